@@ -1,0 +1,33 @@
+# Lexiclaw: the commands a player or developer needs. See README.md.
+.PHONY: run test bench screenshots deps clean
+
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+ARGS ?=
+
+deps:
+	@tools/install-deps.sh
+
+build/release/build.ninja: CMakeLists.txt CMakePresets.json | deps
+	cmake --preset release
+
+build/debug/build.ninja: CMakeLists.txt CMakePresets.json | deps
+	cmake --preset debug
+
+run: deps build/release/build.ninja
+	cmake --build --preset release -j $(JOBS) --target lexiclaw
+	./build/release/lexiclaw $(ARGS)
+
+test: deps build/debug/build.ninja
+	cmake --build --preset debug -j $(JOBS)
+	cd build/debug && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+bench: deps build/release/build.ninja
+	cmake --build --preset release -j $(JOBS)
+	@set -e; for b in build/release/bench/BM_*; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
+
+screenshots: deps build/release/build.ninja
+	cmake --build --preset release -j $(JOBS) --target lexiclaw
+	tools/screenshots.sh build/release/lexiclaw docs/screenshots
+
+clean:
+	rm -rf build

@@ -1,0 +1,166 @@
+#include "engine/core/Engine.h"
+
+#include "engine/core/DataDirectory.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Jobs.h"
+#include "engine/core/Log.h"
+#include "engine/core/Prefabs.h"
+#include "engine/core/Prefs.h"
+#include "engine/core/Random.h"
+#include "engine/core/Resources.h"
+#include "engine/core/RoutineScheduler.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Tween.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace engine {
+
+namespace {
+thread_local Engine* t_current = nullptr;
+// A slow frame runs at most this many fixed steps and lets the rest go, so one
+// hitch cannot snowball into ever longer frames.
+constexpr int kMaxFixedStepsPerFrame = 8;
+} // namespace
+
+Engine::Engine(EngineConfig config) : m_config(std::move(config))
+{
+    m_previous = t_current;
+    t_current = this;
+    m_dataDir = ResolveDataDirectory(m_config.dataDir);
+    if (m_config.logToFile) Log::AttachFile(m_dataDir);
+    uint64_t seed = m_config.seed;
+    if (m_config.randomSeed)
+        seed = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^ 0x9e3779b97f4a7c15ULL;
+    m_random = std::make_unique<Random>(seed);
+    m_resources = std::make_unique<Resources>(m_config.contentDir.empty() ? DefaultContentDir() : m_config.contentDir);
+    m_prefs = std::make_unique<Prefs>(m_dataDir / "prefs.json");
+    m_prefabs = std::make_unique<Prefabs>();
+    m_routines = std::make_unique<RoutineScheduler>(m_time);
+    m_tweens = std::make_unique<TweenManager>();
+    unsigned threads = m_config.jobThreads;
+    if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 2u, 4u) - 1;
+    m_jobs = std::make_unique<Jobs>(threads);
+    m_scenes = std::make_unique<SceneManager>();
+}
+
+Engine::~Engine()
+{
+    t_current = this; // callbacks of dying objects still find their engine
+    m_jobs.reset();
+    m_tweens->Clear();
+    m_scenes->DestroyEverything();
+    m_routines->Clear();
+    m_prefs->Save();
+    m_scenes.reset();
+    // Services go last and in reverse order of arrival.
+    for (auto it = m_serviceOrder.rbegin(); it != m_serviceOrder.rend(); ++it) m_services.erase(*it);
+    t_current = m_previous;
+}
+
+Engine* Engine::Current() { return t_current; }
+
+Engine::HookId Engine::AddHook(FramePhase phase, std::function<void(float)> hook)
+{
+    m_hooks.push_back({++m_nextHook, phase, std::move(hook)});
+    return m_nextHook;
+}
+
+void Engine::RemoveHook(HookId id)
+{
+    std::erase_if(m_hooks, [id](const Hook& h) { return h.id == id; });
+}
+
+void Engine::RunHooks(FramePhase phase, float dt)
+{
+    for (size_t i = 0; i < m_hooks.size(); ++i)
+        if (m_hooks[i].phase == phase)
+        {
+            auto fn = m_hooks[i].fn; // a hook may remove hooks
+            fn(dt);
+        }
+}
+
+template <typename Fn>
+void Engine::ForEachLive(Fn&& fn)
+{
+    for (Scene* scene : m_scenes->LoadedScenes())
+    {
+        auto& objects = scene->objects();
+        for (size_t i = 0, n = objects.size(); i < n && i < objects.size(); ++i)
+        {
+            GameObject* o = objects[i].get();
+            if (o->isDestroyPending() || !o->activeInHierarchy()) continue;
+            auto& comps = o->components();
+            for (size_t j = 0, m = comps.size(); j < m && j < comps.size(); ++j)
+            {
+                Component* c = comps[j].get();
+                if (c->m_live && !c->m_destroyPending) fn(*c);
+            }
+        }
+    }
+}
+
+void Engine::RunStarts()
+{
+    // A Start may create objects whose Start must also run before their first Update.
+    for (int round = 0; round < 8; ++round)
+    {
+        bool any = false;
+        ForEachLive([&](Component& c) {
+            if (c.m_started) return;
+            c.m_started = true;
+            any = true;
+            c.Start();
+        });
+        if (!any) break;
+    }
+}
+
+void Engine::Step(float dt)
+{
+    Engine* prev = t_current;
+    t_current = this;
+    if (dt < 0.f) dt = 0.f;
+    TimeState& t = m_time;
+    t.unscaledDeltaTime = dt;
+    t.deltaTime = std::min(dt, t.maximumDeltaTime) * t.timeScale;
+    t.unscaledTime += dt;
+    t.time += t.deltaTime;
+    ++t.frameCount;
+
+    m_jobs->DrainMainThread();
+    RunHooks(FramePhase::NetworkEvents, dt);
+    RunStarts();
+
+    m_fixedAccumulator += t.deltaTime;
+    int steps = 0;
+    while (m_fixedAccumulator + 1e-7 >= t.fixedDeltaTime && t.fixedDeltaTime > 0.f)
+    {
+        m_fixedAccumulator -= t.fixedDeltaTime;
+        if (++steps > kMaxFixedStepsPerFrame) continue;
+        t.fixedTime += t.fixedDeltaTime;
+        ++t.fixedStepCount;
+        t.inFixedStep = true;
+        RunHooks(FramePhase::PhysicsStep, t.fixedDeltaTime);
+        ForEachLive([](Component& c) { c.FixedUpdate(); });
+        m_routines->ResumePhysics();
+        t.inFixedStep = false;
+    }
+    if (steps > kMaxFixedStepsPerFrame) m_fixedAccumulator = 0;
+
+    RunStarts();
+    ForEachLive([](Component& c) { c.Update(); });
+    m_routines->ResumeFrame();
+    m_tweens->Update(t.deltaTime, t.unscaledDeltaTime);
+    ForEachLive([](Component& c) { c.LateUpdate(); });
+
+    m_scenes->EndOfFrame();
+    frameEnded.Invoke();
+    RunHooks(FramePhase::Render, dt);
+    t_current = prev;
+}
+
+} // namespace engine

@@ -1,0 +1,66 @@
+#include "tests/support/HeadlessWorld.h"
+
+#include <atomic>
+#include <random>
+#include <unistd.h>
+
+namespace testing_support {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir()
+{
+    static std::atomic<int> counter{0};
+    std::random_device rd;
+    m_path = fs::temp_directory_path() /
+             ("lexiclaw-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+              std::to_string(rd()));
+    fs::create_directories(m_path);
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    fs::remove_all(m_path, ec);
+}
+
+HeadlessWorld::HeadlessWorld(uint64_t seed, fs::path dataDir)
+{
+    if (dataDir.empty())
+    {
+        m_ownDir = std::make_unique<TempDir>();
+        dataDir = m_ownDir->path();
+    }
+    engine::EngineConfig cfg;
+    cfg.dataDir = dataDir;
+    cfg.seed = seed;
+    cfg.randomSeed = false;
+    cfg.logToFile = false;
+    cfg.jobThreads = 1;
+    m_engine = std::make_unique<engine::Engine>(cfg);
+}
+
+HeadlessWorld::~HeadlessWorld() { m_engine.reset(); }
+
+void HeadlessWorld::Step(int frames, float frameTime)
+{
+    for (int i = 0; i < frames; ++i) m_engine->Step(frameTime);
+}
+
+void HeadlessWorld::StepSeconds(float seconds, float frameTime)
+{
+    int frames = int(seconds / frameTime + 0.5f);
+    Step(frames, frameTime);
+}
+
+bool HeadlessWorld::StepUntil(const std::function<bool()>& done, int maxFrames, float frameTime)
+{
+    for (int i = 0; i < maxFrames; ++i)
+    {
+        if (done()) return true;
+        m_engine->Step(frameTime);
+    }
+    return done();
+}
+
+} // namespace testing_support
