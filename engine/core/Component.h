@@ -27,6 +27,8 @@ public:
     bool enabled() const { return m_enabled; }
     void SetEnabled(bool value);
     bool isActiveAndEnabled() const;
+    /// True from Destroy until the end of the frame, when it is freed.
+    bool isDestroyPending() const { return m_destroyPending; }
 
     /// Runs `routine` now up to its first wait, then from the scheduler. The routine
     /// ends when this component is disabled or destroyed. Returns an id for StopRoutine.

@@ -145,17 +145,23 @@ void Engine::Step(float dt)
         ++t.fixedStepCount;
         t.inFixedStep = true;
         RunHooks(FramePhase::PhysicsStep, t.fixedDeltaTime);
-        ForEachLive([](Component& c) { c.FixedUpdate(); });
+        ForEachLive([](Component& c) {
+            if (c.m_started) c.FixedUpdate();
+        });
         m_routines->ResumePhysics();
         t.inFixedStep = false;
     }
     if (steps > kMaxFixedStepsPerFrame) m_fixedAccumulator = 0;
 
     RunStarts();
-    ForEachLive([](Component& c) { c.Update(); });
+    ForEachLive([](Component& c) {
+        if (c.m_started) c.Update();
+    });
     m_routines->ResumeFrame();
     m_tweens->Update(t.deltaTime, t.unscaledDeltaTime);
-    ForEachLive([](Component& c) { c.LateUpdate(); });
+    ForEachLive([](Component& c) {
+        if (c.m_started) c.LateUpdate();
+    });
 
     m_scenes->EndOfFrame();
     frameEnded.Invoke();

@@ -1,6 +1,7 @@
 #include "engine/core/RoutineScheduler.h"
 
 #include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 
@@ -21,6 +22,11 @@ struct RoutineScheduler::State
 };
 
 namespace {
+// A routine whose component is about to be destroyed does not run again.
+bool OwnerDying(const Component* c)
+{
+    return c && (c->isDestroyPending() || c->gameObject().isDestroyPending());
+}
 thread_local RoutineScheduler::State* t_current = nullptr;
 thread_local const TimeState* t_time = nullptr;
 } // namespace
@@ -137,7 +143,7 @@ void RoutineScheduler::ResumePhysics()
     for (size_t i = 0, n = m_states.size(); i < n; ++i)
     {
         State& s = *m_states[i];
-        if (s.finished || s.running || s.wait.kind != detail::WaitKind::PhysicsStep) continue;
+        if (s.finished || s.running || s.wait.kind != detail::WaitKind::PhysicsStep || OwnerDying(s.owner)) continue;
         if (m_time.fixedStepCount > s.stamp) Resume(s);
     }
     Compact();
@@ -148,7 +154,7 @@ void RoutineScheduler::ResumeFrame()
     for (size_t i = 0, n = m_states.size(); i < n; ++i)
     {
         State& s = *m_states[i];
-        if (s.finished || s.running || m_time.frameCount <= s.stamp) continue;
+        if (s.finished || s.running || m_time.frameCount <= s.stamp || OwnerDying(s.owner)) continue;
         bool ready = false;
         switch (s.wait.kind)
         {
