@@ -1,0 +1,131 @@
+// HTTP requests against a tiny local server: answers, time-outs, refused addresses.
+#include "engine/web/WebRequest.h"
+#include "tests/support/HeadlessWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace engine;
+
+namespace {
+
+// Accepts one connection, reads the request, then sends `reply` (or nothing).
+class OneShotServer
+{
+public:
+    explicit OneShotServer(std::string reply, bool silent = false) : m_reply(std::move(reply)), m_silent(silent)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(m_fd, 1);
+        socklen_t len = sizeof a;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~OneShotServer()
+    {
+        m_stop = true;
+        ::shutdown(m_fd, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_fd);
+    }
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
+    std::string request;
+
+private:
+    void Serve()
+    {
+        int c = ::accept(m_fd, nullptr, nullptr);
+        if (c < 0) return;
+        char buf[4096];
+        ssize_t n = ::recv(c, buf, sizeof buf, 0);
+        if (n > 0) request.assign(buf, size_t(n));
+        if (!m_silent) ::send(c, m_reply.data(), m_reply.size(), MSG_NOSIGNAL);
+        while (m_silent && !m_stop) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ::close(c);
+    }
+    std::string m_reply;
+    bool m_silent;
+    std::atomic<bool> m_stop{false};
+    int m_fd = -1;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+} // namespace
+
+TEST(WebRequest, GetAnswersOnTheMainThread)
+{
+    OneShotServer server("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 9\r\n\r\nbad\nword\n");
+    testing_support::HeadlessWorld w;
+    WebResponse got;
+    bool done = false;
+    Web::Get(server.Url("/blacklist"), 2.f, [&](WebResponse r) {
+        got = std::move(r);
+        done = true;
+    });
+    ASSERT_TRUE(w.StepUntil([&] { return done; }, 2000));
+    EXPECT_TRUE(got.ok()) << got.error;
+    EXPECT_EQ(got.status, 200);
+    EXPECT_EQ(got.body, "bad\nword\n");
+    EXPECT_EQ(got.headers["content-type"], "text/plain");
+    EXPECT_EQ(server.request.rfind("GET /blacklist HTTP/1.1\r\n", 0), 0u);
+}
+
+TEST(WebRequest, ChunkedAndErrorStatus)
+{
+    OneShotServer server("HTTP/1.1 404 Not Found\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nnope\r\n0\r\n\r\n");
+    WebRequest req;
+    req.url = server.Url("/x");
+    WebResponse r = Web::Perform(req);
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.status, 404);
+    EXPECT_EQ(r.body, "nope");
+}
+
+TEST(WebRequest, SilentServerTimesOut)
+{
+    OneShotServer server("", true);
+    WebRequest req;
+    req.url = server.Url("/slow");
+    req.timeoutSeconds = 0.2f;
+    WebResponse r = Web::Perform(req);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.error.find("timed out"), std::string::npos) << r.error;
+}
+
+TEST(WebRequest, RefusedAddresses)
+{
+    struct Case
+    {
+        const char* url;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"https://example.org/", "only http://"},
+        {"ftp://host/", "only http://"},
+        {"http://host/a b", "spaces or control"},
+        {"http://host/a\r\nX-Evil: 1", "spaces or control"},
+        {"http://user:pw@host/", "credentials"},
+        {"http://host:80x/", "bad port"},
+        {"http:///path", "no host"},
+    };
+    for (auto& c : cases)
+    {
+        WebRequest req;
+        req.url = c.url;
+        WebResponse r = Web::Perform(req);
+        EXPECT_FALSE(r.ok()) << c.url;
+        EXPECT_NE(r.error.find(c.why), std::string::npos) << c.url << ": " << r.error;
+    }
+}
