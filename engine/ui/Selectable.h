@@ -1,0 +1,103 @@
+#pragma once
+// The base of the interactive widgets: a look per state (normal, hovered, pressed,
+// disabled) applied to a target image, and the interactable flag (a CanvasGroup
+// above that is not interactable also disables it).
+#include "engine/core/Component.h"
+#include "engine/core/Event.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/PointerEvents.h"
+#include "engine/ui/Text.h"
+
+#include <string>
+
+namespace engine::ui {
+
+struct SelectableLook
+{
+    std::string sprite; ///< empty: keep the image's sprite
+    Color tint = Color::White();
+};
+
+class Selectable : public Component,
+                   public IPointerEnterHandler,
+                   public IPointerExitHandler,
+                   public IPointerDownHandler,
+                   public IPointerUpHandler
+{
+public:
+    enum class State
+    {
+        Normal,
+        Hovered,
+        Pressed,
+        Disabled,
+    };
+
+    bool interactable = true;
+    /// The image that shows the state; this object's Image when not set.
+    Ref<Image> targetGraphic;
+    SelectableLook normal;
+    SelectableLook hovered{"", Color{0.94f, 0.94f, 0.94f, 1.f}};
+    SelectableLook pressed{"", Color{0.80f, 0.80f, 0.80f, 1.f}};
+    SelectableLook disabled{"", Color{0.62f, 0.62f, 0.62f, 0.75f}};
+    /// Scale while pressed, a small squash that makes a press felt.
+    float pressedScale = 0.96f;
+
+    bool IsInteractable() const;
+    State state() const;
+    bool isHovered() const { return m_hovered; }
+    bool isPressed() const { return m_pressed; }
+
+    void Awake() override;
+    void OnDisable() override;
+    void LateUpdate() override;
+
+    void OnPointerEnter(PointerEventData& e) override;
+    void OnPointerExit(PointerEventData& e) override;
+    void OnPointerDown(PointerEventData& e) override;
+    void OnPointerUp(PointerEventData& e) override;
+
+    /// Applies the look of the current state now (normally done late each frame).
+    void ApplyLook();
+
+protected:
+    bool m_hovered = false;
+    bool m_pressed = false;
+
+private:
+    State m_applied = State::Normal;
+    bool m_everApplied = false;
+    Vec2 m_baseScale{1, 1};
+};
+
+/// A push button: `onClick` fires on a click while interactable.
+class Button : public Selectable, public IPointerClickHandler
+{
+public:
+    Event<> onClick;
+    /// The label, when the button has one.
+    Ref<Text> label;
+
+    void OnPointerClick(PointerEventData& e) override;
+    /// As if clicked (keyboard, tests); does nothing when not interactable.
+    void Press();
+};
+
+/// An on/off switch; `checkmark` is shown while on.
+class Toggle : public Selectable, public IPointerClickHandler
+{
+public:
+    Event<bool> onValueChanged;
+    Ref<GameObject> checkmark;
+
+    bool isOn() const { return m_isOn; }
+    void SetIsOn(bool on, bool notify = true);
+
+    void Start() override;
+    void OnPointerClick(PointerEventData& e) override;
+
+private:
+    bool m_isOn = false;
+};
+
+} // namespace engine::ui
