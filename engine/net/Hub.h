@@ -1,0 +1,93 @@
+#pragma once
+// The in-process hub: one room service shared by several clients in one process
+// (tests play two devices this way), with simulated network conditions per
+// device: one-way latency and jitter in both directions, and a device that drops
+// without leaving. Messages on one link always arrive in the order sent.
+//
+// The hub's clock is the service's server time. By default it is advanced by the
+// owner (Advance); UseSteadyClock makes it follow real time instead.
+// Threading: one thread, the one that steps the clients' engines.
+#include "engine/net/Protocol.h"
+#include "engine/net/RoomService.h"
+#include "engine/net/Transport.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace engine::net {
+
+struct LinkConditions
+{
+    double latency = 0; ///< one-way delay in seconds, each direction
+    double jitter = 0;  ///< up to this many seconds more, drawn per message
+};
+
+class Hub
+{
+public:
+    explicit Hub(uint64_t seed = 1, ServiceConfig config = {});
+    ~Hub();
+    Hub(const Hub&) = delete;
+    Hub& operator=(const Hub&) = delete;
+
+    double now() const;
+    /// Moves the simulated clock on and delivers whatever has become due.
+    void Advance(double seconds);
+    void UseSteadyClock();
+
+    /// A new connection for the device `deviceName` (a later one of the same name
+    /// replaces nothing; conditions are looked up by name).
+    std::unique_ptr<Transport> Open(const std::string& deviceName);
+    void SetConditions(const std::string& deviceName, LinkConditions conditions);
+    /// The device's connection goes silent: nothing more arrives from or for it, the
+    /// service removes its player as if timed out (the others get "player left") and
+    /// the device itself is told it was disconnected (Timeout).
+    void Drop(const std::string& deviceName);
+
+    RoomService& service() { return *m_service; }
+    /// Messages still travelling, both directions.
+    size_t inFlight() const;
+
+private:
+    class Connection;
+    friend class Connection;
+    struct Uplink
+    {
+        double at;
+        uint64_t seq;
+        RoomService::ClientId client;
+        ClientMessage message;
+    };
+    struct Link
+    {
+        std::string device;
+        Connection* connection = nullptr;
+        std::deque<std::pair<double, ServerMessagePtr>> downlink;
+        double lastUp = 0;
+        double lastDown = 0;
+        bool dropped = false;
+    };
+    double Delay(const std::string& device);
+    void Deliver(RoomService::ClientId client, const ServerMessagePtr& message);
+    void SendUp(RoomService::ClientId client, ClientMessage message);
+    void Pump();
+    void Close(RoomService::ClientId client);
+
+    std::unique_ptr<RoomService> m_service;
+    std::map<std::string, LinkConditions> m_conditions;
+    std::map<RoomService::ClientId, Link> m_links;
+    std::multimap<std::pair<double, uint64_t>, Uplink> m_uplink;
+    std::mt19937_64 m_rng;
+    uint64_t m_seq = 0;
+    double m_now = 0;
+    bool m_steady = false;
+    double m_steadyStart = 0;
+    bool m_pumping = false;
+};
+
+} // namespace engine::net
