@@ -1,11 +1,42 @@
+// The two ways the game shows itself: a window with a real-time frame loop, and an
+// offscreen renderer that draws the same frames into a PNG with no display.
 #include "app/Frontend.h"
 
-#include "engine/core/Log.h"
+#include "app/AppScenes.h"
+#include "app/Headless.h"
 
+#include "engine/audio/SoundManager.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Prefs.h"
+#include "engine/core/SceneManager.h"
+#include "engine/gfx/Fonts.h"
+#include "engine/gfx/Input.h"
+#include "engine/gfx/Renderer.h"
+#include "engine/gfx/Window.h"
+
+#include <SDL.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace app {
+
+namespace {
+
+// --scene NAME, else the menu when it is there, else the first scene we know.
+std::string StartScene(engine::Engine& engine, const Options& options)
+{
+    auto& scenes = engine.scenes();
+    if (!options.scene.empty()) return options.scene;
+    if (scenes.IsRegistered("MenuScene")) return "MenuScene";
+    if (!AppSceneList().empty()) return AppSceneList().front().name;
+    return scenes.RegisteredNames().empty() ? std::string() : scenes.RegisteredNames().front();
+}
+
+} // namespace
 
 bool DisplayAvailable()
 {
@@ -14,18 +45,81 @@ bool DisplayAvailable()
     return (x && *x) || (w && *w);
 }
 
-int RunWindowed(engine::Engine& engine, const Options&)
+int RunWindowed(engine::Engine& engine, const Options& options)
 {
-    // Until the renderer lands the loop runs a few seconds and reports its pace.
-    for (int i = 0; i < 180; ++i) engine.Step(1.f / 60.f);
-    std::printf("frame loop ran %llu frames\n", static_cast<unsigned long long>(engine.time().frameCount));
+    std::string error;
+    std::unique_ptr<engine::Window> window = engine::Window::Open("Lexiclaw", engine.prefs(), error);
+    if (!window)
+    {
+        std::printf("lexiclaw: %s, so the computer plays both sides here in the terminal.\n", error.c_str());
+        engine::Log::Warn("[Frontend.RunWindowed] no window: {}", error);
+        return RunHeadless(engine, options);
+    }
+    engine.SetService(window->renderer());
+    window->renderer()->Attach(engine);
+    engine::SoundManager::Install(engine, /*openDevice=*/true);
+    engine::Input& input = engine::Input::Of(engine);
+    // Escape quits unless something on screen (a dialog, a screen's back) used it.
+    engine.AddHook(engine::FramePhase::Render, [&](float) {
+        if (input.escapePressedUnconsumed()) engine.Quit();
+    });
+
+    std::string scene = StartScene(engine, options);
+    if (scene.empty() || !engine.scenes().LoadScene(scene))
+    {
+        std::fprintf(stderr, "lexiclaw: no scene to start\n");
+        return 1;
+    }
+
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kFrame = std::chrono::microseconds(16667);
+    auto last = Clock::now();
+    while (!engine.quitRequested())
+    {
+        if (!window->PumpEvents(input)) break;
+        auto now = Clock::now();
+        float dt = std::chrono::duration<float>(now - last).count();
+        last = now;
+        engine.Step(dt);
+        if (!window->vsync())
+        {
+            auto next = now + kFrame;
+            if (Clock::now() < next) std::this_thread::sleep_until(next);
+        }
+    }
+    engine.prefs().Save();
     return 0;
 }
 
-int RunScreenshot(engine::Engine&, const Options& options)
+int RunScreenshot(engine::Engine& engine, const Options& options)
 {
-    engine::Log::Error("[Frontend.RunScreenshot] no renderer yet; cannot write {}", options.screenshot);
-    return 1;
+    // Nothing here needs a display; SDL's own video driver is never started.
+    std::shared_ptr<engine::Renderer> renderer = engine::Renderer::CreateOffscreen(1080, 1920);
+    if (!renderer)
+    {
+        std::fprintf(stderr, "lexiclaw: cannot make the offscreen renderer; see the log\n");
+        return 1;
+    }
+    engine.SetService(renderer);
+    renderer->Attach(engine);
+    engine::SoundManager::Install(engine, /*openDevice=*/false);
+    engine::Input::Of(engine);
+
+    std::string scene = StartScene(engine, options);
+    if (scene.empty() || !engine.scenes().LoadScene(scene))
+    {
+        std::fprintf(stderr, "lexiclaw: no scene to render\n");
+        return 1;
+    }
+    int frames = std::max(1, options.frames);
+    for (int i = 0; i < frames && !engine.quitRequested(); ++i) engine.Step(1.f / 60.f);
+    if (!renderer->SavePng(options.screenshot))
+    {
+        std::fprintf(stderr, "lexiclaw: could not write %s\n", options.screenshot.c_str());
+        return 1;
+    }
+    std::printf("wrote %s (%s, %d frames)\n", options.screenshot.c_str(), scene.c_str(), frames);
+    return 0;
 }
 
 } // namespace app

@@ -110,14 +110,20 @@ void Renderer::Impl::DestroyTextures()
     texts.clear();
 }
 
-Renderer::Impl::~Impl()
+void Renderer::Impl::Release()
 {
     DestroyTextures();
     if (checker) SDL_DestroyTexture(checker);
     if (disc) SDL_DestroyTexture(disc);
     if (sdl) SDL_DestroyRenderer(sdl);
     if (surface) SDL_FreeSurface(surface);
+    checker = disc = nullptr;
+    sdl = nullptr;
+    surface = nullptr;
+    window = nullptr;
 }
+
+Renderer::Impl::~Impl() { Release(); }
 
 std::unique_ptr<Renderer> RendererAccess::Make(std::unique_ptr<Renderer::Impl> impl, int widthPx, int heightPx)
 {
@@ -249,6 +255,7 @@ void Renderer::EndFrame()
 
 void Renderer::RenderFrame(DrawList& list)
 {
+    if (!m_impl->sdl) return; // released with its window
     BeginFrame();
     // A drawable may unregister itself or others while drawing; walk a copy.
     std::vector<Drawable*> order = list.Sorted();

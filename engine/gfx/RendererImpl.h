@@ -1,6 +1,7 @@
 #pragma once
 // Inside the renderer: the SDL objects behind one render target and its caches.
 // Only engine/gfx sources include this.
+#include "engine/gfx/Fonts.h"
 #include "engine/gfx/Renderer.h"
 
 #include <SDL.h>
@@ -13,8 +14,6 @@
 #include <vector>
 
 namespace engine {
-
-class Fonts;
 
 struct Renderer::Impl
 {
@@ -66,6 +65,8 @@ struct Renderer::Impl
 
     ~Impl();
     void DestroyTextures();
+    /// Frees every SDL object now (the window is closing); later draws do nothing.
+    void Release();
 };
 
 struct RendererAccess
