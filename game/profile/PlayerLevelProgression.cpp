@@ -9,7 +9,7 @@
 namespace lexiclaw::QV {
 
 namespace {
-const LevelProgressData kEmptyRow{0, 0, INT32_MAX, 0, 0, "", "", ""};
+const LevelProgressData kEmptyRow{0, 0, INT32_MAX, 100, 100, "", "", ""};
 }
 
 PlayerLevelProgression::PlayerLevelProgression(std::vector<LevelProgressData> rows) : config(std::move(rows))
