@@ -142,12 +142,17 @@ void BM_EngineFrame(benchmark::State& state)
     BenchWorld w;
     BuildBusyScene(w);
     for (int i = 0; i < 120; ++i) w.engine().Step(kFrame); // starts done, troops under way
+    auto countContacts = [&] {
+        int contacts = 0;
+        for (auto& o : w.scene().objects())
+            if (auto* p = o->GetComponent<Patrol>()) contacts += p->contacts;
+        return contacts;
+    };
+    const int before = countContacts();
     for (auto _ : state) w.engine().Step(kFrame);
 
-    int contacts = 0;
-    for (auto& o : w.scene().objects())
-        if (auto* p = o->GetComponent<Patrol>()) contacts += p->contacts;
-    state.counters["contacts"] = benchmark::Counter(double(contacts));
+    state.counters["contacts_per_frame"] =
+        benchmark::Counter(double(countContacts() - before), benchmark::Counter::kAvgIterations);
     state.counters["peak_rss_MB"] = PeakResidentMegabytes();
 }
 BENCHMARK(BM_EngineFrame)->Unit(benchmark::kMicrosecond);

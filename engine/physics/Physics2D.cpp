@@ -79,6 +79,13 @@ const b2Shape& MakeShape(const ColliderShape& s, b2CircleShape& circle, b2Polygo
     return box;
 }
 
+bool IsSelfOrAncestor(const Transform& ancestor, const Transform& t)
+{
+    for (const Transform* p = &t; p; p = p->parent())
+        if (p == &ancestor) return true;
+    return false;
+}
+
 template <typename Accept>
 std::vector<Collider2D*> QueryBox(b2World& world, const b2AABB& box, Accept&& accept)
 {
@@ -408,6 +415,12 @@ void Physics2D::SyncFromTransforms()
     }
     for (Collider2D* c : m_colliders)
     {
+        if (c->m_rigidbody && !IsSelfOrAncestor(c->m_rigidbody->transform(), c->transform()))
+        {
+            // Game code moved the collider's object out from under its body.
+            DetachCollider(*c);
+            AttachCollider(*c);
+        }
         SyncShape(*c);
         if (c->m_ownBody)
         {

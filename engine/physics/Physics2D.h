@@ -10,7 +10,13 @@
 // and call Component::OnTriggerEnter2D(other) on every enabled component of both
 // objects after the step, when the world may be changed again. A contact begins
 // once per overlap start; it begins again only after the two have separated. A
-// collider destroyed (or disabled) before its turn gets no more calls.
+// collider destroyed (or disabled) before its turn gets no more calls. The calls
+// go to the components of the collider's own object (a crowd's child detector),
+// not to the object of the rigidbody that carries it. Only contacts in which at
+// least one collider is a trigger are reported.
+//
+// Known limit: a kinematic body with a solid (non-trigger) collider is a Box2D
+// kinematic body and, as usual, meets neither static nor other kinematic bodies.
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 

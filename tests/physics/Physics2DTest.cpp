@@ -157,10 +157,17 @@ TEST(Physics2D, ChildColliderRidesParentBodyAndReportsOnItsOwnObject)
     EXPECT_EQ(log->hits, std::vector<std::string>{"wall"});
     EXPECT_EQ(wall.log->hits, std::vector<std::string>{"detector"});
 
-    // Without its rigidbody the collider stays in the world, as a static one.
+    // Taken off the crowd, the collider stays behind as a static one.
+    detector->transform().SetParent(nullptr);
+    w.Step(3);
+    EXPECT_EQ(c->attachedRigidbody(), nullptr);
+    EXPECT_TRUE(c->isInWorld());
+    detector->transform().SetParent(&crowd->transform());
     rb->SetEnabled(false);
     EXPECT_EQ(c->attachedRigidbody(), nullptr);
     EXPECT_TRUE(c->isInWorld());
+    rb->SetEnabled(true);
+    EXPECT_EQ(c->attachedRigidbody(), rb);
 }
 
 TEST(Physics2D, OverlapQueriesFindEveryOverlappingCollider)
@@ -188,6 +195,18 @@ TEST(Physics2D, OverlapQueriesFindEveryOverlappingCollider)
 
     probe.collider->SetEnabled(false);
     EXPECT_TRUE(physics.OverlapCollider(*probe.collider).empty());
+
+    // Scale and rotation of the object shape the collider, also when changed later.
+    GameObject* big = w.Create("big");
+    big->transform().SetPosition({0, 600});
+    big->transform().SetLocalScale({2, 2});
+    big->AddComponent<CircleCollider2D>(20.f);
+    EXPECT_EQ(Names(physics.OverlapPoint({0, 635})), std::vector<std::string>{"big"});
+    big->transform().SetLocalScale({1, 1});
+    EXPECT_TRUE(physics.OverlapPoint({0, 635}).empty());
+    box->transform().SetRotation(90.f);
+    EXPECT_EQ(Names(physics.OverlapPoint({-100, 50})), std::vector<std::string>{"box"});
+    EXPECT_TRUE(physics.OverlapPoint({-150, 5}).empty());
 }
 
 TEST(Physics2D, DestroyedObjectMidContactGetsNoMoreCallbacks)
