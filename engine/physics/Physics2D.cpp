@@ -191,7 +191,9 @@ void Physics2D::AddRigidbody(Rigidbody2D& rb)
     // Colliders below us that were static (or on a farther rigidbody) now ride on us.
     for (Collider2D* c : rb.gameObject().GetComponentsInChildren<Collider2D>(true))
     {
-        if (!c->m_fixture || c->m_rigidbody == &rb) continue;
+        // A collider already on us, or on a nearer body below us, stays where it is.
+        if (!c->m_fixture || (c->m_rigidbody && IsSelfOrAncestor(rb.transform(), c->m_rigidbody->transform())))
+            continue;
         DetachCollider(*c);
         AttachCollider(*c);
     }

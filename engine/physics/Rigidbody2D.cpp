@@ -37,6 +37,8 @@ void Rigidbody2D::SetBodyType(RigidbodyType2D type)
     m_type = type;
     m_velocity = type == RigidbodyType2D::Static ? Vec2{} : v;
     if (m_physics) m_physics->UpdateBodySettings(*this);
+    // Box2D moves a dynamic body itself, so it must know the velocity we drove.
+    if (m_body && type == RigidbodyType2D::Dynamic) SetVelocity(m_velocity);
 }
 
 Vec2 Rigidbody2D::velocity() const

@@ -317,6 +317,32 @@ TEST(Physics2D, DynamicBodiesFallAndWriteBackAndMovePositionArrivesInOneStep)
     const uint64_t before = w.engine().time().fixedStepCount;
     w.StepUntil([&] { return w.engine().time().fixedStepCount > before; });
     EXPECT_EQ(floater.object->transform().position(), (Vec2{300, 250}));
+
+    // A kinematic body turned dynamic keeps going at the speed it had, and gravity takes over.
+    physics.SetGravity({0, 0});
+    floater.rb->SetVelocity({100, 0});
+    floater.rb->SetBodyType(RigidbodyType2D::Dynamic);
+    EXPECT_EQ(floater.rb->velocity(), (Vec2{100, 0}));
+    w.StepSeconds(1.f);
+    EXPECT_NEAR(floater.object->transform().position().x, 400.f, 5.f);
+}
+
+TEST(Physics2D, NestedBodiesEachCarryTheirNearestColliders)
+{
+    HeadlessWorld w;
+    GameObject* outer = w.Create("outer");
+    GameObject* inner = w.Create("inner");
+    inner->transform().SetParent(&outer->transform(), false);
+    auto* innerRb = inner->AddComponent<Rigidbody2D>(RigidbodyType2D::Kinematic);
+    auto* innerCollider = inner->AddComponent<CircleCollider2D>(10.f);
+    auto* outerCollider = outer->AddComponent<CircleCollider2D>(10.f);
+    auto* outerRb = outer->AddComponent<Rigidbody2D>(RigidbodyType2D::Kinematic);
+    EXPECT_EQ(innerCollider->attachedRigidbody(), innerRb);
+    EXPECT_EQ(outerCollider->attachedRigidbody(), outerRb);
+    innerRb->SetEnabled(false);
+    EXPECT_EQ(innerCollider->attachedRigidbody(), outerRb);
+    innerRb->SetEnabled(true);
+    EXPECT_EQ(innerCollider->attachedRigidbody(), innerRb);
 }
 
 TEST(Physics2D, TimeScaleZeroStopsPhysics)
