@@ -19,7 +19,8 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 using namespace engine;
 
@@ -69,7 +70,7 @@ struct Patrol : Component
 /// An engine with its own temporary data directory, fixed seed and no log file.
 class BenchWorld
 {
-public:
+  public:
     BenchWorld()
     {
         m_dir = std::filesystem::temp_directory_path() / ("lexiclaw-bench-" + std::to_string(::getpid()));
@@ -91,7 +92,7 @@ public:
     Engine& engine() { return *m_engine; }
     Scene& scene() { return m_engine->scenes().ActiveScene(); }
 
-private:
+  private:
     std::filesystem::path m_dir;
     std::unique_ptr<Engine> m_engine;
 };
@@ -111,7 +112,8 @@ void BuildBusyScene(BenchWorld& w)
         const bool upward = (i / 10) % 2 == 0;
         GameObject* o = w.scene().CreateObject("troop" + std::to_string(i));
         o->SetTag("Troop");
-        o->transform().SetPosition({-450.f + 100.f * float(column), (upward ? -700.f : 700.f) + float(i / 20) * 40.f});
+        o->transform().SetPosition(
+            {-450.f + 100.f * float(column), (upward ? -700.f : 700.f) + float(i / 20) * 40.f});
         auto* rb = o->AddComponent<Rigidbody2D>(RigidbodyType2D::Kinematic);
         rb->SetVelocity({0.f, upward ? 300.f : -300.f});
         o->AddComponent<CircleCollider2D>(18.f)->isTrigger = true;
@@ -141,15 +143,18 @@ void BM_EngineFrame(benchmark::State& state)
 {
     BenchWorld w;
     BuildBusyScene(w);
-    for (int i = 0; i < 120; ++i) w.engine().Step(kFrame); // starts done, troops under way
-    auto countContacts = [&] {
+    for (int i = 0; i < 120; ++i)
+        w.engine().Step(kFrame); // starts done, troops under way
+    auto countContacts = [&]
+    {
         int contacts = 0;
         for (auto& o : w.scene().objects())
             if (auto* p = o->GetComponent<Patrol>()) contacts += p->contacts;
         return contacts;
     };
     const int before = countContacts();
-    for (auto _ : state) w.engine().Step(kFrame);
+    for (auto _ : state)
+        w.engine().Step(kFrame);
 
     state.counters["contacts_per_frame"] =
         benchmark::Counter(double(countContacts() - before), benchmark::Counter::kAvgIterations);
@@ -162,7 +167,8 @@ struct Waiter : Component
     void Start() override { StartRoutine(Loop()); }
     static Routine Loop()
     {
-        for (;;) co_await NextFrame();
+        for (;;)
+            co_await NextFrame();
     }
 };
 

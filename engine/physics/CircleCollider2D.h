@@ -1,19 +1,20 @@
 #pragma once
 #include "engine/physics/Collider2D.h"
 
-namespace engine {
+namespace engine
+{
 
 /// A circle; the radius grows with the larger of the object's x and y scale.
 class CircleCollider2D : public Collider2D
 {
-public:
+  public:
     CircleCollider2D() = default;
     explicit CircleCollider2D(float r) : radius(r) {}
 
     /// Canvas units.
     float radius = 50.f;
 
-protected:
+  protected:
     ColliderShape LocalShape() const override
     {
         ColliderShape s;

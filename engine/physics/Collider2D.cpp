@@ -4,7 +4,8 @@
 #include "engine/core/Log.h"
 #include "engine/physics/Physics2D.h"
 
-namespace engine {
+namespace engine
+{
 
 Collider2D::~Collider2D()
 {

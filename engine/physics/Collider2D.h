@@ -13,7 +13,8 @@
 class b2Body;
 class b2Fixture;
 
-namespace engine {
+namespace engine
+{
 
 class Physics2D;
 class Rigidbody2D;
@@ -29,15 +30,15 @@ struct ColliderShape
     };
     Kind kind = Kind::Circle;
     Vec2 center{};
-    float radius = 0.f;   ///< circles
-    Vec2 halfSize{};      ///< boxes
-    float angle = 0.f;    ///< boxes
+    float radius = 0.f; ///< circles
+    Vec2 halfSize{};    ///< boxes
+    float angle = 0.f;  ///< boxes
     bool operator==(const ColliderShape&) const = default;
 };
 
 class Collider2D : public Component
 {
-public:
+  public:
     ~Collider2D() override;
 
     /// A trigger reports contacts (OnTriggerEnter2D) and never pushes anything.
@@ -53,11 +54,11 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-protected:
+  protected:
     /// The shape in the object's local space (before scale), as the subclass sees it.
     virtual ColliderShape LocalShape() const = 0;
 
-private:
+  private:
     friend class Physics2D;
     friend class Rigidbody2D;
     Physics2D* m_physics = nullptr;

@@ -10,9 +10,11 @@
 
 #include <cmath>
 
-namespace engine {
+namespace engine
+{
 
-namespace {
+namespace
+{
 
 constexpr float kToMeters = 1.f / Physics2D::kUnitsPerMeter;
 using math::kDeg2Rad;
@@ -20,10 +22,19 @@ using math::kRad2Deg;
 constexpr int32 kVelocityIterations = 8;
 constexpr int32 kPositionIterations = 3;
 
-b2Vec2 ToB2(Vec2 v) { return {v.x * kToMeters, v.y * kToMeters}; }
-Vec2 FromB2(b2Vec2 v) { return {v.x * Physics2D::kUnitsPerMeter, v.y * Physics2D::kUnitsPerMeter}; }
+b2Vec2 ToB2(Vec2 v)
+{
+    return {v.x * kToMeters, v.y * kToMeters};
+}
+Vec2 FromB2(b2Vec2 v)
+{
+    return {v.x * Physics2D::kUnitsPerMeter, v.y * Physics2D::kUnitsPerMeter};
+}
 
-Collider2D* ColliderOf(b2Fixture* f) { return reinterpret_cast<Collider2D*>(f->GetUserData().pointer); }
+Collider2D* ColliderOf(b2Fixture* f)
+{
+    return reinterpret_cast<Collider2D*>(f->GetUserData().pointer);
+}
 
 Vec2 Rotate(Vec2 v, float degrees)
 {
@@ -50,9 +61,12 @@ b2BodyType ChooseBodyType(const Rigidbody2D& rb, const std::vector<Collider2D*>&
 {
     switch (rb.bodyType())
     {
-    case RigidbodyType2D::Static: return b2_staticBody;
-    case RigidbodyType2D::Dynamic: return b2_dynamicBody;
-    case RigidbodyType2D::Kinematic: break;
+    case RigidbodyType2D::Static:
+        return b2_staticBody;
+    case RigidbodyType2D::Dynamic:
+        return b2_dynamicBody;
+    case RigidbodyType2D::Kinematic:
+        break;
     }
     for (const Collider2D* c : colliders)
         if (!c->isTrigger) return b2_kinematicBody;
@@ -74,8 +88,8 @@ const b2Shape& MakeShape(const ColliderShape& s, b2CircleShape& circle, b2Polygo
         circle.m_radius = std::max(s.radius * kToMeters, b2_linearSlop);
         return circle;
     }
-    box.SetAsBox(std::max(s.halfSize.x * kToMeters, b2_linearSlop), std::max(s.halfSize.y * kToMeters, b2_linearSlop),
-                 ToB2(s.center), s.angle * kDeg2Rad);
+    box.SetAsBox(std::max(s.halfSize.x * kToMeters, b2_linearSlop),
+                 std::max(s.halfSize.y * kToMeters, b2_linearSlop), ToB2(s.center), s.angle * kDeg2Rad);
     return box;
 }
 
@@ -110,7 +124,7 @@ std::vector<Collider2D*> QueryBox(b2World& world, const b2AABB& box, Accept&& ac
 /// Records contact begins during the step; nothing may change the world then.
 class Physics2D::ContactRecorder final : public b2ContactListener
 {
-public:
+  public:
     explicit ContactRecorder(Physics2D& physics) : m_physics(physics) {}
     void BeginContact(b2Contact* contact) override
     {
@@ -122,7 +136,7 @@ public:
         if (ca && cb) m_physics.m_pendingContacts.emplace_back(ca, cb);
     }
 
-private:
+  private:
     Physics2D& m_physics;
 };
 
@@ -132,7 +146,10 @@ Physics2D& Physics2D::Get(Engine& engine)
     return engine.SetService(std::make_shared<Physics2D>(engine));
 }
 
-Physics2D* Physics2D::Find(Engine& engine) { return engine.GetService<Physics2D>(); }
+Physics2D* Physics2D::Find(Engine& engine)
+{
+    return engine.GetService<Physics2D>();
+}
 
 Physics2D::Physics2D(Engine& engine)
     : m_engine(engine), m_world(std::make_unique<b2World>(b2Vec2(0.f, 0.f))),
@@ -166,10 +183,19 @@ Physics2D::~Physics2D()
     m_world->SetContactListener(nullptr);
 }
 
-Vec2 Physics2D::gravity() const { return FromB2(m_world->GetGravity()); }
-void Physics2D::SetGravity(Vec2 g) { m_world->SetGravity(ToB2(g)); }
+Vec2 Physics2D::gravity() const
+{
+    return FromB2(m_world->GetGravity());
+}
+void Physics2D::SetGravity(Vec2 g)
+{
+    m_world->SetGravity(ToB2(g));
+}
 
-size_t Physics2D::bodyCount() const { return size_t(m_world->GetBodyCount()); }
+size_t Physics2D::bodyCount() const
+{
+    return size_t(m_world->GetBodyCount());
+}
 
 // ---------------------------------------------------------------- registration
 
@@ -192,7 +218,8 @@ void Physics2D::AddRigidbody(Rigidbody2D& rb)
     for (Collider2D* c : rb.gameObject().GetComponentsInChildren<Collider2D>(true))
     {
         // A collider already on us, or on a nearer body below us, stays where it is.
-        if (!c->m_fixture || (c->m_rigidbody && IsSelfOrAncestor(rb.transform(), c->m_rigidbody->transform())))
+        if (!c->m_fixture ||
+            (c->m_rigidbody && IsSelfOrAncestor(rb.transform(), c->m_rigidbody->transform())))
             continue;
         DetachCollider(*c);
         AttachCollider(*c);
@@ -205,7 +232,8 @@ void Physics2D::RemoveRigidbody(Rigidbody2D& rb)
     if (!rb.m_body) return;
     if (rb.m_type == RigidbodyType2D::Dynamic) rb.m_velocity = FromB2(rb.m_body->GetLinearVelocity());
     std::vector<Collider2D*> riders = rb.m_colliders;
-    for (Collider2D* c : riders) DetachCollider(*c);
+    for (Collider2D* c : riders)
+        DetachCollider(*c);
     m_world->DestroyBody(rb.m_body);
     rb.m_body = nullptr;
     Rigidbody2D* last = m_bodies.back();
@@ -214,7 +242,8 @@ void Physics2D::RemoveRigidbody(Rigidbody2D& rb)
     m_bodies.pop_back();
     rb.m_physics = nullptr;
     // The colliders stay in the world: on another rigidbody above, or static.
-    for (Collider2D* c : riders) AttachCollider(*c);
+    for (Collider2D* c : riders)
+        AttachCollider(*c);
 }
 
 void Physics2D::AddCollider(Collider2D& c)
@@ -429,7 +458,8 @@ void Physics2D::SyncFromTransforms()
             const Transform& t = c->transform();
             b2Vec2 p = ToB2(t.position());
             float a = t.rotation() * kDeg2Rad;
-            if (p != c->m_ownBody->GetPosition() || a != c->m_ownBody->GetAngle()) c->m_ownBody->SetTransform(p, a);
+            if (p != c->m_ownBody->GetPosition() || a != c->m_ownBody->GetAngle())
+                c->m_ownBody->SetTransform(p, a);
         }
     }
 }
@@ -453,7 +483,8 @@ void Physics2D::DispatchContacts()
     auto contacts = std::move(m_pendingContacts);
     m_pendingContacts.clear();
 
-    auto deliver = [](Collider2D& self, Collider2D& other) {
+    auto deliver = [](Collider2D& self, Collider2D& other)
+    {
         GameObject& o = self.gameObject();
         // By index: a callback may add components to this object.
         for (size_t i = 0; i < o.components().size(); ++i)
@@ -477,7 +508,8 @@ void Physics2D::DispatchContacts()
 void Physics2D::Simulate(float dt)
 {
     if (m_stepping || dt <= 0.f) return;
-    for (Rigidbody2D* rb : m_bodies) ApplyMotion(*rb, dt);
+    for (Rigidbody2D* rb : m_bodies)
+        ApplyMotion(*rb, dt);
     SyncFromTransforms();
     m_stepping = true;
     m_world->Step(dt, kVelocityIterations, kPositionIterations);
@@ -497,10 +529,13 @@ std::vector<Collider2D*> Physics2D::OverlapCollider(const Collider2D& collider)
     const b2Transform& xf = selfBody->GetTransform();
     b2AABB box;
     self->GetShape()->ComputeAABB(&box, xf, 0);
-    return QueryBox(*m_world, box, [&](const b2Fixture& f) {
-        if (&f == self || f.GetBody() == selfBody) return false;
-        return b2TestOverlap(self->GetShape(), 0, f.GetShape(), 0, xf, f.GetBody()->GetTransform());
-    });
+    return QueryBox(*m_world, box,
+                    [&](const b2Fixture& f)
+                    {
+                        if (&f == self || f.GetBody() == selfBody) return false;
+                        return b2TestOverlap(self->GetShape(), 0, f.GetShape(), 0, xf,
+                                             f.GetBody()->GetTransform());
+                    });
 }
 
 std::vector<Collider2D*> Physics2D::OverlapPoint(Vec2 p)
@@ -521,9 +556,9 @@ std::vector<Collider2D*> Physics2D::OverlapCircle(Vec2 center, float radius)
     b2Transform xf(ToB2(center), b2Rot(0.f));
     b2AABB box;
     circle.ComputeAABB(&box, xf, 0);
-    return QueryBox(*m_world, box, [&](const b2Fixture& f) {
-        return b2TestOverlap(&circle, 0, f.GetShape(), 0, xf, f.GetBody()->GetTransform());
-    });
+    return QueryBox(*m_world, box,
+                    [&](const b2Fixture& f)
+                    { return b2TestOverlap(&circle, 0, f.GetShape(), 0, xf, f.GetBody()->GetTransform()); });
 }
 
 } // namespace engine

@@ -27,7 +27,8 @@
 class b2World;
 class b2Body;
 
-namespace engine {
+namespace engine
+{
 
 class Engine;
 class Collider2D;
@@ -35,7 +36,7 @@ class Rigidbody2D;
 
 class Physics2D
 {
-public:
+  public:
     static constexpr float kUnitsPerMeter = 100.f;
 
     /// The engine's physics world, created (and hooked into the frame) on first use.
@@ -68,7 +69,7 @@ public:
     size_t bodyCount() const;
     size_t colliderCount() const { return m_colliders.size(); }
 
-private:
+  private:
     friend class Collider2D;
     friend class Rigidbody2D;
     class ContactRecorder;

@@ -7,7 +7,8 @@
 
 #include <box2d/box2d.h>
 
-namespace engine {
+namespace engine
+{
 
 Rigidbody2D::~Rigidbody2D()
 {
@@ -71,7 +72,10 @@ void Rigidbody2D::SetFreezeRotation(bool freeze)
     if (m_physics) m_physics->UpdateBodySettings(*this);
 }
 
-Vec2 Rigidbody2D::position() const { return transform().position(); }
+Vec2 Rigidbody2D::position() const
+{
+    return transform().position();
+}
 
 void Rigidbody2D::MovePosition(Vec2 target)
 {

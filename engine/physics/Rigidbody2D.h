@@ -16,7 +16,8 @@
 
 class b2Body;
 
-namespace engine {
+namespace engine
+{
 
 class Collider2D;
 class Physics2D;
@@ -30,7 +31,7 @@ enum class RigidbodyType2D
 
 class Rigidbody2D : public Component
 {
-public:
+  public:
     explicit Rigidbody2D(RigidbodyType2D type = RigidbodyType2D::Dynamic) : m_type(type) {}
     ~Rigidbody2D() override;
 
@@ -62,7 +63,7 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     friend class Physics2D;
     friend class Collider2D;
     RigidbodyType2D m_type;

@@ -1,7 +1,7 @@
+#include "engine/physics/Physics2D.h"
 #include "engine/core/Engine.h"
 #include "engine/physics/BoxCollider2D.h"
 #include "engine/physics/CircleCollider2D.h"
-#include "engine/physics/Physics2D.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "tests/support/HeadlessWorld.h"
 
@@ -16,7 +16,8 @@
 using namespace engine;
 using testing_support::HeadlessWorld;
 
-namespace {
+namespace
+{
 
 /// Remembers the name of every object whose collider entered ours.
 struct TriggerLog : Component
@@ -56,7 +57,8 @@ Body MakeCircle(HeadlessWorld& w, const std::string& name, Vec2 pos, std::option
 std::vector<std::string> Names(const std::vector<Collider2D*>& cs)
 {
     std::vector<std::string> out;
-    for (Collider2D* c : cs) out.push_back(c->gameObject().name());
+    for (Collider2D* c : cs)
+        out.push_back(c->gameObject().name());
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -184,7 +186,8 @@ TEST(Physics2D, OverlapQueriesFindEveryOverlappingCollider)
     probe.object->AddComponent<CircleCollider2D>(10.f)->isTrigger = true;
 
     Physics2D& physics = Physics2D::Get(w.engine());
-    EXPECT_EQ(Names(physics.OverlapCollider(*probe.collider)), (std::vector<std::string>{"box", "near", "solid"}));
+    EXPECT_EQ(Names(physics.OverlapCollider(*probe.collider)),
+              (std::vector<std::string>{"box", "near", "solid"}));
     EXPECT_EQ(Names(physics.OverlapPoint({-150, 5})), std::vector<std::string>{"box"});
     EXPECT_EQ(Names(physics.OverlapPoint({-150, 15})), std::vector<std::string>{});
     EXPECT_EQ(Names(physics.OverlapCircle({300, 70}, 25.f)), std::vector<std::string>{"far"});
@@ -248,7 +251,8 @@ TEST(Physics2D, CallbacksRunAfterTheStepSoTheyMayChangeTheWorld)
     Body prey1 = MakeCircle(w, "prey1", {500, 0}, RigidbodyType2D::Kinematic);
     Body prey2 = MakeCircle(w, "prey2", {-500, 0}, RigidbodyType2D::Kinematic);
     int spawned = 0;
-    hunter.log->onHit = [&](TriggerLog& self, Collider2D& other) {
+    hunter.log->onHit = [&](TriggerLog& self, Collider2D& other)
+    {
         // Destroying the other side and adding bodies would break a locked world.
         Destroy(&other.gameObject());
         GameObject* spawn = self.gameObject().scene().CreateObject("spawn" + std::to_string(spawned++));
@@ -258,7 +262,8 @@ TEST(Physics2D, CallbacksRunAfterTheStepSoTheyMayChangeTheWorld)
         Physics2D::Get(w.engine()).OverlapCircle({0, 0}, 100.f);
     };
     int preyHits = 0;
-    for (Body* prey : {&prey1, &prey2}) prey->log->onHit = [&](TriggerLog&, Collider2D&) { ++preyHits; };
+    for (Body* prey : {&prey1, &prey2})
+        prey->log->onHit = [&](TriggerLog&, Collider2D&) { ++preyHits; };
     w.Step(2);
     prey1.object->transform().SetPosition({40, 0});
     prey2.object->transform().SetPosition({-40, 0});
