@@ -8,7 +8,25 @@ void Image::DrawGraphic(Renderer& r, const Rect& world, float alpha)
     if (tint.a <= 0.f || world.w <= 0.f || world.h <= 0.f) return;
     if (sprite.empty())
     {
-        r.DrawRect(world, RectStyle{tint, cornerRadius, outlineWidth, outlineColor.WithAlpha(outlineColor.a * alpha)});
+        Rect shown = world;
+        if (type == ImageType::Filled && fillMethod != FillMode::Radial360)
+        {
+            // A plain shape fills as a strip from its origin edge.
+            float k = math::Clamp01(fillAmount);
+            if (k <= 0.f) return;
+            if (fillMethod == FillMode::Horizontal)
+            {
+                shown.w = world.w * k;
+                if (fillOrigin == 1) shown.x = world.xMax() - shown.w;
+            }
+            else if (fillMethod == FillMode::Vertical)
+            {
+                shown.h = world.h * k;
+                if (fillOrigin == 1) shown.y = world.yMax() - shown.h;
+            }
+        }
+        float radius = std::min(cornerRadius, std::min(shown.w, shown.h) * 0.5f);
+        r.DrawRect(shown, RectStyle{tint, radius, outlineWidth, outlineColor.WithAlpha(outlineColor.a * alpha)});
         return;
     }
     if (type == ImageType::Sliced)

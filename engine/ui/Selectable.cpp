@@ -42,8 +42,14 @@ void Selectable::ApplyLook()
     if (Image* img = targetGraphic.Get())
     {
         // The image's own sprite is the normal look unless one is given.
-        if (!m_everApplied && normal.sprite.empty()) normal.sprite = img->sprite;
-        img->color = look.tint;
+        if (!m_everApplied)
+        {
+            if (normal.sprite.empty()) normal.sprite = img->sprite;
+            m_baseColor = img->color;
+            m_everApplied = true;
+        }
+        img->color = Color{m_baseColor.r * look.tint.r, m_baseColor.g * look.tint.g, m_baseColor.b * look.tint.b,
+                           m_baseColor.a * look.tint.a};
         img->sprite = look.sprite.empty() ? normal.sprite : look.sprite;
     }
     // Only the press touches the scale, so scale tweens on buttons keep working.
@@ -56,6 +62,14 @@ void Selectable::ApplyLook()
         transform().SetLocalScale(m_baseScale);
     m_applied = s;
     m_everApplied = true;
+}
+
+void Selectable::SetBaseColor(Color c)
+{
+    if (!targetGraphic) targetGraphic = Ref<Image>(gameObject().GetComponent<Image>());
+    if (Image* img = targetGraphic.Get()) img->color = c;
+    m_baseColor = c;
+    ApplyLook();
 }
 
 void Selectable::OnPointerEnter(PointerEventData&) { m_hovered = true; }

@@ -14,8 +14,8 @@ namespace engine::ui {
 
 struct SelectableLook
 {
-    std::string sprite; ///< empty: keep the image's sprite
-    Color tint = Color::White();
+    std::string sprite; ///< empty: the normal sprite
+    Color tint = Color::White(); ///< multiplies the image's own colour
 };
 
 class Selectable : public Component,
@@ -59,6 +59,8 @@ public:
 
     /// Applies the look of the current state now (normally done late each frame).
     void ApplyLook();
+    /// The image colour the state tints multiply (taken from the image at first use).
+    void SetBaseColor(Color c);
 
 protected:
     bool m_hovered = false;
@@ -68,6 +70,7 @@ private:
     State m_applied = State::Normal;
     bool m_everApplied = false;
     Vec2 m_baseScale{1, 1};
+    Color m_baseColor = Color::White();
 };
 
 /// A push button: `onClick` fires on a click while interactable.

@@ -1,0 +1,347 @@
+#include "game/menu/TransitionerPageTurn.h"
+
+#include "engine/audio/SoundManager.h"
+#include "engine/core/Ease.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Time.h"
+#include "engine/ui/UiFactory.h"
+#include "game/menu/LoadingScreen.h"
+
+#include <cmath>
+
+namespace lexiclaw {
+
+using namespace engine;
+using namespace engine::ui;
+
+// --- the page ---------------------------------------------------------------------
+
+void PageTurnAnimator::Start() { Apply(); }
+
+void PageTurnAnimator::SetTrigger(const std::string& trigger)
+{
+    if (trigger == "OUT")
+        SetPose(Pose::TurningOver, 0.f);
+    else if (trigger == "IN")
+        SetPose(Pose::TurningAway, 0.f);
+}
+
+void PageTurnAnimator::SetPose(Pose pose, float fraction)
+{
+    m_pose = pose;
+    m_t = math::Clamp01(fraction);
+    Apply();
+}
+
+void PageTurnAnimator::Update()
+{
+    if (m_pose != Pose::TurningOver && m_pose != Pose::TurningAway) return;
+    m_t += clipLength > 0.f ? Time::unscaledDeltaTime() / clipLength : 1.f;
+    if (m_t >= 1.f)
+    {
+        m_pose = m_pose == Pose::TurningOver ? Pose::Covering : Pose::Away;
+        m_t = 1.f;
+    }
+    Apply();
+}
+
+void PageTurnAnimator::Apply()
+{
+    GameObject* p = page.Get();
+    if (!p) return;
+    // How far the page lies over the screen: 0 standing at the left edge, 1 flat.
+    float cover = 0.f;
+    switch (m_pose)
+    {
+    case Pose::Away: cover = 0.f; break;
+    case Pose::Covering: cover = 1.f; break;
+    case Pose::TurningOver: cover = Evaluate(Ease::InOutSine, m_t); break;
+    case Pose::TurningAway: cover = 1.f - Evaluate(Ease::InOutSine, m_t); break;
+    }
+    p->SetActive(cover > 0.f);
+    // A page swinging on its hinge looks narrower the more it stands up.
+    p->transform().SetLocalScale({std::max(cover, 0.001f), 1.f});
+    float lift = std::sin(cover * math::kPi); // 0 flat or away, 1 standing half-way
+    if (Image* shade = pageShade.Get()) shade->color.a = 0.45f * (1.f - cover);
+    if (Image* c = curl.Get())
+    {
+        c->color.a = lift;
+        RectOf(c->gameObject()).sizeDelta.x = 40.f + 180.f * lift;
+    }
+    if (Image* s = castShadow.Get())
+    {
+        s->gameObject().SetActive(cover > 0.f && cover < 1.f);
+        s->color.a = 0.5f * lift;
+        RectTransform& rt = RectOf(s->gameObject());
+        rt.anchoredPosition.x = kCanvasRect.x + kCanvasWidth * cover;
+        rt.sizeDelta.x = 60.f + 240.f * lift;
+    }
+}
+
+// --- the transitioner ---------------------------------------------------------------
+
+TransitionerPageTurn* TransitionerPageTurn::Instance()
+{
+    TransitionerPageTurn* t = Singleton<TransitionerPageTurn>::Instance();
+    if (!t) Log::Error("No Transitioner was found in this scene. Make sure you place one in the scene.");
+    return t;
+}
+
+void TransitionerPageTurn::Awake()
+{
+    TransitionerPageTurn* known = Cache().Get();
+    if (known && known != this)
+    {
+        m_duplicate = true;
+        SetEnabled(false);
+        Destroy(&gameObject());
+        return;
+    }
+    Cache() = Ref<TransitionerPageTurn>(this);
+}
+
+void TransitionerPageTurn::Start()
+{
+    if (m_duplicate) return;
+    // Decided here rather than in Awake: the scene sets the flag after adding us.
+    if (dontDestroyOnLoad)
+    {
+        Transform* root = &transform();
+        while (root->parent()) root = root->parent();
+        DontDestroyOnLoad(&root->gameObject());
+    }
+}
+
+void TransitionerPageTurn::OnEnable()
+{
+    transitionPercent = 0.f;
+    if (m_duplicate) return;
+    if (Engine* e = Engine::Current())
+        m_sceneListener = e->scenes().sceneLoaded.Add([this](Scene&, LoadSceneMode) { OnSceneLoaded(); });
+}
+
+void TransitionerPageTurn::OnDisable()
+{
+    transitionPercent = 0.f;
+    if (!m_sceneListener) return;
+    if (Engine* e = Engine::Current()) e->scenes().sceneLoaded.Remove(m_sceneListener);
+    m_sceneListener = 0;
+}
+
+void TransitionerPageTurn::OnDestroy()
+{
+    if (!m_duplicate && Cache().Get() == this) Cache().Reset();
+}
+
+void TransitionerPageTurn::SetTransitionTime(float seconds)
+{
+    _transitionTime = std::clamp(seconds, MinimumTransitionTime, MaximumTransitionTime);
+}
+
+void TransitionerPageTurn::PlayPageSound()
+{
+    if (pageSound.empty()) return;
+    if (Engine* e = Engine::Current()) SoundManager::Of(*e).Play(pageSound, 0.9f);
+}
+
+Routine TransitionerPageTurn::Transition(TransitionType type)
+{
+    _canTransition = false;
+    co_await NextPhysicsStep();
+    transitionPercent = 0.f;
+    if (PageTurnAnimator* a = animator.Get()) a->SetTrigger(type == TransitionType::Out ? "OUT" : "IN");
+    PlayPageSound();
+    if (type == TransitionType::In && !_automaticallyTransitionIn)
+        co_await Until([this] { return _transitionInTriggered; });
+    float timer = 0.f;
+    while (timer < _transitionTime)
+    {
+        transitionPercent = timer / _transitionTime;
+        // Resumed right after a physics step, so one step's worth of time has passed.
+        TimeState& t = Time::State();
+        timer += t.inFixedStep ? t.fixedDeltaTime : t.deltaTime;
+        co_await NextPhysicsStep();
+    }
+    transitionPercent = 1.f;
+    co_await Wait(_transitionAnimationTime);
+}
+
+Routine TransitionerPageTurn::OutAndLoad(std::string sceneName, bool showOverlay)
+{
+    co_await Transition(TransitionType::Out);
+    Engine* e = Engine::Current();
+    auto load = e ? e->scenes().LoadSceneAsync(sceneName) : nullptr;
+    if (!load)
+    {
+        // The scene does not exist: turn the page back rather than leave it covering
+        // the screen for good.
+        Log::Error("[TransitionerPageTurn.TransitionToScene] cannot load scene '{}'", sceneName);
+        StartRoutine(PageIn());
+        co_return;
+    }
+    if (showOverlay)
+        if (LoadingScreen* overlay = LoadingScreen::Instance()) overlay->Show(load);
+}
+
+Routine TransitionerPageTurn::WaitThenOutAndLoad(std::string sceneName, bool showOverlay)
+{
+    // Several waiting requests may wake in the same frame; the first one goes.
+    while (!_canTransition) co_await Until([this] { return _canTransition; });
+    co_await OutAndLoad(std::move(sceneName), showOverlay);
+}
+
+void TransitionerPageTurn::TransitionToScene(const std::string& sceneName, bool waitUntilReady)
+{
+    if (_canTransition)
+        StartRoutine(OutAndLoad(sceneName, true));
+    else if (waitUntilReady)
+        StartRoutine(WaitThenOutAndLoad(sceneName, true));
+    else
+        Log::Info("[TransitionerPageTurn.TransitionToScene] a transition is running; '{}' is dropped", sceneName);
+}
+
+void TransitionerPageTurn::TransitionToScene(int sceneNumber, bool waitUntilReady)
+{
+    Engine* e = Engine::Current();
+    if (!e) return;
+    const auto& names = e->scenes().RegisteredNames();
+    if (sceneNumber < 0 || size_t(sceneNumber) >= names.size())
+    {
+        Log::Error("[TransitionerPageTurn.TransitionToScene] no scene with number {}", sceneNumber);
+        return;
+    }
+    std::string name = names[size_t(sceneNumber)];
+    if (_canTransition)
+        StartRoutine(OutAndLoad(name, true));
+    else if (waitUntilReady)
+        StartRoutine(WaitThenOutAndLoad(name, true));
+}
+
+void TransitionerPageTurn::TransitionOutWithoutChangingScene()
+{
+    if (_canTransition) StartRoutine(Transition(TransitionType::Out));
+}
+
+void TransitionerPageTurn::TransitionInWithoutChangingScene() { StartRoutine(PageIn()); }
+
+Routine TransitionerPageTurn::PageIn()
+{
+    co_await Wait(0.15f);
+    co_await Transition(TransitionType::In);
+    _canTransition = true;
+    OnTransitionComplete.Invoke();
+}
+
+void TransitionerPageTurn::OnSceneLoaded()
+{
+    if (Cache().Get() != this) return;
+    _transitionInTriggered = false;
+    StartRoutine(PageIn());
+}
+
+// --- building -------------------------------------------------------------------------
+
+TransitionerPageTurn* CreateTransitioner(Scene& scene)
+{
+    const UiStyle& s = UiStyle::Default();
+    GameObject* root = CreateCanvas(scene, "TransitionerPageTurn", 20, kOverlayLayer);
+    auto* transitioner = root->AddComponent<TransitionerPageTurn>();
+    if (transitioner->isDuplicate()) return nullptr;
+
+    // The shadow the lifted page throws on the screen beneath it.
+    GameObject* shadow = CreateElement(root->transform(), "CastShadow");
+    RectTransform& sr = RectOf(*shadow);
+    sr.anchorMin = {0.5f, 0.f};
+    sr.anchorMax = {0.5f, 1.f};
+    sr.pivot = {0.f, 0.5f};
+    sr.sizeDelta = {120.f, 0.f};
+    Image* shadowImg = shadow->AddComponent<Image>();
+    shadowImg->color = Color{0.f, 0.f, 0.f, 0.f};
+    shadowImg->raycastTarget = false;
+
+    GameObject* page = CreateElement(root->transform(), "Page");
+    RectTransform& pr = RectOf(*page);
+    pr.anchorMin = {0.f, 0.f};
+    pr.anchorMax = {0.f, 1.f};
+    pr.pivot = {0.f, 0.5f};
+    pr.sizeDelta = {kCanvasWidth, 0.f};
+    Image* paper = page->AddComponent<Image>();
+    paper->color = s.paper;
+    paper->outlineWidth = 10.f;
+    paper->outlineColor = s.ink;
+
+    // Ruled lines and a margin, so it reads as a page of the game's storybook.
+    for (int i = 0; i < 14; ++i)
+    {
+        Image* line = CreateImage(page->transform(), "Rule", "", {0.f, 6.f}, s.paperShade);
+        RectTransform& lr = RectOf(line->gameObject());
+        lr.anchorMin = {0.f, 1.f};
+        lr.anchorMax = {1.f, 1.f};
+        lr.sizeDelta = {-160.f, 6.f};
+        lr.anchoredPosition = {40.f, -260.f - float(i) * 110.f};
+        line->raycastTarget = false;
+    }
+    Image* margin = CreateImage(page->transform(), "Margin", "", {8.f, 0.f}, s.danger.WithAlpha(0.55f));
+    RectTransform& mr = RectOf(margin->gameObject());
+    mr.anchorMin = {0.f, 0.f};
+    mr.anchorMax = {0.f, 1.f};
+    mr.sizeDelta = {8.f, 0.f};
+    mr.anchoredPosition = {150.f, 0.f};
+    margin->raycastTarget = false;
+
+    GameObject* badge = CreateElement(page->transform(), "Badge");
+    RectOf(*badge).SetFixed({0.5f, 0.5f}, {640.f, 640.f}, {40.f, 60.f});
+    Image* disc = badge->AddComponent<Image>();
+    disc->color = s.primary;
+    disc->cornerRadius = 320.f;
+    disc->outlineWidth = 14.f;
+    disc->outlineColor = s.ink;
+    disc->raycastTarget = false;
+    // A paw: one pad and four toes.
+    Image* pad = CreateImage(badge->transform(), "Pad", "", {250.f, 210.f}, s.paper);
+    RectOf(pad->gameObject()).anchoredPosition = {0.f, -80.f};
+    pad->cornerRadius = 105.f;
+    pad->raycastTarget = false;
+    const Vec2 toes[] = {{-165.f, 60.f}, {-62.f, 140.f}, {62.f, 140.f}, {165.f, 60.f}};
+    for (Vec2 toe : toes)
+    {
+        Image* t = CreateImage(badge->transform(), "Toe", "", {100.f, 120.f}, s.paper);
+        RectOf(t->gameObject()).anchoredPosition = toe;
+        t->cornerRadius = 50.f;
+        t->raycastTarget = false;
+    }
+    Text* title = CreateText(page->transform(), "Title", "Lexiclaw", 120.f, s.ink);
+    RectOf(title->gameObject()).SetFixed({0.5f, 0.5f}, {900.f, 180.f}, {40.f, -420.f});
+    title->SetBold(true);
+    title->SetAlign(TextAlign::Center);
+
+    Image* shade = CreateImage(page->transform(), "Shade", "", {0.f, 0.f}, Color{0.f, 0.f, 0.f, 0.f});
+    RectOf(shade->gameObject()).Stretch();
+    shade->raycastTarget = false;
+
+    GameObject* curl = CreateElement(page->transform(), "Curl");
+    RectTransform& cr = RectOf(*curl);
+    cr.anchorMin = {1.f, 0.f};
+    cr.anchorMax = {1.f, 1.f};
+    cr.pivot = {1.f, 0.5f};
+    cr.sizeDelta = {40.f, 0.f};
+    Image* curlImg = curl->AddComponent<Image>();
+    curlImg->color = s.paperShade;
+    curlImg->outlineWidth = 8.f;
+    curlImg->outlineColor = s.ink;
+    curlImg->raycastTarget = false;
+
+    auto* anim = root->AddComponent<PageTurnAnimator>();
+    anim->page = Ref<GameObject>(page);
+    anim->pageShade = Ref<Image>(shade);
+    anim->curl = Ref<Image>(curlImg);
+    anim->castShadow = Ref<Image>(shadowImg);
+    transitioner->animator = Ref<PageTurnAnimator>(anim);
+    anim->SetPose(PageTurnAnimator::Pose::Away, 0.f);
+    return transitioner;
+}
+
+} // namespace lexiclaw
