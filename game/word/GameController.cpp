@@ -317,7 +317,8 @@ std::vector<AlphabetScore> GameController::GetLettersFromServer()
 
     uniques.clear();
     currentLetterList.clear();
-    for (std::string_view piece : StringTools::Split(room().GetString(RoomKeys::Letters), ','))
+    const std::string received = room().GetString(RoomKeys::Letters);
+    for (std::string_view piece : StringTools::Split(received, ','))
     {
         int index = 0;
         if (!ParseTileIndex(piece, index)) continue;

@@ -14,6 +14,11 @@ namespace lexiclaw {
 
 void JumbleSolver::Awake()
 {
+    if (m_dict)
+    {
+        loadingComplete = true;
+        return;
+    }
     engine::Engine* e = engine::Engine::Current();
     if (!e) return;
     auto& res = e->resources();
@@ -90,6 +95,7 @@ void JumbleSolver::AppendList(std::string_view resource, bool fileByLength, int 
 
 void JumbleSolver::CreateListOfNLetterWords(bool requirePalindrome)
 {
+    for (auto& list : m_wordLetterList) list.clear();
     if (requirePalindrome)
     {
         AppendList(m_files.wordsFolder + "listofwords_palindrome", true, 0);
@@ -143,14 +149,19 @@ std::vector<std::string> JumbleSolver::CreateAIWordList(std::string_view letters
 
 engine::Routine JumbleSolver::FillEntireWordList(std::string letters, int maxLetters, std::vector<std::string>& wordList)
 {
+    const engine::Ref<JumbleSolver> self(this);
     const std::string tileKey = StringTools::ToLower(sorted(letters));
     const int lastLength = std::min(maxLetters, lengthOfNumberedWords - 1);
     for (int length = 0; length <= lastLength; ++length)
     {
-        // Read by index: CreateListOfNLetterWords may append to the lists meanwhile.
-        const auto& words = m_wordLetterList[size_t(length)];
-        for (size_t i = 0; i < words.size();)
+        // Looked up again after every frame, by index: the solver may be gone or
+        // its lists refilled meanwhile.
+        for (size_t i = 0;;)
         {
+            const JumbleSolver* solver = self.Get();
+            if (!solver) co_return;
+            const auto& words = solver->m_wordLetterList[size_t(length)];
+            if (i >= words.size()) break;
             const size_t chunkEnd = std::min(words.size(), i + size_t(kWordsPerFrame));
             for (; i < chunkEnd; ++i)
                 if (StringTools::IsSubset(words[i], tileKey)) wordList.push_back(words[i]);

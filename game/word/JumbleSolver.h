@@ -34,6 +34,9 @@ public:
 
     JumbleSolver() = default;
     explicit JumbleSolver(Files files) : m_files(std::move(files)) {}
+    /// Uses structures built earlier (tests, or a new scene reusing the last one's)
+    /// instead of building them again.
+    explicit JumbleSolver(std::shared_ptr<const WordDictionary> prebuilt) : m_dict(std::move(prebuilt)) {}
 
     /// Reads the three texts and starts the background build.
     void Awake() override;
@@ -47,8 +50,9 @@ public:
     /// list of that length. Empty only when no list has a word of that length.
     std::string GetRandomWord(int numLetters, bool useEasyWordList);
 
-    /// Appends the numbered lists (or, with `requirePalindrome`, the palindrome list)
-    /// to `wordLetterList`. Called at every match setup.
+    /// Fills `wordLetterList` from the numbered lists (or, with `requirePalindrome`,
+    /// the palindrome list). Called at every match setup; the lists of an earlier
+    /// match are dropped first, so a palindrome match never keeps ordinary words.
     void CreateListOfNLetterWords(bool requirePalindrome);
 
     /// Words the opponent may play from `letters`, found by peeling random tiles off
@@ -57,7 +61,7 @@ public:
 
     /// Appends every numbered-list word that fits `letters` to `wordList`, 100 words a
     /// frame and one more frame per length. `wordList` must outlive the sequence (the
-    /// opponent owns both).
+    /// opponent owns both); the sequence ends early if the solver goes.
     engine::Routine FillEntireWordList(std::string letters, int maxLetters, std::vector<std::string>& wordList);
 
     /// `str` with its characters sorted by code.
