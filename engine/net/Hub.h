@@ -15,6 +15,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -61,7 +62,7 @@ private:
         double at;
         uint64_t seq;
         RoomService::ClientId client;
-        ClientMessage message;
+        std::optional<ClientMessage> message; // none: the connection closes here
     };
     struct Link
     {
@@ -70,7 +71,7 @@ private:
         std::deque<std::pair<double, ServerMessagePtr>> downlink;
         double lastUp = 0;
         double lastDown = 0;
-        bool dropped = false;
+        bool closing = false;
     };
     double Delay(const std::string& device);
     void Deliver(RoomService::ClientId client, const ServerMessagePtr& message);

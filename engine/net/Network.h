@@ -37,7 +37,6 @@ namespace engine::net {
 
 class Hub;
 class NetworkView;
-class RoomService;
 
 /// The room this client is in, as last reported by the service.
 struct RoomState
@@ -182,13 +181,10 @@ public:
 
 private:
     friend class NetworkView;
-    struct Pending;
-
     bool Ready(const char* operation) const;
     bool InRoom(const char* operation) const;
     void Send(ClientMessage message);
     void CloseTransport();
-    void StartOffline();
     void Dispatch(const ServerMessage& message);
     void Emit(const std::function<void(NetworkCallbacks&)>& call);
     void ApplyProperties(Properties& target, const Properties& update);
@@ -204,7 +200,6 @@ private:
     Engine& m_engine;
     std::function<std::unique_ptr<Transport>()> m_connector;
     std::unique_ptr<Transport> m_transport;
-    std::unique_ptr<RoomService> m_offlineService; // the private service of offline mode
     std::vector<ServerMessagePtr> m_inbox;
     std::vector<ServerMessagePtr> m_localEvents; // made by the client itself
     std::unique_ptr<RoomState> m_room;

@@ -24,10 +24,8 @@ namespace engine::net {
 
 struct ServiceConfig
 {
-    /// A name the service gives to rooms created without one gets this prefix.
+    /// Rooms created without a name are called this prefix and a serial number.
     std::string roomNamePrefix = "room-";
-    /// Only the room "local", for offline mode (its one client is always master).
-    bool offline = false;
 };
 
 class RoomService
