@@ -125,7 +125,6 @@ engine::Routine SelectedLetters::WrongRoutine(SelectedLetters* self)
     {
         ui::UiTweens::MoveAnchored(rect, rest + Vec2{dx, 0.f}, ShakeAnimDuration);
         co_await engine::Wait(ShakeAnimDuration);
-        co_await engine::Wait(ShakeAnimDuration);
     }
     if (ui::CanvasGroup* g = self->Group()) ui::UiTweens::Fade(g, 0.f, FadeAnimDuration);
 }
