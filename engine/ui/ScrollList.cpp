@@ -67,13 +67,13 @@ void ScrollList::OnBeginDrag(PointerEventData&)
 {
     m_dragging = true;
     m_velocity = {};
+    m_dragMoved = {};
 }
 
 void ScrollList::OnDrag(PointerEventData& e)
 {
     ScrollBy(e.delta);
-    float dt = Time::unscaledDeltaTime();
-    if (dt > 0.f) m_velocity = Vec2::Lerp(m_velocity, e.delta / dt, 0.5f);
+    m_dragMoved += e.delta;
 }
 
 void ScrollList::OnEndDrag(PointerEventData&) { m_dragging = false; }
@@ -82,8 +82,15 @@ void ScrollList::OnScroll(PointerEventData& e) { ScrollBy(e.scrollDelta * wheelS
 
 void ScrollList::LateUpdate()
 {
-    if (m_dragging || m_velocity.SqrLength() < 1.f) return;
     float dt = Time::unscaledDeltaTime();
+    if (m_dragging)
+    {
+        // The glide speed follows the finger, and dies away while it holds still.
+        if (dt > 0.f) m_velocity = Vec2::Lerp(m_velocity, m_dragMoved / dt, std::min(1.f, dt * 10.f));
+        m_dragMoved = {};
+        return;
+    }
+    if (m_velocity.SqrLength() < 1.f) return;
     ScrollBy(m_velocity * dt);
     m_velocity *= std::pow(decelerationRate, dt);
 }

@@ -43,6 +43,7 @@ private:
     void Clamp();
     bool m_dragging = false;
     Vec2 m_velocity;
+    Vec2 m_dragMoved; // this frame's drag movement
 };
 
 } // namespace engine::ui
