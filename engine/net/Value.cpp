@@ -171,7 +171,7 @@ size_t VarintSize(uint64_t v)
     }
     return n;
 }
-uint64_t ZigZag(int32_t v) { return (uint64_t(uint32_t(v)) << 1) ^ uint64_t(int64_t(v) >> 63); }
+uint64_t ZigZag(int32_t v) { return uint32_t((uint32_t(v) << 1) ^ uint32_t(v >> 31)); }
 int32_t UnZigZag(uint64_t v) { return int32_t(uint32_t(v >> 1) ^ uint32_t(-int64_t(v & 1))); }
 
 template <typename T>
