@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
 
 namespace engine {
 
@@ -30,15 +32,15 @@ SDL_Color ToSdl(Color c) { return {To8(c.r), To8(c.g), To8(c.b), To8(c.a)}; }
 Color Mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
 // Rasters are made at a few sizes only, so a tween that scales a sprite does not
-// rasterise it every frame: sizes round up to steps of at most 1/8.
+// rasterise it every frame: sizes snap to the nearest step of about 1/16 or less.
 int Quantise(float px)
 {
-    int v = std::max(1, int(std::ceil(px)));
+    int v = std::max(1, int(std::lround(px)));
     if (v <= 16) return v;
     int high = 1;
     while (high * 2 <= v) high *= 2;
-    int step = std::max(2, high / 8);
-    return (v + step - 1) / step * step;
+    int step = std::max(2, high / 16);
+    return std::max(step, (v + step / 2) / step * step);
 }
 
 SDL_Texture* MakeChecker(SDL_Renderer* r)
@@ -85,6 +87,40 @@ SDL_Texture* TextureFrom(SDL_Renderer* r, SDL_Surface* s)
         SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
     }
     return t;
+}
+
+// The SVG with its root sized to exactly `w` x `h` and told to stretch, so a sprite
+// drawn wider than its art is rasterised at that shape instead of being scaled up
+// from a smaller, aspect-kept raster. Null when the root has no viewBox to stretch.
+std::optional<std::string> SvgAtSize(const std::string& svg, int w, int h)
+{
+    size_t open = svg.find("<svg");
+    if (open == std::string::npos) return std::nullopt;
+    size_t close = svg.find('>', open);
+    if (close == std::string::npos) return std::nullopt;
+    std::string tag = svg.substr(open, close - open);
+    if (tag.find("viewBox") == std::string::npos) return std::nullopt;
+    for (const char* attr : {" width", " height", " preserveAspectRatio"})
+    {
+        size_t at = 0;
+        while ((at = tag.find(attr, at)) != std::string::npos)
+        {
+            size_t eq = at + std::strlen(attr);
+            while (eq < tag.size() && tag[eq] == ' ') ++eq;
+            if (eq >= tag.size() || tag[eq] != '=')
+            {
+                at = eq;
+                continue;
+            }
+            size_t q = tag.find_first_of("\"'", eq);
+            if (q == std::string::npos) break;
+            size_t qe = tag.find(tag[q], q + 1);
+            if (qe == std::string::npos) break;
+            tag.erase(at, qe + 1 - at);
+        }
+    }
+    tag += " width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) + "\" preserveAspectRatio=\"none\"";
+    return svg.substr(0, open) + tag + svg.substr(close);
 }
 
 } // namespace
@@ -364,7 +400,9 @@ static Renderer::Impl::Raster* RasterFor(Renderer::Impl& im, RendererStats& stat
         it->second.lastFrame = im.frame;
         return &it->second;
     }
-    SDL_RWops* rw = SDL_RWFromConstMem(svg.bytes.data(), int(svg.bytes.size()));
+    std::optional<std::string> sized = SvgAtSize(svg.bytes, w, h);
+    const std::string& text = sized ? *sized : svg.bytes;
+    SDL_RWops* rw = SDL_RWFromConstMem(text.data(), int(text.size()));
     SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
     if (rw) SDL_RWclose(rw);
     Renderer::Impl::Raster r;
