@@ -58,11 +58,14 @@ int RunWindowed(engine::Engine& engine, const Options& options)
     engine.SetService(window->renderer());
     window->renderer()->Attach(engine);
     engine::SoundManager::Install(engine, /*openDevice=*/true);
-    engine::Input& input = engine::Input::Of(engine);
-    // Escape quits unless something on screen (a dialog, a screen's back) used it.
-    engine.AddHook(engine::FramePhase::Render, [&](float) {
-        if (input.escapePressedUnconsumed()) engine.Quit();
+    // Escape quits unless something on screen (a dialog, a screen's back) used it
+    // during the frame. This handler is added before the input service exists, so
+    // it runs before the input clears its edges at the same frame end.
+    engine::Input* input = nullptr;
+    auto escapeHandler = engine.frameEnded.Add([&] {
+        if (input && input->escapePressedUnconsumed()) engine.Quit();
     });
+    input = &engine::Input::Of(engine);
 
     std::string scene = StartScene(engine, options);
     if (scene.empty() || !engine.scenes().LoadScene(scene))
@@ -76,7 +79,7 @@ int RunWindowed(engine::Engine& engine, const Options& options)
     auto last = Clock::now();
     while (!engine.quitRequested())
     {
-        if (!window->PumpEvents(input)) break;
+        if (!window->PumpEvents(*input)) break;
         auto now = Clock::now();
         float dt = std::chrono::duration<float>(now - last).count();
         last = now;
@@ -87,6 +90,7 @@ int RunWindowed(engine::Engine& engine, const Options& options)
             if (Clock::now() < next) std::this_thread::sleep_until(next);
         }
     }
+    engine.frameEnded.Remove(escapeHandler);
     engine.prefs().Save();
     return 0;
 }
