@@ -37,7 +37,7 @@ public:
     {
         if (!Tokenize()) return false;
         if (m_tokens.size() == 1) return true; // only End: the empty filter
-        int32_t root;
+        int32_t root = -1;
         if (!Or(root, 0)) return false;
         if (Peek().kind != Tok::End) return Fail("unexpected text", Peek().pos);
         m_out.m_root = root;
@@ -161,7 +161,7 @@ private:
         if (!And(out, depth)) return false;
         while (Accept(Tok::Or))
         {
-            int32_t rhs;
+            int32_t rhs = -1;
             if (!And(rhs, depth)) return false;
             out = Add({Op::Or, 0, out, rhs, -1});
         }
@@ -173,7 +173,7 @@ private:
         if (!Not(out, depth)) return false;
         while (Accept(Tok::And))
         {
-            int32_t rhs;
+            int32_t rhs = -1;
             if (!Not(rhs, depth)) return false;
             out = Add({Op::And, 0, out, rhs, -1});
         }
@@ -185,7 +185,7 @@ private:
         if (depth > kMaxDepth) return Fail("nested too deeply", Peek().pos);
         if (Accept(Tok::Not))
         {
-            int32_t inner;
+            int32_t inner = -1;
             if (!Not(inner, depth + 1)) return false;
             out = Add({Op::Not, 0, inner, -1, -1});
             return true;
@@ -211,7 +211,7 @@ private:
             if (!Accept(Tok::RParen)) return Fail("expected ')'", Peek().pos);
             return true;
         }
-        int32_t lhs;
+        int32_t lhs = -1;
         if (!Operand(lhs)) return false;
         bool negate = false;
         if (Peek().kind == Tok::Not && m_tokens[m_at + 1].kind == Tok::Between)
@@ -221,7 +221,7 @@ private:
         }
         if (Accept(Tok::Between))
         {
-            int32_t lo, hi;
+            int32_t lo = -1, hi = -1;
             if (!Operand(lo)) return false;
             if (!Accept(Tok::And)) return Fail("expected AND in BETWEEN", Peek().pos);
             if (!Operand(hi)) return false;
@@ -241,7 +241,7 @@ private:
         default: return Fail("expected a comparison", Peek().pos);
         }
         ++m_at;
-        int32_t rhs;
+        int32_t rhs = -1;
         if (!Operand(rhs)) return false;
         out = Add({op, 0, lhs, rhs, -1});
         return true;
