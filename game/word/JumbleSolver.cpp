@@ -8,7 +8,8 @@
 #include "game/word/StringTools.h"
 
 #include <algorithm>
-#include <set>
+#include <bit>
+#include <cstdint>
 
 namespace lexiclaw {
 
@@ -110,30 +111,79 @@ std::vector<std::string> JumbleSolver::PeelWords(const WordDictionary& dict, std
     const int m = minLetters;
     const int u = std::max(maxLetters, m);
     const std::string tiles = StringTools::ToLower(sorted(letters));
+    const int n = int(tiles.size());
 
-    // Keys are recorded at most once each, however many passes reach them.
-    std::set<std::string> keys;
-    std::string pile;
+    // A pile is a set of tile positions. Removing "a uniformly random letter" is
+    // removing the k-th remaining position, k drawn from the pile's size, so a step
+    // needs no string work. Deals are at most a few dozen tiles; beyond 64 only the
+    // first 64 take part.
+    const int used = std::min(n, 64);
+    // Equal letters are interchangeable: a pile is kept in the form that takes the
+    // leftmost tiles of every run of equal letters, so two piles that spell the same
+    // key are the same pile.
+    std::vector<std::pair<uint64_t, int>> runs; // mask and first position of each repeated letter
+    for (int i = 0; i < used;)
+    {
+        int j = i;
+        while (j < used && tiles[size_t(j)] == tiles[size_t(i)]) ++j;
+        if (j - i > 1) runs.emplace_back(((uint64_t(1) << (j - i)) - 1) << i, i);
+        i = j;
+    }
+    auto canonical = [&runs](uint64_t pile) {
+        for (const auto& [mask, first] : runs)
+        {
+            const int count = std::popcount(pile & mask);
+            pile = (pile & ~mask) | (((uint64_t(1) << count) - 1) << first);
+        }
+        return pile;
+    };
+    std::vector<uint64_t> piles;
+    piles.reserve(size_t(kPeelPasses) * size_t(std::max(used - m, 0)));
+    // Small deals (every real one) mark piles in a bitmap instead of sorting them.
+    const bool bitmap = used <= 16;
+    std::vector<uint64_t> seen(bitmap ? ((size_t(1) << used) + 63) / 64 : 0, 0);
+    const uint64_t full = used == 64 ? ~uint64_t(0) : ((uint64_t(1) << used) - 1);
     for (int pass = 0; pass < kPeelPasses; ++pass)
     {
-        pile = tiles;
-        while (int(pile.size()) > m)
+        uint64_t pile = full;
+        int size = used;
+        while (size > m)
         {
-            if (int(pile.size()) <= u) keys.insert(pile);
-            pile.erase(size_t(random.Range(0, int(pile.size()))), 1);
+            if (size <= u)
+            {
+                const uint64_t c = canonical(pile);
+                if (!bitmap)
+                    piles.push_back(c);
+                else if (!(seen[c >> 6] & (uint64_t(1) << (c & 63))))
+                {
+                    seen[c >> 6] |= uint64_t(1) << (c & 63);
+                    piles.push_back(c);
+                }
+            }
+            int k = random.Range(0, size);
+            uint64_t bits = pile;
+            while (k-- > 0) bits &= bits - 1; // drop the lowest k set positions
+            pile &= ~(bits & (~bits + 1));    // then remove the lowest remaining one
+            --size;
         }
+    }
+    if (!bitmap)
+    {
+        std::sort(piles.begin(), piles.end());
+        piles.erase(std::unique(piles.begin(), piles.end()), piles.end());
     }
 
     std::vector<std::string> result;
-    for (const std::string& key : keys)
+    char key[64];
+    for (uint64_t pile : piles)
     {
-        const auto* words = dict.WordsForKey(key);
-        if (!words) continue;
-        for (std::string_view w : *words)
-        {
+        size_t len = 0;
+        for (int i = 0; i < used; ++i)
+            if (pile & (uint64_t(1) << i)) key[len++] = tiles[size_t(i)];
+        dict.ForEachWordWithKey(std::string_view(key, len), [&](std::string_view w) {
             if (logWords) engine::Log::Debug("[JumbleSolver.CreateAIWordList] {}", w);
             result.emplace_back(w);
-        }
+        });
     }
     return result;
 }

@@ -30,18 +30,21 @@ bool IsSubset(std::string_view w, std::string_view sortedLetters)
 
 std::string CleanLine(std::string_view line)
 {
+    // One pass to find the trimmed span and one to copy it: this runs for every
+    // line of the dictionary, so it allocates at most once per word.
+    auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
+    size_t b = 0, e = line.size();
+    while (b < e && isSpace(line[b])) ++b;
+    while (e > b && isSpace(line[e - 1])) --e;
     std::string out;
-    out.reserve(line.size());
-    for (char c : line)
-        if (c != '\r') out.push_back(c);
-    auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f'; };
-    size_t b = 0, e = out.size();
-    while (b < e && isSpace(out[b])) ++b;
-    while (e > b && isSpace(out[e - 1])) --e;
-    std::string trimmed = out.substr(b, e - b);
-    for (char& c : trimmed)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return trimmed;
+    out.reserve(e - b);
+    for (size_t i = b; i < e; ++i)
+    {
+        const char c = line[i];
+        if (c == '\r') continue;
+        out.push_back((c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c);
+    }
+    return out;
 }
 
 std::string ToLower(std::string_view s)

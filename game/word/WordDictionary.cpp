@@ -1,47 +1,128 @@
 #include "game/word/WordDictionary.h"
 
+#include <xxhash.h>
+
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace lexiclaw {
+
+namespace {
+
+uint64_t HashOf(std::string_view s)
+{
+    return XXH3_64bits(s.data(), s.size());
+}
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+} // namespace
 
 std::shared_ptr<const WordDictionary> WordDictionary::Build(std::string_view fullDictText, std::string_view normalAnagramText,
                                                             std::string_view easyAnagramText)
 {
     auto dict = std::make_shared<WordDictionary>();
-    // Rough sizes from the text length keep rehashing out of the build.
-    const size_t estimate = fullDictText.size() / 9 + 16;
-    dict->fullDictionary.reserve(estimate);
-    dict->sortedToOrigs.reserve(estimate);
+    WordDictionary& d = *dict;
 
-    std::vector<const std::string*> inFileOrder;
-    inFileOrder.reserve(estimate);
-    ForEachWordLine(fullDictText, [&](std::string&& w) {
-        // An empty line is no word; letting it in would make an empty selection valid.
-        if (w.empty()) return;
-        auto [it, added] = dict->fullDictionary.insert(std::move(w));
-        if (added) inFileOrder.push_back(&*it);
-    });
+    // At most one word per line; twice that many slots keeps probes short.
+    const size_t lines = size_t(std::count(fullDictText.begin(), fullDictText.end(), '\n')) + 1;
+    const size_t slots = std::bit_ceil(lines * 2);
+    d.m_mask = slots - 1;
+    d.m_wordSlots.assign(slots, kNone);
+    d.m_text.reserve(fullDictText.size() + 1);
+    d.m_offset.reserve(lines + 1);
+    d.m_offset.push_back(0);
+
+    // Each line is cleaned straight into the text buffer, then kept unless it is
+    // empty or already there.
+    size_t start = 0;
+    while (start < fullDictText.size())
+    {
+        size_t end = fullDictText.find('\n', start);
+        if (end == std::string_view::npos) end = fullDictText.size();
+        size_t b = start, e = end;
+        while (b < e && IsSpace(fullDictText[b])) ++b;
+        while (e > b && IsSpace(fullDictText[e - 1])) --e;
+        const size_t at = d.m_text.size();
+        for (size_t i = b; i < e; ++i)
+        {
+            const char c = fullDictText[i];
+            if (c == '\r') continue;
+            d.m_text.push_back((c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c);
+        }
+        const std::string_view word(d.m_text.data() + at, d.m_text.size() - at);
+        bool keep = !word.empty();
+        if (keep)
+        {
+            uint64_t slot = HashOf(word) & d.m_mask;
+            for (; d.m_wordSlots[slot] != kNone; slot = (slot + 1) & d.m_mask)
+                if (d.Word(d.m_wordSlots[slot]) == word)
+                {
+                    keep = false;
+                    break;
+                }
+            if (keep) d.m_wordSlots[slot] = uint32_t(d.m_offset.size() - 1);
+        }
+        if (keep)
+        {
+            d.m_text.push_back('\n');
+            d.m_offset.push_back(uint32_t(d.m_text.size()));
+        }
+        else
+        {
+            d.m_text.resize(at);
+        }
+        start = end + 1;
+    }
+
+    // Keys sit at the same offsets as their words: sort each word's copy in place.
+    d.m_keyText = d.m_text;
+    const size_t count = d.WordCount();
+    for (size_t i = 0; i < count; ++i)
+        std::sort(d.m_keyText.begin() + d.m_offset[i], d.m_keyText.begin() + d.m_offset[i + 1] - 1);
+    d.m_keySlots.assign(slots, kNone);
+    d.m_nextSameKey.assign(count, kNone);
+    // Walking backwards and putting each word first in its chain leaves every
+    // chain in file order.
+    for (size_t i = count; i-- > 0;)
+    {
+        const std::string_view key = d.Key(i);
+        uint64_t slot = HashOf(key) & d.m_mask;
+        for (; d.m_keySlots[slot] != kNone; slot = (slot + 1) & d.m_mask)
+            if (d.Key(d.m_keySlots[slot]) == key) break;
+        if (d.m_keySlots[slot] == kNone) ++d.m_keyCount;
+        d.m_nextSameKey[i] = d.m_keySlots[slot];
+        d.m_keySlots[slot] = uint32_t(i);
+    }
 
     auto fileByLength = [](std::string_view text, WordsByLength& out) {
         ForEachWordLine(text, [&](std::string&& w) {
             if (w.size() < size_t(lengthOfNumberedWords)) out[w.size()].push_back(std::move(w));
         });
     };
-    fileByLength(normalAnagramText, dict->normalAnagrams);
-    fileByLength(easyAnagramText, dict->easyAnagrams);
-
-    // File order keeps every key's words in the order of the dictionary file, so
-    // the opponent's candidates come out the same on every run.
-    std::string key;
-    for (const std::string* w : inFileOrder)
-    {
-        key = *w;
-        std::sort(key.begin(), key.end());
-        auto it = dict->sortedToOrigs.find(std::string_view(key));
-        if (it == dict->sortedToOrigs.end()) it = dict->sortedToOrigs.emplace(key, std::vector<std::string_view>{}).first;
-        it->second.emplace_back(*w);
-    }
+    fileByLength(normalAnagramText, d.normalAnagrams);
+    fileByLength(easyAnagramText, d.easyAnagrams);
     return dict;
+}
+
+bool WordDictionary::Contains(std::string_view lowerWord) const
+{
+    if (m_wordSlots.empty() || lowerWord.empty()) return false;
+    for (uint64_t slot = HashOf(lowerWord) & m_mask; m_wordSlots[slot] != kNone; slot = (slot + 1) & m_mask)
+        if (Word(m_wordSlots[slot]) == lowerWord) return true;
+    return false;
+}
+
+uint32_t WordDictionary::FindKey(std::string_view key) const
+{
+    if (m_keySlots.empty()) return kNone;
+    for (uint64_t slot = HashOf(key) & m_mask; m_keySlots[slot] != kNone; slot = (slot + 1) & m_mask)
+        if (Key(m_keySlots[slot]) == key) return m_keySlots[slot];
+    return kNone;
 }
 
 } // namespace lexiclaw

@@ -1,13 +1,17 @@
 #pragma once
 // The word structures built once from the shipped word files: the set of valid
-// words, the anagram key map and the dealing lists by length. Built off the main
-// thread (see JumbleSolver); immutable and freely readable once built.
+// words (`fullDictionary`), the anagram key map (`sortedToOrigs`) and the dealing
+// lists by length. Built off the main thread (see JumbleSolver); immutable and
+// freely readable from any thread once built.
+//
+// The set and the key map are flat open-addressing tables over one text buffer:
+// about 111,000 words build in a few tens of milliseconds and take a few MB, where
+// node-based containers took twice the time and four times the memory.
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace lexiclaw {
@@ -16,37 +20,46 @@ namespace lexiclaw {
 inline constexpr int lengthOfNumberedWords = 16;
 using WordsByLength = std::array<std::vector<std::string>, lengthOfNumberedWords>;
 
-struct TransparentStringHash
-{
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-};
-
 class WordDictionary
 {
 public:
-    using WordSet = std::unordered_set<std::string, TransparentStringHash, std::equal_to<>>;
-    /// Key -> every dictionary word with that key. The views point into `fullDictionary`,
-    /// whose nodes never move, so they live exactly as long as this object.
-    using KeyMap = std::unordered_map<std::string, std::vector<std::string_view>, TransparentStringHash, std::equal_to<>>;
-
     /// Builds from the three raw texts (one word per line). Any thread.
     static std::shared_ptr<const WordDictionary> Build(std::string_view fullDictText, std::string_view normalAnagramText,
                                                        std::string_view easyAnagramText);
 
-    /// `lowerWord` must already be lower case.
-    bool Contains(std::string_view lowerWord) const { return fullDictionary.find(lowerWord) != fullDictionary.end(); }
-    /// The dictionary words whose sorted letters are `key`, or nullptr.
-    const std::vector<std::string_view>* WordsForKey(std::string_view key) const
+    /// Whether `lowerWord` (already lower case) is a dictionary word.
+    bool Contains(std::string_view lowerWord) const;
+    /// Calls `fn(word)` for every dictionary word whose sorted letters are `key`, in
+    /// dictionary file order; returns how many there were.
+    template <typename Fn>
+    size_t ForEachWordWithKey(std::string_view key, Fn&& fn) const
     {
-        auto it = sortedToOrigs.find(key);
-        return it == sortedToOrigs.end() ? nullptr : &it->second;
+        size_t n = 0;
+        for (uint32_t w = FindKey(key); w != kNone; w = m_nextSameKey[w], ++n) fn(Word(w));
+        return n;
     }
+    /// Number of distinct dictionary words, and the i-th in file order.
+    size_t WordCount() const { return m_offset.empty() ? 0 : m_offset.size() - 1; }
+    std::string_view Word(size_t i) const { return {m_text.data() + m_offset[i], m_offset[i + 1] - m_offset[i] - 1}; }
+    /// Number of distinct anagram keys.
+    size_t KeyCount() const { return m_keyCount; }
 
-    WordSet fullDictionary;
-    KeyMap sortedToOrigs;
     WordsByLength normalAnagrams;
     WordsByLength easyAnagrams;
+
+private:
+    static constexpr uint32_t kNone = 0xffffffffu;
+    std::string_view Key(size_t i) const { return {m_keyText.data() + m_offset[i], m_offset[i + 1] - m_offset[i] - 1}; }
+    uint32_t FindKey(std::string_view key) const;
+
+    std::string m_text;            // the words, each followed by '\n'
+    std::string m_keyText;         // each word's key at the same place
+    std::vector<uint32_t> m_offset; // start of word i; one extra entry ends the last
+    std::vector<uint32_t> m_wordSlots;  // word index, kNone when empty
+    std::vector<uint32_t> m_keySlots;   // first word of a key, kNone when empty
+    std::vector<uint32_t> m_nextSameKey; // next word with the same key, kNone at the end
+    uint64_t m_mask = 0;
+    size_t m_keyCount = 0;
 };
 
 /// Calls `fn(cleanLine)` for every line of `text` (split at line feeds), cleaned as

@@ -51,7 +51,7 @@ TEST(JumbleSolver, BuildsDictionaryInBackgroundAndAnswersCaseInsensitively)
     EXPECT_TRUE(solver->IsAWord("Walked")); // inflections are in
     EXPECT_FALSE(solver->IsAWord("xqzt"));
     EXPECT_FALSE(solver->IsAWord(""));
-    EXPECT_GE(solver->dictionary()->fullDictionary.size(), 100000u);
+    EXPECT_GE(solver->dictionary()->WordCount(), 100000u);
     // Every dealing word can be played.
     for (const auto& list : solver->dictionary()->normalAnagrams)
         for (const auto& w : list) ASSERT_TRUE(solver->IsAWord(w)) << w;
@@ -167,4 +167,23 @@ TEST(JumbleSolver, FullSearchFindsEveryFittingWordWithinTheFrameBudget)
     EXPECT_LE(frames, 90);
     EXPECT_EQ(found, expected);
     EXPECT_FALSE(found.empty());
+}
+
+TEST(WordDictionary, DeduplicatesAndGroupsAnagramsInFileOrder)
+{
+    auto dict = word_tests::SmallDictionary("Cat\r\n\n act \ncat\ntac\ndog\n", "cat\ncat\n\nelephants\n", "dog");
+    EXPECT_EQ(dict->WordCount(), 4u); // cat, act, tac, dog; the repeat and the empty line are dropped
+    EXPECT_TRUE(dict->Contains("act"));
+    EXPECT_FALSE(dict->Contains(""));
+    EXPECT_FALSE(dict->Contains("ca"));
+    std::vector<std::string> anagrams;
+    EXPECT_EQ(dict->ForEachWordWithKey("act", [&](std::string_view w) { anagrams.emplace_back(w); }), 3u);
+    EXPECT_EQ(anagrams, (std::vector<std::string>{"cat", "act", "tac"}));
+    EXPECT_EQ(dict->ForEachWordWithKey("cat", [](std::string_view) {}), 0u); // keys are sorted letters
+    EXPECT_EQ(dict->KeyCount(), 2u);
+    // Dealing lists keep duplicates; their empty lines fill slot 0, which nothing reads.
+    EXPECT_EQ(dict->normalAnagrams[3].size(), 2u);
+    EXPECT_EQ(dict->normalAnagrams[9].size(), 1u);
+    EXPECT_EQ(dict->normalAnagrams[0].size(), 1u);
+    EXPECT_EQ(dict->easyAnagrams[3], std::vector<std::string>{"dog"});
 }
