@@ -20,6 +20,9 @@ namespace engine {
 
 namespace {
 thread_local Engine* t_current = nullptr;
+// Engines alive on this thread, oldest first: an engine that goes restores one that
+// is still alive, never a dangling one (engines need not die in reverse order).
+thread_local std::vector<Engine*> t_live;
 // A slow frame runs at most this many fixed steps and lets the rest go, so one
 // hitch cannot snowball into ever longer frames.
 constexpr int kMaxFixedStepsPerFrame = 8;
@@ -29,6 +32,7 @@ Engine::Engine(EngineConfig config) : m_config(std::move(config))
 {
     m_previous = t_current;
     t_current = this;
+    t_live.push_back(this);
     m_dataDir = ResolveDataDirectory(m_config.dataDir);
     if (m_config.logToFile) Log::AttachFile(m_dataDir);
     uint64_t seed = m_config.seed;
@@ -57,7 +61,9 @@ Engine::~Engine()
     m_scenes.reset();
     // Services go last and in reverse order of arrival.
     for (auto it = m_serviceOrder.rbegin(); it != m_serviceOrder.rend(); ++it) m_services.erase(*it);
-    t_current = m_previous;
+    std::erase(t_live, this);
+    bool previousAlive = std::find(t_live.begin(), t_live.end(), m_previous) != t_live.end();
+    t_current = previousAlive ? m_previous : (t_live.empty() ? nullptr : t_live.back());
 }
 
 Engine* Engine::Current() { return t_current; }

@@ -317,3 +317,17 @@ TEST(Network, OfflineModeIsTheLocalRoomWithTheSameDelivery)
     EXPECT_TRUE(events.Has("disconnected by client"));
     EXPECT_FALSE(net.IsConnected());
 }
+
+TEST(Network, DevicesTornDownInAnyOrderLeaveNoDanglingCurrentEngine)
+{
+    auto a = std::make_unique<testing_support::HeadlessWorld>();
+    auto b = std::make_unique<testing_support::HeadlessWorld>();
+    Network::Install(a->engine());
+    Network::Install(b->engine());
+    a.reset(); // the older device goes first
+    EXPECT_EQ(engine::Engine::Current(), &b->engine());
+    EXPECT_EQ(Network::Current(), b->engine().GetService<Network>());
+    b.reset();
+    EXPECT_EQ(engine::Engine::Current(), nullptr);
+    EXPECT_EQ(Network::Current(), nullptr);
+}
