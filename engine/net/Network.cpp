@@ -604,7 +604,9 @@ void Network::Dispatch(const ServerMessage& message)
             }
             else if constexpr (std::is_same_v<M, ev::Disconnected>)
             {
-                if (m.cause != DisconnectCause::ByClient || m_transport)
+                // Our own goodbye was handled when it was asked for; only a loss closes here
+                // (the connection may already be a new one).
+                if (m.cause != DisconnectCause::ByClient)
                 {
                     Log::Warn("[Network.OnDisconnected] connection lost: {}", DisconnectCauseName(m.cause));
                     CloseTransport();

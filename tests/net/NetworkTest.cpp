@@ -331,3 +331,54 @@ TEST(Network, DevicesTornDownInAnyOrderLeaveNoDanglingCurrentEngine)
     EXPECT_EQ(engine::Engine::Current(), nullptr);
     EXPECT_EQ(Network::Current(), nullptr);
 }
+
+TEST(Network, ReconnectingInTheSameFrameKeepsTheNewConnection)
+{
+    Devices d;
+    ASSERT_TRUE(d.ConnectAndJoin());
+    Network& b = *d[1].net;
+    b.Disconnect();
+    EXPECT_FALSE(b.IsConnected());
+    EXPECT_FALSE(b.inRoom());
+    EXPECT_TRUE(b.Connect());
+    d.Settle();
+    EXPECT_TRUE(d[1].events.Has("disconnected by client"));
+    EXPECT_TRUE(b.IsConnectedAndReady());
+    EXPECT_TRUE(d[0].events.Has("playerLeft 2"));
+    // The menu's path into the fallback: disconnect, then offline mode, then the local room.
+    b.Disconnect();
+    b.SetOfflineMode(true);
+    b.CreateRoom("");
+    d.Settle();
+    ASSERT_TRUE(b.inRoom());
+    EXPECT_EQ(b.room()->name, "local");
+    EXPECT_EQ(d[0].net->playerCount(), 1);
+}
+
+TEST(Network, SceneViewsShareTheirIdOnEveryDeviceAndBelongToTheRoom)
+{
+    Devices d;
+    ASSERT_TRUE(d.ConnectAndJoin());
+    std::vector<std::string> heard[2];
+    NetworkView* views[2];
+    for (size_t i = 0; i < 2; ++i)
+    {
+        engine::GameObject* go = d[i].world.Create("PlayerNetwork");
+        views[i] = go->AddComponent<NetworkView>();
+        d[i].net->AttachSceneView(*views[i], 1);
+        views[i]->OnRpc("RPC_LoadGameOthers", [&heard, i, v = views[i]] {
+            heard[i].push_back("load from " + std::to_string(v->currentMessage().senderActor));
+        });
+    }
+    EXPECT_TRUE(views[0]->IsMine()); // the master runs room views
+    EXPECT_FALSE(views[1]->IsMine());
+    // A second view may not take an id that is in use.
+    NetworkView* dup = d[0].world.Create("dup")->AddComponent<NetworkView>();
+    d[0].net->AttachSceneView(*dup, 1);
+    EXPECT_EQ(d[0].net->FindView(1), views[0]);
+
+    views[0]->Rpc("RPC_LoadGameOthers", RpcTarget::Others);
+    d.Settle();
+    EXPECT_TRUE(heard[0].empty());
+    EXPECT_EQ(heard[1], (std::vector<std::string>{"load from 1"}));
+}
