@@ -9,6 +9,7 @@
 #include "game/word/LevelDataController.h"
 #include "game/word/MatchSettingKeys.h"
 #include "game/word/MatchSettings.h"
+#include "game/word/NetworkMatchRoom.h"
 #include "game/word/StringTools.h"
 
 #include <algorithm>
@@ -48,8 +49,10 @@ MatchRoom& GameController::room()
         MatchRoom* service = e ? e->GetService<MatchRoom>() : nullptr;
         if (service)
             m_room = std::shared_ptr<MatchRoom>(service, [](MatchRoom*) {}); // the engine owns it
+        else if (engine::net::Network* net = engine::net::Network::Current())
+            m_room = std::make_shared<NetworkMatchRoom>(*net);
         else
-            m_room = std::make_shared<LocalMatchRoom>(); // offline play needs no service
+            m_room = std::make_shared<LocalMatchRoom>(); // no networking service: a room of our own
     }
     if (m_subscribedRoom != m_room.get())
     {
