@@ -500,6 +500,11 @@ void Network::AttachSceneView(NetworkView& view, int32_t viewId)
         Log::Error("[Network.AttachSceneView] view id {} is already taken", viewId);
         return;
     }
+    if (view.m_network && view.m_network != this)
+    {
+        Log::Error("[Network.AttachSceneView] view {} belongs to another device's network", viewId);
+        return;
+    }
     UnregisterView(view);
     view.m_network = this;
     view.m_viewId = viewId;

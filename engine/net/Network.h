@@ -52,7 +52,7 @@ struct RoomState
     int localActor = 0;
 };
 
-class Network
+class Network : public std::enable_shared_from_this<Network>
 {
 public:
     /// Creates the engine's Network service and its network-events hook.

@@ -6,14 +6,16 @@ namespace engine::net {
 
 void NetworkBehaviour::OnEnable()
 {
-    m_registered = Network::Current();
-    if (m_registered) m_registered->AddCallbackTarget(this);
+    Network* net = Network::Current();
+    if (!net) return;
+    m_registered = net->weak_from_this();
+    net->AddCallbackTarget(this);
 }
 
 void NetworkBehaviour::OnDisable()
 {
-    if (m_registered) m_registered->RemoveCallbackTarget(this);
-    m_registered = nullptr;
+    if (auto net = m_registered.lock()) net->RemoveCallbackTarget(this);
+    m_registered.reset();
 }
 
 } // namespace engine::net

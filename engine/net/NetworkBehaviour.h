@@ -1,8 +1,11 @@
 #pragma once
 // A component that hears the networking service's events while it is enabled.
-// A subclass that overrides OnEnable or OnDisable calls the base version too.
+// It listens to the current engine's Network at the time it is enabled. A subclass
+// that overrides OnEnable or OnDisable calls the base version too.
 #include "engine/core/Component.h"
 #include "engine/net/NetworkCallbacks.h"
+
+#include <memory>
 
 namespace engine::net {
 
@@ -13,7 +16,7 @@ public:
     void OnDisable() override;
 
 private:
-    class Network* m_registered = nullptr;
+    std::weak_ptr<class Network> m_registered; // the Network may go first at shutdown
 };
 
 } // namespace engine::net

@@ -40,9 +40,9 @@ NetworkView::NetworkView()
         m_data = *pending->data;
         m_instantiated = true;
         m_network->RegisterView(*this);
-        return;
     }
-    m_network = Network::Current();
+    // Other views stay unbound until they get a scene id: a view only ever points at
+    // the Network that registered it, which clears the pointer if it goes first.
 }
 
 NetworkView::~NetworkView()
@@ -64,12 +64,13 @@ bool NetworkView::IsMine() const
 
 void NetworkView::SetSceneViewId(int32_t viewId)
 {
-    if (!m_network)
+    Network* net = m_network ? m_network : Network::Current();
+    if (!net)
     {
         Log::Error("[NetworkView.SetSceneViewId] no network service for view {}", viewId);
         return;
     }
-    m_network->AttachSceneView(*this, viewId);
+    net->AttachSceneView(*this, viewId);
 }
 
 bool NetworkView::SendRpc(const std::string& name, RpcTarget target, ValueArray args)

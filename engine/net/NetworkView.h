@@ -113,7 +113,8 @@ public:
     /// A network-instantiated view (as opposed to a scene view).
     bool isInstantiated() const { return m_instantiated; }
 
-    /// For a view built into a scene on every device: its room-wide id.
+    /// For a view built into a scene on every device: its room-wide id, registered
+    /// with the current engine's Network (Network::AttachSceneView names one).
     void SetSceneViewId(int32_t viewId);
 
     /// Registers the receiver of RPC `name` with typed parameters (bool, int32_t,

@@ -4,6 +4,7 @@
 #include "engine/core/Prefabs.h"
 #include "engine/net/Hub.h"
 #include "engine/net/Network.h"
+#include "engine/net/NetworkBehaviour.h"
 #include "engine/net/NetworkView.h"
 #include "tests/support/HeadlessWorld.h"
 

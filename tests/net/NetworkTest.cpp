@@ -382,3 +382,28 @@ TEST(Network, SceneViewsShareTheirIdOnEveryDeviceAndBelongToTheRoom)
     EXPECT_TRUE(heard[0].empty());
     EXPECT_EQ(heard[1], (std::vector<std::string>{"load from 1"}));
 }
+
+namespace {
+struct Listener : NetworkBehaviour
+{
+    void OnJoinedRoom() override { ++joined; }
+    int joined = 0;
+};
+} // namespace
+
+TEST(Network, NetworkBehaviourHearsEventsWhileEnabled)
+{
+    testing_support::HeadlessWorld world;
+    Network& net = Network::Install(world.engine());
+    Listener* listener = world.Create()->AddComponent<Listener>();
+    net.SetOfflineMode(true);
+    net.CreateRoom("");
+    world.Step();
+    EXPECT_EQ(listener->joined, 1);
+    listener->SetEnabled(false);
+    net.LeaveRoom();
+    net.CreateRoom("");
+    world.Step(2);
+    EXPECT_TRUE(net.inRoom());
+    EXPECT_EQ(listener->joined, 1);
+}
