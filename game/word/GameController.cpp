@@ -9,7 +9,6 @@
 #include "game/word/LevelDataController.h"
 #include "game/word/MatchSettingKeys.h"
 #include "game/word/MatchSettings.h"
-#include "game/word/NetworkMatchRoom.h"
 #include "game/word/StringTools.h"
 
 #include <algorithm>
@@ -49,10 +48,8 @@ MatchRoom& GameController::room()
         MatchRoom* service = e ? e->GetService<MatchRoom>() : nullptr;
         if (service)
             m_room = std::shared_ptr<MatchRoom>(service, [](MatchRoom*) {}); // the engine owns it
-        else if (engine::net::Network* net = engine::net::Network::Current())
-            m_room = std::make_shared<NetworkMatchRoom>(*net);
         else
-            m_room = std::make_shared<LocalMatchRoom>(); // no networking service: a room of our own
+            m_room = std::make_shared<LocalMatchRoom>(); // no room service installed: a room of our own
     }
     if (m_subscribedRoom != m_room.get())
     {

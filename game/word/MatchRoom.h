@@ -2,7 +2,9 @@
 // The match's view of its network room: room properties with change events, who
 // is master, offline mode and the shared clock. The word game reads and writes its
 // match settings and deals only through this, so it runs the same in an offline
-// room, a test and an online match (NetworkMatchRoom binds it to engine/net).
+// room, a test and an online match. The match installs its binding to the
+// networking service as the engine service `MatchRoom`; GameController uses that,
+// or a LocalMatchRoom of its own when none is installed.
 #include "engine/core/Event.h"
 
 #include <cstdint>
