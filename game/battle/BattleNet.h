@@ -1,0 +1,34 @@
+#pragma once
+// How the battlefield talks to the networking service. Every call goes through the
+// Network facade when this client is in a room (online or offline mode); with no
+// room at all (gallery scenes, some tests) the same calls run locally, as offline
+// mode would, so the rules never depend on a room being there.
+#include "engine/core/Math.h"
+#include "engine/net/NetworkView.h"
+#include "engine/net/Value.h"
+
+#include <functional>
+#include <string>
+
+namespace engine {
+class GameObject;
+}
+
+namespace lexiclaw::battle {
+
+/// True when a Network exists and this client is in a room.
+bool NetActive();
+/// This client controls `view` (no room: always).
+bool Owns(const engine::net::NetworkView* view);
+/// Network-instantiates `prefab` (or builds it locally with no room). With no room
+/// the instantiation data is handed to `initLocal` once the object is built.
+engine::GameObject* Instantiate(const std::string& prefab, engine::Vec2 position, engine::net::ValueArray data,
+                                const std::function<void(engine::GameObject&, const engine::net::ValueArray&)>& initLocal);
+/// Removes a network object everywhere (or locally with no room).
+void DestroyNetworked(engine::GameObject& object);
+/// Sends an RPC on `view`; with no room runs `local` here at once (targets All and
+/// MasterClient) or not at all (Others).
+void Send(engine::net::NetworkView* view, const std::string& name, engine::net::RpcTarget target,
+          engine::net::ValueArray args, const std::function<void()>& local);
+
+} // namespace lexiclaw::battle

@@ -1,0 +1,32 @@
+#pragma once
+// BoardView: draws the battlefield under the troops - the ground, one lane strip
+// per lane with its letter, the fences at both walls and the two houses (the own
+// house at the bottom). Art comes from the board art catalogue by id.
+#include "engine/core/Component.h"
+#include "engine/gfx/Renderer.h"
+#include "engine/gfx/TextLayout.h"
+
+#include <string>
+
+namespace lexiclaw {
+
+class BoardView : public engine::Component, public engine::Drawable
+{
+public:
+    std::string boardId = "board";
+    std::string laneId = "lane";
+    std::string playerHouseId = "house-normal";
+    std::string enemyHouseId = "house-normal-enemy";
+    std::string playerFenceId = "fence-player";
+    std::string enemyFenceId = "fence-enemy";
+    float houseGap = 110.f; ///< from a spawn point to its house centre, away from the board
+
+    void OnEnable() override;
+    void OnDisable() override;
+    void Draw(engine::Renderer& renderer) override;
+
+private:
+    engine::TextLayout m_label;
+};
+
+} // namespace lexiclaw

@@ -1,0 +1,106 @@
+#include "game/battle/ProgBarHealth.h"
+
+#include "engine/core/Time.h"
+#include "game/battle/BattleBoard.h"
+#include "game/battle/PlayerData.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lexiclaw {
+
+void ProgBarHealth::Start()
+{
+    player_Housefire.shown = false;
+    BattleBoard& board = Board();
+    if (!board.IsOffline() && !board.IsMasterClient()) playerNumber = (playerNumber + 1) % 2;
+    m_maxLabel.SetSize(26.f);
+    m_maxLabel.SetBold(true);
+}
+
+void ProgBarHealth::OnEnable()
+{
+    sortingLayer = engine::kWorldLayer;
+    sortingOrder = 60;
+    RegisterDrawable();
+}
+
+void ProgBarHealth::OnDisable() { UnregisterDrawable(); }
+
+void ProgBarHealth::Update()
+{
+    AnimateStep();
+    m_fireAge += engine::Time::deltaTime();
+    if (!player) player = Board().GetPlayer(playerNumber);
+    PlayerData* p = player.Get();
+    if (!p)
+    {
+        health.mainFill = 0.f;
+        changeFill = 0.f;
+        return;
+    }
+    if (p->healthBar.Get() != this)
+    {
+        p->healthBar = this;
+        SetValue(float(p->GetPlayerHealth()), float(p->GetPlayerMaxHealth()), true);
+    }
+    if (p->GetPlayerHealth() != lastHealth)
+    {
+        SetValue(float(p->GetPlayerHealth()), float(p->GetPlayerMaxHealth()), false);
+        lastHealth = p->GetPlayerHealth();
+    }
+    if (p->GetPlayerHealth() == 0) SetValue(0.f, float(p->GetPlayerMaxHealth()), false);
+}
+
+void ProgBarHealth::SetValue(float flCurValue, float flMaxValue, bool bInstant)
+{
+    if (!bInstant && int(flCurValue) == int(m_flCurValue) && int(flMaxValue) == int(m_flMaxValue)) return;
+    BaseSetValue(flCurValue, flMaxValue, bInstant);
+    health.valueText.clear();
+    health.maxText = "/" + std::to_string(int(flMaxValue));
+    m_flLastChangeTime = engine::Time::time();
+}
+
+void ProgBarHealth::SetBar(float flMainValue, float flShadowValue, float flMaxValue, engine::Color color)
+{
+    const float f = engine::math::Clamp01(flMaxValue != 0.f ? m_flCurValue / flMaxValue : 0.f);
+    player_Housefire.shown = f < 0.65f;
+    if (player_Housefire.shown)
+    {
+        player_Housefire.scaleX = player_Housefire.scaleY = engine::math::Lerp(0.5f, 2.f, 1.f - f);
+        player_Housefire.scaleZ = engine::math::Lerp(0.5f, 4.f, 1.f - f);
+    }
+    health.mainFill = engine::math::Clamp01(flMaxValue != 0.f ? flMainValue / flMaxValue : 0.f);
+    changeFill = flMaxValue != 0.f ? flShadowValue / flMaxValue - 0.02f : 0.f;
+    changeColor = color;
+}
+
+void ProgBarHealth::Draw(engine::Renderer& renderer)
+{
+    const engine::Vec2 c = renderer.WorldToCanvas(transform().position());
+    const engine::Rect frame = engine::Rect::FromCenter(c, size);
+    if (player_Housefire.shown)
+    {
+        // Flames licking up the house, bigger the lower its health.
+        const engine::Vec2 at = renderer.WorldToCanvas(player_Housefire.position);
+        const float flicker = 1.f + 0.08f * std::sin(m_fireAge * 17.f);
+        const float w = 90.f * player_Housefire.scaleX, h = 80.f * player_Housefire.scaleY * flicker;
+        engine::SpriteDraw d;
+        d.center = at + engine::Vec2{0.f, h * 0.25f};
+        d.size = {w, h};
+        const char* frames[] = {"battle/fire-0", "battle/fire-1"};
+        renderer.DrawSprite(frames[int(m_fireAge * 8.f) % 2], d);
+    }
+    renderer.DrawRect(frame, engine::RectStyle{engine::Color::FromHex("#2B1B17"), 14.f, 4.f, engine::Color::FromHex("#F6E7C8")});
+    const engine::Rect inner{frame.x + 6.f, frame.y + 6.f, frame.w - 12.f, frame.h - 12.f};
+    const float change = engine::math::Clamp01(changeFill);
+    if (change > 0.f) renderer.DrawRect({inner.x, inner.y, inner.w * change, inner.h}, engine::RectStyle{changeColor, 8.f, 0.f, {}});
+    if (health.mainFill > 0.f)
+        renderer.DrawRect({inner.x, inner.y, inner.w * health.mainFill, inner.h},
+                          engine::RectStyle{engine::Color::FromHex("#E8413C"), 8.f, 0.f, {}});
+    PlayerData* p = player.Get();
+    m_maxLabel.SetText((p ? std::to_string(p->GetPlayerHealth()) : std::string()) + health.valueText + health.maxText);
+    renderer.DrawText(m_maxLabel, {frame.xMax() + 12.f, c.y}, {0.f, 0.5f});
+}
+
+} // namespace lexiclaw
