@@ -61,6 +61,10 @@ void LevelDataController::Awake()
     if (!multiplayerPackInfo) multiplayerPackInfo = std::make_shared<PackInfo>();
     if (!arcadePackInfo) arcadePackInfo = std::make_shared<PackInfo>();
     LoadProgression();
+    // The remote settings service registers its values as an engine service; until
+    // it exists the shipped curves hold.
+    if (engine::Engine* e = engine::Engine::Current())
+        if (auto* remote = e->GetService<RemoteConfigValues>()) matchProgressSettings.LoadFromRemoteConfig(*remote);
     CreateCategoryLevelDatas();
 }
 
