@@ -15,7 +15,8 @@
 #include <random>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 using namespace lexiclaw;
 namespace fs = std::filesystem;
@@ -44,7 +45,8 @@ struct ProfileWorld
         profile->SetLocalName("Bench");
         profile->Stats().TrackHighest(PlayerStats::Category::WordScore, 31, "QUIXOTIC");
         for (int c = 1; c < PlayerStats::kCategoryCount; ++c)
-            if (c != int(PlayerStats::Category::WordScore)) profile->Stats().Set(PlayerStats::Category(c), c * 37);
+            if (c != int(PlayerStats::Category::WordScore))
+                profile->Stats().Set(PlayerStats::Category(c), c * 37);
         store->SaveAll(false);
     }
     ~ProfileWorld()
@@ -62,7 +64,8 @@ struct ProfileWorld
 void BM_SaveAllUnchanged(benchmark::State& state)
 {
     ProfileWorld w;
-    for (auto _ : state) w.store->SaveAll(true);
+    for (auto _ : state)
+        w.store->SaveAll(true);
     state.counters["body_bytes"] = double(fs::file_size(w.store->MainPath()));
 }
 BENCHMARK(BM_SaveAllUnchanged)->Unit(benchmark::kMicrosecond);

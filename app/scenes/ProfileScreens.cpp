@@ -12,7 +12,8 @@
 #include "game/profile/PlayerLocalData.h"
 #include "game/profile/ProfileWidgets.h"
 
-namespace {
+namespace
+{
 
 using namespace lexiclaw;
 using namespace engine;
@@ -69,42 +70,48 @@ LEXICLAW_APP_SCENE("profile-avatars", "avatar tab: locked, unlocked and selected
 LEXICLAW_APP_SCENE("profile-houses", "house tab previewing a locked house",
                    [](Scene& s) { CustomizationScreen(s, CustomizationType::House, "Castle"); });
 
-LEXICLAW_APP_SCENE("profile-progression", "level track rising into a new level", [](Scene& s) {
-    DemoProfile(s);
-    Transform& root = Screen(s, "ProfileProgression");
-    Text* title = CreateText(root, "Title", "<b>Level up!</b>", 88.f, Color::FromHex("#FFF4DE"));
-    title->SetAlign(engine::TextAlign::Center);
-    RectOf(title->gameObject()).anchoredPosition = {0.f, 560.f};
-    ProgressionWidget* rising = CreateProgressionWidget(root);
-    RectOf(rising->gameObject()).anchoredPosition = {0.f, 260.f};
-    rising->SetBaseProgress(QV::Progress{380, 3}.Packed());
-    rising->AnimateProgress(QV::Progress{560, 4}.Packed(), 0.2f, false);
-    ProgressionWidget* top = CreateProgressionWidget(root);
-    RectOf(top->gameObject()).anchoredPosition = {0.f, -140.f};
-    top->SetBaseProgress(QV::Progress{3100, 10}.Packed());
-});
+LEXICLAW_APP_SCENE("profile-progression", "level track rising into a new level",
+                   [](Scene& s)
+                   {
+                       DemoProfile(s);
+                       Transform& root = Screen(s, "ProfileProgression");
+                       Text* title =
+                           CreateText(root, "Title", "<b>Level up!</b>", 88.f, Color::FromHex("#FFF4DE"));
+                       title->SetAlign(engine::TextAlign::Center);
+                       RectOf(title->gameObject()).anchoredPosition = {0.f, 560.f};
+                       ProgressionWidget* rising = CreateProgressionWidget(root);
+                       RectOf(rising->gameObject()).anchoredPosition = {0.f, 260.f};
+                       rising->SetBaseProgress(QV::Progress{380, 3}.Packed());
+                       rising->AnimateProgress(QV::Progress{560, 4}.Packed(), 0.2f, false);
+                       ProgressionWidget* top = CreateProgressionWidget(root);
+                       RectOf(top->gameObject()).anchoredPosition = {0.f, -140.f};
+                       top->SetBaseProgress(QV::Progress{3100, 10}.Packed());
+                   });
 
-LEXICLAW_APP_SCENE("profile-stats", "statistics card and stat lines", [](Scene& s) {
-    PlayerLocalData& p = DemoProfile(s);
-    Transform& root = Screen(s, "ProfileStats");
-    ProfileStatPanel* panel = CreateProfileStatPanel(root);
-    RectOf(panel->gameObject()).anchoredPosition = {0.f, 440.f};
-    GameObject* more = CreatePanel(root, "MoreStats", {960.f, 640.f});
-    RectOf(*more).anchoredPosition = {0.f, -380.f};
-    GameObject* column = CreateElement(more->transform(), "Lines");
-    RectOf(*column).Stretch(60.f, 60.f, 60.f, 60.f);
-    auto* layout = column->AddComponent<VerticalLayoutGroup>();
-    layout->spacing = 14.f;
-    layout->childAlignment = Alignment::UpperCenter;
-    const PlayerStats& st = p.Stats();
-    const std::pair<const char*, int> lines[] = {
-        {"Matchmaking matches", st.GetStat(Category::MP_MatchmakingMatches)},
-        {"Arcade matches", st.GetStat(Category::ArcadeMatches)},
-        {"Story levels done", st.GetStat(Category::StoryProgression)},
-        {"Every tile in one word", st.GetStat(Category::UsedAllLetters)},
-        {"Rating", p.MMR()},
-    };
-    for (const auto& [name, value] : lines) CreateStatLine(column->transform())->SetStatAndValue(name, std::to_string(value));
-});
+LEXICLAW_APP_SCENE("profile-stats", "statistics card and stat lines",
+                   [](Scene& s)
+                   {
+                       PlayerLocalData& p = DemoProfile(s);
+                       Transform& root = Screen(s, "ProfileStats");
+                       ProfileStatPanel* panel = CreateProfileStatPanel(root);
+                       RectOf(panel->gameObject()).anchoredPosition = {0.f, 440.f};
+                       GameObject* more = CreatePanel(root, "MoreStats", {960.f, 640.f});
+                       RectOf(*more).anchoredPosition = {0.f, -380.f};
+                       GameObject* column = CreateElement(more->transform(), "Lines");
+                       RectOf(*column).Stretch(60.f, 60.f, 60.f, 60.f);
+                       auto* layout = column->AddComponent<VerticalLayoutGroup>();
+                       layout->spacing = 14.f;
+                       layout->childAlignment = Alignment::UpperCenter;
+                       const PlayerStats& st = p.Stats();
+                       const std::pair<const char*, int> lines[] = {
+                           {"Matchmaking matches", st.GetStat(Category::MP_MatchmakingMatches)},
+                           {"Arcade matches", st.GetStat(Category::ArcadeMatches)},
+                           {"Story levels done", st.GetStat(Category::StoryProgression)},
+                           {"Every tile in one word", st.GetStat(Category::UsedAllLetters)},
+                           {"Rating", p.MMR()},
+                       };
+                       for (const auto& [name, value] : lines)
+                           CreateStatLine(column->transform())->SetStatAndValue(name, std::to_string(value));
+                   });
 
 } // namespace

@@ -5,9 +5,11 @@
 #include "game/profile/PlayerLocalData.h"
 #include "game/profile/SaveFile.h"
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
-namespace {
+namespace
+{
 
 using nlohmann::json;
 
@@ -50,8 +52,9 @@ AchievementsDataManager::AchievementsDataManager(const std::string& fileContents
         a.Description = Text(o, "description");
         if (achievementList.contains(a.Id))
         {
-            engine::Log::Warn("[AchievementsDataManager.Parse] achievement id \"{}\" defined twice; the first is kept",
-                              a.Id);
+            engine::Log::Warn(
+                "[AchievementsDataManager.Parse] achievement id \"{}\" defined twice; the first is kept",
+                a.Id);
             continue;
         }
         m_order.push_back(a.Id);

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 struct AchievementData
 {
@@ -28,7 +29,7 @@ struct AchievementData
 
 class AchievementsDataManager
 {
-public:
+  public:
     /// Parses the file's text. A repeated id keeps the first definition (logged).
     explicit AchievementsDataManager(const std::string& fileContents);
 
@@ -44,7 +45,7 @@ public:
 
     std::map<std::string, AchievementData> achievementList;
 
-private:
+  private:
     std::vector<std::string> m_order;
 };
 

@@ -5,7 +5,8 @@
 #include "game/profile/PlayerLocalData.h"
 #include "game/profile/ProfileCustomizationTab.h"
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 bool IsAchievementCleared(const std::string& id)
 {
@@ -48,9 +49,15 @@ void AvatarButton::Refresh()
 {
     switch (unlockType)
     {
-    case UnlockType::None: isLocked = false; break;
-    case UnlockType::Never: isLocked = true; break;
-    case UnlockType::Achievement: isLocked = !IsAchievementCleared(unlockParam); break;
+    case UnlockType::None:
+        isLocked = false;
+        break;
+    case UnlockType::Never:
+        isLocked = true;
+        break;
+    case UnlockType::Achievement:
+        isLocked = !IsAchievementCleared(unlockParam);
+        break;
     }
     if (engine::GameObject* o = lockedOverlay.Get()) o->SetActive(isLocked);
     engine::GameObject* selected = selectedIcon.Get();
@@ -71,7 +78,8 @@ void AvatarButton::SelectCustomization()
     ProfileCustomizationTab* tab = gameObject().GetComponentInParent<ProfileCustomizationTab>();
     if (!isLocked)
     {
-        if (PlayerLocalData* profile = PlayerLocalData::Instance()) profile->SetCustomization(type, customizationName);
+        if (PlayerLocalData* profile = PlayerLocalData::Instance())
+            profile->SetCustomization(type, customizationName);
         if (tab)
         {
             tab->UpdateCustomizationList();

@@ -10,13 +10,14 @@
 #include <optional>
 #include <string>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class ProfileCustomizationTab;
 
 class AvatarButton : public engine::Component
 {
-public:
+  public:
     engine::Ref<UIImageAnimation> animSeqHandler;
     engine::Ref<engine::ui::Text> displayName; ///< optional
     engine::Ref<engine::GameObject> lockedOverlay;
@@ -45,7 +46,7 @@ public:
     /// previews this entry either way.
     void SelectCustomization();
 
-private:
+  private:
     uint32_t m_clickId = 0;
 };
 

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <string>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 enum class CustomizationType : int32_t
 {
@@ -24,7 +25,7 @@ enum class UnlockType : int32_t
 struct CustomizationData
 {
     virtual ~CustomizationData() = default;
-    std::string name; ///< identity in lookups, the profile and player properties; also shown
+    std::string name;         ///< identity in lookups, the profile and player properties; also shown
     std::string previewImage; ///< board art id of the preview picture or sequence
     UnlockType unlockType = UnlockType::None;
     std::string unlockParam; ///< the achievement id, for UnlockType::Achievement

@@ -11,9 +11,11 @@
 #include <optional>
 #include <utility>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
-namespace {
+namespace
+{
 
 using nlohmann::json;
 
@@ -25,9 +27,11 @@ std::string Text(const json& o, const char* key)
 
 bool EqualsIgnoreCase(const std::string& a, const std::string& b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) {
+                                                  return std::tolower(static_cast<unsigned char>(x)) ==
+                                                         std::tolower(static_cast<unsigned char>(y));
+                                              });
 }
 
 // Exact enum names, or the number of a value; anything else means no lock.
@@ -76,8 +80,7 @@ void ReadList(const json& root, const char* key, std::vector<T>& out, Fill&& fil
     }
 }
 
-template <typename T>
-const T* Find(const std::vector<T>& list, const std::string& name)
+template <typename T> const T* Find(const std::vector<T>& list, const std::string& name)
 {
     if (name.empty()) return nullptr;
     for (const T& d : list)
@@ -109,14 +112,16 @@ CustomizationDataManager::CustomizationDataManager(std::string fileContents, Art
     ReadList(root, "avatars", avatars, [](const json& o, AvatarData& d) { d.sounds = Text(o, "sounds"); });
     ReadList(root, "troops", troops,
              [](const json& o, TroopCustomizationData& d) { d.troopData = Text(o, "troopData"); });
-    ReadList(root, "houses", houses, [](const json& o, HouseData& d) {
-        d.playerHouseImage = Text(o, "playerHouseImage");
-        d.playerFenceImage = Text(o, "playerFenceImage");
-        d.enemyHouseImage = Text(o, "enemyHouseImage");
-        d.enemyFenceImage = Text(o, "enemyFenceImage");
-        d.enemyFenceBGColor = Text(o, "enemyFenceBGColor");
-        if (d.previewImage.empty()) d.previewImage = d.enemyHouseImage;
-    });
+    ReadList(root, "houses", houses,
+             [](const json& o, HouseData& d)
+             {
+                 d.playerHouseImage = Text(o, "playerHouseImage");
+                 d.playerFenceImage = Text(o, "playerFenceImage");
+                 d.enemyHouseImage = Text(o, "enemyHouseImage");
+                 d.enemyFenceImage = Text(o, "enemyFenceImage");
+                 d.enemyFenceBGColor = Text(o, "enemyFenceBGColor");
+                 if (d.previewImage.empty()) d.previewImage = d.enemyHouseImage;
+             });
     if (!houses.empty())
     {
         const HouseData first = houses.front();
@@ -128,21 +133,31 @@ CustomizationDataManager::CustomizationDataManager(std::string fileContents, Art
     }
 }
 
-const AvatarData* CustomizationDataManager::GetAvatarData(const std::string& name) const { return Find(avatars, name); }
-const TroopCustomizationData* CustomizationDataManager::GetTroopCustomizationData(const std::string& name) const
+const AvatarData* CustomizationDataManager::GetAvatarData(const std::string& name) const
+{
+    return Find(avatars, name);
+}
+const TroopCustomizationData*
+CustomizationDataManager::GetTroopCustomizationData(const std::string& name) const
 {
     return Find(troops, name);
 }
-const HouseData* CustomizationDataManager::GetHouseData(const std::string& name) const { return Find(houses, name); }
+const HouseData* CustomizationDataManager::GetHouseData(const std::string& name) const
+{
+    return Find(houses, name);
+}
 
 const CustomizationData* CustomizationDataManager::GetCustomizationData(CustomizationType type,
-                                                                         const std::string& name) const
+                                                                        const std::string& name) const
 {
     switch (type)
     {
-    case CustomizationType::Avatar: return GetAvatarData(name);
-    case CustomizationType::Troops: return GetTroopCustomizationData(name);
-    case CustomizationType::House: return GetHouseData(name);
+    case CustomizationType::Avatar:
+        return GetAvatarData(name);
+    case CustomizationType::Troops:
+        return GetTroopCustomizationData(name);
+    case CustomizationType::House:
+        return GetHouseData(name);
     }
     return nullptr;
 }
@@ -152,9 +167,18 @@ bool CustomizationDataManager::IsValidCustomization(CustomizationType type, cons
     return GetCustomizationData(type, name) != nullptr;
 }
 
-std::string CustomizationDataManager::GetDefaultAvatar() const { return avatars.empty() ? "" : avatars.front().name; }
-std::string CustomizationDataManager::GetDefaultTroops() const { return troops.empty() ? "" : troops.front().name; }
-std::string CustomizationDataManager::GetDefaultHouse() const { return houses.empty() ? "" : houses.front().name; }
+std::string CustomizationDataManager::GetDefaultAvatar() const
+{
+    return avatars.empty() ? "" : avatars.front().name;
+}
+std::string CustomizationDataManager::GetDefaultTroops() const
+{
+    return troops.empty() ? "" : troops.front().name;
+}
+std::string CustomizationDataManager::GetDefaultHouse() const
+{
+    return houses.empty() ? "" : houses.front().name;
+}
 
 std::vector<std::string> CustomizationDataManager::Art(const std::string& id) const
 {
@@ -165,7 +189,8 @@ std::vector<std::string> CustomizationDataManager::Art(const std::string& id) co
 std::vector<std::string> CustomizationDataManager::DefaultArtLookup(const std::string& id)
 {
     // Ids are content names; anything that could walk out of the art folder is refused.
-    if (id.empty() || id.find_first_of("/\\") != std::string::npos || id.find("..") != std::string::npos) return {};
+    if (id.empty() || id.find_first_of("/\\") != std::string::npos || id.find("..") != std::string::npos)
+        return {};
     engine::Engine* e = engine::Engine::Current();
     if (!e) return {};
     const engine::Resources& res = e->resources();
@@ -224,8 +249,8 @@ bool CustomizationDataManager::GetPlayerHouseSprites(const std::string& name, st
     return true;
 }
 
-bool CustomizationDataManager::GetEnemyHouseSprites(const std::string& name, std::string& house, std::string& fence,
-                                                    engine::Color& bgFenceColor) const
+bool CustomizationDataManager::GetEnemyHouseSprites(const std::string& name, std::string& house,
+                                                    std::string& fence, engine::Color& bgFenceColor) const
 {
     bgFenceColor = engine::Color::White();
     house.clear();
@@ -250,22 +275,35 @@ bool CustomizationDataManager::ParseHtmlColor(const std::string& text, engine::C
         int v[8];
         for (size_t i = 0; i < n; ++i)
             if ((v[i] = HexDigit(hex[i])) < 0) return false;
-        auto channel = [&](size_t i) {
-            return n <= 4 ? float(v[i] * 17) / 255.f : float(v[2 * i] * 16 + v[2 * i + 1]) / 255.f;
-        };
+        auto channel = [&](size_t i)
+        { return n <= 4 ? float(v[i] * 17) / 255.f : float(v[2 * i] * 16 + v[2 * i + 1]) / 255.f; };
         const bool alpha = n == 4 || n == 8;
         out = engine::Color{channel(0), channel(1), channel(2), alpha ? channel(3) : 1.f};
         return true;
     }
     static const std::pair<const char*, engine::Color> kNames[] = {
-        {"red", {1, 0, 0, 1}},          {"cyan", {0, 1, 1, 1}},       {"blue", {0, 0, 1, 1}},
-        {"darkblue", {0, 0, 0.627f, 1}}, {"lightblue", {0.678f, 0.847f, 0.902f, 1}},
-        {"purple", {0.502f, 0, 0.502f, 1}}, {"yellow", {1, 1, 0, 1}}, {"lime", {0, 1, 0, 1}},
-        {"fuchsia", {1, 0, 1, 1}},      {"white", {1, 1, 1, 1}},      {"silver", {0.753f, 0.753f, 0.753f, 1}},
-        {"grey", {0.502f, 0.502f, 0.502f, 1}}, {"gray", {0.502f, 0.502f, 0.502f, 1}},
-        {"black", {0, 0, 0, 1}},        {"orange", {1, 0.647f, 0, 1}}, {"brown", {0.647f, 0.165f, 0.165f, 1}},
-        {"maroon", {0.502f, 0, 0, 1}},  {"green", {0, 0.502f, 0, 1}}, {"olive", {0.502f, 0.502f, 0, 1}},
-        {"navy", {0, 0, 0.502f, 1}},    {"teal", {0, 0.502f, 0.502f, 1}}, {"aqua", {0, 1, 1, 1}},
+        {"red", {1, 0, 0, 1}},
+        {"cyan", {0, 1, 1, 1}},
+        {"blue", {0, 0, 1, 1}},
+        {"darkblue", {0, 0, 0.627f, 1}},
+        {"lightblue", {0.678f, 0.847f, 0.902f, 1}},
+        {"purple", {0.502f, 0, 0.502f, 1}},
+        {"yellow", {1, 1, 0, 1}},
+        {"lime", {0, 1, 0, 1}},
+        {"fuchsia", {1, 0, 1, 1}},
+        {"white", {1, 1, 1, 1}},
+        {"silver", {0.753f, 0.753f, 0.753f, 1}},
+        {"grey", {0.502f, 0.502f, 0.502f, 1}},
+        {"gray", {0.502f, 0.502f, 0.502f, 1}},
+        {"black", {0, 0, 0, 1}},
+        {"orange", {1, 0.647f, 0, 1}},
+        {"brown", {0.647f, 0.165f, 0.165f, 1}},
+        {"maroon", {0.502f, 0, 0, 1}},
+        {"green", {0, 0.502f, 0, 1}},
+        {"olive", {0.502f, 0.502f, 0, 1}},
+        {"navy", {0, 0, 0.502f, 1}},
+        {"teal", {0, 0.502f, 0.502f, 1}},
+        {"aqua", {0, 1, 1, 1}},
         {"magenta", {1, 0, 1, 1}},
     };
     for (const auto& [n, c] : kNames)

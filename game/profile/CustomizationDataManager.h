@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class CustomizationDataManager
 {
-public:
+  public:
     /// Board art id -> sprite names ("customizations/avatar-tabby-1", ...); empty when unknown.
     using ArtLookup = std::function<std::vector<std::string>(const std::string& id)>;
 
@@ -63,7 +64,7 @@ public:
     std::vector<TroopCustomizationData> troops;
     std::vector<HouseData> houses;
 
-private:
+  private:
     std::vector<std::string> Art(const std::string& id) const;
     ArtLookup m_art;
 };

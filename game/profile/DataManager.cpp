@@ -4,7 +4,8 @@
 #include "engine/core/Resources.h"
 #include "engine/core/SceneManager.h"
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 void DataManager::AwakeSingleton()
 {
@@ -14,14 +15,16 @@ void DataManager::AwakeSingleton()
     {
         if (customizationDataJson.empty())
             customizationDataJson = e->resources().LoadText(kCustomizationFile).value_or("");
-        if (achievementsDataJson.empty()) achievementsDataJson = e->resources().LoadText(kAchievementsFile).value_or("");
-        m_progression = QV::PlayerLevelProgression::FromJson(e->resources().LoadText(kLevelTrackFile).value_or(""));
+        if (achievementsDataJson.empty())
+            achievementsDataJson = e->resources().LoadText(kAchievementsFile).value_or("");
+        m_progression =
+            QV::PlayerLevelProgression::FromJson(e->resources().LoadText(kLevelTrackFile).value_or(""));
     }
     m_customizations = std::make_unique<CustomizationDataManager>(customizationDataJson);
     ReloadAchievements();
     if (e)
-        m_sceneLoadedId =
-            e->scenes().sceneLoaded.Add([this](engine::Scene&, engine::LoadSceneMode) { ReloadAchievements(); });
+        m_sceneLoadedId = e->scenes().sceneLoaded.Add([this](engine::Scene&, engine::LoadSceneMode)
+                                                      { ReloadAchievements(); });
 }
 
 void DataManager::ReloadAchievements()

@@ -10,11 +10,12 @@
 #include <memory>
 #include <string>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class DataManager : public engine::PersistentSingleton<DataManager>
 {
-public:
+  public:
     static constexpr const char* kCustomizationFile = "customizations.json";
     static constexpr const char* kAchievementsFile = "achievements.json";
     static constexpr const char* kLevelTrackFile = "progression/playerlevels.json";
@@ -33,10 +34,10 @@ public:
 
     void OnDestroy() override;
 
-protected:
+  protected:
     void AwakeSingleton() override;
 
-private:
+  private:
     std::unique_ptr<CustomizationDataManager> m_customizations;
     std::unique_ptr<AchievementsDataManager> m_achievements;
     QV::PlayerLevelProgression m_progression;

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cmath>
 
-namespace lexiclaw::QV {
+namespace lexiclaw::QV
+{
 
-namespace {
+namespace
+{
 const LevelProgressData kEmptyRow{0, 0, INT32_MAX, 100, 100, "", "", ""};
 }
 
@@ -33,11 +35,13 @@ PlayerLevelProgression PlayerLevelProgression::FromJson(const std::string& text)
     {
         if (!o.is_object()) continue;
         LevelProgressData r;
-        auto num = [&](const char* k, int32_t fallback) {
+        auto num = [&](const char* k, int32_t fallback)
+        {
             auto it = o.find(k);
             return it != o.end() && it->is_number() ? it->get<int32_t>() : fallback;
         };
-        auto str = [&](const char* k) {
+        auto str = [&](const char* k)
+        {
             auto it = o.find(k);
             return it != o.end() && it->is_string() ? it->get<std::string>() : std::string();
         };
@@ -99,7 +103,8 @@ int64_t PlayerLevelProgression::Pack(int32_t points) const
     return Progress{points, GetLevelFromPoints(points)}.Packed();
 }
 
-namespace {
+namespace
+{
 // Rounds to the nearest whole number, ties to even (the default rounding mode),
 // clamped into 32 bits.
 int32_t RoundToInt(float v)

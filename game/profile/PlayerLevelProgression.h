@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
-namespace lexiclaw::QV {
+namespace lexiclaw::QV
+{
 
 struct LevelProgressData
 {
     int32_t level = 0;
-    int32_t basePoint = 0;          ///< points at which this level starts; points never fall below it
-    int32_t nextPointThreshold = 0; ///< points at which the next level starts; INT32_MAX for none
+    int32_t basePoint = 0;            ///< points at which this level starts; points never fall below it
+    int32_t nextPointThreshold = 0;   ///< points at which the next level starts; INT32_MAX for none
     int32_t winPointsModifier = 100;  ///< percent of a positive rating change added as points
     int32_t losePointsModifier = 100; ///< percent of a negative rating change taken away
     std::string levelTitle;
@@ -37,7 +38,7 @@ struct Progress
 
 class PlayerLevelProgression
 {
-public:
+  public:
     /// The player-property key that carries a player's level.
     static constexpr const char* NetworkBadgeKey = "badge";
 
@@ -69,7 +70,7 @@ public:
 
     std::vector<LevelProgressData> config;
 
-private:
+  private:
     int64_t Pack(int32_t points) const;
 };
 

@@ -7,7 +7,8 @@
 
 #include <algorithm>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 using Category = PlayerStats::Category;
 
@@ -35,7 +36,10 @@ void PlayerLocalData::OnDestroy()
     }
 }
 
-void PlayerLocalData::SetMMR(int value) { playerMMR = value == -1 ? kDefaultMMR : std::clamp(value, 0, kMaxMMR); }
+void PlayerLocalData::SetMMR(int value)
+{
+    playerMMR = value == -1 ? kDefaultMMR : std::clamp(value, 0, kMaxMMR);
+}
 
 void PlayerLocalData::SetScore(int value)
 {
@@ -45,7 +49,8 @@ void PlayerLocalData::SetScore(int value)
 
 int PlayerLocalData::LastReadStoryLevelNumber()
 {
-    const int r = std::max(stats.GetStat(Category::StoryReadProgression), stats.GetStat(Category::StoryProgression));
+    const int r =
+        std::max(stats.GetStat(Category::StoryReadProgression), stats.GetStat(Category::StoryProgression));
     stats.Set(Category::StoryReadProgression, r);
     return r;
 }
@@ -74,9 +79,15 @@ void PlayerLocalData::SetCustomization(CustomizationType type, const std::string
 {
     switch (type)
     {
-    case CustomizationType::Avatar: avatar = name; break;
-    case CustomizationType::Troops: troops = name; break;
-    case CustomizationType::House: house = name; break;
+    case CustomizationType::Avatar:
+        avatar = name;
+        break;
+    case CustomizationType::Troops:
+        troops = name;
+        break;
+    case CustomizationType::House:
+        house = name;
+        break;
     }
 }
 
@@ -84,9 +95,12 @@ std::string PlayerLocalData::GetCurrentCustomization(CustomizationType type) con
 {
     switch (type)
     {
-    case CustomizationType::Avatar: return avatar;
-    case CustomizationType::Troops: return troops;
-    case CustomizationType::House: return house;
+    case CustomizationType::Avatar:
+        return avatar;
+    case CustomizationType::Troops:
+        return troops;
+    case CustomizationType::House:
+        return house;
     }
     return {};
 }
@@ -118,7 +132,8 @@ bool PlayerLocalData::LoadSave()
     if (std::optional<SaveJson> node = store->LoadSection(*this); node && node->is_object())
     {
         const SaveJson& n = *node;
-        auto text = [&](const char* key) {
+        auto text = [&](const char* key)
+        {
             auto it = n.find(key);
             return it != n.end() && it->is_string() ? it->get<std::string>() : std::string();
         };
@@ -150,7 +165,8 @@ bool PlayerLocalData::LoadSave()
                 house = catalogue->GetDefaultHouse();
         }
 
-    if (legacyHighScore > 0 && legacyHighScore > lastscore) stats.TrackHighest(Category::ArcadeScore, legacyHighScore);
+    if (legacyHighScore > 0 && legacyHighScore > lastscore)
+        stats.TrackHighest(Category::ArcadeScore, legacyHighScore);
     return true;
 }
 

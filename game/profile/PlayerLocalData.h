@@ -13,11 +13,12 @@
 #include <cstdint>
 #include <string>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class PlayerLocalData : public engine::PersistentSingleton<PlayerLocalData>, public SaveSection
 {
-public:
+  public:
     static constexpr const char* kSaveId = "playerlocaldata";
     /// The profile record version written by Save().
     static constexpr int kRecordVersion = 4;
@@ -68,10 +69,10 @@ public:
 
     void OnDestroy() override;
 
-protected:
+  protected:
     void AwakeSingleton() override;
 
-private:
+  private:
     void RegisterSections();
 
     PlayerStats stats;

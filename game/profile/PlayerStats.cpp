@@ -8,9 +8,11 @@
 #include <charconv>
 #include <climits>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
-namespace {
+namespace
+{
 constexpr std::array<std::string_view, PlayerStats::kCategoryCount> kNames = {
     "Undefined",
     "StoryProgression",
@@ -41,7 +43,8 @@ std::optional<PlayerStats::Category> PlayerStats::ParseCategory(std::string_view
         if (kNames[size_t(i)] == text) return Category(i);
     int n = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-    if (!text.empty() && ec == std::errc() && end == text.data() + text.size() && n >= 0 && n < kCategoryCount)
+    if (!text.empty() && ec == std::errc() && end == text.data() + text.size() && n >= 0 &&
+        n < kCategoryCount)
         return Category(n);
     return std::nullopt;
 }
@@ -78,8 +81,10 @@ void PlayerStats::TrackHighest(Category c, int32_t v, std::optional<std::string>
 SaveJson PlayerStats::Save()
 {
     SaveJson out = SaveJson::object();
-    for (const auto& [c, v] : StatValues) out[std::string(CategoryName(c))] = v;
-    for (const auto& [c, s] : SecondaryValue) out[kSecondaryPrefix + std::string(CategoryName(c))] = s;
+    for (const auto& [c, v] : StatValues)
+        out[std::string(CategoryName(c))] = v;
+    for (const auto& [c, s] : SecondaryValue)
+        out[kSecondaryPrefix + std::string(CategoryName(c))] = s;
     return out;
 }
 
@@ -97,7 +102,8 @@ bool PlayerStats::LoadSave()
     {
         const std::string& name = it.key();
         const bool secondary = name.starts_with(prefix);
-        const std::optional<Category> c = ParseCategory(secondary ? std::string_view(name).substr(prefix.size()) : name);
+        const std::optional<Category> c =
+            ParseCategory(secondary ? std::string_view(name).substr(prefix.size()) : name);
         if (!c)
         {
             engine::Log::Warn("Unable to parse PlayerStats category {}", name);

@@ -9,11 +9,12 @@
 #include <string>
 #include <string_view>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class PlayerStats : public SaveSection
 {
-public:
+  public:
     enum class Category : int32_t
     {
         Undefined = 0,

@@ -5,9 +5,11 @@
 #include "game/profile/DataManager.h"
 #include "game/profile/PlayerLocalData.h"
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
-namespace {
+namespace
+{
 const CustomizationDataManager* Catalogue()
 {
     DataManager* data = DataManager::Instance();
@@ -15,21 +17,26 @@ const CustomizationDataManager* Catalogue()
 }
 } // namespace
 
-void ProfileCustomizationTab::OnEnable() { RefreshPage(); }
+void ProfileCustomizationTab::OnEnable()
+{
+    RefreshPage();
+}
 
 std::vector<AvatarButton*> ProfileCustomizationTab::Buttons() const
 {
     std::vector<AvatarButton*> out;
     if (engine::GameObject* parent = listParent.Get())
         for (engine::Transform* child : parent->transform().children())
-            if (auto* b = child->gameObject().GetComponent<AvatarButton>(); b && !child->gameObject().isDestroyPending())
+            if (auto* b = child->gameObject().GetComponent<AvatarButton>();
+                b && !child->gameObject().isDestroyPending())
                 out.push_back(b);
     return out;
 }
 
 void ProfileCustomizationTab::RefreshPage()
 {
-    for (AvatarButton* b : Buttons()) b->Refresh();
+    for (AvatarButton* b : Buttons())
+        b->Refresh();
     if (AvatarButton* b = previewingCustomization.Get()) PreviewCustomization(b);
 }
 
@@ -43,17 +50,21 @@ void ProfileCustomizationTab::PreviewCustomization(AvatarButton* button)
 void ProfileCustomizationTab::PreviewCustomization(const CustomizationData& entry)
 {
     if (UIImageAnimation* anim = imageAnimation.Get())
-        if (const CustomizationDataManager* catalogue = Catalogue()) anim->SetImage(catalogue->GetPreviewSequence(&entry));
+        if (const CustomizationDataManager* catalogue = Catalogue())
+            anim->SetImage(catalogue->GetPreviewSequence(&entry));
     if (engine::ui::Text* name = nameText.Get()) name->SetText(entry.name);
     bool owned = false, locked = false;
     switch (entry.unlockType)
     {
-    case UnlockType::None: owned = true; break;
+    case UnlockType::None:
+        owned = true;
+        break;
     case UnlockType::Achievement:
         owned = IsAchievementCleared(entry.unlockParam);
         locked = !owned;
         break;
-    case UnlockType::Never: break;
+    case UnlockType::Never:
+        break;
     }
     if (engine::GameObject* o = ownedBadge.Get()) o->SetActive(owned);
     if (engine::GameObject* o = lockedBadge.Get()) o->SetActive(locked);
@@ -61,32 +72,39 @@ void ProfileCustomizationTab::PreviewCustomization(const CustomizationData& entr
 
 void ProfileCustomizationTab::UpdateCustomizationList()
 {
-    for (AvatarButton* b : Buttons()) b->Refresh();
+    for (AvatarButton* b : Buttons())
+        b->Refresh();
     PlayerLocalData* profile = PlayerLocalData::Instance();
     const CustomizationDataManager* catalogue = Catalogue();
     if (!profile || !catalogue) return;
-    if (const CustomizationData* current = catalogue->GetCustomizationData(type, profile->GetCurrentCustomization(type)))
+    if (const CustomizationData* current =
+            catalogue->GetCustomizationData(type, profile->GetCurrentCustomization(type)))
         PreviewCustomization(*current);
 }
 
-void ProfileCustomizationTab::BuildList(const std::function<AvatarButton*(engine::Transform& parent)>& makeButton)
+void ProfileCustomizationTab::BuildList(
+    const std::function<AvatarButton*(engine::Transform& parent)>& makeButton)
 {
     engine::GameObject* parent = listParent.Get();
     const CustomizationDataManager* catalogue = Catalogue();
     if (!parent || !catalogue || !makeButton) return;
-    auto add = [&](const CustomizationData& entry) {
+    auto add = [&](const CustomizationData& entry)
+    {
         if (AvatarButton* b = makeButton(parent->transform())) b->SetCustomizationButton(entry, type);
     };
     switch (type)
     {
     case CustomizationType::Avatar:
-        for (const auto& e : catalogue->AvatarsReadOnly()) add(e);
+        for (const auto& e : catalogue->AvatarsReadOnly())
+            add(e);
         break;
     case CustomizationType::Troops:
-        for (const auto& e : catalogue->TroopsReadOnly()) add(e);
+        for (const auto& e : catalogue->TroopsReadOnly())
+            add(e);
         break;
     case CustomizationType::House:
-        for (const auto& e : catalogue->HousesReadOnly()) add(e);
+        for (const auto& e : catalogue->HousesReadOnly())
+            add(e);
         break;
     }
     if (auto* rect = parent->GetComponent<engine::ui::RectTransform>())

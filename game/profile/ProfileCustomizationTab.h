@@ -11,13 +11,14 @@
 #include <functional>
 #include <vector>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class AvatarButton;
 
 class ProfileCustomizationTab : public engine::Component
 {
-public:
+  public:
     engine::Ref<UIImageAnimation> imageAnimation;
     engine::Ref<engine::ui::Text> nameText;
     engine::Ref<engine::GameObject> ownedBadge;

@@ -4,7 +4,8 @@
 
 #include <fmt/format.h>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 using Category = PlayerStats::Category;
 
@@ -17,11 +18,15 @@ std::string ProfileStatPanel::BestWordLine(const PlayerStats& stats)
 
 std::string ProfileStatPanel::WinsLossesLine(const PlayerStats& stats)
 {
-    return fmt::format("Wins: <color=#C5293E>{0}</color>\nLosses: <color=#C5293E>", stats.GetStat(Category::MP_MM_Wins)) +
+    return fmt::format("Wins: <color=#C5293E>{0}</color>\nLosses: <color=#C5293E>",
+                       stats.GetStat(Category::MP_MM_Wins)) +
            fmt::format("{0}</color>", stats.GetStat(Category::MP_MM_Losts));
 }
 
-void ProfileStatPanel::OnEnable() { Refresh(); }
+void ProfileStatPanel::OnEnable()
+{
+    Refresh();
+}
 
 void ProfileStatPanel::Refresh()
 {
@@ -29,7 +34,8 @@ void ProfileStatPanel::Refresh()
     if (!profile) return;
     const PlayerStats& stats = profile->Stats();
     if (engine::ui::Text* t = bestWordText.Get()) t->SetText(BestWordLine(stats));
-    if (engine::ui::Text* t = arcadeScoreText.Get()) t->SetText(std::to_string(stats.GetStat(Category::ArcadeScore)));
+    if (engine::ui::Text* t = arcadeScoreText.Get())
+        t->SetText(std::to_string(stats.GetStat(Category::ArcadeScore)));
     if (engine::ui::Text* t = winsLossesText.Get()) t->SetText(WinsLossesLine(stats));
 }
 

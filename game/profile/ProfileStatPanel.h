@@ -7,11 +7,12 @@
 
 #include <string>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class ProfileStatPanel : public engine::Component
 {
-public:
+  public:
     engine::Ref<engine::ui::Text> bestWordText;
     engine::Ref<engine::ui::Text> arcadeScoreText;
     engine::Ref<engine::ui::Text> winsLossesText;

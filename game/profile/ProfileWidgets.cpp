@@ -4,12 +4,14 @@
 #include "engine/ui/UiFactory.h"
 #include "game/profile/PlayerLocalData.h"
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 using namespace engine;
 using namespace engine::ui;
 
-namespace {
+namespace
+{
 
 Image* Shape(GameObject& go, Color fill, float radius, float outline = 0.f)
 {
@@ -32,8 +34,8 @@ Text* Label(Transform& parent, const std::string& name, const std::string& text,
 }
 
 // An icon with a word beside it ("Owned", "Locked").
-GameObject* Badge(Transform& parent, const std::string& name, const std::string& icon, const std::string& word,
-                  Color fill)
+GameObject* Badge(Transform& parent, const std::string& name, const std::string& icon,
+                  const std::string& word, Color fill)
 {
     const UiStyle& s = UiStyle::Default();
     GameObject* go = CreateElement(parent, name);
@@ -132,7 +134,8 @@ ProfileCustomizationTab* CreateProfileCustomizationTab(Transform& parent, Custom
     name->SetBold(true);
     GameObject* owned = Badge(go->transform(), "OwnedBadge", "customizations/ui-check", "Owned", s.paper);
     RectOf(*owned).anchoredPosition = {0.f, size.y * 0.5f - 815.f};
-    GameObject* locked = Badge(go->transform(), "LockedBadge", "customizations/ui-lock", "Locked", s.paperShade);
+    GameObject* locked =
+        Badge(go->transform(), "LockedBadge", "customizations/ui-lock", "Locked", s.paperShade);
     RectOf(*locked).anchoredPosition = {0.f, size.y * 0.5f - 815.f};
     owned->SetActive(false);
     locked->SetActive(false);
@@ -189,7 +192,8 @@ ProgressionWidget* CreateProgressionWidget(Transform& parent, Vec2 size)
     RectOf(icon->gameObject()).SetFixed({0.f, 0.5f}, {badge, badge}, {20.f + badge * 0.5f, 0.f});
 
     const float left = badge + 60.f, width = size.x - left - 40.f;
-    Text* levelTitle = Label(go->transform(), "LevelTitle", "", 44.f, s.ink.WithAlpha(0.75f), TextAlign::Left);
+    Text* levelTitle =
+        Label(go->transform(), "LevelTitle", "", 44.f, s.ink.WithAlpha(0.75f), TextAlign::Left);
     RectOf(levelTitle->gameObject()).SetFixed({0.f, 1.f}, {width, 60.f}, {left + width * 0.5f, -56.f});
     Text* badgeTitle = Label(go->transform(), "BadgeTitle", "", 64.f, s.ink, TextAlign::Left);
     RectOf(badgeTitle->gameObject()).SetFixed({0.f, 1.f}, {width, 80.f}, {left + width * 0.5f, -124.f});
@@ -238,12 +242,14 @@ ProfileStatPanel* CreateProfileStatPanel(Transform& parent, Vec2 size)
     RectOf(title->gameObject()).SetFixed({0.5f, 1.f}, {size.x - 80.f, 100.f}, {0.f, -80.f});
     title->SetBold(true);
 
-    auto row = [&](const char* caption, float y, float height) {
-        Text* c = Label(go->transform(), std::string(caption) + "Caption", caption, 40.f, s.ink.WithAlpha(0.7f),
-                        TextAlign::Left);
+    auto row = [&](const char* caption, float y, float height)
+    {
+        Text* c = Label(go->transform(), std::string(caption) + "Caption", caption, 40.f,
+                        s.ink.WithAlpha(0.7f), TextAlign::Left);
         RectOf(c->gameObject()).SetFixed({0.5f, 1.f}, {size.x - 120.f, 56.f}, {0.f, y});
         Text* v = Label(go->transform(), std::string(caption) + "Value", "", 58.f, s.ink, TextAlign::Left);
-        RectOf(v->gameObject()).SetFixed({0.5f, 1.f}, {size.x - 120.f, height}, {0.f, y - 30.f - height * 0.5f});
+        RectOf(v->gameObject())
+            .SetFixed({0.5f, 1.f}, {size.x - 120.f, height}, {0.f, y - 30.f - height * 0.5f});
         v->SetBold(true);
         return v;
     };

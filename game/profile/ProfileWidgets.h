@@ -10,7 +10,8 @@
 #include "game/profile/ProgressionWidget.h"
 #include "game/profile/StatLineScript.h"
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 /// The customization button template: preview, name, locked overlay and marks.
 AvatarButton* CreateAvatarButton(engine::Transform& parent, engine::Vec2 size = {210.f, 260.f});

@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 void ProgressionWidget::Awake()
 {
@@ -14,7 +15,10 @@ void ProgressionWidget::Awake()
         if (DataManager* data = DataManager::Instance()) config = data->ProgressionConfigData();
 }
 
-void ProgressionWidget::OnEnable() { RefreshWidget(); }
+void ProgressionWidget::OnEnable()
+{
+    RefreshWidget();
+}
 
 void ProgressionWidget::OnDisable()
 {

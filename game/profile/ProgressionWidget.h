@@ -8,19 +8,20 @@
 #include "engine/ui/Text.h"
 #include "game/profile/PlayerLevelProgression.h"
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class ProgressionWidget : public engine::Component
 {
-public:
+  public:
     engine::Ref<engine::ui::Image> BadgeIcon;
     engine::Ref<engine::ui::Text> BadgeTitle;
     engine::Ref<engine::ui::Text> LevelTitle;
     engine::Ref<engine::ui::Image> ProgressBar;       ///< filled horizontally
     engine::Ref<engine::ui::Image> ProgressBarShadow; ///< behind the bar: where a rise is heading
     engine::Ref<engine::GameObject> levelupFX;
-    float changeRate = 1.f;  ///< points per second of the bar animation
-    float fxLifeTime = 5.f;  ///< seconds the level-up effect stays after the animation
+    float changeRate = 1.f; ///< points per second of the bar animation
+    float fxLifeTime = 5.f; ///< seconds the level-up effect stays after the animation
 
     double currRunningPoints = 0;
     int changeDir = 1;
@@ -45,7 +46,7 @@ public:
     void AnimateProgress(int64_t packed, float delayAnimTime, bool startWithLastDisplay);
     bool isAnimating() const { return m_animation != 0; }
 
-private:
+  private:
     engine::Routine BarAnimation(float delayAnimTime);
     void ShowRow(const QV::LevelProgressData& row);
     void SetFx(bool on);

@@ -2,12 +2,13 @@
 
 #include <xxhash.h>
 
-#include <charconv>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 std::string SaveHash::ToHex() const
 {
@@ -29,17 +30,22 @@ std::optional<SaveHash> SaveHash::FromHex(std::string_view hex)
     {
         const char c = hex[i];
         uint64_t d;
-        if (c >= '0' && c <= '9') d = uint64_t(c - '0');
-        else if (c >= 'a' && c <= 'f') d = uint64_t(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F') d = uint64_t(c - 'A' + 10);
-        else return std::nullopt;
+        if (c >= '0' && c <= '9')
+            d = uint64_t(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            d = uint64_t(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F')
+            d = uint64_t(c - 'A' + 10);
+        else
+            return std::nullopt;
         uint64_t& half = i < 16 ? h.high : h.low;
         half = (half << 4) | d;
     }
     return h;
 }
 
-namespace savefile {
+namespace savefile
+{
 
 SaveHash Hash(std::string_view body)
 {
@@ -47,7 +53,8 @@ SaveHash Hash(std::string_view body)
     return SaveHash{h.high64, h.low64};
 }
 
-namespace {
+namespace
+{
 
 void WriteString(std::string& out, const std::string& s)
 {
@@ -107,16 +114,31 @@ void Write(std::string& out, const SaveJson& v)
         out += ']';
         break;
     }
-    case SaveJson::value_t::string: WriteString(out, v.get_ref<const std::string&>()); break;
-    case SaveJson::value_t::number_float: WriteFloat(out, v.get<double>()); break;
-    case SaveJson::value_t::number_integer: out += std::to_string(v.get<int64_t>()); break;
-    case SaveJson::value_t::number_unsigned: out += std::to_string(v.get<uint64_t>()); break;
-    case SaveJson::value_t::boolean: out += v.get<bool>() ? "true" : "false"; break;
-    default: out += "null"; break;
+    case SaveJson::value_t::string:
+        WriteString(out, v.get_ref<const std::string&>());
+        break;
+    case SaveJson::value_t::number_float:
+        WriteFloat(out, v.get<double>());
+        break;
+    case SaveJson::value_t::number_integer:
+        out += std::to_string(v.get<int64_t>());
+        break;
+    case SaveJson::value_t::number_unsigned:
+        out += std::to_string(v.get<uint64_t>());
+        break;
+    case SaveJson::value_t::boolean:
+        out += v.get<bool>() ? "true" : "false";
+        break;
+    default:
+        out += "null";
+        break;
     }
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // Parses JSON text; Nothing for null or a non-object, Discard with the error for bad text.
 ReadResult ParseBody(std::string_view text)
@@ -192,12 +214,14 @@ ReadResult Read(std::string_view text)
 
 } // namespace savefile
 
-namespace savefile {
+namespace savefile
+{
 
 int32_t AsInt(const SaveJson& value)
 {
     constexpr double kMin = -2147483648.0, kMax = 2147483647.0;
-    if (value.is_number_integer()) return int32_t(std::clamp<int64_t>(value.get<int64_t>(), INT32_MIN, INT32_MAX));
+    if (value.is_number_integer())
+        return int32_t(std::clamp<int64_t>(value.get<int64_t>(), INT32_MIN, INT32_MAX));
     if (value.is_number_unsigned()) return int32_t(std::min<uint64_t>(value.get<uint64_t>(), INT32_MAX));
     if (value.is_number_float())
     {

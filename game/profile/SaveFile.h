@@ -9,7 +9,8 @@
 #include <string>
 #include <string_view>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 struct SaveHash
 {
@@ -24,7 +25,8 @@ struct SaveHash
     static std::optional<SaveHash> FromHex(std::string_view hex);
 };
 
-namespace savefile {
+namespace savefile
+{
 
 inline constexpr int kVersion = 2;
 inline constexpr size_t kHeaderLength = 34;
@@ -61,7 +63,8 @@ ReadResult Read(std::string_view text);
 
 } // namespace savefile
 
-namespace savefile {
+namespace savefile
+{
 /// A member read "as integer": numbers (fractions cut off, clamped to 32 bits);
 /// anything else, including an absent member, is 0.
 int32_t AsInt(const SaveJson& value);

@@ -7,14 +7,15 @@
 #include <memory>
 #include <string>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 /// Save content keeps its members in the order they were added.
 using SaveJson = nlohmann::ordered_json;
 
 class SaveSection
 {
-public:
+  public:
     SaveSection() = default;
     virtual ~SaveSection() = default;
     SaveSection(const SaveSection&) = delete;
@@ -31,7 +32,7 @@ public:
     /// Expires when this section is destroyed; SaveStore watches it.
     std::weak_ptr<const int> LifeToken() const { return m_life; }
 
-private:
+  private:
     std::shared_ptr<const int> m_life = std::make_shared<const int>(0);
 };
 

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 bool Exists(const fs::path& p)
 {
@@ -30,7 +32,8 @@ bool Rename(const fs::path& from, const fs::path& to)
     fs::rename(from, to, ec);
     if (ec)
     {
-        engine::Log::Error("[SaveStore.Rename] cannot rename {} to {}: {}", from.string(), to.string(), ec.message());
+        engine::Log::Error("[SaveStore.Rename] cannot rename {} to {}: {}", from.string(), to.string(),
+                           ec.message());
         return false;
     }
     return true;
@@ -38,7 +41,10 @@ bool Rename(const fs::path& from, const fs::path& to)
 
 } // namespace
 
-bool SaveStore::IsLive() const { return !isDuplicate() && Instance() == this; }
+bool SaveStore::IsLive() const
+{
+    return !isDuplicate() && Instance() == this;
+}
 
 fs::path SaveStore::MainPath() const
 {
@@ -103,8 +109,8 @@ void SaveStore::RecoverInterruptedReplace()
 void SaveStore::Discard(const fs::path& file, const std::string& why)
 {
     // Kept beside the save (one copy, the newest) so progress can be rescued by hand.
-    engine::Log::Warn("[SaveStore.Read] discarding {} ({}); a copy stays as {}", file.filename().string(), why,
-                      DiscardedPath().filename().string());
+    engine::Log::Warn("[SaveStore.Read] discarding {} ({}); a copy stays as {}", file.filename().string(),
+                      why, DiscardedPath().filename().string());
     if (!Rename(file, DiscardedPath())) Remove(file);
 }
 
@@ -125,7 +131,8 @@ bool SaveStore::ReadFile(savefile::ReadResult& out)
     case savefile::ReadStatus::Loaded:
         m_fileLacksHeader = !out.hadHeader;
         return true;
-    case savefile::ReadStatus::Nothing: return false;
+    case savefile::ReadStatus::Nothing:
+        return false;
     case savefile::ReadStatus::Discard:
         if (out.parseError) engine::Log::Error("Save file load error: {}", out.error);
         Discard(main, out.error);
@@ -173,7 +180,8 @@ bool SaveStore::Write(const std::string& json, bool force)
     }
     m_fileHash = h;
 
-    auto fail = [&](const std::string& why) {
+    auto fail = [&](const std::string& why)
+    {
         engine::Log::Error("[SaveStore.Write] save not written: {}", why);
         // The file on disk still holds the previous body; the next save tries again.
         m_body = previousBody;
@@ -276,9 +284,11 @@ void SaveStore::Start()
     if (!IsLive()) return;
     engine::Engine* e = engine::Engine::Current();
     if (!e) return;
-    m_sceneLoadedId = e->scenes().sceneLoaded.Add([this](engine::Scene& scene, engine::LoadSceneMode) {
-        if (scene.name() == "MenuScene") SaveAll(true);
-    });
+    m_sceneLoadedId = e->scenes().sceneLoaded.Add(
+        [this](engine::Scene& scene, engine::LoadSceneMode)
+        {
+            if (scene.name() == "MenuScene") SaveAll(true);
+        });
 }
 
 void SaveStore::OnDestroy()

@@ -20,11 +20,12 @@
 #include <string>
 #include <vector>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class SaveStore : public engine::PersistentSingleton<SaveStore>
 {
-public:
+  public:
     static constexpr const char* kFileName = "save.json";
 
     /// Adds `section` at the end of the list; a second section with the same id is
@@ -80,7 +81,7 @@ public:
     void Start() override;
     void OnDestroy() override;
 
-private:
+  private:
     struct Entry
     {
         SaveSection* section;

@@ -1,6 +1,7 @@
 #include "game/profile/StatLineScript.h"
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 void StatLineScript::Start()
 {

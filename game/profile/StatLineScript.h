@@ -5,11 +5,12 @@
 
 #include <string>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class StatLineScript : public engine::Component
 {
-public:
+  public:
     engine::Ref<engine::ui::Text> statText;
     engine::Ref<engine::ui::Text> valueText;
 
@@ -17,7 +18,7 @@ public:
     void Start() override;
     void SetStatAndValue(const std::string& sStat, const std::string& sValue);
 
-private:
+  private:
     bool m_set = false;
 };
 

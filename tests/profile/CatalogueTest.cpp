@@ -7,7 +7,8 @@
 using namespace profile_test;
 using Category = PlayerStats::Category;
 
-namespace {
+namespace
+{
 
 const char* kSmallCatalogue = R"({
   "avatars": [

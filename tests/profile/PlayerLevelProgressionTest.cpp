@@ -5,14 +5,19 @@
 
 using namespace lexiclaw::QV;
 
-namespace {
+namespace
+{
 
 PlayerLevelProgression TwoLevels(int win = 100, int lose = 50)
 {
-    return PlayerLevelProgression({{1, 0, 100, win, lose, "L1", "B1", "b1"}, {2, 100, -1, win, lose, "L2", "B2", "b2"}});
+    return PlayerLevelProgression(
+        {{1, 0, 100, win, lose, "L1", "B1", "b1"}, {2, 100, -1, win, lose, "L2", "B2", "b2"}});
 }
 
-int64_t P(int level, int points) { return Progress{points, level}.Packed(); }
+int64_t P(int level, int points)
+{
+    return Progress{points, level}.Packed();
+}
 
 } // namespace
 
@@ -52,7 +57,8 @@ TEST(PlayerLevelProgression, PointsRoundHalfToEven)
         int from, delta, to;
     };
     // 50 % of 1 is 0.5 -> 0; of 3 is 1.5 -> 2; of 5 is 2.5 -> 2; of 7 is 3.5 -> 4.
-    const Case cases[] = {{0, 1, 0}, {0, 3, 2}, {0, 5, 2}, {0, 7, 4}, {50, -1, 50}, {50, -3, 48}, {50, -5, 48}};
+    const Case cases[] = {{0, 1, 0},    {0, 3, 2},    {0, 5, 2},   {0, 7, 4},
+                          {50, -1, 50}, {50, -3, 48}, {50, -5, 48}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::to_string(c.from) + " " + std::to_string(c.delta));

@@ -8,7 +8,8 @@ using namespace profile_test;
 using testing_support::TempDir;
 using Category = PlayerStats::Category;
 
-namespace {
+namespace
+{
 std::string FileWith(const std::string& localData, const std::string& stats = "{}")
 {
     return Stored(R"({"player_stats":)" + stats + R"(,"playerlocaldata":)" + localData + "}");
@@ -35,8 +36,9 @@ TEST(PlayerLocalData, FirstRunLeavesDefaultsAndFirstSaveWritesAFile)
     run.store->SaveAll(false);
     const std::string text = Slurp(run.store->MainPath());
     EXPECT_EQ(text.substr(0, 2), "02");
-    EXPECT_NE(text.find(R"("playerlocaldata":{"ver":4,"last_score":-1,"nickname":"","localname":"","mmr":1000,)"),
-              std::string::npos);
+    EXPECT_NE(
+        text.find(R"("playerlocaldata":{"ver":4,"last_score":-1,"nickname":"","localname":"","mmr":1000,)"),
+        std::string::npos);
 }
 
 TEST(PlayerLocalData, WithoutSaveStoreLoadChangesNothing)
@@ -91,18 +93,22 @@ TEST(PlayerLocalData, RecordsOfEveryVersionLoad)
         const char* nickname;
     };
     const Case cases[] = {
-        {"ver 1 story level", R"({"ver":1,"storylevel":7,"last_score":50,"high_score":900})", "{}", 0, 7, 900, 0, ""},
+        {"ver 1 story level", R"({"ver":1,"storylevel":7,"last_score":50,"high_score":900})", "{}", 0, 7, 900,
+         0, ""},
         {"ver 2 high score above stats", R"({"ver":2,"high_score":900,"last_score":80,"mmr":1100})",
          R"({"ArcadeScore":500})", 0, 0, 900, 1100, ""},
-        {"ver 2 high score below stats", R"({"ver":2,"high_score":300})", R"({"ArcadeScore":500})", 0, 0, 500, 0, ""},
-        {"no ver is version 0", R"({"storylevel":3,"mmr":999})", R"({"StoryProgression":9})", 0, 3, 0, 999, ""},
+        {"ver 2 high score below stats", R"({"ver":2,"high_score":300})", R"({"ArcadeScore":500})", 0, 0, 500,
+         0, ""},
+        {"no ver is version 0", R"({"storylevel":3,"mmr":999})", R"({"StoryProgression":9})", 0, 3, 0, 999,
+         ""},
         {"ver null is version 0", R"({"ver":null,"storylevel":2})", "{}", 0, 2, 0, 0, ""},
-        {"ver 4 ignores legacy keys", R"({"ver":4,"storylevel":7,"high_score":900,"last_score":60,"mmr":1500})",
+        {"ver 4 ignores legacy keys",
+         R"({"ver":4,"storylevel":7,"high_score":900,"last_score":60,"mmr":1500})",
          R"({"StoryProgression":9})", 60, 9, 0, 1500, ""},
-        {"nulls keep defaults", R"({"ver":4,"last_score":5,"nickname":null,"mmr":null,"motdver":null})", "{}", 5, 0, 0,
-         1000, ""},
-        {"non-numeric reads as 0", R"({"ver":4,"last_score":"lots","mmr":"high","nickname":"Tom"})", "{}", 0, 0, 0, 0,
-         "Tom"},
+        {"nulls keep defaults", R"({"ver":4,"last_score":5,"nickname":null,"mmr":null,"motdver":null})", "{}",
+         5, 0, 0, 1000, ""},
+        {"non-numeric reads as 0", R"({"ver":4,"last_score":"lots","mmr":"high","nickname":"Tom"})", "{}", 0,
+         0, 0, 0, "Tom"},
         {"mmr clamped on load", R"({"ver":4,"mmr":120000})", "{}", 0, 0, 0, 99999, ""},
     };
     for (const Case& c : cases)
@@ -190,7 +196,8 @@ TEST(PlayerStats, LoadSkipsUnknownKeysAndKeepsBestWordOnlyWithItsWord)
         {"numbers name categories", R"({"7":5,"13":31,"s2_13":"QUIZ"})", 31, 5, nullptr},
         {"unknown key skipped, rest loads", R"({"Bogus":1,"MP_MM_Wins":3})", 0, 3,
          "Unable to parse PlayerStats category Bogus"},
-        {"names are case-sensitive", R"({"mp_mm_wins":3})", 0, 0, "Unable to parse PlayerStats category mp_mm_wins"},
+        {"names are case-sensitive", R"({"mp_mm_wins":3})", 0, 0,
+         "Unable to parse PlayerStats category mp_mm_wins"},
         {"unknown text key skipped", R"({"s2_Nope":"x","MP_MM_Wins":1})", 0, 1,
          "Unable to parse PlayerStats category s2_Nope"},
     };
@@ -204,7 +211,10 @@ TEST(PlayerStats, LoadSkipsUnknownKeysAndKeepsBestWordOnlyWithItsWord)
         const PlayerStats& s = run.profile->Stats();
         EXPECT_EQ(s.GetStat(Category::WordScore), c.wordScore);
         EXPECT_EQ(s.GetStat(Category::MP_MM_Wins), c.wins);
-        if (c.warning) { EXPECT_TRUE(run.world.log().Contains(c.warning)); }
+        if (c.warning)
+        {
+            EXPECT_TRUE(run.world.log().Contains(c.warning));
+        }
     }
 }
 
@@ -225,5 +235,6 @@ TEST(PlayerStats, TrackHighestAndIncrement)
     s.Set(Category::ArcadeMatches, INT32_MAX);
     s.Increment(Category::ArcadeMatches);
     EXPECT_EQ(s.GetStat(Category::ArcadeMatches), INT32_MAX);
-    EXPECT_EQ(s.Save().dump(), R"({"ArcadeMatches":2147483647,"UsedAllLetters":2,"WordScore":5,"s2_WordScore":"CAT"})");
+    EXPECT_EQ(s.Save().dump(),
+              R"({"ArcadeMatches":2147483647,"UsedAllLetters":2,"WordScore":5,"s2_WordScore":"CAT"})");
 }

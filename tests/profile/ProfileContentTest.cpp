@@ -26,7 +26,8 @@ TEST(ProfileContent, CustomizationsAchievementsAndLevelsAreComplete)
     std::set<std::pair<int, std::string>> names;
     int kind = 0;
     int byAchievement = 0, never = 0;
-    auto check = [&](const CustomizationData& d) {
+    auto check = [&](const CustomizationData& d)
+    {
         SCOPED_TRACE(d.name);
         EXPECT_TRUE(names.insert({kind, d.name}).second) << "name used twice";
         EXPECT_FALSE(cat.GetPreviewSequence(&d).empty()) << "preview art missing: " << d.previewImage;
@@ -37,9 +38,11 @@ TEST(ProfileContent, CustomizationsAchievementsAndLevelsAreComplete)
         }
         never += d.unlockType == UnlockType::Never;
     };
-    for (const auto& d : cat.avatars) check(d);
+    for (const auto& d : cat.avatars)
+        check(d);
     ++kind;
-    for (const auto& d : cat.troops) check(d);
+    for (const auto& d : cat.troops)
+        check(d);
     ++kind;
     for (const auto& d : cat.houses)
     {
@@ -69,7 +72,10 @@ TEST(ProfileContent, CustomizationsAchievementsAndLevelsAreComplete)
         SCOPED_TRACE(r.level);
         EXPECT_EQ(r.level, int(i) + 1);
         EXPECT_LT(r.basePoint, r.nextPointThreshold);
-        if (i > 0) { EXPECT_EQ(r.basePoint, levels.config[i - 1].nextPointThreshold); }
+        if (i > 0)
+        {
+            EXPECT_EQ(r.basePoint, levels.config[i - 1].nextPointThreshold);
+        }
         EXPECT_FALSE(r.levelTitle.empty());
         EXPECT_FALSE(r.badgeTitle.empty());
         EXPECT_TRUE(w.engine().resources().Exists("art/" + r.badgeImage + ".svg")) << r.badgeImage;

@@ -12,7 +12,8 @@
 #include <memory>
 #include <string>
 
-namespace profile_test {
+namespace profile_test
+{
 
 using namespace lexiclaw;
 namespace fs = std::filesystem;
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 /// A section holding whatever JSON the test gives it.
 class TestSection : public SaveSection
 {
-public:
+  public:
     explicit TestSection(std::string id, SaveJson content = SaveJson::object())
         : m_id(std::move(id)), content(std::move(content))
     {
@@ -58,7 +59,10 @@ struct GameRun
     PlayerLocalData* profile = nullptr;
 };
 
-inline std::string Slurp(const fs::path& p) { return engine::ReadFile(p).value_or("<missing>"); }
+inline std::string Slurp(const fs::path& p)
+{
+    return engine::ReadFile(p).value_or("<missing>");
+}
 
 inline void Spit(const fs::path& p, const std::string& text)
 {
@@ -67,6 +71,9 @@ inline void Spit(const fs::path& p, const std::string& text)
 }
 
 /// The file as the store writes it.
-inline std::string Stored(const std::string& body) { return savefile::Compose(body, savefile::Hash(body)); }
+inline std::string Stored(const std::string& body)
+{
+    return savefile::Compose(body, savefile::Hash(body));
+}
 
 } // namespace profile_test

@@ -1,7 +1,7 @@
 // The profile's widgets, headless: customization buttons and tabs, the level track
 // bar animation, the statistics card and lines.
-#include "engine/ui/UiFactory.h"
 #include "game/profile/ProfileWidgets.h"
+#include "engine/ui/UiFactory.h"
 #include "tests/profile/ProfileTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,8 @@ using namespace profile_test;
 using Category = PlayerStats::Category;
 using testing_support::TempDir;
 
-namespace {
+namespace
+{
 
 struct TabRun : GameRun
 {
@@ -46,11 +47,9 @@ TEST(AvatarButton, MarksShowLockedUnlockedAndSelected)
         bool locked, selected;
     };
     const Case cases[] = {
-        {"Ginger", 0, false, true},
-        {"Tabby", 0, false, false},
-        {"Calico", 0, true, false}, // needs its achievement
-        {"Calico", 1, false, false},
-        {"Golden", 50, true, false}, // never
+        {"Ginger", 0, false, true},  {"Tabby", 0, false, false},
+        {"Calico", 0, true, false},                               // needs its achievement
+        {"Calico", 1, false, false}, {"Golden", 50, true, false}, // never
     };
     for (const Case& c : cases)
     {
@@ -83,9 +82,9 @@ TEST(AvatarButton, PressSelectsOnlyUnlockedEntriesButAlwaysPreviews)
         bool owned, lockedBadge;
     };
     const Case cases[] = {
-        {"Calico", 0, "Tabby", false, true},   // locked: previewed with the locked badge only
-        {"Golden", 0, "Tabby", false, false},  // never: neither badge
-        {"Calico", 1, "Calico", true, false},  // unlocked by the first win
+        {"Calico", 0, "Tabby", false, true},  // locked: previewed with the locked badge only
+        {"Golden", 0, "Tabby", false, false}, // never: neither badge
+        {"Calico", 1, "Calico", true, false}, // unlocked by the first win
         {"Tuxedo", 1, "Tuxedo", true, false},
     };
     for (const Case& c : cases)
@@ -121,7 +120,8 @@ TEST(AvatarButton, PreviewPlaysTheEntrysPictureSequence)
               std::vector<std::string>{"customizations/avatar-ginger"});
 }
 
-namespace {
+namespace
+{
 
 struct WidgetRun
 {
@@ -129,9 +129,9 @@ struct WidgetRun
     {
         engine::GameObject* canvas = engine::ui::CreateCanvas(world.scene(), "Canvas");
         w = CreateProgressionWidget(canvas->transform());
-        w->config = QV::PlayerLevelProgression(
-            {{1, 0, 100, 100, 50, "Level 1", "Kitten", "badges/badge-01"},
-             {2, 100, -1, 100, 50, "Level 2", "Top Cat", "badges/badge-02"}});
+        w->config =
+            QV::PlayerLevelProgression({{1, 0, 100, 100, 50, "Level 1", "Kitten", "badges/badge-01"},
+                                        {2, 100, -1, 100, 50, "Level 2", "Top Cat", "badges/badge-02"}});
         w->changeRate = 60.f; // a point a frame
         w->fxLifeTime = 1.f;
     }
@@ -140,7 +140,10 @@ struct WidgetRun
     ProgressionWidget* w = nullptr;
 };
 
-int64_t P(int level, int points) { return QV::Progress{points, level}.Packed(); }
+int64_t P(int level, int points)
+{
+    return QV::Progress{points, level}.Packed();
+}
 
 } // namespace
 
@@ -217,7 +220,8 @@ TEST(ProfileStatPanel, ShowsBestWordArcadeScoreAndRecord)
         profile->Stats().Set(Category::ArcadeScore, 1234);
         profile->Stats().Set(Category::MP_MM_Wins, 7);
         profile->Stats().Set(Category::MP_MM_Losts, 2);
-        ProfileStatPanel* panel = CreateProfileStatPanel(engine::ui::CreateCanvas(w.scene(), "c")->transform());
+        ProfileStatPanel* panel =
+            CreateProfileStatPanel(engine::ui::CreateCanvas(w.scene(), "c")->transform());
         EXPECT_EQ(panel->bestWordText->text(), c.bestLine);
         EXPECT_EQ(panel->arcadeScoreText->text(), "1234");
         EXPECT_EQ(panel->winsLossesText->text(),

@@ -7,7 +7,8 @@
 using namespace profile_test;
 using testing_support::TempDir;
 
-namespace {
+namespace
+{
 
 struct StoreRun : GameRun
 {
@@ -28,7 +29,8 @@ TEST(SaveStore, FirstSaveWritesVersionHashAndCompactBody)
     StoreRun run(dir.path());
     run.store->SaveAll(false);
     const std::string text = Slurp(run.store->MainPath());
-    const std::string body = R"({"player_stats":{"ArcadeScore":10},"sound_manager":{"music_volume":0.5,"vibrate":true}})";
+    const std::string body =
+        R"({"player_stats":{"ArcadeScore":10},"sound_manager":{"music_volume":0.5,"vibrate":true}})";
     ASSERT_GE(text.size(), 34u);
     EXPECT_EQ(text.substr(0, 2), "02");
     EXPECT_EQ(text.substr(2, 32), savefile::Hash(body).ToHex());
@@ -44,11 +46,13 @@ TEST(SaveStore, CompactWriterUsesPlainDecimalsAndSurvivesBrokenText)
     v["whole"] = 3.0;
     v["big"] = 1e21;
     v["name"] = std::string("Mi\xC3\xA9u \"cat\"\n");
-    v["broken"] = std::string("a\xFF" "b");
+    v["broken"] = std::string("a\xFF"
+                              "b");
     v["list"] = {1, true, nullptr};
     const std::string out = savefile::WriteCompact(v);
     EXPECT_EQ(out, "{\"small\":0.0000125,\"whole\":3.0,\"big\":1000000000000000000000.0,"
-                   "\"name\":\"Mi\xC3\xA9u \\\"cat\\\"\\n\",\"broken\":\"a\xEF\xBF\xBD" "b\",\"list\":[1,true,null]}");
+                   "\"name\":\"Mi\xC3\xA9u \\\"cat\\\"\\n\",\"broken\":\"a\xEF\xBF\xBD"
+                   "b\",\"list\":[1,true,null]}");
     // What was written reads back and writes the same text again.
     EXPECT_EQ(savefile::WriteCompact(SaveJson::parse(out)), out);
 }
@@ -58,15 +62,18 @@ TEST(SaveStore, UnchangedContentIsNeitherWrittenNorUploadedAgain)
     TempDir dir;
     StoreRun run(dir.path());
     int writes = 0, uploads = 0;
-    run.store->replaceStepHook = [&](SaveStore::ReplaceStep s) {
+    run.store->replaceStepHook = [&](SaveStore::ReplaceStep s)
+    {
         writes += s == SaveStore::ReplaceStep::NewWritten;
         return true;
     };
     int uploadedScore = 0;
-    run.store->cloudUploadRequested.Add([&](const SaveJson& content) {
-        ++uploads;
-        uploadedScore = content["player_stats"]["ArcadeScore"];
-    });
+    run.store->cloudUploadRequested.Add(
+        [&](const SaveJson& content)
+        {
+            ++uploads;
+            uploadedScore = content["player_stats"]["ArcadeScore"];
+        });
     run.store->SaveAll(true);
     run.store->SaveAll(true);
     run.store->SaveAll(false);
@@ -89,7 +96,8 @@ TEST(SaveStore, UnchangedContentIsNeitherWrittenNorUploadedAgain)
 TEST(SaveStore, CarriesOverSectionsNobodyOwnsAndSkipsDestroyedOnes)
 {
     TempDir dir;
-    Spit(dir.path() / "save.json", Stored(R"({"future_feature":{"x":[1,2]},"player_stats":{"ArcadeScore":3}})"));
+    Spit(dir.path() / "save.json",
+         Stored(R"({"future_feature":{"x":[1,2]},"player_stats":{"ArcadeScore":3}})"));
     StoreRun run(dir.path());
     auto gone = std::make_unique<TestSection>("gone", SaveJson{{"a", 1}});
     run.store->Register(*gone);
@@ -149,14 +157,20 @@ TEST(SaveStore, BadFilesAreHandledAsTheirKindRequires)
         StoreRun run(dir.path());
         const auto node = run.store->LoadSection("player_stats");
         EXPECT_EQ(node.has_value(), c.loads);
-        if (c.loads) { EXPECT_EQ((*node)["ArcadeScore"], 7); }
+        if (c.loads)
+        {
+            EXPECT_EQ((*node)["ArcadeScore"], 7);
+        }
         EXPECT_EQ(fs::exists(run.store->DiscardedPath()), c.keptAsDiscarded);
         if (c.keptAsDiscarded)
         {
             EXPECT_EQ(Slurp(run.store->DiscardedPath()), c.text);
             EXPECT_FALSE(fs::exists(run.store->MainPath()));
         }
-        if (c.log) { EXPECT_TRUE(run.world.log().Contains(c.log)); }
+        if (c.log)
+        {
+            EXPECT_TRUE(run.world.log().Contains(c.log));
+        }
         // The next save writes a fresh file with a header, whatever was there.
         run.store->SaveAll(false);
         const std::string after = Slurp(run.store->MainPath());
@@ -299,9 +313,12 @@ TEST(SaveStore, ReturningToTheMenuSavesButTheFirstSceneLoadDoesNot)
     TempDir dir;
     testing_support::HeadlessWorld w(1, dir.path());
     TestSection section("s", {{"v", 1}});
-    w.engine().scenes().Register("MenuScene", [&](engine::Scene& s) {
-        if (!SaveStore::Instance()) s.CreateObject("store")->AddComponent<SaveStore>();
-    });
+    w.engine().scenes().Register("MenuScene",
+                                 [&](engine::Scene& s)
+                                 {
+                                     if (!SaveStore::Instance())
+                                         s.CreateObject("store")->AddComponent<SaveStore>();
+                                 });
     w.engine().scenes().Register("GameScene2", [](engine::Scene&) {});
     w.engine().scenes().LoadScene("MenuScene");
     w.Step(2);
