@@ -32,6 +32,11 @@ void GameController::Awake()
     LoadAlphabet();
 }
 
+void GameController::OnEnable()
+{
+    if (m_room) room(); // listen to the room again after being disabled
+}
+
 void GameController::OnDisable()
 {
     if (m_subscribedRoom) m_subscribedRoom->propertiesChanged.Remove(m_roomListener);
@@ -42,10 +47,17 @@ void GameController::OnDisable()
 
 MatchRoom& GameController::room()
 {
+    engine::Engine* e = engine::Engine::Current();
+    MatchRoom* service = e ? e->GetService<MatchRoom>() : nullptr;
+    if (m_room && m_ownRoom && service)
+    {
+        // The match's room service arrived after we had to make do with our own room.
+        engine::Log::Warn("[GameController.room] the match room service was installed late; switching to it");
+        m_room.reset();
+    }
     if (!m_room)
     {
-        engine::Engine* e = engine::Engine::Current();
-        MatchRoom* service = e ? e->GetService<MatchRoom>() : nullptr;
+        m_ownRoom = !service;
         if (service)
             m_room = std::shared_ptr<MatchRoom>(service, [](MatchRoom*) {}); // the engine owns it
         else
@@ -68,6 +80,7 @@ void GameController::SetRoom(std::shared_ptr<MatchRoom> newRoom)
     if (m_subscribedRoom) m_subscribedRoom->propertiesChanged.Remove(m_roomListener);
     m_subscribedRoom = nullptr;
     m_room = std::move(newRoom);
+    m_ownRoom = false;
     if (m_room) room();
 }
 

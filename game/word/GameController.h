@@ -65,6 +65,7 @@ public:
     explicit GameController(std::string csvFile) : csvFile(std::move(csvFile)) {}
 
     void Awake() override;
+    void OnEnable() override;
     void OnDisable() override;
     /// The match's frame step.
     void Update() override;
@@ -167,6 +168,7 @@ private:
     void AdvanceSmoothTick(float dt);
 
     std::shared_ptr<MatchRoom> m_room;
+    bool m_ownRoom = false; // m_room is the stand-in made when no service was installed
     MatchRoom* m_subscribedRoom = nullptr;
     engine::Event<const std::vector<std::string>&>::Id m_roomListener = 0;
     std::shared_ptr<ActiveLevel> m_ownActiveLevel; // when there is no catalogue
