@@ -203,3 +203,32 @@ TEST_F(ServiceFixture, InactivePlayerKeepsItsPlaceUntilItsTimeRunsOut)
     service.Handle(c, msg::JoinRoom{"r"});
     EXPECT_EQ(Last<ev::JoinedRoom>(c).players.size(), 2u);
 }
+
+TEST_F(ServiceFixture, DefaultLobbyMatchesLobbyVisiblePropertiesByEquality)
+{
+    auto host = Connect("host");
+    RoomOptions o;
+    o.maxPlayers = 2;
+    o.customProperties = {{"mode", Value(1)}, {"secret", Value(5)}};
+    o.lobbyProperties = {"mode"};
+    service.Handle(host, msg::CreateRoom{"", o, {}});
+    struct Case
+    {
+        Properties expected;
+        std::string filter;
+        ErrorCode result;
+    } cases[] = {
+        {{{"mode", Value(2)}}, "", ErrorCode::NoMatchFound},
+        {{{"secret", Value(5)}}, "", ErrorCode::NoMatchFound}, // not lobby-visible
+        {{}, "C0 = 1", ErrorCode::InvalidFilter},               // filters need an SQL lobby
+        {{{"mode", Value(1)}}, "", ErrorCode::Ok},
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE(ErrorCodeName(c.result));
+        auto joiner = Connect("j");
+        service.Handle(joiner, msg::JoinRandomRoom{{{}, c.filter, c.expected, 0, MatchmakingMode::FillRoom}});
+        if (c.result == ErrorCode::Ok) EXPECT_EQ(Take<ev::JoinedRoom>(joiner).size(), 1u);
+        else EXPECT_EQ(Last<ev::JoinRandomFailed>(joiner).code, c.result);
+    }
+}

@@ -126,6 +126,20 @@ TEST(NetworkScripted, TwoDevicesAgreeOnEveryPropertyAndObjectUnderLatencyAndJitt
     EXPECT_EQ(objectsA.size(), 1u + 12 + 12 - 2);
     EXPECT_EQ(objectsA, objectsB);
     EXPECT_EQ(objectsA.at(sharedId).health, 199);
-    EXPECT_EQ(objectsA.at(sharedId).rpcs.size(), size_t(240 / 7 + 1 + 240 / 5));
+    const auto& rpcs = objectsA.at(sharedId).rpcs;
+    EXPECT_EQ(rpcs.size(), size_t(240 / 7 + 1 + 240 / 5));
+    // Each sender's RPCs arrive in the order sent, however the links delayed them.
+    for (const char* sender : {" a from 1", " b from 2"})
+    {
+        int last = -1;
+        for (const std::string& r : rpcs)
+        {
+            if (r.find(sender) == std::string::npos) continue;
+            int frame = std::stoi(r.substr(std::string("RPC_Log ").size()));
+            EXPECT_GT(frame, last) << r;
+            last = frame;
+        }
+        EXPECT_GE(last, 235);
+    }
     EXPECT_EQ(a.masterClient()->actorNumber, b.masterClient()->actorNumber);
 }
