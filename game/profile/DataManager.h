@@ -1,8 +1,10 @@
 #pragma once
 // The data catalogues that live for the whole run: customizations, achievements and
-// the level track. One instance survives scene changes. The troop library, board art
-// and the computer opponent's profile pools live with the battlefield (game/battle/).
+// the level track, and (kept by the battlefield's TroopDataLibrary, reached here) the
+// troop skins, the board art and the computer opponent's profile pools. One
+// instance survives scene changes.
 #include "engine/core/Singleton.h"
+#include "game/battle/TroopDataLibrary.h"
 #include "game/profile/AchievementsDataManager.h"
 #include "game/profile/CustomizationDataManager.h"
 #include "game/profile/PlayerLevelProgression.h"
@@ -28,6 +30,15 @@ class DataManager : public engine::PersistentSingleton<DataManager>
     const CustomizationDataManager* customizationDataManager() const { return m_customizations.get(); }
     const AchievementsDataManager* achievements() const { return m_achievements.get(); }
     const QV::PlayerLevelProgression& ProgressionConfigData() const { return m_progression; }
+
+    /// The first troop skin whose key equals `letter` exactly, or nullptr.
+    const TroopData* GetTroopData(const std::string& letter) const;
+    const TroopDatabase& troopDatabase() const;
+    const GameboardDatabase& gameboardAssets() const;
+    BotTroopDatabase& botDB();
+
+    /// Customization art: our own folder first, then the board art catalogue.
+    static std::vector<std::string> CustomizationArt(const std::string& id);
 
     /// Re-parses the achievement catalogue (done after every scene load).
     void ReloadAchievements();
