@@ -33,11 +33,15 @@ void operator delete(void* p) noexcept
     g_liveBytes -= (long long)malloc_usable_size(p);
     std::free(p);
 }
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept
+{
+    operator delete(p);
+}
 
 using namespace engine::net;
 
-namespace {
+namespace
+{
 
 engine::EngineConfig BenchEngineConfig(const char* name)
 {
@@ -53,7 +57,8 @@ struct Counter : engine::Component
 {
     void Awake() override
     {
-        gameObject().GetComponent<NetworkView>()->OnRpc<int32_t>("RPC_Hit", [this](int32_t v) { total += v; });
+        gameObject().GetComponent<NetworkView>()->OnRpc<int32_t>("RPC_Hit",
+                                                                 [this](int32_t v) { total += v; });
     }
     long long total = 0;
 };
@@ -67,10 +72,12 @@ void BM_HubRpcRoundTrip(benchmark::State& state)
     Network& a = Network::Install(engineA);
     Network& b = Network::Install(engineB);
     for (engine::Engine* e : {&engineA, &engineB})
-        e->prefabs().Register("TroopMaster", [](engine::GameObject& go) {
-            go.AddComponent<NetworkView>();
-            go.AddComponent<Counter>();
-        });
+        e->prefabs().Register("TroopMaster",
+                              [](engine::GameObject& go)
+                              {
+                                  go.AddComponent<NetworkView>();
+                                  go.AddComponent<Counter>();
+                              });
     a.UseHub(hub, "A");
     b.UseHub(hub, "B");
     a.Connect();
@@ -150,9 +157,9 @@ void BM_IdleClientMemory(benchmark::State& state)
         {
             RoomOptions o;
             o.maxPlayers = 2;
-            for (const char* key : {"NumTiles", "MinLettersUsed", "MaxLettersUsed", "PlayerHealth", "TileRefresh",
-                                    "HurtOnFailed", "SuddenDeath", "UniqueWordsOnly", "SingleLaneOnly",
-                                    "RandomTileLengths", "RequiresPalindrome", "GameTimer"})
+            for (const char* key : {"NumTiles", "MinLettersUsed", "MaxLettersUsed", "PlayerHealth",
+                                    "TileRefresh", "HurtOnFailed", "SuddenDeath", "UniqueWordsOnly",
+                                    "SingleLaneOnly", "RandomTileLengths", "RequiresPalindrome", "GameTimer"})
                 o.customProperties[key] = Value(3);
             o.customProperties["TroopSpeed"] = Value(1.5f);
             o.customProperties["ItemsEnabledList"] = Value(std::vector<bool>(12, true));
@@ -161,8 +168,10 @@ void BM_IdleClientMemory(benchmark::State& state)
             {
                 auto c = service.AddClient();
                 service.Handle(c, msg::Connect{"Player" + std::to_string(r * 2 + p)});
-                if (p == 0) service.Handle(c, msg::CreateRoom{"R" + std::to_string(r), o, {}});
-                else service.Handle(c, msg::JoinRoom{"R" + std::to_string(r)});
+                if (p == 0)
+                    service.Handle(c, msg::CreateRoom{"R" + std::to_string(r), o, {}});
+                else
+                    service.Handle(c, msg::JoinRoom{"R" + std::to_string(r)});
                 service.Handle(c, msg::SetPlayerProperties{p + 1,
                                                            {{"Avatar", Value("avatar_cat_01")},
                                                             {"Troops", Value("troops_default")},

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <chrono>
 
-namespace engine::net {
+namespace engine::net
+{
 
 class Hub::Connection : public Transport
 {
-public:
+  public:
     Connection(Hub& hub, RoomService::ClientId id) : m_hub(&hub), m_id(id) {}
     ~Connection() override { Close(); }
 
@@ -19,7 +20,8 @@ public:
     {
         if (!m_hub)
         {
-            for (auto& m : m_final) out.push_back(std::move(m));
+            for (auto& m : m_final)
+                out.push_back(std::move(m));
             m_final.clear();
             return;
         }
@@ -50,7 +52,7 @@ public:
         m_hub = nullptr;
     }
 
-private:
+  private:
     Hub* m_hub;
     RoomService::ClientId m_id;
     double m_lastTime = 0;
@@ -59,16 +61,18 @@ private:
 
 Hub::Hub(uint64_t seed, ServiceConfig config) : m_rng(seed)
 {
-    m_service = std::make_unique<RoomService>(
-        [this](RoomService::ClientId c, const ServerMessagePtr& m) { Deliver(c, m); }, [this] { return now(); },
-        std::move(config));
+    m_service = std::make_unique<RoomService>([this](RoomService::ClientId c, const ServerMessagePtr& m)
+                                              { Deliver(c, m); },
+                                              [this] { return now(); }, std::move(config));
 }
 
 Hub::~Hub()
 {
     // Connections that outlive the hub must not call back into it.
     for (auto& [id, link] : m_links)
-        if (link.connection) link.connection->Cut(std::make_shared<const ServerMessage>(ev::Disconnected{DisconnectCause::ByServer}));
+        if (link.connection)
+            link.connection->Cut(
+                std::make_shared<const ServerMessage>(ev::Disconnected{DisconnectCause::ByServer}));
 }
 
 double Hub::now() const
@@ -87,7 +91,8 @@ void Hub::Advance(double seconds)
 
 void Hub::UseSteadyClock()
 {
-    m_steadyStart = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count() - m_now;
+    m_steadyStart =
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count() - m_now;
     m_steady = true;
 }
 
@@ -118,7 +123,8 @@ void Hub::Drop(const std::string& deviceName)
         Connection* conn = link.connection;
         m_links.erase(it);
         m_service->RemoveClient(id, true);
-        if (conn) conn->Cut(std::make_shared<const ServerMessage>(ev::Disconnected{DisconnectCause::Timeout}));
+        if (conn)
+            conn->Cut(std::make_shared<const ServerMessage>(ev::Disconnected{DisconnectCause::Timeout}));
         return;
     }
 }
@@ -126,7 +132,8 @@ void Hub::Drop(const std::string& deviceName)
 size_t Hub::inFlight() const
 {
     size_t n = m_uplink.size();
-    for (auto& [id, link] : m_links) n += link.downlink.size();
+    for (auto& [id, link] : m_links)
+        n += link.downlink.size();
     return n;
 }
 
@@ -187,7 +194,8 @@ void Hub::Pump()
     {
         Uplink u = std::move(m_uplink.begin()->second);
         m_uplink.erase(m_uplink.begin());
-        if (u.message) m_service->Handle(u.client, std::move(*u.message));
+        if (u.message)
+            m_service->Handle(u.client, std::move(*u.message));
         else
         {
             m_service->RemoveClient(u.client, false);

@@ -20,7 +20,8 @@
 #include <string>
 #include <vector>
 
-namespace engine::net {
+namespace engine::net
+{
 
 struct LinkConditions
 {
@@ -30,7 +31,7 @@ struct LinkConditions
 
 class Hub
 {
-public:
+  public:
     explicit Hub(uint64_t seed = 1, ServiceConfig config = {});
     ~Hub();
     Hub(const Hub&) = delete;
@@ -54,7 +55,7 @@ public:
     /// Messages still travelling, both directions.
     size_t inFlight() const;
 
-private:
+  private:
     class Connection;
     friend class Connection;
     struct Uplink

@@ -12,18 +12,21 @@
 
 #include <algorithm>
 
-namespace engine::net {
+namespace engine::net
+{
 
-namespace detail {
+namespace detail
+{
 thread_local PendingView* t_pendingView = nullptr;
 } // namespace detail
 
-namespace {
+namespace
+{
 
 // Offline mode: a private room service with this one client and no delay.
 class Loopback : public Transport
 {
-public:
+  public:
     explicit Loopback(Engine& engine)
         : m_engine(engine),
           m_service([this](RoomService::ClientId, const ServerMessagePtr& m) { m_inbox.push_back(m); },
@@ -37,7 +40,8 @@ public:
     }
     void Poll(std::vector<ServerMessagePtr>& out) override
     {
-        for (auto& m : m_inbox) out.push_back(std::move(m));
+        for (auto& m : m_inbox)
+            out.push_back(std::move(m));
         m_inbox.clear();
     }
     double ServerTime() const override { return m_engine.time().unscaledTime; }
@@ -49,7 +53,7 @@ public:
         m_inbox.clear();
     }
 
-private:
+  private:
     Engine& m_engine;
     std::vector<ServerMessagePtr> m_inbox;
     RoomService m_service;
@@ -80,7 +84,8 @@ Network::Network(Engine& engine) : m_engine(engine) {}
 
 Network::~Network()
 {
-    for (auto& [id, view] : m_views) view->m_network = nullptr;
+    for (auto& [id, view] : m_views)
+        view->m_network = nullptr;
     if (m_transport) m_transport->Close();
 }
 
@@ -91,7 +96,10 @@ void Network::UseHub(Hub& hub, std::string deviceName)
     m_connector = [&hub, deviceName = std::move(deviceName)] { return hub.Open(deviceName); };
 }
 
-void Network::UseConnector(std::function<std::unique_ptr<Transport>()> connector) { m_connector = std::move(connector); }
+void Network::UseConnector(std::function<std::unique_ptr<Transport>()> connector)
+{
+    m_connector = std::move(connector);
+}
 
 bool Network::Connect()
 {
@@ -138,7 +146,8 @@ void Network::Disconnect()
     Send(msg::Disconnect{});
     CloseTransport();
     m_offline = false;
-    m_localEvents.push_back(std::make_shared<const ServerMessage>(ev::Disconnected{DisconnectCause::ByClient}));
+    m_localEvents.push_back(
+        std::make_shared<const ServerMessage>(ev::Disconnected{DisconnectCause::ByClient}));
 }
 
 void Network::SetOfflineMode(bool on)
@@ -167,8 +176,14 @@ void Network::SetNickname(std::string name)
     if (m_connected) Send(msg::SetNickname{m_nickname});
 }
 
-void Network::SetSendRate(int perSecond) { m_sendRate = std::clamp(perSecond, 1, 1000); }
-void Network::SetSerializationRate(int perSecond) { m_serializationRate = std::clamp(perSecond, 1, 1000); }
+void Network::SetSendRate(int perSecond)
+{
+    m_sendRate = std::clamp(perSecond, 1, 1000);
+}
+void Network::SetSerializationRate(int perSecond)
+{
+    m_serializationRate = std::clamp(perSecond, 1, 1000);
+}
 
 double Network::time() const
 {
@@ -219,8 +234,10 @@ bool Network::CreateRoom(const std::string& name, const RoomOptions& options, co
         Log::Warn("[Network.CreateRoom] already in room '{}'", m_room->name);
         return false;
     }
-    if (m_offline) Send(msg::CreateRoom{kOfflineRoom, options, {}});
-    else Send(msg::CreateRoom{name, options, lobby});
+    if (m_offline)
+        Send(msg::CreateRoom{kOfflineRoom, options, {}});
+    else
+        Send(msg::CreateRoom{name, options, lobby});
     return true;
 }
 
@@ -261,7 +278,10 @@ bool Network::LeaveRoom(bool becomeInactive)
     return true;
 }
 
-void Network::ClearRoom() { m_room.reset(); }
+void Network::ClearRoom()
+{
+    m_room.reset();
+}
 
 std::vector<const PlayerInfo*> Network::players() const
 {
@@ -272,7 +292,10 @@ std::vector<const PlayerInfo*> Network::players() const
     return out;
 }
 
-int Network::playerCount() const { return int(players().size()); }
+int Network::playerCount() const
+{
+    return int(players().size());
+}
 
 const PlayerInfo* Network::player(int actorNumber) const
 {
@@ -282,10 +305,19 @@ const PlayerInfo* Network::player(int actorNumber) const
     return nullptr;
 }
 
-PlayerInfo* Network::MutablePlayer(int actor) { return const_cast<PlayerInfo*>(player(actor)); }
+PlayerInfo* Network::MutablePlayer(int actor)
+{
+    return const_cast<PlayerInfo*>(player(actor));
+}
 
-const PlayerInfo* Network::localPlayer() const { return m_room ? player(m_room->localActor) : nullptr; }
-const PlayerInfo* Network::masterClient() const { return m_room ? player(m_room->masterActor) : nullptr; }
+const PlayerInfo* Network::localPlayer() const
+{
+    return m_room ? player(m_room->localActor) : nullptr;
+}
+const PlayerInfo* Network::masterClient() const
+{
+    return m_room ? player(m_room->masterActor) : nullptr;
+}
 
 bool Network::isMasterClient() const
 {
@@ -313,12 +345,15 @@ void Network::ApplyProperties(Properties& target, const Properties& update)
 {
     for (auto& [k, v] : update)
     {
-        if (v.isNull()) target.erase(k);
-        else target.insert_or_assign(k, v);
+        if (v.isNull())
+            target.erase(k);
+        else
+            target.insert_or_assign(k, v);
     }
 }
 
-namespace {
+namespace
+{
 bool CheckPropertySizes(const char* operation, const Properties& update)
 {
     for (auto& [k, v] : update)
@@ -326,8 +361,8 @@ bool CheckPropertySizes(const char* operation, const Properties& update)
         size_t bytes = k.size() + EncodedSize(v);
         if (bytes > kMaxPropertyBytes)
         {
-            Log::Error("[Network.{}] property '{}' refused: {} bytes, over the limit of {}", operation, k, bytes,
-                       kMaxPropertyBytes);
+            Log::Error("[Network.{}] property '{}' refused: {} bytes, over the limit of {}", operation, k,
+                       bytes, kMaxPropertyBytes);
             return false;
         }
     }
@@ -361,7 +396,8 @@ bool Network::SetPlayerProperties(int actorNumber, const Properties& update)
     if (!InRoom("SetPlayerProperties")) return false;
     if (actorNumber != m_room->localActor)
     {
-        Log::Warn("[Network.SetPlayerProperties] refused: player {} may only write its own properties, not player {}'s",
+        Log::Warn("[Network.SetPlayerProperties] refused: player {} may only write its own properties, not "
+                  "player {}'s",
                   m_room->localActor, actorNumber);
         return false;
     }
@@ -387,24 +423,27 @@ GameObject* Network::Instantiate(const std::string& prefab, Vec2 position, float
     return InstantiateAs(m_room->localActor, prefab, position, rotation, std::move(data));
 }
 
-GameObject* Network::InstantiateRoomObject(const std::string& prefab, Vec2 position, float rotation, ValueArray data)
+GameObject* Network::InstantiateRoomObject(const std::string& prefab, Vec2 position, float rotation,
+                                           ValueArray data)
 {
     if (!InRoom("InstantiateRoomObject")) return nullptr;
     if (!isMasterClient())
     {
-        Log::Warn("[Network.InstantiateRoomObject] '{}' refused: only the master client creates room objects", prefab);
+        Log::Warn("[Network.InstantiateRoomObject] '{}' refused: only the master client creates room objects",
+                  prefab);
         return nullptr;
     }
     return InstantiateAs(kRoomOwner, prefab, position, rotation, std::move(data));
 }
 
-GameObject* Network::InstantiateAs(int owner, const std::string& prefab, Vec2 position, float rotation, ValueArray data)
+GameObject* Network::InstantiateAs(int owner, const std::string& prefab, Vec2 position, float rotation,
+                                   ValueArray data)
 {
     size_t bytes = prefab.size() + EncodedSize(data);
     if (bytes > kMaxRpcBytes)
     {
-        Log::Error("[Network.Instantiate] '{}' refused: {} bytes of data, over the limit of {}", prefab, bytes,
-                   kMaxRpcBytes);
+        Log::Error("[Network.Instantiate] '{}' refused: {} bytes of data, over the limit of {}", prefab,
+                   bytes, kMaxRpcBytes);
         return nullptr;
     }
     if (m_nextViewNumber >= kViewIdsPerActor)
@@ -431,7 +470,8 @@ GameObject* Network::Build(int32_t viewId, int owner, int creator, const std::st
     detail::PendingView pending{this, viewId, owner, creator, &data, false};
     detail::PendingView* outer = detail::t_pendingView;
     detail::t_pendingView = &pending;
-    GameObject* go = m_engine.prefabs().Instantiate(prefab, m_engine.scenes().ActiveScene(), position, rotation);
+    GameObject* go =
+        m_engine.prefabs().Instantiate(prefab, m_engine.scenes().ActiveScene(), position, rotation);
     // A prefab without a view of its own still needs one to be reached.
     if (go && !pending.claimed) go->AddComponent<NetworkView>();
     detail::t_pendingView = outer;
@@ -460,7 +500,8 @@ bool Network::Destroy(NetworkView& view)
     }
     if (!view.IsMine() && !isMasterClient())
     {
-        Log::Warn("[Network.Destroy] view {} refused: owned by player {}", view.viewId(), view.ownerActorNumber());
+        Log::Warn("[Network.Destroy] view {} refused: owned by player {}", view.viewId(),
+                  view.ownerActorNumber());
         return false;
     }
     Send(msg::Destroy{view.viewId()});
@@ -519,7 +560,10 @@ NetworkView* Network::FindView(int32_t viewId) const
     return it == m_views.end() ? nullptr : it->second;
 }
 
-void Network::RegisterView(NetworkView& view) { m_views[view.viewId()] = &view; }
+void Network::RegisterView(NetworkView& view)
+{
+    m_views[view.viewId()] = &view;
+}
 
 void Network::UnregisterView(NetworkView& view)
 {
@@ -539,8 +583,10 @@ void Network::RemoveCallbackTarget(NetworkCallbacks* target)
 {
     auto it = std::find(m_callbacks.begin(), m_callbacks.end(), target);
     if (it == m_callbacks.end()) return;
-    if (m_callbackDepth > 0) *it = nullptr;
-    else m_callbacks.erase(it);
+    if (m_callbackDepth > 0)
+        *it = nullptr;
+    else
+        m_callbacks.erase(it);
 }
 
 void Network::Emit(const std::function<void(NetworkCallbacks&)>& call)
@@ -567,7 +613,8 @@ void Network::Update(float dt)
 
     std::vector<ServerMessagePtr> local;
     local.swap(m_localEvents);
-    for (auto& m : local) Dispatch(*m);
+    for (auto& m : local)
+        Dispatch(*m);
 
     if (!m_transport) return;
     m_transport->Poll(m_inbox);
@@ -600,7 +647,8 @@ void Network::SerializeViews()
 void Network::Dispatch(const ServerMessage& message)
 {
     std::visit(
-        [this](const auto& m) {
+        [this](const auto& m)
+        {
             using M = std::decay_t<decltype(m)>;
             if constexpr (std::is_same_v<M, ev::Connected>)
             {
@@ -682,8 +730,11 @@ void Network::Dispatch(const ServerMessage& message)
                 if (!p) return;
                 PlayerInfo copy = *p;
                 copy.isInactive = m.becameInactive;
-                if (m.becameInactive) p->isInactive = true;
-                else std::erase_if(m_room->players, [&](const PlayerInfo& q) { return q.actorNumber == m.actorNumber; });
+                if (m.becameInactive)
+                    p->isInactive = true;
+                else
+                    std::erase_if(m_room->players,
+                                  [&](const PlayerInfo& q) { return q.actorNumber == m.actorNumber; });
                 Emit([&](NetworkCallbacks& c) { c.OnPlayerLeftRoom(copy); });
             }
             else if constexpr (std::is_same_v<M, ev::MasterSwitched>)
@@ -729,7 +780,8 @@ void Network::Dispatch(const ServerMessage& message)
             {
                 if (FindView(m.viewId)) return; // already here
                 if (!Build(m.viewId, m.owner, m.creator, m.prefab, m.position, m.rotation, m.data))
-                    Log::Error("[Network.OnInstantiate] could not build '{}' for view {}", m.prefab, m.viewId);
+                    Log::Error("[Network.OnInstantiate] could not build '{}' for view {}", m.prefab,
+                               m.viewId);
             }
             else if constexpr (std::is_same_v<M, ev::Destroyed>)
             {
@@ -754,18 +806,30 @@ const char* ErrorCodeName(ErrorCode code)
 {
     switch (code)
     {
-    case ErrorCode::Ok: return "ok";
-    case ErrorCode::NotConnected: return "not connected";
-    case ErrorCode::InvalidOperation: return "invalid operation";
-    case ErrorCode::RoomNameTaken: return "room name taken";
-    case ErrorCode::RoomNotFound: return "room not found";
-    case ErrorCode::RoomFull: return "room full";
-    case ErrorCode::RoomClosed: return "room closed";
-    case ErrorCode::NoMatchFound: return "no match found";
-    case ErrorCode::InvalidFilter: return "invalid filter";
-    case ErrorCode::NotAllowed: return "not allowed";
-    case ErrorCode::ValueTooLarge: return "value too large";
-    case ErrorCode::InvalidArgument: return "invalid argument";
+    case ErrorCode::Ok:
+        return "ok";
+    case ErrorCode::NotConnected:
+        return "not connected";
+    case ErrorCode::InvalidOperation:
+        return "invalid operation";
+    case ErrorCode::RoomNameTaken:
+        return "room name taken";
+    case ErrorCode::RoomNotFound:
+        return "room not found";
+    case ErrorCode::RoomFull:
+        return "room full";
+    case ErrorCode::RoomClosed:
+        return "room closed";
+    case ErrorCode::NoMatchFound:
+        return "no match found";
+    case ErrorCode::InvalidFilter:
+        return "invalid filter";
+    case ErrorCode::NotAllowed:
+        return "not allowed";
+    case ErrorCode::ValueTooLarge:
+        return "value too large";
+    case ErrorCode::InvalidArgument:
+        return "invalid argument";
     }
     return "unknown error";
 }
@@ -774,10 +838,14 @@ const char* DisconnectCauseName(DisconnectCause cause)
 {
     switch (cause)
     {
-    case DisconnectCause::None: return "none";
-    case DisconnectCause::ByClient: return "by client";
-    case DisconnectCause::Timeout: return "timeout";
-    case DisconnectCause::ByServer: return "by server";
+    case DisconnectCause::None:
+        return "none";
+    case DisconnectCause::ByClient:
+        return "by client";
+    case DisconnectCause::Timeout:
+        return "timeout";
+    case DisconnectCause::ByServer:
+        return "by server";
     }
     return "unknown";
 }

@@ -28,12 +28,14 @@
 #include <unordered_map>
 #include <vector>
 
-namespace engine {
+namespace engine
+{
 class Engine;
 class GameObject;
 } // namespace engine
 
-namespace engine::net {
+namespace engine::net
+{
 
 class Hub;
 class NetworkView;
@@ -54,7 +56,7 @@ struct RoomState
 
 class Network : public std::enable_shared_from_this<Network>
 {
-public:
+  public:
     /// Creates the engine's Network service and its network-events hook.
     static Network& Install(Engine& engine);
     /// The current engine's Network, or nullptr.
@@ -179,7 +181,7 @@ public:
     /// Runs one network-events phase (the engine hook calls this each frame).
     void Update(float dt);
 
-private:
+  private:
     friend class NetworkView;
     bool Ready(const char* operation) const;
     bool InRoom(const char* operation) const;
@@ -189,9 +191,10 @@ private:
     void Emit(const std::function<void(NetworkCallbacks&)>& call);
     void ApplyProperties(Properties& target, const Properties& update);
     void SerializeViews();
-    GameObject* InstantiateAs(int owner, const std::string& prefab, Vec2 position, float rotation, ValueArray data);
-    GameObject* Build(int32_t viewId, int owner, int creator, const std::string& prefab, Vec2 position, float rotation,
-                      ValueArray data);
+    GameObject* InstantiateAs(int owner, const std::string& prefab, Vec2 position, float rotation,
+                              ValueArray data);
+    GameObject* Build(int32_t viewId, int owner, int creator, const std::string& prefab, Vec2 position,
+                      float rotation, ValueArray data);
     void RegisterView(NetworkView& view);
     void UnregisterView(NetworkView& view);
     void ClearRoom();

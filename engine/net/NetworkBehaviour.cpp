@@ -2,7 +2,8 @@
 
 #include "engine/net/Network.h"
 
-namespace engine::net {
+namespace engine::net
+{
 
 void NetworkBehaviour::OnEnable()
 {

@@ -7,15 +7,16 @@
 
 #include <memory>
 
-namespace engine::net {
+namespace engine::net
+{
 
 class NetworkBehaviour : public Component, public NetworkCallbacks
 {
-public:
+  public:
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     std::weak_ptr<class Network> m_registered; // the Network may go first at shutdown
 };
 

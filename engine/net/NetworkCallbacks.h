@@ -7,11 +7,12 @@
 
 #include <string>
 
-namespace engine::net {
+namespace engine::net
+{
 
 class NetworkCallbacks
 {
-public:
+  public:
     virtual ~NetworkCallbacks() = default;
 
     /// Connected and ready for lobby and room operations (offline: at once).

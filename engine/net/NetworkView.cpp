@@ -5,26 +5,31 @@
 #include "engine/core/Log.h"
 #include "engine/net/Network.h"
 
-namespace engine::net {
-
-
+namespace engine::net
+{
 
 void SerializeStream::Serialize(int32_t& field)
 {
-    if (m_writing) SendNext(field);
-    else field = ReceiveNext().AsInt(field);
+    if (m_writing)
+        SendNext(field);
+    else
+        field = ReceiveNext().AsInt(field);
 }
 
 void SerializeStream::Serialize(float& field)
 {
-    if (m_writing) SendNext(field);
-    else field = ReceiveNext().AsFloat(field);
+    if (m_writing)
+        SendNext(field);
+    else
+        field = ReceiveNext().AsFloat(field);
 }
 
 void SerializeStream::Serialize(bool& field)
 {
-    if (m_writing) SendNext(field);
-    else field = ReceiveNext().AsBool(field);
+    if (m_writing)
+        SendNext(field);
+    else
+        field = ReceiveNext().AsBool(field);
 }
 
 NetworkView::NetworkView()
@@ -83,11 +88,14 @@ bool NetworkView::SendRpc(const std::string& name, RpcTarget target, ValueArray 
     return m_network->Rpc(*this, name, target, std::move(args));
 }
 
-void NetworkView::LogMismatch(const std::string& name, std::vector<const char*> expected, const ValueArray& args)
+void NetworkView::LogMismatch(const std::string& name, std::vector<const char*> expected,
+                              const ValueArray& args)
 {
     std::string want, got;
-    for (const char* e : expected) want += (want.empty() ? "" : ", ") + std::string(e);
-    for (const Value& a : args) got += (got.empty() ? "" : ", ") + std::string(ValueTypeName(a.type()));
+    for (const char* e : expected)
+        want += (want.empty() ? "" : ", ") + std::string(e);
+    for (const Value& a : args)
+        got += (got.empty() ? "" : ", ") + std::string(ValueTypeName(a.type()));
     Log::Warn("[NetworkView.Rpc] dropped '{}': arguments ({}) do not match ({})", name, got, want);
 }
 
@@ -113,7 +121,8 @@ bool NetworkView::HasSerializers() const
 {
     if (m_serializer) return true;
     for (auto& c : gameObject().components())
-        if (dynamic_cast<NetworkSerializable*>(c.get()) && c->enabled() && !c->isDestroyPending()) return true;
+        if (dynamic_cast<NetworkSerializable*>(c.get()) && c->enabled() && !c->isDestroyPending())
+            return true;
     return false;
 }
 
@@ -121,7 +130,8 @@ bool NetworkView::WriteSerialization(ValueArray& out, const MessageInfo& info)
 {
     SerializeStream stream(true);
     if (m_serializer) m_serializer(stream, info);
-    for (auto* s : gameObject().GetComponents<NetworkSerializable>()) s->OnSerializeNetworkView(stream, info);
+    for (auto* s : gameObject().GetComponents<NetworkSerializable>())
+        s->OnSerializeNetworkView(stream, info);
     out = stream.values();
     return !out.empty();
 }
@@ -131,7 +141,8 @@ void NetworkView::ReadSerialization(const ValueArray& values, const MessageInfo&
     SerializeStream stream(false, values);
     m_current = info;
     if (m_serializer) m_serializer(stream, info);
-    for (auto* s : gameObject().GetComponents<NetworkSerializable>()) s->OnSerializeNetworkView(stream, info);
+    for (auto* s : gameObject().GetComponents<NetworkSerializable>())
+        s->OnSerializeNetworkView(stream, info);
     m_current = {};
 }
 

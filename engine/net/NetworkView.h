@@ -17,7 +17,8 @@
 #include <utility>
 #include <vector>
 
-namespace engine::net {
+namespace engine::net
+{
 
 class Network;
 
@@ -32,8 +33,11 @@ struct MessageInfo
 /// the same order by the others.
 class SerializeStream
 {
-public:
-    explicit SerializeStream(bool writing, ValueArray values = {}) : m_writing(writing), m_values(std::move(values)) {}
+  public:
+    explicit SerializeStream(bool writing, ValueArray values = {})
+        : m_writing(writing), m_values(std::move(values))
+    {
+    }
     bool isWriting() const { return m_writing; }
     bool isReading() const { return !m_writing; }
     void SendNext(Value v) { m_values.push_back(std::move(v)); }
@@ -45,7 +49,7 @@ public:
     void Serialize(bool& field);
     const ValueArray& values() const { return m_values; }
 
-private:
+  private:
     bool m_writing;
     ValueArray m_values;
     size_t m_next = 0;
@@ -55,48 +59,81 @@ private:
 /// component order on the owner (writing) and on the others (reading).
 class NetworkSerializable
 {
-public:
+  public:
     virtual ~NetworkSerializable() = default;
     virtual void OnSerializeNetworkView(SerializeStream& stream, const MessageInfo& info) = 0;
 };
 
-namespace detail {
-template <typename T>
-struct RpcArg;
-template <> struct RpcArg<bool> { using Held = bool; };
-template <> struct RpcArg<int32_t> { using Held = int32_t; };
-template <> struct RpcArg<float> { using Held = float; };
-template <> struct RpcArg<double> { using Held = double; };
-template <> struct RpcArg<std::string> { using Held = std::string; };
-template <> struct RpcArg<std::vector<bool>> { using Held = std::vector<bool>; };
-template <> struct RpcArg<std::vector<int32_t>> { using Held = std::vector<int32_t>; };
-template <> struct RpcArg<std::vector<float>> { using Held = std::vector<float>; };
-template <> struct RpcArg<std::vector<std::string>> { using Held = std::vector<std::string>; };
-template <> struct RpcArg<ValueArray> { using Held = ValueArray; };
+namespace detail
+{
+template <typename T> struct RpcArg;
+template <> struct RpcArg<bool>
+{
+    using Held = bool;
+};
+template <> struct RpcArg<int32_t>
+{
+    using Held = int32_t;
+};
+template <> struct RpcArg<float>
+{
+    using Held = float;
+};
+template <> struct RpcArg<double>
+{
+    using Held = double;
+};
+template <> struct RpcArg<std::string>
+{
+    using Held = std::string;
+};
+template <> struct RpcArg<std::vector<bool>>
+{
+    using Held = std::vector<bool>;
+};
+template <> struct RpcArg<std::vector<int32_t>>
+{
+    using Held = std::vector<int32_t>;
+};
+template <> struct RpcArg<std::vector<float>>
+{
+    using Held = std::vector<float>;
+};
+template <> struct RpcArg<std::vector<std::string>>
+{
+    using Held = std::vector<std::string>;
+};
+template <> struct RpcArg<ValueArray>
+{
+    using Held = ValueArray;
+};
 
-template <typename T>
-bool ArgMatches(const Value& v)
+template <typename T> bool ArgMatches(const Value& v)
 {
-    if constexpr (std::is_same_v<T, Value>) return true;
-    else return v.is<typename RpcArg<T>::Held>();
+    if constexpr (std::is_same_v<T, Value>)
+        return true;
+    else
+        return v.is<typename RpcArg<T>::Held>();
 }
-template <typename T>
-T ArgGet(const Value& v)
+template <typename T> T ArgGet(const Value& v)
 {
-    if constexpr (std::is_same_v<T, Value>) return v;
-    else return *v.get<typename RpcArg<T>::Held>();
+    if constexpr (std::is_same_v<T, Value>)
+        return v;
+    else
+        return *v.get<typename RpcArg<T>::Held>();
 }
-template <typename T>
-const char* ArgName()
+template <typename T> const char* ArgName()
 {
-    if constexpr (std::is_same_v<T, Value>) return "any";
-    else return ValueTypeName(Value(typename RpcArg<T>::Held{}).type());
+    if constexpr (std::is_same_v<T, Value>)
+        return "any";
+    else
+        return ValueTypeName(Value(typename RpcArg<T>::Held{}).type());
 }
 } // namespace detail
 
 class NetworkView : public Component
 {
-public:
+  public:
     NetworkView();
     ~NetworkView() override;
 
@@ -120,22 +157,19 @@ public:
     /// Registers the receiver of RPC `name` with typed parameters (bool, int32_t,
     /// float, double, std::string, the array types, or Value for any). An RPC whose
     /// arguments do not match - count or types - is logged with its name and dropped.
-    template <typename... Args>
-    void OnRpc(const std::string& name, std::function<void(Args...)> handler)
+    template <typename... Args> void OnRpc(const std::string& name, std::function<void(Args...)> handler)
     {
-        m_rpcs[name].push_back([name, handler = std::move(handler)](const ValueArray& args) {
-            return Call<std::decay_t<Args>...>(name, handler, args, std::index_sequence_for<Args...>{});
-        });
+        m_rpcs[name].push_back(
+            [name, handler = std::move(handler)](const ValueArray& args)
+            { return Call<std::decay_t<Args>...>(name, handler, args, std::index_sequence_for<Args...>{}); });
     }
-    template <typename... Args, typename F>
-    void OnRpc(const std::string& name, F&& handler)
+    template <typename... Args, typename F> void OnRpc(const std::string& name, F&& handler)
     {
         OnRpc<Args...>(name, std::function<void(Args...)>(std::forward<F>(handler)));
     }
 
     /// Sends RPC `name` on this view (see Network::Rpc).
-    template <typename... Args>
-    bool Rpc(const std::string& name, RpcTarget target, Args&&... args)
+    template <typename... Args> bool Rpc(const std::string& name, RpcTarget target, Args&&... args)
     {
         return SendRpc(name, target, ValueArray{Value(std::forward<Args>(args))...});
     }
@@ -145,11 +179,14 @@ public:
     const MessageInfo& currentMessage() const { return m_current; }
 
     /// A serialisation step that is not a component of its own.
-    void SetSerializer(std::function<void(SerializeStream&, const MessageInfo&)> fn) { m_serializer = std::move(fn); }
+    void SetSerializer(std::function<void(SerializeStream&, const MessageInfo&)> fn)
+    {
+        m_serializer = std::move(fn);
+    }
 
     void OnDestroy() override;
 
-private:
+  private:
     friend class Network;
     using Receiver = std::function<bool(const ValueArray&)>;
 
@@ -164,7 +201,8 @@ private:
         fn(detail::ArgGet<Args>(args[I])...);
         return true;
     }
-    static void LogMismatch(const std::string& name, std::vector<const char*> expected, const ValueArray& args);
+    static void LogMismatch(const std::string& name, std::vector<const char*> expected,
+                            const ValueArray& args);
 
     void Receive(const std::string& name, const ValueArray& args, const MessageInfo& info);
     bool WriteSerialization(ValueArray& out, const MessageInfo& info);

@@ -3,9 +3,11 @@
 // Network to the first NetworkView the prefab builds.
 #include "engine/net/Value.h"
 
-namespace engine::net {
+namespace engine::net
+{
 class Network;
-namespace detail {
+namespace detail
+{
 struct PendingView
 {
     Network* network = nullptr;

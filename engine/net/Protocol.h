@@ -13,22 +13,23 @@
 #include <variant>
 #include <vector>
 
-namespace engine::net {
+namespace engine::net
+{
 
 /// Failure codes reported by the service (and by the client for refused calls).
 enum class ErrorCode : int32_t
 {
     Ok = 0,
     NotConnected = 1,
-    InvalidOperation = 2,   ///< e.g. creating a room while already in one
+    InvalidOperation = 2, ///< e.g. creating a room while already in one
     RoomNameTaken = 3,
     RoomNotFound = 4,
     RoomFull = 5,
     RoomClosed = 6,
-    NoMatchFound = 7,       ///< join random found no open room that matches
-    InvalidFilter = 8,      ///< the lobby filter text is outside its grammar
-    NotAllowed = 9,         ///< e.g. writing another player's properties
-    ValueTooLarge = 10,     ///< a property over 32 KB or an RPC over 64 KB
+    NoMatchFound = 7,   ///< join random found no open room that matches
+    InvalidFilter = 8,  ///< the lobby filter text is outside its grammar
+    NotAllowed = 9,     ///< e.g. writing another player's properties
+    ValueTooLarge = 10, ///< a property over 32 KB or an RPC over 64 KB
     InvalidArgument = 11,
 };
 const char* ErrorCodeName(ErrorCode code);
@@ -36,8 +37,8 @@ const char* ErrorCodeName(ErrorCode code);
 enum class DisconnectCause : int32_t
 {
     None = 0,
-    ByClient = 1,      ///< the local client asked for it
-    Timeout = 2,       ///< the connection went quiet (a dropped device)
+    ByClient = 1, ///< the local client asked for it
+    Timeout = 2,  ///< the connection went quiet (a dropped device)
     ByServer = 3,
 };
 const char* DisconnectCauseName(DisconnectCause cause);
@@ -50,7 +51,7 @@ enum class LobbyType : uint8_t
 
 struct Lobby
 {
-    std::string name;  ///< empty: the default lobby
+    std::string name; ///< empty: the default lobby
     LobbyType type = LobbyType::Default;
     bool operator==(const Lobby&) const = default;
 };
@@ -112,21 +113,67 @@ constexpr size_t kMaxRpcBytes = 64 * 1024;
 
 // ---- client -> service --------------------------------------------------------
 
-namespace msg {
+namespace msg
+{
 
-struct Connect { std::string nickname; };
-struct Disconnect {};
-struct SetNickname { std::string nickname; };
-struct JoinLobby { Lobby lobby; };
-struct LeaveLobby {};
-struct CreateRoom { std::string name; RoomOptions options; Lobby lobby; };
-struct JoinRoom { std::string name; };
-struct JoinRandomRoom { JoinRandomOptions options; };
-struct LeaveRoom { bool becomeInactive = false; };
-struct SetRoomProperties { Properties properties; };
-struct SetPlayerProperties { int actorNumber = 0; Properties properties; };
-struct SetRoomFlags { std::optional<bool> isOpen; std::optional<bool> isVisible; };
-struct Rpc { int32_t viewId = 0; std::string name; RpcTarget target = RpcTarget::All; ValueArray args; double sentTime = 0; };
+struct Connect
+{
+    std::string nickname;
+};
+struct Disconnect
+{
+};
+struct SetNickname
+{
+    std::string nickname;
+};
+struct JoinLobby
+{
+    Lobby lobby;
+};
+struct LeaveLobby
+{
+};
+struct CreateRoom
+{
+    std::string name;
+    RoomOptions options;
+    Lobby lobby;
+};
+struct JoinRoom
+{
+    std::string name;
+};
+struct JoinRandomRoom
+{
+    JoinRandomOptions options;
+};
+struct LeaveRoom
+{
+    bool becomeInactive = false;
+};
+struct SetRoomProperties
+{
+    Properties properties;
+};
+struct SetPlayerProperties
+{
+    int actorNumber = 0;
+    Properties properties;
+};
+struct SetRoomFlags
+{
+    std::optional<bool> isOpen;
+    std::optional<bool> isVisible;
+};
+struct Rpc
+{
+    int32_t viewId = 0;
+    std::string name;
+    RpcTarget target = RpcTarget::All;
+    ValueArray args;
+    double sentTime = 0;
+};
 struct Instantiate
 {
     int32_t viewId = 0;
@@ -137,30 +184,68 @@ struct Instantiate
     ValueArray data;
     double sentTime = 0;
 };
-struct Destroy { int32_t viewId = 0; };
-struct Serialize { int32_t viewId = 0; ValueArray values; double sentTime = 0; };
+struct Destroy
+{
+    int32_t viewId = 0;
+};
+struct Serialize
+{
+    int32_t viewId = 0;
+    ValueArray values;
+    double sentTime = 0;
+};
 
 } // namespace msg
 
 using ClientMessage =
-    std::variant<msg::Connect, msg::Disconnect, msg::SetNickname, msg::JoinLobby, msg::LeaveLobby, msg::CreateRoom,
-                 msg::JoinRoom, msg::JoinRandomRoom, msg::LeaveRoom, msg::SetRoomProperties, msg::SetPlayerProperties,
-                 msg::SetRoomFlags, msg::Rpc, msg::Instantiate, msg::Destroy, msg::Serialize>;
+    std::variant<msg::Connect, msg::Disconnect, msg::SetNickname, msg::JoinLobby, msg::LeaveLobby,
+                 msg::CreateRoom, msg::JoinRoom, msg::JoinRandomRoom, msg::LeaveRoom, msg::SetRoomProperties,
+                 msg::SetPlayerProperties, msg::SetRoomFlags, msg::Rpc, msg::Instantiate, msg::Destroy,
+                 msg::Serialize>;
 
 // ---- service -> client --------------------------------------------------------
 
-namespace ev {
+namespace ev
+{
 
-struct Connected {};
-struct Disconnected { DisconnectCause cause = DisconnectCause::None; };
+struct Connected
+{
+};
+struct Disconnected
+{
+    DisconnectCause cause = DisconnectCause::None;
+};
 /// A refused operation that has no failure event of its own.
-struct Error { ErrorCode code = ErrorCode::Ok; std::string message; };
-struct LobbyJoined { Lobby lobby; };
-struct LobbyLeft {};
-struct RoomCreated {};
-struct CreateRoomFailed { ErrorCode code = ErrorCode::Ok; std::string message; };
-struct JoinRoomFailed { ErrorCode code = ErrorCode::Ok; std::string message; };
-struct JoinRandomFailed { ErrorCode code = ErrorCode::Ok; std::string message; };
+struct Error
+{
+    ErrorCode code = ErrorCode::Ok;
+    std::string message;
+};
+struct LobbyJoined
+{
+    Lobby lobby;
+};
+struct LobbyLeft
+{
+};
+struct RoomCreated
+{
+};
+struct CreateRoomFailed
+{
+    ErrorCode code = ErrorCode::Ok;
+    std::string message;
+};
+struct JoinRoomFailed
+{
+    ErrorCode code = ErrorCode::Ok;
+    std::string message;
+};
+struct JoinRandomFailed
+{
+    ErrorCode code = ErrorCode::Ok;
+    std::string message;
+};
 /// Everything a client needs on entering a room; the room's objects follow as
 /// Instantiated events.
 struct JoinedRoom
@@ -175,15 +260,49 @@ struct JoinedRoom
     std::vector<std::string> lobbyProperties;
     std::vector<PlayerInfo> players; ///< join order
 };
-struct LeftRoom {};
-struct PlayerEntered { PlayerInfo player; };
-struct PlayerLeft { int actorNumber = 0; bool becameInactive = false; };
-struct MasterSwitched { int masterActor = 0; };
-struct RoomPropertiesChanged { Properties changed; };
-struct PlayerPropertiesChanged { int actorNumber = 0; Properties changed; };
-struct PlayerNicknameChanged { int actorNumber = 0; std::string nickname; };
-struct RoomFlagsChanged { bool isOpen = true; bool isVisible = true; };
-struct Rpc { int sender = 0; int32_t viewId = 0; std::string name; ValueArray args; double sentTime = 0; };
+struct LeftRoom
+{
+};
+struct PlayerEntered
+{
+    PlayerInfo player;
+};
+struct PlayerLeft
+{
+    int actorNumber = 0;
+    bool becameInactive = false;
+};
+struct MasterSwitched
+{
+    int masterActor = 0;
+};
+struct RoomPropertiesChanged
+{
+    Properties changed;
+};
+struct PlayerPropertiesChanged
+{
+    int actorNumber = 0;
+    Properties changed;
+};
+struct PlayerNicknameChanged
+{
+    int actorNumber = 0;
+    std::string nickname;
+};
+struct RoomFlagsChanged
+{
+    bool isOpen = true;
+    bool isVisible = true;
+};
+struct Rpc
+{
+    int sender = 0;
+    int32_t viewId = 0;
+    std::string name;
+    ValueArray args;
+    double sentTime = 0;
+};
 struct Instantiated
 {
     int owner = 0; ///< actor number, or kRoomOwner
@@ -195,8 +314,17 @@ struct Instantiated
     ValueArray data;
     double sentTime = 0;
 };
-struct Destroyed { int32_t viewId = 0; };
-struct Serialized { int sender = 0; int32_t viewId = 0; ValueArray values; double sentTime = 0; };
+struct Destroyed
+{
+    int32_t viewId = 0;
+};
+struct Serialized
+{
+    int sender = 0;
+    int32_t viewId = 0;
+    ValueArray values;
+    double sentTime = 0;
+};
 
 } // namespace ev
 

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <unordered_map>
 
-namespace engine::net {
+namespace engine::net
+{
 
 struct RoomService::Player
 {
@@ -49,7 +50,8 @@ struct RoomService::Room
     int activeCount() const
     {
         int n = 0;
-        for (auto& p : players) n += !p.inactive;
+        for (auto& p : players)
+            n += !p.inactive;
         return n;
     }
 };
@@ -59,9 +61,9 @@ struct RoomService::LobbyRooms
     std::vector<Room*> rooms; // creation order, so fill mode takes the oldest first
 };
 
-namespace {
-template <typename M>
-ServerMessagePtr Make(M m)
+namespace
+{
+template <typename M> ServerMessagePtr Make(M m)
 {
     return std::make_shared<const ServerMessage>(std::move(m));
 }
@@ -74,8 +76,7 @@ RoomService::RoomService(Outbox outbox, Clock clock, ServiceConfig config)
 
 RoomService::~RoomService() = default;
 
-template <typename M>
-void RoomService::To(ClientId client, M message)
+template <typename M> void RoomService::To(ClientId client, M message)
 {
     m_outbox(client, Make(std::move(message)));
 }
@@ -89,11 +90,15 @@ void RoomService::ToRoom(Room& room, const ServerMessagePtr& message, int except
     for (auto& p : room.players)
     {
         if (p.inactive || p.actor == exceptActor) continue;
-        if (n < std::size(recipients)) recipients[n++] = p.client;
-        else many.push_back(p.client);
+        if (n < std::size(recipients))
+            recipients[n++] = p.client;
+        else
+            many.push_back(p.client);
     }
-    for (size_t i = 0; i < n; ++i) m_outbox(recipients[i], message);
-    for (ClientId c : many) m_outbox(c, message);
+    for (size_t i = 0; i < n; ++i)
+        m_outbox(recipients[i], message);
+    for (ClientId c : many)
+        m_outbox(c, message);
 }
 
 void RoomService::Refuse(ClientId client, ErrorCode code, std::string message)
@@ -256,8 +261,8 @@ void RoomService::OnMessage(Client& c, msg::CreateRoom& m)
         return;
     }
     std::string name = m.name;
-    if (name.empty())
-        do name = m_config.roomNamePrefix + std::to_string(m_nextRoomSerial++);
+    if (name.empty()) do
+            name = m_config.roomNamePrefix + std::to_string(m_nextRoomSerial++);
         while (m_rooms.count(name));
     if (name.size() > 128)
     {
@@ -266,7 +271,8 @@ void RoomService::OnMessage(Client& c, msg::CreateRoom& m)
     }
     if (m_rooms.count(name))
     {
-        To(c.id, ev::CreateRoomFailed{ErrorCode::RoomNameTaken, "a room named '" + name + "' already exists"});
+        To(c.id,
+           ev::CreateRoomFailed{ErrorCode::RoomNameTaken, "a room named '" + name + "' already exists"});
         return;
     }
     std::string why;
@@ -317,9 +323,11 @@ void RoomService::Enter(Client& c, Room& room)
     To(c.id, std::move(joined));
 
     std::vector<const ObjectRecord*> objects;
-    for (auto& [id, rec] : room.objects) objects.push_back(&rec);
+    for (auto& [id, rec] : room.objects)
+        objects.push_back(&rec);
     std::sort(objects.begin(), objects.end(), [](auto* a, auto* b) { return a->order < b->order; });
-    for (auto* rec : objects) m_outbox(c.id, rec->instantiated);
+    for (auto* rec : objects)
+        m_outbox(c.id, rec->instantiated);
 
     ToRoom(room, Make(ev::PlayerEntered{PlayerInfo{p.actor, p.nickname, {}, false}}), c.actor);
 }
@@ -364,7 +372,8 @@ void RoomService::OnMessage(Client& c, msg::JoinRandomRoom& m)
     {
         if (o.lobby.type != LobbyType::SqlFiltered)
         {
-            To(c.id, ev::JoinRandomFailed{ErrorCode::InvalidFilter, "a filter needs a lobby of the SQL-filtered type"});
+            To(c.id, ev::JoinRandomFailed{ErrorCode::InvalidFilter,
+                                          "a filter needs a lobby of the SQL-filtered type"});
             return;
         }
         std::string error;
@@ -473,13 +482,16 @@ bool RoomService::CheckInRoom(Client& c, const char* operation)
 
 // ---- properties ---------------------------------------------------------------------
 
-namespace {
+namespace
+{
 void Apply(Properties& target, const Properties& update)
 {
     for (auto& [k, v] : update)
     {
-        if (v.isNull()) target.erase(k);
-        else target.insert_or_assign(k, v);
+        if (v.isNull())
+            target.erase(k);
+        else
+            target.insert_or_assign(k, v);
     }
 }
 } // namespace
@@ -561,8 +573,12 @@ void RoomService::OnMessage(Client& c, msg::Rpc& m)
     auto out = Make(ev::Rpc{c.actor, m.viewId, std::move(m.name), std::move(m.args), sent});
     switch (m.target)
     {
-    case RpcTarget::All: ToRoom(room, out); break;
-    case RpcTarget::Others: ToRoom(room, out, c.actor); break;
+    case RpcTarget::All:
+        ToRoom(room, out);
+        break;
+    case RpcTarget::Others:
+        ToRoom(room, out, c.actor);
+        break;
     case RpcTarget::MasterClient:
         if (Player* p = FindPlayer(room, room.master); p && !p->inactive) m_outbox(p->client, out);
         break;
@@ -573,10 +589,11 @@ void RoomService::OnMessage(Client& c, msg::Instantiate& m)
 {
     if (!CheckInRoom(c, "instantiate")) return;
     Room& room = *c.room;
-    if (m.viewId / kViewIdsPerActor != c.actor || m.viewId % kViewIdsPerActor == 0 || room.objects.count(m.viewId))
+    if (m.viewId / kViewIdsPerActor != c.actor || m.viewId % kViewIdsPerActor == 0 ||
+        room.objects.count(m.viewId))
     {
-        Refuse(c.id, ErrorCode::InvalidArgument, "view id " + std::to_string(m.viewId) + " is not free for player " +
-                                                     std::to_string(c.actor));
+        Refuse(c.id, ErrorCode::InvalidArgument,
+               "view id " + std::to_string(m.viewId) + " is not free for player " + std::to_string(c.actor));
         return;
     }
     if (m.roomOwned && c.actor != room.master)
@@ -592,8 +609,8 @@ void RoomService::OnMessage(Client& c, msg::Instantiate& m)
         return;
     }
     int owner = m.roomOwned ? kRoomOwner : c.actor;
-    ev::Instantiated e{owner, c.actor, m.viewId, std::move(m.prefab), m.position, m.rotation, std::move(m.data),
-                       std::clamp(m.sentTime, 0.0, m_clock())};
+    ev::Instantiated e{owner,      c.actor,    m.viewId,          std::move(m.prefab),
+                       m.position, m.rotation, std::move(m.data), std::clamp(m.sentTime, 0.0, m_clock())};
     ObjectRecord rec{owner, room.nextObjectOrder++, Make(std::move(e))};
     ToRoom(room, rec.instantiated, c.actor);
     room.objects.emplace(m.viewId, std::move(rec));
@@ -630,12 +647,14 @@ void RoomService::OnMessage(Client& c, msg::Serialize& m)
     }
     if (EncodedSize(m.values) > kMaxRpcBytes)
     {
-        Refuse(c.id, ErrorCode::ValueTooLarge, "serialisation of view " + std::to_string(m.viewId) + " too large");
+        Refuse(c.id, ErrorCode::ValueTooLarge,
+               "serialisation of view " + std::to_string(m.viewId) + " too large");
         return;
     }
-    ToRoom(room,
-           Make(ev::Serialized{c.actor, m.viewId, std::move(m.values), std::clamp(m.sentTime, 0.0, m_clock())}),
-           c.actor);
+    ToRoom(
+        room,
+        Make(ev::Serialized{c.actor, m.viewId, std::move(m.values), std::clamp(m.sentTime, 0.0, m_clock())}),
+        c.actor);
 }
 
 } // namespace engine::net

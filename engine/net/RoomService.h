@@ -20,7 +20,8 @@
 #include <unordered_map>
 #include <vector>
 
-namespace engine::net {
+namespace engine::net
+{
 
 struct ServiceConfig
 {
@@ -30,7 +31,7 @@ struct ServiceConfig
 
 class RoomService
 {
-public:
+  public:
     using ClientId = uint32_t;
     /// Where the service's messages go: one call per recipient; broadcasts share
     /// one message.
@@ -56,15 +57,14 @@ public:
     size_t roomCount() const { return m_rooms.size(); }
     size_t clientCount() const { return m_clients.size(); }
 
-private:
+  private:
     struct Client;
     struct Room;
     struct Player;
     struct ObjectRecord;
     struct LobbyRooms;
 
-    template <typename M>
-    void To(ClientId client, M message);
+    template <typename M> void To(ClientId client, M message);
     void ToRoom(Room& room, const ServerMessagePtr& message, int exceptActor = -1);
     void Refuse(ClientId client, ErrorCode code, std::string message);
 

@@ -3,13 +3,32 @@
 #include <cctype>
 #include <limits>
 
-namespace engine::net {
+namespace engine::net
+{
 
-namespace {
+namespace
+{
 constexpr size_t kMaxLength = 1024;
 constexpr int kMaxDepth = 32;
 
-enum class Tok : uint8_t { End, Column, Integer, LParen, RParen, Eq, Ne, Lt, Le, Gt, Ge, And, Or, Not, Between };
+enum class Tok : uint8_t
+{
+    End,
+    Column,
+    Integer,
+    LParen,
+    RParen,
+    Eq,
+    Ne,
+    Lt,
+    Le,
+    Gt,
+    Ge,
+    And,
+    Or,
+    Not,
+    Between
+};
 
 struct Token
 {
@@ -30,8 +49,11 @@ bool IEquals(std::string_view a, std::string_view b)
 
 class FilterParser
 {
-public:
-    FilterParser(std::string_view text, SqlFilter& out, std::string& error) : m_text(text), m_out(out), m_error(error) {}
+  public:
+    FilterParser(std::string_view text, SqlFilter& out, std::string& error)
+        : m_text(text), m_out(out), m_error(error)
+    {
+    }
 
     bool Run()
     {
@@ -44,7 +66,7 @@ public:
         return true;
     }
 
-private:
+  private:
     using Op = SqlFilter::Op;
 
     bool Fail(const char* what, size_t pos)
@@ -84,14 +106,19 @@ private:
             }
             else if (ch == '<')
             {
-                if (i + 1 < n && m_text[i + 1] == '>') t.kind = Tok::Ne, i += 2;
-                else if (i + 1 < n && m_text[i + 1] == '=') t.kind = Tok::Le, i += 2;
-                else t.kind = Tok::Lt, ++i;
+                if (i + 1 < n && m_text[i + 1] == '>')
+                    t.kind = Tok::Ne, i += 2;
+                else if (i + 1 < n && m_text[i + 1] == '=')
+                    t.kind = Tok::Le, i += 2;
+                else
+                    t.kind = Tok::Lt, ++i;
             }
             else if (ch == '>')
             {
-                if (i + 1 < n && m_text[i + 1] == '=') t.kind = Tok::Ge, i += 2;
-                else t.kind = Tok::Gt, ++i;
+                if (i + 1 < n && m_text[i + 1] == '=')
+                    t.kind = Tok::Ge, i += 2;
+                else
+                    t.kind = Tok::Gt, ++i;
             }
             else if (std::isdigit(static_cast<unsigned char>(ch)) ||
                      (ch == '-' && i + 1 < n && std::isdigit(static_cast<unsigned char>(m_text[i + 1]))))
@@ -102,12 +129,14 @@ private:
                 while (i < n && std::isdigit(static_cast<unsigned char>(m_text[i])))
                 {
                     v = v * 10 + (m_text[i] - '0');
-                    if (v > int64_t(std::numeric_limits<int32_t>::max()) + 1) return Fail("number out of range", t.pos);
+                    if (v > int64_t(std::numeric_limits<int32_t>::max()) + 1)
+                        return Fail("number out of range", t.pos);
                     ++i;
                 }
                 if (negative) v = -v;
                 if (v > std::numeric_limits<int32_t>::max()) return Fail("number out of range", t.pos);
-                if (i < n && (std::isalpha(static_cast<unsigned char>(m_text[i])) || m_text[i] == '_' || m_text[i] == '.'))
+                if (i < n && (std::isalpha(static_cast<unsigned char>(m_text[i])) || m_text[i] == '_' ||
+                              m_text[i] == '.'))
                     return Fail("malformed number", t.pos);
                 t.kind = Tok::Integer;
                 t.value = v;
@@ -115,18 +144,25 @@ private:
             else if (std::isalpha(static_cast<unsigned char>(ch)))
             {
                 size_t start = i;
-                while (i < n && (std::isalnum(static_cast<unsigned char>(m_text[i])) || m_text[i] == '_')) ++i;
+                while (i < n && (std::isalnum(static_cast<unsigned char>(m_text[i])) || m_text[i] == '_'))
+                    ++i;
                 std::string_view word = m_text.substr(start, i - start);
-                if (word.size() == 2 && (word[0] == 'C' || word[0] == 'c') && std::isdigit(static_cast<unsigned char>(word[1])))
+                if (word.size() == 2 && (word[0] == 'C' || word[0] == 'c') &&
+                    std::isdigit(static_cast<unsigned char>(word[1])))
                 {
                     t.kind = Tok::Column;
                     t.value = word[1] - '0';
                 }
-                else if (IEquals(word, "AND")) t.kind = Tok::And;
-                else if (IEquals(word, "OR")) t.kind = Tok::Or;
-                else if (IEquals(word, "NOT")) t.kind = Tok::Not;
-                else if (IEquals(word, "BETWEEN")) t.kind = Tok::Between;
-                else return Fail("unknown word (columns are C0 to C9)", start);
+                else if (IEquals(word, "AND"))
+                    t.kind = Tok::And;
+                else if (IEquals(word, "OR"))
+                    t.kind = Tok::Or;
+                else if (IEquals(word, "NOT"))
+                    t.kind = Tok::Not;
+                else if (IEquals(word, "BETWEEN"))
+                    t.kind = Tok::Between;
+                else
+                    return Fail("unknown word (columns are C0 to C9)", start);
             }
             else
             {
@@ -196,9 +232,13 @@ private:
     bool Operand(int32_t& out)
     {
         const Token& t = Peek();
-        if (t.kind == Tok::Column) out = Add({Op::Column, t.value, -1, -1, -1});
-        else if (t.kind == Tok::Integer) out = Add({Op::Literal, t.value, -1, -1, -1});
-        else return Fail(t.kind == Tok::End ? "filter ends too early" : "expected a column or a number", t.pos);
+        if (t.kind == Tok::Column)
+            out = Add({Op::Column, t.value, -1, -1, -1});
+        else if (t.kind == Tok::Integer)
+            out = Add({Op::Literal, t.value, -1, -1, -1});
+        else
+            return Fail(t.kind == Tok::End ? "filter ends too early" : "expected a column or a number",
+                        t.pos);
         ++m_at;
         return true;
     }
@@ -232,13 +272,26 @@ private:
         Op op;
         switch (Peek().kind)
         {
-        case Tok::Eq: op = Op::Eq; break;
-        case Tok::Ne: op = Op::Ne; break;
-        case Tok::Lt: op = Op::Lt; break;
-        case Tok::Le: op = Op::Le; break;
-        case Tok::Gt: op = Op::Gt; break;
-        case Tok::Ge: op = Op::Ge; break;
-        default: return Fail("expected a comparison", Peek().pos);
+        case Tok::Eq:
+            op = Op::Eq;
+            break;
+        case Tok::Ne:
+            op = Op::Ne;
+            break;
+        case Tok::Lt:
+            op = Op::Lt;
+            break;
+        case Tok::Le:
+            op = Op::Le;
+            break;
+        case Tok::Gt:
+            op = Op::Gt;
+            break;
+        case Tok::Ge:
+            op = Op::Ge;
+            break;
+        default:
+            return Fail("expected a comparison", Peek().pos);
         }
         ++m_at;
         int32_t rhs = -1;
@@ -311,24 +364,34 @@ SqlFilter::Truth SqlFilter::Eval(int32_t node, const FilterColumns& columns) con
     case Op::Between:
     {
         int64_t v, lo, hi;
-        if (!Operand(n.a, columns, v) || !Operand(n.b, columns, lo) || !Operand(n.c, columns, hi)) return Truth::Unknown;
+        if (!Operand(n.a, columns, v) || !Operand(n.b, columns, lo) || !Operand(n.c, columns, hi))
+            return Truth::Unknown;
         return truth(v >= lo && v <= hi);
     }
     case Op::Column:
-    case Op::Literal: return Truth::Unknown; // never a whole condition: the parser sees to it
-    default: break;
+    case Op::Literal:
+        return Truth::Unknown; // never a whole condition: the parser sees to it
+    default:
+        break;
     }
     int64_t l, r;
     if (!Operand(n.a, columns, l) || !Operand(n.b, columns, r)) return Truth::Unknown;
     switch (n.op)
     {
-    case Op::Eq: return truth(l == r);
-    case Op::Ne: return truth(l != r);
-    case Op::Lt: return truth(l < r);
-    case Op::Le: return truth(l <= r);
-    case Op::Gt: return truth(l > r);
-    case Op::Ge: return truth(l >= r);
-    default: return Truth::Unknown;
+    case Op::Eq:
+        return truth(l == r);
+    case Op::Ne:
+        return truth(l != r);
+    case Op::Lt:
+        return truth(l < r);
+    case Op::Le:
+        return truth(l <= r);
+    case Op::Gt:
+        return truth(l > r);
+    case Op::Ge:
+        return truth(l >= r);
+    default:
+        return Truth::Unknown;
     }
 }
 

@@ -21,34 +21,58 @@
 #include <string_view>
 #include <vector>
 
-namespace engine::net {
+namespace engine::net
+{
 
 /// The lobby-visible integer columns of one room.
 struct FilterColumns
 {
     std::array<int64_t, 10> value{};
     uint16_t present = 0; ///< bit i: column Ci holds an integer
-    void Set(int i, int64_t v) { value[size_t(i)] = v; present = uint16_t(present | (1u << i)); }
+    void Set(int i, int64_t v)
+    {
+        value[size_t(i)] = v;
+        present = uint16_t(present | (1u << i));
+    }
 };
 
 class SqlFilter
 {
-public:
+  public:
     /// Parses `text` (at most 1024 characters, nesting at most 32 deep). On failure
     /// returns nullopt and puts a message naming the position in `error`.
     static std::optional<SqlFilter> Parse(std::string_view text, std::string& error);
 
     bool Matches(const FilterColumns& columns) const;
 
-private:
-    enum class Op : uint8_t { Column, Literal, Eq, Ne, Lt, Le, Gt, Ge, Between, And, Or, Not };
+  private:
+    enum class Op : uint8_t
+    {
+        Column,
+        Literal,
+        Eq,
+        Ne,
+        Lt,
+        Le,
+        Gt,
+        Ge,
+        Between,
+        And,
+        Or,
+        Not
+    };
     struct Node
     {
         Op op;
         int64_t value = 0; // literal, or column index
         int32_t a = -1, b = -1, c = -1;
     };
-    enum class Truth : uint8_t { False, True, Unknown };
+    enum class Truth : uint8_t
+    {
+        False,
+        True,
+        Unknown
+    };
     Truth Eval(int32_t node, const FilterColumns& columns) const;
     bool Operand(int32_t node, const FilterColumns& columns, int64_t& out) const;
 

@@ -5,11 +5,12 @@
 
 #include <vector>
 
-namespace engine::net {
+namespace engine::net
+{
 
 class Transport
 {
-public:
+  public:
     virtual ~Transport() = default;
     /// Hands one message to the service. Messages arrive in the order sent.
     virtual void Send(ClientMessage message) = 0;

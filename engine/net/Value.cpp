@@ -4,28 +4,41 @@
 #include <cstring>
 #include <limits>
 
-namespace engine::net {
+namespace engine::net
+{
 
 const char* ValueTypeName(ValueType type)
 {
     switch (type)
     {
-    case ValueType::Null: return "null";
-    case ValueType::Bool: return "bool";
-    case ValueType::Int: return "int";
-    case ValueType::Float: return "float";
-    case ValueType::Double: return "double";
-    case ValueType::String: return "string";
-    case ValueType::BoolArray: return "bool[]";
-    case ValueType::IntArray: return "int[]";
-    case ValueType::FloatArray: return "float[]";
-    case ValueType::StringArray: return "string[]";
-    case ValueType::ValueArray: return "value[]";
+    case ValueType::Null:
+        return "null";
+    case ValueType::Bool:
+        return "bool";
+    case ValueType::Int:
+        return "int";
+    case ValueType::Float:
+        return "float";
+    case ValueType::Double:
+        return "double";
+    case ValueType::String:
+        return "string";
+    case ValueType::BoolArray:
+        return "bool[]";
+    case ValueType::IntArray:
+        return "int[]";
+    case ValueType::FloatArray:
+        return "float[]";
+    case ValueType::StringArray:
+        return "string[]";
+    case ValueType::ValueArray:
+        return "value[]";
     }
     return "?";
 }
 
-namespace {
+namespace
+{
 int32_t Saturate(double d)
 {
     if (std::isnan(d)) return 0;
@@ -79,7 +92,8 @@ std::vector<bool> Value::AsBoolArray() const
     std::vector<bool> out;
     // A generic array of bools (as another client may build it) reads the same.
     if (auto* a = get<ValueArray>())
-        for (auto& e : *a) out.push_back(e.AsBool());
+        for (auto& e : *a)
+            out.push_back(e.AsBool());
     return out;
 }
 
@@ -88,7 +102,8 @@ std::vector<int32_t> Value::AsIntArray() const
     if (auto* v = get<std::vector<int32_t>>()) return *v;
     std::vector<int32_t> out;
     if (auto* a = get<ValueArray>())
-        for (auto& e : *a) out.push_back(e.AsInt());
+        for (auto& e : *a)
+            out.push_back(e.AsInt());
     return out;
 }
 
@@ -97,7 +112,8 @@ std::vector<float> Value::AsFloatArray() const
     if (auto* v = get<std::vector<float>>()) return *v;
     std::vector<float> out;
     if (auto* a = get<ValueArray>())
-        for (auto& e : *a) out.push_back(e.AsFloat());
+        for (auto& e : *a)
+            out.push_back(e.AsFloat());
     return out;
 }
 
@@ -106,7 +122,8 @@ std::vector<std::string> Value::AsStringArray() const
     if (auto* v = get<std::vector<std::string>>()) return *v;
     std::vector<std::string> out;
     if (auto* a = get<ValueArray>())
-        for (auto& e : *a) out.push_back(e.AsString());
+        for (auto& e : *a)
+            out.push_back(e.AsString());
     return out;
 }
 
@@ -115,13 +132,17 @@ ValueArray Value::AsArray() const
     if (auto* v = get<ValueArray>()) return *v;
     ValueArray out;
     std::visit(
-        [&](const auto& x) {
+        [&](const auto& x)
+        {
             using T = std::decay_t<decltype(x)>;
             if constexpr (std::is_same_v<T, std::vector<bool>>)
-                for (bool b : x) out.emplace_back(b);
-            else if constexpr (std::is_same_v<T, std::vector<int32_t>> || std::is_same_v<T, std::vector<float>> ||
+                for (bool b : x)
+                    out.emplace_back(b);
+            else if constexpr (std::is_same_v<T, std::vector<int32_t>> ||
+                               std::is_same_v<T, std::vector<float>> ||
                                std::is_same_v<T, std::vector<std::string>>)
-                for (auto& e : x) out.emplace_back(e);
+                for (auto& e : x)
+                    out.emplace_back(e);
         },
         m_v);
     return out;
@@ -131,13 +152,18 @@ std::string Value::ToString() const
 {
     std::string s = ValueTypeName(type());
     std::visit(
-        [&](const auto& x) {
+        [&](const auto& x)
+        {
             using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, bool>) s += x ? " true" : " false";
-            else if constexpr (std::is_same_v<T, int32_t> || std::is_same_v<T, float> || std::is_same_v<T, double>)
+            if constexpr (std::is_same_v<T, bool>)
+                s += x ? " true" : " false";
+            else if constexpr (std::is_same_v<T, int32_t> || std::is_same_v<T, float> ||
+                               std::is_same_v<T, double>)
                 s += " " + std::to_string(x);
-            else if constexpr (std::is_same_v<T, std::string>) s += " \"" + x + "\"";
-            else if constexpr (!std::is_same_v<T, std::monostate>) s += " (" + std::to_string(x.size()) + ")";
+            else if constexpr (std::is_same_v<T, std::string>)
+                s += " \"" + x + "\"";
+            else if constexpr (!std::is_same_v<T, std::monostate>)
+                s += " (" + std::to_string(x.size()) + ")";
         },
         m_v);
     return s;
@@ -148,7 +174,8 @@ std::string Value::ToString() const
 // double 8 bytes little-endian; string varint length + bytes; arrays varint count
 // + elements (bools packed 8 to a byte).
 
-namespace {
+namespace
+{
 
 constexpr int kMaxDepth = 32;
 
@@ -171,11 +198,16 @@ size_t VarintSize(uint64_t v)
     }
     return n;
 }
-uint64_t ZigZag(int32_t v) { return uint32_t((uint32_t(v) << 1) ^ uint32_t(v >> 31)); }
-int32_t UnZigZag(uint64_t v) { return int32_t(uint32_t(v >> 1) ^ uint32_t(-int64_t(v & 1))); }
+uint64_t ZigZag(int32_t v)
+{
+    return uint32_t((uint32_t(v) << 1) ^ uint32_t(v >> 31));
+}
+int32_t UnZigZag(uint64_t v)
+{
+    return int32_t(uint32_t(v >> 1) ^ uint32_t(-int64_t(v & 1)));
+}
 
-template <typename T>
-void PutRaw(T v, std::string& out)
+template <typename T> void PutRaw(T v, std::string& out)
 {
     char b[sizeof(T)];
     std::memcpy(b, &v, sizeof(T)); // little-endian hosts only; the relay runs on the same
@@ -201,8 +233,7 @@ bool GetVarint(std::string_view& in, uint64_t& v)
     }
     return false;
 }
-template <typename T>
-bool GetRaw(std::string_view& in, T& v)
+template <typename T> bool GetRaw(std::string_view& in, T& v)
 {
     if (in.size() < sizeof(T)) return false;
     std::memcpy(&v, in.data(), sizeof(T));
@@ -233,7 +264,8 @@ std::optional<Value> Decode(std::string_view& in, int depth)
     uint64_t n;
     switch (ValueType(tag))
     {
-    case ValueType::Null: return Value{};
+    case ValueType::Null:
+        return Value{};
     case ValueType::Bool:
     {
         uint8_t b;
@@ -267,7 +299,8 @@ std::optional<Value> Decode(std::string_view& in, int depth)
         size_t bytes = size_t((n + 7) / 8);
         if (in.size() < bytes) return std::nullopt;
         std::vector<bool> v(static_cast<size_t>(n));
-        for (size_t i = 0; i < n; ++i) v[i] = (uint8_t(in[i / 8]) >> (i % 8)) & 1;
+        for (size_t i = 0; i < n; ++i)
+            v[i] = (uint8_t(in[i / 8]) >> (i % 8)) & 1;
         in.remove_prefix(bytes);
         return Value(std::move(v));
     }
@@ -288,7 +321,8 @@ std::optional<Value> Decode(std::string_view& in, int depth)
     {
         if (!GetCount(in, n, 4)) return std::nullopt;
         std::vector<float> v(static_cast<size_t>(n));
-        for (auto& f : v) GetRaw(in, f);
+        for (auto& f : v)
+            GetRaw(in, f);
         return Value(std::move(v));
     }
     case ValueType::StringArray:
@@ -322,11 +356,15 @@ void EncodeValue(const Value& value, std::string& out)
 {
     out.push_back(char(value.type()));
     std::visit(
-        [&](const auto& x) {
+        [&](const auto& x)
+        {
             using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, bool>) out.push_back(x ? 1 : 0);
-            else if constexpr (std::is_same_v<T, int32_t>) PutVarint(ZigZag(x), out);
-            else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) PutRaw(x, out);
+            if constexpr (std::is_same_v<T, bool>)
+                out.push_back(x ? 1 : 0);
+            else if constexpr (std::is_same_v<T, int32_t>)
+                PutVarint(ZigZag(x), out);
+            else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>)
+                PutRaw(x, out);
             else if constexpr (std::is_same_v<T, std::string>)
             {
                 PutVarint(x.size(), out);
@@ -338,19 +376,22 @@ void EncodeValue(const Value& value, std::string& out)
                 for (size_t i = 0; i < x.size(); i += 8)
                 {
                     uint8_t b = 0;
-                    for (size_t j = 0; j < 8 && i + j < x.size(); ++j) b |= uint8_t(x[i + j] ? 1u << j : 0u);
+                    for (size_t j = 0; j < 8 && i + j < x.size(); ++j)
+                        b |= uint8_t(x[i + j] ? 1u << j : 0u);
                     out.push_back(char(b));
                 }
             }
             else if constexpr (std::is_same_v<T, std::vector<int32_t>>)
             {
                 PutVarint(x.size(), out);
-                for (int32_t e : x) PutVarint(ZigZag(e), out);
+                for (int32_t e : x)
+                    PutVarint(ZigZag(e), out);
             }
             else if constexpr (std::is_same_v<T, std::vector<float>>)
             {
                 PutVarint(x.size(), out);
-                for (float e : x) PutRaw(e, out);
+                for (float e : x)
+                    PutRaw(e, out);
             }
             else if constexpr (std::is_same_v<T, std::vector<std::string>>)
             {
@@ -364,30 +405,41 @@ void EncodeValue(const Value& value, std::string& out)
             else if constexpr (std::is_same_v<T, ValueArray>)
             {
                 PutVarint(x.size(), out);
-                for (auto& e : x) EncodeValue(e, out);
+                for (auto& e : x)
+                    EncodeValue(e, out);
             }
         },
         value.storage());
 }
 
-std::optional<Value> DecodeValue(std::string_view& bytes) { return Decode(bytes, 0); }
+std::optional<Value> DecodeValue(std::string_view& bytes)
+{
+    return Decode(bytes, 0);
+}
 
 size_t EncodedSize(const Value& value)
 {
     return 1 + std::visit(
-                   [](const auto& x) -> size_t {
+                   [](const auto& x) -> size_t
+                   {
                        using T = std::decay_t<decltype(x)>;
-                       if constexpr (std::is_same_v<T, std::monostate>) return 0;
-                       else if constexpr (std::is_same_v<T, bool>) return 1;
-                       else if constexpr (std::is_same_v<T, int32_t>) return VarintSize(ZigZag(x));
-                       else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) return sizeof(T);
-                       else if constexpr (std::is_same_v<T, std::string>) return VarintSize(x.size()) + x.size();
+                       if constexpr (std::is_same_v<T, std::monostate>)
+                           return 0;
+                       else if constexpr (std::is_same_v<T, bool>)
+                           return 1;
+                       else if constexpr (std::is_same_v<T, int32_t>)
+                           return VarintSize(ZigZag(x));
+                       else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>)
+                           return sizeof(T);
+                       else if constexpr (std::is_same_v<T, std::string>)
+                           return VarintSize(x.size()) + x.size();
                        else if constexpr (std::is_same_v<T, std::vector<bool>>)
                            return VarintSize(x.size()) + (x.size() + 7) / 8;
                        else if constexpr (std::is_same_v<T, std::vector<int32_t>>)
                        {
                            size_t n = VarintSize(x.size());
-                           for (int32_t e : x) n += VarintSize(ZigZag(e));
+                           for (int32_t e : x)
+                               n += VarintSize(ZigZag(e));
                            return n;
                        }
                        else if constexpr (std::is_same_v<T, std::vector<float>>)
@@ -395,13 +447,15 @@ size_t EncodedSize(const Value& value)
                        else if constexpr (std::is_same_v<T, std::vector<std::string>>)
                        {
                            size_t n = VarintSize(x.size());
-                           for (auto& e : x) n += VarintSize(e.size()) + e.size();
+                           for (auto& e : x)
+                               n += VarintSize(e.size()) + e.size();
                            return n;
                        }
                        else
                        {
                            size_t n = VarintSize(x.size());
-                           for (auto& e : x) n += EncodedSize(e);
+                           for (auto& e : x)
+                               n += EncodedSize(e);
                            return n;
                        }
                    },
@@ -411,14 +465,16 @@ size_t EncodedSize(const Value& value)
 size_t EncodedSize(const ValueArray& values)
 {
     size_t n = VarintSize(values.size());
-    for (auto& v : values) n += EncodedSize(v);
+    for (auto& v : values)
+        n += EncodedSize(v);
     return n;
 }
 
 size_t EncodedSize(const Properties& props)
 {
     size_t n = VarintSize(props.size());
-    for (auto& [k, v] : props) n += VarintSize(k.size()) + k.size() + EncodedSize(v);
+    for (auto& [k, v] : props)
+        n += VarintSize(k.size()) + k.size() + EncodedSize(v);
     return n;
 }
 

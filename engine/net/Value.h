@@ -11,7 +11,8 @@
 #include <variant>
 #include <vector>
 
-namespace engine::net {
+namespace engine::net
+{
 
 class Value;
 using ValueArray = std::vector<Value>;
@@ -37,9 +38,10 @@ const char* ValueTypeName(ValueType type);
 
 class Value
 {
-public:
-    using Storage = std::variant<std::monostate, bool, int32_t, float, double, std::string, std::vector<bool>,
-                                 std::vector<int32_t>, std::vector<float>, std::vector<std::string>, ValueArray>;
+  public:
+    using Storage =
+        std::variant<std::monostate, bool, int32_t, float, double, std::string, std::vector<bool>,
+                     std::vector<int32_t>, std::vector<float>, std::vector<std::string>, ValueArray>;
 
     Value() = default;
     Value(std::nullptr_t) {}
@@ -58,11 +60,9 @@ public:
 
     ValueType type() const { return ValueType(m_v.index()); }
     bool isNull() const { return m_v.index() == 0; }
-    template <typename T>
-    bool is() const { return std::holds_alternative<T>(m_v); }
+    template <typename T> bool is() const { return std::holds_alternative<T>(m_v); }
     /// The stored value of exactly type T, or nullptr.
-    template <typename T>
-    const T* get() const { return std::get_if<T>(&m_v); }
+    template <typename T> const T* get() const { return std::get_if<T>(&m_v); }
     const Storage& storage() const { return m_v; }
 
     // Reads the game uses. A missing (null) value, or one of an unrelated type, reads
@@ -86,7 +86,7 @@ public:
     /// A short readable form for logs and test messages ("int 3", "string \"ab\"").
     std::string ToString() const;
 
-private:
+  private:
     Storage m_v;
 };
 

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-namespace nettest {
+namespace nettest
+{
 
 using namespace engine::net;
 
@@ -21,25 +22,49 @@ using namespace engine::net;
 /// "roomProps Letters", "playerLeft 2", ...).
 class Recorder : public NetworkCallbacks
 {
-public:
+  public:
     void OnConnectedAndReady() override { Add("ready"); }
-    void OnDisconnected(DisconnectCause cause) override { Add(std::string("disconnected ") + DisconnectCauseName(cause)); }
+    void OnDisconnected(DisconnectCause cause) override
+    {
+        Add(std::string("disconnected ") + DisconnectCauseName(cause));
+    }
     void OnJoinedLobby() override { Add("joinedLobby"); }
     void OnCreatedRoom() override { Add("createdRoom"); }
-    void OnCreateRoomFailed(ErrorCode code, const std::string&) override { Add(std::string("createFailed ") + ErrorCodeName(code)); }
-    void OnJoinRoomFailed(ErrorCode code, const std::string&) override { Add(std::string("joinFailed ") + ErrorCodeName(code)); }
-    void OnJoinRandomFailed(ErrorCode code, const std::string&) override { Add(std::string("randomFailed ") + ErrorCodeName(code)); }
+    void OnCreateRoomFailed(ErrorCode code, const std::string&) override
+    {
+        Add(std::string("createFailed ") + ErrorCodeName(code));
+    }
+    void OnJoinRoomFailed(ErrorCode code, const std::string&) override
+    {
+        Add(std::string("joinFailed ") + ErrorCodeName(code));
+    }
+    void OnJoinRandomFailed(ErrorCode code, const std::string&) override
+    {
+        Add(std::string("randomFailed ") + ErrorCodeName(code));
+    }
     void OnJoinedRoom() override { Add("joinedRoom"); }
     void OnLeftRoom() override { Add("leftRoom"); }
-    void OnPlayerEnteredRoom(const PlayerInfo& p) override { Add("playerEntered " + std::to_string(p.actorNumber)); }
-    void OnPlayerLeftRoom(const PlayerInfo& p) override { Add("playerLeft " + std::to_string(p.actorNumber)); }
-    void OnMasterClientSwitched(const PlayerInfo& p) override { Add("master " + std::to_string(p.actorNumber)); }
+    void OnPlayerEnteredRoom(const PlayerInfo& p) override
+    {
+        Add("playerEntered " + std::to_string(p.actorNumber));
+    }
+    void OnPlayerLeftRoom(const PlayerInfo& p) override
+    {
+        Add("playerLeft " + std::to_string(p.actorNumber));
+    }
+    void OnMasterClientSwitched(const PlayerInfo& p) override
+    {
+        Add("master " + std::to_string(p.actorNumber));
+    }
     void OnRoomPropertiesChanged(const Properties& changed) override { Add("roomProps" + Keys(changed)); }
     void OnPlayerPropertiesChanged(const PlayerInfo& p, const Properties& changed) override
     {
         Add("playerProps " + std::to_string(p.actorNumber) + Keys(changed));
     }
-    void OnNetworkError(ErrorCode code, const std::string&) override { Add(std::string("error ") + ErrorCodeName(code)); }
+    void OnNetworkError(ErrorCode code, const std::string&) override
+    {
+        Add(std::string("error ") + ErrorCodeName(code));
+    }
 
     bool Has(const std::string& line) const
     {
@@ -50,18 +75,20 @@ public:
     size_t Count(const std::string& line) const
     {
         size_t n = 0;
-        for (auto& l : lines) n += l == line;
+        for (auto& l : lines)
+            n += l == line;
         return n;
     }
 
     std::vector<std::string> lines;
 
-private:
+  private:
     void Add(std::string s) { lines.push_back(std::move(s)); }
     static std::string Keys(const Properties& p)
     {
         std::string s;
-        for (auto& [k, v] : p) s += " " + k + (v.isNull() ? "=null" : "");
+        for (auto& [k, v] : p)
+            s += " " + k + (v.isNull() ? "=null" : "");
         return s;
     }
 };
@@ -70,16 +97,20 @@ private:
 /// RPCs it receives in order, and serialises one int and one float from its owner.
 class Probe : public engine::Component, public NetworkSerializable
 {
-public:
+  public:
     void Awake() override
     {
         view = gameObject().GetComponent<NetworkView>();
         dataAtAwake = view->instantiationData();
-        view->OnRpc<float>("RPC_Hit", [this](float d) { received.push_back("RPC_Hit " + std::to_string(int(d))); });
-        view->OnRpc<int32_t, std::string>("RPC_Log", [this](int32_t n, std::string w) {
-            received.push_back("RPC_Log " + std::to_string(n) + " " + w + " from " +
-                               std::to_string(view->currentMessage().senderActor));
-        });
+        view->OnRpc<float>("RPC_Hit",
+                           [this](float d) { received.push_back("RPC_Hit " + std::to_string(int(d))); });
+        view->OnRpc<int32_t, std::string>("RPC_Log",
+                                          [this](int32_t n, std::string w)
+                                          {
+                                              received.push_back(
+                                                  "RPC_Log " + std::to_string(n) + " " + w + " from " +
+                                                  std::to_string(view->currentMessage().senderActor));
+                                          });
         view->OnRpc("RPC_Ping", [this] { received.push_back("RPC_Ping"); });
     }
     void OnSerializeNetworkView(SerializeStream& stream, const MessageInfo& info) override
@@ -111,10 +142,12 @@ struct Device
         net->AddCallbackTarget(&events);
         net->SetNickname(name);
         for (const char* prefab : {"TroopMaster", "BaseItemObject"})
-            world.engine().prefabs().Register(prefab, [](engine::GameObject& go) {
-                go.AddComponent<NetworkView>();
-                go.AddComponent<Probe>();
-            });
+            world.engine().prefabs().Register(prefab,
+                                              [](engine::GameObject& go)
+                                              {
+                                                  go.AddComponent<NetworkView>();
+                                                  go.AddComponent<Probe>();
+                                              });
     }
     std::vector<Probe*> Probes() { return world.scene().FindObjectsOfType<Probe>(); }
     Probe* ProbeOf(int32_t viewId)
@@ -131,16 +164,18 @@ struct Device
 /// Steps the hub's clock and every device by one frame at a time.
 class Devices
 {
-public:
+  public:
     explicit Devices(int count = 2, uint64_t seed = 7) : hub(seed)
     {
         for (int i = 0; i < count; ++i)
-            devices.push_back(std::make_unique<Device>(hub, std::string(1, char('A' + i)), seed + uint64_t(i)));
+            devices.push_back(
+                std::make_unique<Device>(hub, std::string(1, char('A' + i)), seed + uint64_t(i)));
     }
     // Engines go in reverse order of creation, so each restores the one before it as current.
     ~Devices()
     {
-        while (!devices.empty()) devices.pop_back();
+        while (!devices.empty())
+            devices.pop_back();
     }
     Device& operator[](size_t i) { return *devices[i]; }
 
@@ -149,7 +184,8 @@ public:
         for (int f = 0; f < frames; ++f)
         {
             hub.Advance(testing_support::HeadlessWorld::kFrameTime);
-            for (auto& d : devices) d->world.Step();
+            for (auto& d : devices)
+                d->world.Step();
         }
     }
     bool StepUntil(const std::function<bool()>& done, int maxFrames = 600)
@@ -171,21 +207,27 @@ public:
     bool ConnectAndJoin(const std::string& name = "ABCD", RoomOptions options = {})
     {
         if (options.maxPlayers == 0) options.maxPlayers = int(devices.size());
-        for (auto& d : devices) d->net->Connect();
-        if (!StepUntil([&] {
-                for (auto& d : devices)
-                    if (!d->net->IsConnectedAndReady()) return false;
-                return true;
-            }))
+        for (auto& d : devices)
+            d->net->Connect();
+        if (!StepUntil(
+                [&]
+                {
+                    for (auto& d : devices)
+                        if (!d->net->IsConnectedAndReady()) return false;
+                    return true;
+                }))
             return false;
         devices[0]->net->CreateRoom(name, options);
         if (!StepUntil([&] { return devices[0]->net->inRoom(); })) return false;
-        for (size_t i = 1; i < devices.size(); ++i) devices[i]->net->JoinRoom(name);
-        return StepUntil([&] {
-            for (auto& d : devices)
-                if (!d->net->inRoom() || d->net->playerCount() != int(devices.size())) return false;
-            return true;
-        });
+        for (size_t i = 1; i < devices.size(); ++i)
+            devices[i]->net->JoinRoom(name);
+        return StepUntil(
+            [&]
+            {
+                for (auto& d : devices)
+                    if (!d->net->inRoom() || d->net->playerCount() != int(devices.size())) return false;
+                return true;
+            });
     }
 
     Hub hub;

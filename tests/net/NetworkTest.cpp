@@ -96,10 +96,11 @@ TEST(Network, RpcTargetsAndSendOrder)
     viewB.Rpc("RPC_Log", RpcTarget::All, 3, "third");
     EXPECT_TRUE(onB->received.empty()); // delivered in a later network phase, even to the sender
     d.Settle();
-    EXPECT_EQ(onA->received, (std::vector<std::string>{"RPC_Log 1 first from 2", "RPC_Hit 5", "RPC_Log 2 second from 2",
-                                                       "RPC_Hit 7", "RPC_Log 3 third from 2"}));
-    EXPECT_EQ(onB->received,
-              (std::vector<std::string>{"RPC_Log 1 first from 2", "RPC_Log 2 second from 2", "RPC_Log 3 third from 2"}));
+    EXPECT_EQ(onA->received,
+              (std::vector<std::string>{"RPC_Log 1 first from 2", "RPC_Hit 5", "RPC_Log 2 second from 2",
+                                        "RPC_Hit 7", "RPC_Log 3 third from 2"}));
+    EXPECT_EQ(onB->received, (std::vector<std::string>{"RPC_Log 1 first from 2", "RPC_Log 2 second from 2",
+                                                       "RPC_Log 3 third from 2"}));
 
     // Oversized RPCs are refused at the sender, not truncated.
     EXPECT_FALSE(viewB.Rpc("RPC_Log", RpcTarget::All, 4, std::string(70 * 1024, 'w')));
@@ -117,10 +118,10 @@ TEST(Network, BadRpcsAreLoggedByNameAndDroppedAlone)
     NetworkView& view = *go->GetComponent<NetworkView>();
     d[1].world.log().Clear();
     view.Rpc("RPC_Unknown", RpcTarget::Others, 1);
-    view.Rpc("RPC_Hit", RpcTarget::Others, 3);          // int where a float is expected
-    view.Rpc("RPC_Log", RpcTarget::Others, 1);          // one argument short
-    view.Rpc("RPC_Log", RpcTarget::Others, "x", 1);     // swapped
-    view.Rpc("RPC_Hit", RpcTarget::Others, 9.f);        // fine, and still arrives
+    view.Rpc("RPC_Hit", RpcTarget::Others, 3);      // int where a float is expected
+    view.Rpc("RPC_Log", RpcTarget::Others, 1);      // one argument short
+    view.Rpc("RPC_Log", RpcTarget::Others, "x", 1); // swapped
+    view.Rpc("RPC_Hit", RpcTarget::Others, 9.f);    // fine, and still arrives
     d.Settle();
     EXPECT_EQ(onB->received, (std::vector<std::string>{"RPC_Hit 9"}));
     auto& log = d[1].world.log();
@@ -136,11 +137,13 @@ TEST(Network, InstantiationReachesBothWithOwnerAndDataAndDestroyFollows)
     ASSERT_TRUE(d.ConnectAndJoin());
     Network& a = *d[0].net;
     Network& b = *d[1].net;
-    ValueArray troop{Value(1), Value(15), Value("CAT"), Value(-1), Value(false), Value(0.f), Value(3), Value(0)};
+    ValueArray troop{Value(1),     Value(15),  Value("CAT"), Value(-1),
+                     Value(false), Value(0.f), Value(3),     Value(0)};
     engine::GameObject* mine = b.Instantiate("TroopMaster", {3, 4}, 90, troop);
     ASSERT_NE(mine, nullptr);
     EXPECT_EQ(mine->GetComponent<Probe>()->dataAtAwake, troop); // the creator's copy exists at once
-    engine::GameObject* item = a.InstantiateRoomObject("BaseItemObject", {0, 1}, 0, {Value(2), Value(0.5f), Value(1)});
+    engine::GameObject* item =
+        a.InstantiateRoomObject("BaseItemObject", {0, 1}, 0, {Value(2), Value(0.5f), Value(1)});
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(b.InstantiateRoomObject("BaseItemObject", {}, 0), nullptr); // only the master
     d.Settle();
@@ -233,8 +236,10 @@ TEST(Network, DroppedDeviceIsReportedAsLeftAndItsObjectsGo)
 TEST(Network, LobbyMatchmakingByRatingFilter)
 {
     Devices d;
-    for (int i = 0; i < 2; ++i) d[size_t(i)].net->Connect();
-    ASSERT_TRUE(d.StepUntil([&] { return d[0].net->IsConnectedAndReady() && d[1].net->IsConnectedAndReady(); }));
+    for (int i = 0; i < 2; ++i)
+        d[size_t(i)].net->Connect();
+    ASSERT_TRUE(
+        d.StepUntil([&] { return d[0].net->IsConnectedAndReady() && d[1].net->IsConnectedAndReady(); }));
     const Lobby mmlobby{"mmlobby", LobbyType::SqlFiltered};
     JoinRandomOptions search{mmlobby, "C0 BETWEEN 930 AND 1070", {}, 0, MatchmakingMode::FillRoom};
     d[1].net->JoinRandomRoom(search);
@@ -270,10 +275,12 @@ TEST(Network, OfflineModeIsTheLocalRoomWithTheSameDelivery)
     Network& net = Network::Install(world.engine());
     Recorder events;
     net.AddCallbackTarget(&events);
-    world.engine().prefabs().Register("TroopMaster", [](engine::GameObject& go) {
-        go.AddComponent<NetworkView>();
-        go.AddComponent<Probe>();
-    });
+    world.engine().prefabs().Register("TroopMaster",
+                                      [](engine::GameObject& go)
+                                      {
+                                          go.AddComponent<NetworkView>();
+                                          go.AddComponent<Probe>();
+                                      });
 
     net.SetOfflineMode(true);
     EXPECT_TRUE(net.IsConnectedAndReady());
@@ -366,9 +373,9 @@ TEST(Network, SceneViewsShareTheirIdOnEveryDeviceAndBelongToTheRoom)
         engine::GameObject* go = d[i].world.Create("PlayerNetwork");
         views[i] = go->AddComponent<NetworkView>();
         d[i].net->AttachSceneView(*views[i], 1);
-        views[i]->OnRpc("RPC_LoadGameOthers", [&heard, i, v = views[i]] {
-            heard[i].push_back("load from " + std::to_string(v->currentMessage().senderActor));
-        });
+        views[i]->OnRpc(
+            "RPC_LoadGameOthers", [&heard, i, v = views[i]]
+            { heard[i].push_back("load from " + std::to_string(v->currentMessage().senderActor)); });
     }
     EXPECT_TRUE(views[0]->IsMine()); // the master runs room views
     EXPECT_FALSE(views[1]->IsMine());
@@ -383,7 +390,8 @@ TEST(Network, SceneViewsShareTheirIdOnEveryDeviceAndBelongToTheRoom)
     EXPECT_EQ(heard[1], (std::vector<std::string>{"load from 1"}));
 }
 
-namespace {
+namespace
+{
 struct Listener : NetworkBehaviour
 {
     void OnJoinedRoom() override { ++joined; }

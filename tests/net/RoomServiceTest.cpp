@@ -7,11 +7,12 @@
 
 using namespace engine::net;
 
-namespace {
+namespace
+{
 
 class ServiceFixture : public ::testing::Test
 {
-protected:
+  protected:
     ServiceFixture()
         : service([this](RoomService::ClientId c, const ServerMessagePtr& m) { inbox[c].push_back(m); },
                   [this] { return clock; })
@@ -26,16 +27,14 @@ protected:
         return id;
     }
 
-    template <typename E>
-    std::vector<E> Take(RoomService::ClientId c)
+    template <typename E> std::vector<E> Take(RoomService::ClientId c)
     {
         std::vector<E> out;
         for (auto& m : inbox[c])
             if (auto* e = std::get_if<E>(m.get())) out.push_back(*e);
         return out;
     }
-    template <typename E>
-    E Last(RoomService::ClientId c)
+    template <typename E> E Last(RoomService::ClientId c)
     {
         auto all = Take<E>(c);
         EXPECT_FALSE(all.empty());
@@ -54,7 +53,8 @@ protected:
 
     void ClearAll()
     {
-        for (auto& [c, list] : inbox) list.clear();
+        for (auto& [c, list] : inbox)
+            list.clear();
     }
 
     double clock = 0;
@@ -127,7 +127,8 @@ TEST_F(ServiceFixture, JoinRandomFillsTheOldestMatchingOpenRoom)
     mm.maxPlayers = 2;
     mm.lobbyProperties = {"C0"};
     const Lobby lobby{"mmlobby", LobbyType::SqlFiltered};
-    auto make = [&](const std::string& nick, int rating, bool open) {
+    auto make = [&](const std::string& nick, int rating, bool open)
+    {
         auto id = Connect(nick);
         RoomOptions o = mm;
         o.customProperties = {{"C0", Value(rating)}, {"mm_mode", Value(true)}};
@@ -141,7 +142,8 @@ TEST_F(ServiceFixture, JoinRandomFillsTheOldestMatchingOpenRoom)
     make("second", 1010, true);
 
     auto joiner = Connect("joiner");
-    service.Handle(joiner, msg::JoinRandomRoom{{lobby, "C0 BETWEEN 930 AND 1070", {}, 0, MatchmakingMode::FillRoom}});
+    service.Handle(joiner,
+                   msg::JoinRandomRoom{{lobby, "C0 BETWEEN 930 AND 1070", {}, 0, MatchmakingMode::FillRoom}});
     auto joined = Last<ev::JoinedRoom>(joiner);
     EXPECT_EQ(joined.players.front().nickname, "first");
     EXPECT_EQ(joined.properties.at("C0").AsInt(), 1000);
@@ -149,12 +151,15 @@ TEST_F(ServiceFixture, JoinRandomFillsTheOldestMatchingOpenRoom)
 
     // The filled room is skipped by the next searcher; a bad filter fails clearly.
     auto next = Connect("next");
-    service.Handle(next, msg::JoinRandomRoom{{lobby, "C0 BETWEEN 930 AND 1070", {}, 0, MatchmakingMode::FillRoom}});
+    service.Handle(next,
+                   msg::JoinRandomRoom{{lobby, "C0 BETWEEN 930 AND 1070", {}, 0, MatchmakingMode::FillRoom}});
     EXPECT_EQ(Last<ev::JoinedRoom>(next).players.front().nickname, "second");
     auto late = Connect("late");
-    service.Handle(late, msg::JoinRandomRoom{{lobby, "C0 BETWEEN 930 AND 1070", {}, 0, MatchmakingMode::FillRoom}});
+    service.Handle(late,
+                   msg::JoinRandomRoom{{lobby, "C0 BETWEEN 930 AND 1070", {}, 0, MatchmakingMode::FillRoom}});
     EXPECT_EQ(Last<ev::JoinRandomFailed>(late).code, ErrorCode::NoMatchFound);
-    service.Handle(late, msg::JoinRandomRoom{{lobby, "C0 = 1; DROP TABLE rooms", {}, 0, MatchmakingMode::FillRoom}});
+    service.Handle(
+        late, msg::JoinRandomRoom{{lobby, "C0 = 1; DROP TABLE rooms", {}, 0, MatchmakingMode::FillRoom}});
     auto bad = Last<ev::JoinRandomFailed>(late);
     EXPECT_EQ(bad.code, ErrorCode::InvalidFilter);
     EXPECT_NE(bad.message.find("position 7"), std::string::npos) << bad.message;
@@ -187,7 +192,8 @@ TEST_F(ServiceFixture, InactivePlayerKeepsItsPlaceUntilItsTimeRunsOut)
     o.playerTtl = 5;
     auto a = InRoom("a", "r", o);
     auto b = InRoom("b", "r", o);
-    service.Handle(b, msg::Instantiate{2 * kViewIdsPerActor + 1, false, "ExpVocPlayerP1", {}, 0, {Value(1)}, 0});
+    service.Handle(b,
+                   msg::Instantiate{2 * kViewIdsPerActor + 1, false, "ExpVocPlayerP1", {}, 0, {Value(1)}, 0});
     ClearAll();
     service.Handle(b, msg::LeaveRoom{true});
     EXPECT_TRUE(Last<ev::PlayerLeft>(a).becameInactive);
@@ -220,7 +226,7 @@ TEST_F(ServiceFixture, DefaultLobbyMatchesLobbyVisiblePropertiesByEquality)
     } cases[] = {
         {{{"mode", Value(2)}}, "", ErrorCode::NoMatchFound},
         {{{"secret", Value(5)}}, "", ErrorCode::NoMatchFound}, // not lobby-visible
-        {{}, "C0 = 1", ErrorCode::InvalidFilter},               // filters need an SQL lobby
+        {{}, "C0 = 1", ErrorCode::InvalidFilter},              // filters need an SQL lobby
         {{{"mode", Value(1)}}, "", ErrorCode::Ok},
     };
     for (auto& c : cases)
@@ -228,7 +234,9 @@ TEST_F(ServiceFixture, DefaultLobbyMatchesLobbyVisiblePropertiesByEquality)
         SCOPED_TRACE(ErrorCodeName(c.result));
         auto joiner = Connect("j");
         service.Handle(joiner, msg::JoinRandomRoom{{{}, c.filter, c.expected, 0, MatchmakingMode::FillRoom}});
-        if (c.result == ErrorCode::Ok) EXPECT_EQ(Take<ev::JoinedRoom>(joiner).size(), 1u);
-        else EXPECT_EQ(Last<ev::JoinRandomFailed>(joiner).code, c.result);
+        if (c.result == ErrorCode::Ok)
+            EXPECT_EQ(Take<ev::JoinedRoom>(joiner).size(), 1u);
+        else
+            EXPECT_EQ(Last<ev::JoinRandomFailed>(joiner).code, c.result);
     }
 }

@@ -9,7 +9,8 @@
 
 using namespace nettest;
 
-namespace {
+namespace
+{
 
 struct ObjectSummary
 {
@@ -28,8 +29,12 @@ std::map<int32_t, ObjectSummary> Objects(Device& d)
     for (Probe* p : d.Probes())
     {
         if (p->gameObject().isDestroyPending()) continue;
-        out[p->view->viewId()] = {p->view->ownerActorNumber(), p->gameObject().name(), p->view->instantiationData(),
-                                  p->health, p->travel, p->received};
+        out[p->view->viewId()] = {p->view->ownerActorNumber(),
+                                  p->gameObject().name(),
+                                  p->view->instantiationData(),
+                                  p->health,
+                                  p->travel,
+                                  p->received};
     }
     return out;
 }
@@ -37,7 +42,8 @@ std::map<int32_t, ObjectSummary> Objects(Device& d)
 std::map<int, Properties> PlayerProps(Network& n)
 {
     std::map<int, Properties> out;
-    for (const PlayerInfo* p : n.players()) out[p->actorNumber] = p->properties;
+    for (const PlayerInfo* p : n.players())
+        out[p->actorNumber] = p->properties;
     return out;
 }
 
@@ -55,11 +61,13 @@ TEST(NetworkScripted, TwoDevicesAgreeOnEveryPropertyAndObjectUnderLatencyAndJitt
     ASSERT_TRUE(d.StepUntil([&] { return a.IsConnectedAndReady(); }));
     RoomOptions options;
     options.maxPlayers = 2;
-    options.customProperties = {{"NumTiles", Value(6)}, {"ItemsEnabledList", Value(std::vector<bool>{true, false, true})}};
+    options.customProperties = {{"NumTiles", Value(6)},
+                                {"ItemsEnabledList", Value(std::vector<bool>{true, false, true})}};
     a.CreateRoom("QXRT", options);
     ASSERT_TRUE(d.StepUntil([&] { return a.inRoom(); }));
     // Made before the second device arrives: it must still get it, with its data.
-    engine::GameObject* shared = a.InstantiateRoomObject("BaseItemObject", {0, 0}, 0, {Value(1), Value(0.5f), Value(2)});
+    engine::GameObject* shared =
+        a.InstantiateRoomObject("BaseItemObject", {0, 0}, 0, {Value(1), Value(0.5f), Value(2)});
     ASSERT_NE(shared, nullptr);
     const int32_t sharedId = shared->GetComponent<NetworkView>()->viewId();
     b.Connect();
@@ -73,17 +81,18 @@ TEST(NetworkScripted, TwoDevicesAgreeOnEveryPropertyAndObjectUnderLatencyAndJitt
         const float t = float(frame);
         if (frame % 20 == 0)
         {
-            mineA.push_back(a.Instantiate("TroopMaster", {t, 0}, 0,
-                                          {Value(0), Value(15), Value("CAT"), Value(frame % 3), Value(false)}));
+            mineA.push_back(
+                a.Instantiate("TroopMaster", {t, 0}, 0,
+                              {Value(0), Value(15), Value("CAT"), Value(frame % 3), Value(false)}));
             mineB.push_back(b.Instantiate("TroopMaster", {0, t}, 180,
                                           {Value(1), Value(10), Value("DOG"), Value(-1), Value(true)}));
         }
-        if (frame % 7 == 0)
-            a.FindView(sharedId)->Rpc("RPC_Log", RpcTarget::All, frame, "a");
+        if (frame % 7 == 0) a.FindView(sharedId)->Rpc("RPC_Log", RpcTarget::All, frame, "a");
         if (frame % 5 == 0)
             if (NetworkView* v = b.FindView(sharedId)) v->Rpc("RPC_Log", RpcTarget::All, frame, "b");
         if (frame % 30 == 0)
-            a.SetRoomProperties({{"Letters", Value(std::to_string(frame) + ",1,2")}, {"StartOfLetterSet", Value(t)}});
+            a.SetRoomProperties(
+                {{"Letters", Value(std::to_string(frame) + ",1,2")}, {"StartOfLetterSet", Value(t)}});
         if (frame % 45 == 0) b.SetRoomProperties({{"LastWordPlayAt1", Value(t)}});
         if (frame == 100)
         {
@@ -94,7 +103,8 @@ TEST(NetworkScripted, TwoDevicesAgreeOnEveryPropertyAndObjectUnderLatencyAndJitt
         if (frame % 50 == 0)
         {
             a.SetPlayerProperties({{"rematch", frame == 200 ? Value() : Value(1)}});
-            b.SetPlayerProperties({{"Avatar", Value("cat" + std::to_string(frame))}, {"loaded", Value(true)}});
+            b.SetPlayerProperties(
+                {{"Avatar", Value("cat" + std::to_string(frame))}, {"loaded", Value(true)}});
         }
         if (frame == 150)
         {
@@ -105,8 +115,10 @@ TEST(NetworkScripted, TwoDevicesAgreeOnEveryPropertyAndObjectUnderLatencyAndJitt
         }
         if (frame < 200)
         {
-            for (auto* go : mineA) go->GetComponent<Probe>()->health = 100 - frame;
-            for (auto* go : mineB) go->GetComponent<Probe>()->travel = t / 240.f;
+            for (auto* go : mineA)
+                go->GetComponent<Probe>()->health = 100 - frame;
+            for (auto* go : mineB)
+                go->GetComponent<Probe>()->travel = t / 240.f;
             shared->GetComponent<Probe>()->health = frame;
         }
         d.Step();

@@ -4,11 +4,13 @@
 
 using namespace engine::net;
 
-namespace {
+namespace
+{
 FilterColumns Columns(std::initializer_list<std::pair<int, int64_t>> values)
 {
     FilterColumns c;
-    for (auto [i, v] : values) c.Set(i, v);
+    for (auto [i, v] : values)
+        c.Set(i, v);
     return c;
 }
 } // namespace
@@ -58,9 +60,11 @@ TEST(SqlFilter, AcceptedTextsMatchAsWritten)
 TEST(SqlFilter, TextOutsideTheGrammarIsRefusedWithAPosition)
 {
     const std::string deep = std::string(40, '(') + "C0 = 1" + std::string(40, ')');
-    const std::string nots = [] {
+    const std::string nots = []
+    {
         std::string s;
-        for (int i = 0; i < 40; ++i) s += "NOT ";
+        for (int i = 0; i < 40; ++i)
+            s += "NOT ";
         return s + "C0 = 1";
     }();
     const std::string tooLong = "C0 = 1" + std::string(1100, ' ');

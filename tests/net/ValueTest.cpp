@@ -92,11 +92,11 @@ TEST(NetValue, MalformedBytesAreRefusedWithoutOverreading)
         EXPECT_FALSE(DecodeValue(in).has_value()) << "prefix of " << n << " bytes";
     }
     const std::string hostile[] = {
-        std::string("\x0a\xff\xff\xff\xff\x0f", 6),   // a value array claiming four billion entries
+        std::string("\x0a\xff\xff\xff\xff\x0f", 6), // a value array claiming four billion entries
         std::string("\x05\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\x01", 12), // an over-long length
-        std::string("\x01\x02", 2),                   // a bool that is neither 0 nor 1
-        std::string("\x2a", 1),                       // an unknown type tag
-        std::string(40, '\x0a') + std::string(1, '\x00'), // nesting deeper than allowed
+        std::string("\x01\x02", 2),                                          // a bool that is neither 0 nor 1
+        std::string("\x2a", 1),                                              // an unknown type tag
+        std::string(40, '\x0a') + std::string(1, '\x00'),                    // nesting deeper than allowed
     };
     for (auto& h : hostile)
     {
