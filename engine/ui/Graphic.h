@@ -47,6 +47,8 @@ public:
     float sliceBorder = 40.f;
     bool preserveAspect = false;
     bool flipX = false;
+    /// Degrees, counter-clockwise, about the rectangle's centre (sprites only).
+    float rotation = 0.f;
     /// Plain rectangles only.
     float cornerRadius = 0.f;
     float outlineWidth = 0.f;

@@ -39,6 +39,7 @@ void Image::DrawGraphic(Renderer& r, const Rect& world, float alpha)
     d.size = world.Size();
     d.tint = tint;
     d.flipX = flipX;
+    d.rotationDeg = rotation;
     if (preserveAspect)
     {
         Vec2 natural = r.SpriteNaturalSize(sprite);

@@ -94,6 +94,12 @@ void Toggle::SetIsOn(bool on, bool notify)
     bool changed = on != m_isOn;
     m_isOn = on;
     if (GameObject* c = checkmark.Get()) c->SetActive(on);
+    const std::string& sprite = on ? onSprite : offSprite;
+    if (!sprite.empty())
+    {
+        normal.sprite = sprite;
+        ApplyLook();
+    }
     if (changed && notify) onValueChanged.Invoke(on);
 }
 

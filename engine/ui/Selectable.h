@@ -86,12 +86,15 @@ public:
     void Press();
 };
 
-/// An on/off switch; `checkmark` is shown while on.
+/// An on/off switch; `checkmark` is shown while on, and the target image shows
+/// `onSprite` or `offSprite` when they are given.
 class Toggle : public Selectable, public IPointerClickHandler
 {
 public:
     Event<bool> onValueChanged;
     Ref<GameObject> checkmark;
+    std::string onSprite;
+    std::string offSprite;
 
     bool isOn() const { return m_isOn; }
     void SetIsOn(bool on, bool notify = true);

@@ -39,6 +39,7 @@ void Slider::UpdateVisuals()
         f->anchorMin = mn;
         f->anchorMax = mx;
     }
+    if (Image* img = fillImage.Get()) img->SetFillAmount(t);
     if (RectTransform* h = handleRect.Get())
     {
         Vec2 mn = h->anchorMin, mx = h->anchorMax;

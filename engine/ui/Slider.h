@@ -1,7 +1,8 @@
 #pragma once
 // A slider: a value between minValue and maxValue, set by pressing or dragging
 // along the slider's rectangle (left to right, or bottom to top). `fillRect`
-// stretches from the start to the value; `handleRect` sits at the value.
+// stretches from the start to the value (or `fillImage` is filled that far);
+// `handleRect` sits at the value.
 #include "engine/ui/Selectable.h"
 
 namespace engine::ui {
@@ -14,6 +15,8 @@ public:
     bool wholeNumbers = false;
     bool vertical = false;
     Ref<RectTransform> fillRect;
+    /// Alternatively (or as well), an image whose fill amount follows the value.
+    Ref<Image> fillImage;
     Ref<RectTransform> handleRect;
     Event<float> onValueChanged;
 

@@ -76,6 +76,19 @@ int Text::LinkAtCanvasPoint(Vec2 p)
     return m_layout.LinkAt(m_layout.BlockPoint(p, pos, pivot));
 }
 
+const TextLayout& Text::ScaledLayout(float k)
+{
+    m_scaled.SetText(m_layout.text());
+    m_scaled.SetSize(m_layout.size() * k);
+    m_scaled.SetColor(m_layout.color());
+    m_scaled.SetBold(m_layout.bold());
+    m_scaled.SetAlign(m_layout.align());
+    m_scaled.SetMaxWidth(m_layout.maxWidth());
+    m_scaled.SetLineSpacing(m_layout.lineSpacing());
+    m_scaled.SetRichText(m_layout.richText());
+    return m_scaled;
+}
+
 void Text::DrawGraphic(Renderer& r, const Rect& world, float alpha)
 {
     float a = color.a * alpha;
@@ -103,7 +116,11 @@ void Text::DrawGraphic(Renderer& r, const Rect& world, float alpha)
     }
     Vec2 pos, pivot;
     Placement(world, pos, pivot);
-    r.DrawText(m_layout, pos, pivot, Color{1, 1, 1, a}, m_overrides);
+    Vec2 scale = rectTransform().Space().scale;
+    float k = std::min(std::abs(scale.x), std::abs(scale.y));
+    if (k <= 0.01f) return;
+    const TextLayout& drawn = std::abs(k - 1.f) > 0.005f ? ScaledLayout(k) : m_layout;
+    r.DrawText(drawn, pos, pivot, Color{1, 1, 1, a}, m_overrides);
 }
 
 } // namespace engine::ui

@@ -2,6 +2,8 @@
 // A text label: rich text (see engine/gfx/TextLayout.h) laid out in the element's
 // rectangle. Characters can be recoloured one by one (a hovered link); those
 // colours are the label's "vertex colours" and last until changed or the text is set.
+// A scaled element draws its text at the scaled size (the smaller of the two axes);
+// hit tests use the unscaled layout.
 #include "engine/gfx/TextLayout.h"
 #include "engine/ui/Graphic.h"
 
@@ -57,7 +59,9 @@ public:
 
 private:
     void SyncLayout(const Rect& worldRect);
+    const TextLayout& ScaledLayout(float k);
     TextLayout m_layout;
+    TextLayout m_scaled; // drawn while the element is scaled (a pop or punch tween)
     std::vector<std::optional<Color>> m_charColors;
     std::vector<TextColorOverride> m_overrides;
     bool m_overridesDirty = false;

@@ -13,20 +13,6 @@ UiStyle& UiStyle::Mutable()
     return style;
 }
 
-namespace {
-Color Darker(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
-
-Image* Shape(GameObject& go, Color fill, float radius, float outline, Color outlineColor)
-{
-    Image* img = go.AddComponent<Image>();
-    img->color = fill;
-    img->cornerRadius = radius;
-    img->outlineWidth = outline;
-    img->outlineColor = outlineColor;
-    return img;
-}
-} // namespace
-
 GameObject* CreateCanvas(Scene& scene, const std::string& name, int sortingOrder, int sortingLayer)
 {
     GameObject* go = scene.CreateObject(name);
@@ -43,30 +29,15 @@ GameObject* CreateElement(Transform& parent, const std::string& name)
     return go;
 }
 
-GameObject* CreatePanel(Transform& parent, const std::string& name, Vec2 size)
+GameObject* CreatePanel(Transform& parent, const std::string& name, Vec2 size, const std::string& sprite)
 {
     const UiStyle& s = UiStyle::Default();
     GameObject* go = CreateElement(parent, name);
     RectOf(*go).sizeDelta = size;
-    // A soft drop shadow under the card, then the card itself.
-    GameObject* shadow = CreateElement(go->transform(), "Shadow");
-    RectOf(*shadow).Stretch(-6.f, -18.f, -6.f, 6.f);
-    Shape(*shadow, Color{0.f, 0.f, 0.f, 0.28f}, s.radius + 6.f, 0.f, Color::Clear())->raycastTarget = false;
-    GameObject* face = CreateElement(go->transform(), "Face");
-    RectOf(*face).Stretch();
-    if (!s.panelSprite.empty())
-    {
-        Image* img = face->AddComponent<Image>();
-        img->sprite = s.panelSprite;
-        img->type = ImageType::Sliced;
-    }
-    else
-        Shape(*face, s.paper, s.radius, s.outline, s.ink);
-    face->transform().SetAsFirstSibling();
-    shadow->transform().SetAsFirstSibling();
-    // The card itself takes presses so nothing beneath it reacts.
-    Image* hit = go->AddComponent<Image>();
-    hit->color = Color::Clear();
+    Image* img = go->AddComponent<Image>();
+    img->sprite = sprite.empty() ? s.panelSprite : sprite;
+    img->type = ImageType::Sliced;
+    img->sliceBorder = 50.f;
     return go;
 }
 
@@ -94,31 +65,36 @@ Text* CreateText(Transform& parent, const std::string& name, const std::string& 
 Button* CreateButton(Transform& parent, const std::string& name, const std::string& label, ButtonKind kind, Vec2 size)
 {
     const UiStyle& s = UiStyle::Default();
-    Color fill = kind == ButtonKind::Primary ? s.primary : kind == ButtonKind::Secondary ? s.secondary : s.danger;
     GameObject* go = CreateElement(parent, name);
     RectOf(*go).sizeDelta = size;
-    float radius = std::min(s.radius, size.y * 0.5f);
-    // The darker base shows under the face as the button's thickness.
-    Shape(*go, Darker(fill, 0.62f), radius, s.outline, s.ink);
-    GameObject* face = CreateElement(go->transform(), "Face");
-    RectOf(*face).Stretch(0.f, 14.f, 0.f, 0.f);
-    Image* faceImg = Shape(*face, fill, radius, s.outline, s.ink);
-    if (!s.buttonSprite.empty())
-    {
-        faceImg->sprite = s.buttonSprite;
-        faceImg->type = ImageType::Sliced;
-    }
-    GameObject* shine = CreateElement(face->transform(), "Shine");
-    RectOf(*shine).Stretch(radius * 0.6f, size.y * 0.52f, radius * 0.6f, 14.f);
-    Shape(*shine, Color{1.f, 1.f, 1.f, 0.28f}, radius * 0.5f, 0.f, Color::Clear())->raycastTarget = false;
-    Text* text = CreateText(face->transform(), "Label", label, std::min(s.buttonTextSize, size.y * 0.42f), s.light);
-    RectOf(text->gameObject()).Stretch(12.f, 0.f, 12.f, 0.f);
+    Image* img = go->AddComponent<Image>();
+    img->type = ImageType::Sliced;
+    img->sliceBorder = std::min(40.f, size.y * 0.3f);
+    // The art is 160 high with its face on the top 134: the label sits on the face.
+    Text* text = CreateText(go->transform(), "Label", label, std::min(s.buttonTextSize, size.y * 0.42f),
+                            kind == ButtonKind::Secondary ? s.ink : s.cream);
+    RectOf(text->gameObject()).Stretch(16.f, size.y * 0.1f, 16.f, 0.f);
     text->SetBold(true);
     text->SetAlign(TextAlign::Center);
     text->wrap = false;
     Button* b = go->AddComponent<Button>();
-    b->targetGraphic = Ref<Image>(faceImg);
+    b->targetGraphic = Ref<Image>(img);
     b->label = Ref<Text>(text);
+    if (kind == ButtonKind::Primary)
+    {
+        img->sprite = s.buttonNormal;
+        b->normal = {s.buttonNormal, Color::White()};
+        b->hovered = {s.buttonHover, Color::White()};
+        b->pressed = {s.buttonPressed, Color::White()};
+        b->disabled = {s.buttonDisabled, Color::White()};
+    }
+    else
+    {
+        const std::string& art = kind == ButtonKind::Secondary ? s.buttonSecondary : s.buttonDanger;
+        img->sprite = art;
+        b->normal = {art, Color::White()};
+        b->disabled = {s.buttonDisabled, Color::White()};
+    }
     return b;
 }
 
@@ -129,34 +105,30 @@ Slider* CreateSlider(Transform& parent, const std::string& name, Vec2 size)
     RectOf(*go).sizeDelta = size;
     Image* hit = go->AddComponent<Image>();
     hit->color = Color::Clear();
-    float trackH = size.y * 0.42f;
-    GameObject* track = CreateElement(go->transform(), "Track");
-    RectTransform& tr = RectOf(*track);
+    float trackH = std::min(64.f, size.y * 0.6f);
+    Image* track = CreateImage(go->transform(), "Track", s.sliderTrack, {0, trackH});
+    RectTransform& tr = RectOf(track->gameObject());
     tr.anchorMin = {0.f, 0.5f};
     tr.anchorMax = {1.f, 0.5f};
-    tr.sizeDelta = {0.f, trackH};
-    Shape(*track, s.paperShade, trackH * 0.5f, s.outline * 0.75f, s.ink)->raycastTarget = false;
-    GameObject* fillArea = CreateElement(track->transform(), "FillArea");
-    RectOf(*fillArea).Stretch(6.f, 6.f, 6.f, 6.f);
-    GameObject* fill = CreateElement(fillArea->transform(), "Fill");
-    RectTransform& fr = RectOf(*fill);
-    fr.anchorMin = {0, 0};
-    fr.anchorMax = {0.5f, 1};
-    fr.sizeDelta = {0, 0};
-    Shape(*fill, s.accent, trackH * 0.5f - 6.f, 0.f, Color::Clear())->raycastTarget = false;
+    track->raycastTarget = false;
+    Image* fill = CreateImage(track->gameObject().transform(), "Fill", s.sliderFill, {0, 0});
+    RectOf(fill->gameObject()).Stretch();
+    fill->type = ImageType::Filled;
+    fill->fillMethod = FillMode::Horizontal;
+    fill->raycastTarget = false;
     GameObject* handleArea = CreateElement(go->transform(), "HandleArea");
-    RectOf(*handleArea).Stretch(size.y * 0.5f, 0.f, size.y * 0.5f, 0.f);
-    GameObject* handle = CreateElement(handleArea->transform(), "Handle");
-    RectTransform& hr = RectOf(*handle);
-    hr.anchorMin = {0.5f, 0.f};
-    hr.anchorMax = {0.5f, 1.f};
-    hr.sizeDelta = {size.y, 0.f};
-    Image* handleImg = Shape(*handle, s.light, size.y * 0.5f, s.outline, s.ink);
+    RectOf(*handleArea).Stretch(trackH * 0.5f, 0.f, trackH * 0.5f, 0.f);
+    float handle = std::max(size.y, trackH * 1.6f);
+    Image* knob = CreateImage(handleArea->transform(), "Handle", s.sliderHandle, {handle, handle});
+    RectTransform& hr = RectOf(knob->gameObject());
+    hr.anchorMin = hr.anchorMax = {0.5f, 0.5f};
+    knob->raycastTarget = false;
     Slider* slider = go->AddComponent<Slider>();
-    slider->fillRect = Ref<RectTransform>(&fr);
+    slider->fillImage = Ref<Image>(fill);
     slider->handleRect = Ref<RectTransform>(&hr);
-    slider->targetGraphic = Ref<Image>(handleImg);
-    slider->pressedScale = 1.f; // the handle's tint shows the press; the bar keeps still
+    slider->targetGraphic = Ref<Image>(knob);
+    slider->pressedScale = 1.f;
+    slider->UpdateVisuals();
     return slider;
 }
 
@@ -167,21 +139,21 @@ Toggle* CreateToggle(Transform& parent, const std::string& name, const std::stri
     RectOf(*go).sizeDelta = size;
     Image* hit = go->AddComponent<Image>();
     hit->color = Color::Clear();
-    GameObject* box = CreateElement(go->transform(), "Box");
-    RectOf(*box).SetFixed({0.f, 0.5f}, {size.y, size.y}, {size.y * 0.5f, 0.f});
-    Image* boxImg = Shape(*box, s.light, size.y * 0.28f, s.outline, s.ink);
-    GameObject* check = CreateElement(box->transform(), "Checkmark");
-    RectOf(*check).Stretch(size.y * 0.2f, size.y * 0.2f, size.y * 0.2f, size.y * 0.2f);
-    Shape(*check, s.secondary, size.y * 0.16f, 0.f, Color::Clear())->raycastTarget = false;
-    Text* text = CreateText(go->transform(), "Label", label, s.bodySize, s.ink);
-    RectTransform& lr = RectOf(text->gameObject());
-    lr.Stretch(size.y + 28.f, 0.f, 0.f, 0.f);
+    // The switch art is 200 x 110.
+    Vec2 sw{size.y * 200.f / 110.f, size.y};
+    Image* box = CreateImage(go->transform(), "Switch", s.toggleOff, sw);
+    RectOf(box->gameObject()).SetFixed({0.f, 0.5f}, sw, {sw.x * 0.5f, 0.f});
+    box->raycastTarget = false;
+    Text* text = CreateText(go->transform(), "Label", label, std::min(s.bodySize, size.y * 0.6f), s.ink);
+    RectOf(text->gameObject()).Stretch(sw.x + 28.f, 0.f, 0.f, 0.f);
     text->wrap = false;
+    text->SetBold(true);
     Toggle* t = go->AddComponent<Toggle>();
-    t->targetGraphic = Ref<Image>(boxImg);
-    t->checkmark = Ref<GameObject>(check);
+    t->targetGraphic = Ref<Image>(box);
+    t->onSprite = s.toggleOn;
+    t->offSprite = s.toggleOff;
+    t->normal.sprite = s.toggleOff;
     t->pressedScale = 1.f;
-    check->SetActive(false);
     return t;
 }
 
@@ -190,18 +162,22 @@ TextField* CreateTextField(Transform& parent, const std::string& name, const std
     const UiStyle& s = UiStyle::Default();
     GameObject* go = CreateElement(parent, name);
     RectOf(*go).sizeDelta = size;
-    Shape(*go, s.light, std::min(s.radius, size.y * 0.5f), s.outline, s.ink);
+    Image* frame = go->AddComponent<Image>();
+    frame->sprite = s.textField;
+    frame->type = ImageType::Sliced;
+    frame->sliceBorder = std::min(30.f, size.y * 0.25f);
     float fontSize = std::min(s.bodySize, size.y * 0.45f);
     Text* text = CreateText(go->transform(), "Text", "", fontSize, s.ink);
-    RectOf(text->gameObject()).Stretch(32.f, 0.f, 32.f, 0.f);
+    RectOf(text->gameObject()).Stretch(36.f, 0.f, 36.f, 0.f);
     text->wrap = false;
-    Text* hint = CreateText(go->transform(), "Placeholder", placeholder, fontSize, s.ink.WithAlpha(0.42f));
-    RectOf(hint->gameObject()).Stretch(32.f, 0.f, 32.f, 0.f);
+    Text* hint = CreateText(go->transform(), "Placeholder", placeholder, fontSize, s.ink.WithAlpha(0.45f));
+    RectOf(hint->gameObject()).Stretch(36.f, 0.f, 36.f, 0.f);
     hint->wrap = false;
     GameObject* caret = CreateElement(text->gameObject().transform(), "Caret");
     RectOf(*caret).sizeDelta = {6.f, fontSize * 1.1f};
     Image* caretImg = caret->AddComponent<Image>();
     caretImg->color = s.primary;
+    caretImg->cornerRadius = 3.f;
     caretImg->raycastTarget = false;
     caret->SetActive(false);
     TextField* field = go->AddComponent<TextField>();
@@ -209,6 +185,8 @@ TextField* CreateTextField(Transform& parent, const std::string& name, const std
     field->placeholder = Ref<Text>(hint);
     field->caret = Ref<Image>(caretImg);
     field->pressedScale = 1.f;
+    field->hovered.tint = Color::White();
+    field->pressed.tint = Color::White();
     return field;
 }
 
@@ -217,7 +195,11 @@ ScrollList* CreateScrollList(Transform& parent, const std::string& name, Vec2 si
     const UiStyle& s = UiStyle::Default();
     GameObject* go = CreateElement(parent, name);
     RectOf(*go).sizeDelta = size;
-    Shape(*go, s.paperShade, 24.f, s.outline * 0.75f, s.ink);
+    Image* bg = go->AddComponent<Image>();
+    bg->color = s.paperShade;
+    bg->cornerRadius = 28.f;
+    bg->outlineWidth = s.outline;
+    bg->outlineColor = s.ink;
     ScrollList* list = go->AddComponent<ScrollList>();
     GameObject* content = CreateElement(go->transform(), "Content");
     RectTransform& cr = RectOf(*content);

@@ -1,6 +1,7 @@
 #include "game/menu/LoadingScreen.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
 #include "engine/ui/UiFactory.h"
 #include "engine/ui/UiTweens.h"
 
@@ -59,6 +60,7 @@ void LoadingScreen::Show(std::shared_ptr<AsyncOperation> load)
 
 void LoadingScreen::Update()
 {
+    if (Image* sp = spinner.Get()) sp->rotation -= 300.f * Time::unscaledDeltaTime();
     if (!isLoading) return;
     if (!currentLoadingOperation)
     {
@@ -119,33 +121,34 @@ LoadingScreen* CreateLoadingScreen(Scene& scene)
     GameObject* overlay = CreateElement(canvasGo->transform(), "Overlay");
     RectOf(*overlay).Stretch();
     Image* dim = overlay->AddComponent<Image>();
-    dim->color = Color{0.17f, 0.11f, 0.09f, 0.94f};
+    dim->sprite = "ui/loading-overlay";
     overlay->AddComponent<CanvasGroup>();
 
-    Text* title = CreateText(overlay->transform(), "Title", "Loading", s.titleSize, s.paper);
-    RectOf(title->gameObject()).SetFixed({0.5f, 0.5f}, {800.f, 120.f}, {0.f, 170.f});
+    Image* spinner = CreateImage(overlay->transform(), "Spinner", "ui/spinner", {180.f, 180.f});
+    RectOf(spinner->gameObject()).anchoredPosition = {0.f, 300.f};
+    spinner->raycastTarget = false;
+
+    Text* title = CreateText(overlay->transform(), "Title", "Loading", s.titleSize, s.cream);
+    RectOf(title->gameObject()).SetFixed({0.5f, 0.5f}, {800.f, 120.f}, {0.f, 130.f});
     title->SetBold(true);
     title->SetAlign(TextAlign::Center);
 
-    GameObject* bar = CreateElement(overlay->transform(), "Bar");
-    RectOf(*bar).SetFixed({0.5f, 0.5f}, {760.f, 84.f}, {0.f, 20.f});
-    Image* track = bar->AddComponent<Image>();
-    track->color = s.paperShade;
-    track->cornerRadius = 42.f;
-    track->outlineWidth = s.outline;
-    track->outlineColor = s.ink;
-    Image* fill = CreateImage(bar->transform(), "Fill", "", {0, 0}, s.accent);
-    RectOf(fill->gameObject()).Stretch(10.f, 10.f, 10.f, 10.f);
-    fill->cornerRadius = 32.f;
+    Image* frame = CreateImage(overlay->transform(), "BarFrame", "ui/loading-bar-frame", {800.f, 100.f});
+    RectOf(frame->gameObject()).anchoredPosition = {0.f, 0.f};
+    frame->raycastTarget = false;
+    Image* fill = CreateImage(frame->gameObject().transform(), "Fill", "ui/loading-bar-fill", {0, 0});
+    RectOf(fill->gameObject()).Stretch();
     fill->type = ImageType::Filled;
     fill->fillMethod = FillMode::Horizontal;
     fill->fillAmount = 0.f;
+    fill->raycastTarget = false;
 
-    Text* percent = CreateText(overlay->transform(), "Percent", "0%", s.bodySize, s.paper);
-    RectOf(percent->gameObject()).SetFixed({0.5f, 0.5f}, {400.f, 90.f}, {0.f, -90.f});
+    Text* percent = CreateText(overlay->transform(), "Percent", "0%", s.titleSize * 0.8f, s.accent);
+    RectOf(percent->gameObject()).SetFixed({0.5f, 0.5f}, {400.f, 100.f}, {0.f, -120.f});
     percent->SetBold(true);
     percent->SetAlign(TextAlign::Center);
 
+    screen->spinner = Ref<Image>(spinner);
     screen->fillBar = Ref<Image>(fill);
     screen->loadingObject = Ref<GameObject>(overlay);
     screen->percentLoadedText = Ref<Text>(percent);

@@ -22,6 +22,8 @@ public:
     engine::Ref<engine::GameObject> loadingObject;
     /// Optional "NN%" text.
     engine::Ref<engine::ui::Text> percentLoadedText;
+    /// Optional; turns while the overlay is up.
+    engine::Ref<engine::ui::Image> spinner;
 
     void Awake() override;
     void Update() override;

@@ -65,19 +65,20 @@ void PageTurnAnimator::Apply()
     // A page swinging on its hinge looks narrower the more it stands up.
     p->transform().SetLocalScale({std::max(cover, 0.001f), 1.f});
     float lift = std::sin(cover * math::kPi); // 0 flat or away, 1 standing half-way
-    if (Image* shade = pageShade.Get()) shade->color.a = 0.45f * (1.f - cover);
+    if (Image* shade = pageShade.Get()) shade->color.a = 0.3f * (1.f - cover);
     if (Image* c = curl.Get())
     {
-        c->color.a = lift;
-        RectOf(c->gameObject()).sizeDelta.x = 40.f + 180.f * lift;
+        c->gameObject().SetActive(lift > 0.01f);
+        RectOf(c->gameObject()).sizeDelta.x = (18.f + 60.f * lift) / std::max(cover, 0.05f);
     }
     if (Image* s = castShadow.Get())
     {
-        s->gameObject().SetActive(cover > 0.f && cover < 1.f);
-        s->color.a = 0.5f * lift;
-        RectTransform& rt = RectOf(s->gameObject());
+        GameObject& go = s->gameObject();
+        go.SetActive(cover > 0.f && cover < 1.f);
+        if (auto* g = go.GetComponent<CanvasGroup>()) g->alpha = lift;
+        RectTransform& rt = RectOf(go);
         rt.anchoredPosition.x = kCanvasRect.x + kCanvasWidth * cover;
-        rt.sizeDelta.x = 60.f + 240.f * lift;
+        rt.sizeDelta.x = 50.f + 230.f * lift;
     }
 }
 
@@ -259,8 +260,21 @@ TransitionerPageTurn* CreateTransitioner(Scene& scene)
     sr.pivot = {0.f, 0.5f};
     sr.sizeDelta = {120.f, 0.f};
     Image* shadowImg = shadow->AddComponent<Image>();
-    shadowImg->color = Color{0.f, 0.f, 0.f, 0.f};
+    shadowImg->color = Color::Clear();
     shadowImg->raycastTarget = false;
+    shadow->AddComponent<CanvasGroup>()->blocksRaycasts = false;
+    // Overlapping strips, darkest at the page's edge: a soft fall-off.
+    constexpr int kStrips = 16;
+    for (int i = 1; i <= kStrips; ++i)
+    {
+        Image* strip = CreateImage(shadow->transform(), "Strip", "", {0, 0}, Color{0.17f, 0.1f, 0.07f, 0.045f});
+        RectTransform& r = RectOf(strip->gameObject());
+        r.anchorMin = {0.f, 0.f};
+        r.anchorMax = {float(i) / float(kStrips), 1.f};
+        r.sizeDelta = {0.f, 0.f};
+        r.pivot = {0.f, 0.5f};
+        strip->raycastTarget = false;
+    }
 
     GameObject* page = CreateElement(root->transform(), "Page");
     RectTransform& pr = RectOf(*page);
@@ -269,54 +283,40 @@ TransitionerPageTurn* CreateTransitioner(Scene& scene)
     pr.pivot = {0.f, 0.5f};
     pr.sizeDelta = {kCanvasWidth, 0.f};
     Image* paper = page->AddComponent<Image>();
-    paper->color = s.paper;
-    paper->outlineWidth = 10.f;
-    paper->outlineColor = s.ink;
+    paper->sprite = "ui/page";
 
-    // Ruled lines and a margin, so it reads as a page of the game's storybook.
-    for (int i = 0; i < 14; ++i)
-    {
-        Image* line = CreateImage(page->transform(), "Rule", "", {0.f, 6.f}, s.paperShade);
-        RectTransform& lr = RectOf(line->gameObject());
-        lr.anchorMin = {0.f, 1.f};
-        lr.anchorMax = {1.f, 1.f};
-        lr.sizeDelta = {-160.f, 6.f};
-        lr.anchoredPosition = {40.f, -260.f - float(i) * 110.f};
-        line->raycastTarget = false;
-    }
-    Image* margin = CreateImage(page->transform(), "Margin", "", {8.f, 0.f}, s.danger.WithAlpha(0.55f));
-    RectTransform& mr = RectOf(margin->gameObject());
-    mr.anchorMin = {0.f, 0.f};
-    mr.anchorMax = {0.f, 1.f};
-    mr.sizeDelta = {8.f, 0.f};
-    mr.anchoredPosition = {150.f, 0.f};
-    margin->raycastTarget = false;
-
+    // The game's badge on the page: a paw on a tangerine disc, and the name.
     GameObject* badge = CreateElement(page->transform(), "Badge");
-    RectOf(*badge).SetFixed({0.5f, 0.5f}, {640.f, 640.f}, {40.f, 60.f});
+    RectOf(*badge).SetFixed({0.5f, 0.5f}, {520.f, 520.f}, {30.f, 120.f});
     Image* disc = badge->AddComponent<Image>();
     disc->color = s.primary;
-    disc->cornerRadius = 320.f;
+    disc->cornerRadius = 260.f;
     disc->outlineWidth = 14.f;
     disc->outlineColor = s.ink;
     disc->raycastTarget = false;
-    // A paw: one pad and four toes.
-    Image* pad = CreateImage(badge->transform(), "Pad", "", {250.f, 210.f}, s.paper);
-    RectOf(pad->gameObject()).anchoredPosition = {0.f, -80.f};
-    pad->cornerRadius = 105.f;
+    Image* pad = CreateImage(badge->transform(), "Pad", "", {210.f, 180.f}, s.cream);
+    RectOf(pad->gameObject()).anchoredPosition = {0.f, -70.f};
+    pad->cornerRadius = 90.f;
+    pad->outlineWidth = 8.f;
+    pad->outlineColor = s.ink;
     pad->raycastTarget = false;
-    const Vec2 toes[] = {{-165.f, 60.f}, {-62.f, 140.f}, {62.f, 140.f}, {165.f, 60.f}};
+    const Vec2 toes[] = {{-140.f, 50.f}, {-52.f, 122.f}, {52.f, 122.f}, {140.f, 50.f}};
     for (Vec2 toe : toes)
     {
-        Image* t = CreateImage(badge->transform(), "Toe", "", {100.f, 120.f}, s.paper);
+        Image* t = CreateImage(badge->transform(), "Toe", "", {86.f, 104.f}, s.cream);
         RectOf(t->gameObject()).anchoredPosition = toe;
-        t->cornerRadius = 50.f;
+        t->cornerRadius = 43.f;
+        t->outlineWidth = 8.f;
+        t->outlineColor = s.ink;
         t->raycastTarget = false;
     }
-    Text* title = CreateText(page->transform(), "Title", "Lexiclaw", 120.f, s.ink);
-    RectOf(title->gameObject()).SetFixed({0.5f, 0.5f}, {900.f, 180.f}, {40.f, -420.f});
+    Text* title = CreateText(page->transform(), "Title", "Lexiclaw", 130.f, s.ink);
+    RectOf(title->gameObject()).SetFixed({0.5f, 0.5f}, {900.f, 180.f}, {30.f, -290.f});
     title->SetBold(true);
     title->SetAlign(TextAlign::Center);
+    Text* motto = CreateText(page->transform(), "Motto", "spell it, send the cats!", 54.f, s.ink.WithAlpha(0.7f));
+    RectOf(motto->gameObject()).SetFixed({0.5f, 0.5f}, {900.f, 90.f}, {30.f, -410.f});
+    motto->SetAlign(TextAlign::Center);
 
     Image* shade = CreateImage(page->transform(), "Shade", "", {0.f, 0.f}, Color{0.f, 0.f, 0.f, 0.f});
     RectOf(shade->gameObject()).Stretch();
@@ -329,9 +329,7 @@ TransitionerPageTurn* CreateTransitioner(Scene& scene)
     cr.pivot = {1.f, 0.5f};
     cr.sizeDelta = {40.f, 0.f};
     Image* curlImg = curl->AddComponent<Image>();
-    curlImg->color = s.paperShade;
-    curlImg->outlineWidth = 8.f;
-    curlImg->outlineColor = s.ink;
+    curlImg->sprite = "ui/page-back"; // the back of the paper shows where the page lifts
     curlImg->raycastTarget = false;
 
     auto* anim = root->AddComponent<PageTurnAnimator>();

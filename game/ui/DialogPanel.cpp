@@ -84,22 +84,28 @@ DialogPanel* CreateDialogPanel(GameObject& canvas)
     Image* backdrop = shown->AddComponent<Image>();
     backdrop->color = style.backdrop;
 
-    GameObject* card = CreatePanel(shown->transform(), "Card", {900.f, 760.f});
+    GameObject* card = CreatePanel(shown->transform(), "Card", {920.f, 820.f}, style.dialogSprite);
+    card->GetComponent<Image>()->sliceBorder = 110.f;
     RectOf(*card).anchoredPosition = {0.f, 40.f};
 
-    Text* title = CreateText(card->transform(), "Title", "", style.titleSize, style.ink);
-    RectOf(title->gameObject()).SetFixed({0.5f, 1.f}, {780.f, 120.f}, {0.f, -110.f});
+    // The title rides on a ribbon across the card's top edge.
+    Image* ribbon = CreateImage(card->transform(), "Header", style.dialogHeaderSprite, {760.f, 228.f});
+    RectOf(ribbon->gameObject()).SetFixed({0.5f, 1.f}, {760.f, 228.f}, {0.f, -20.f});
+    ribbon->raycastTarget = false;
+    Text* title = CreateText(ribbon->gameObject().transform(), "Title", "", style.titleSize * 0.85f, style.cream);
+    RectOf(title->gameObject()).Stretch(90.f, 40.f, 90.f, 40.f);
     title->SetBold(true);
     title->SetAlign(TextAlign::Center);
+    title->wrap = false;
 
     Text* content = CreateText(card->transform(), "Content", "", style.bodySize, style.ink);
-    RectOf(content->gameObject()).SetFixed({0.5f, 0.5f}, {760.f, 300.f}, {0.f, 40.f});
+    RectOf(content->gameObject()).SetFixed({0.5f, 0.5f}, {740.f, 330.f}, {0.f, 30.f});
     content->SetAlign(TextAlign::Center);
 
-    Button* primary = CreateButton(card->transform(), "PrimaryButton", "OK", ButtonKind::Primary, {360.f, 140.f});
-    RectOf(primary->gameObject()).SetFixed({0.5f, 0.f}, {360.f, 140.f}, {195.f, 120.f});
-    Button* close = CreateButton(card->transform(), "CloseButton", "Cancel", ButtonKind::Secondary, {360.f, 140.f});
-    RectOf(close->gameObject()).SetFixed({0.5f, 0.f}, {360.f, 140.f}, {-195.f, 120.f});
+    Button* primary = CreateButton(card->transform(), "PrimaryButton", "OK", ButtonKind::Primary, {350.f, 140.f});
+    RectOf(primary->gameObject()).SetFixed({0.5f, 0.f}, {350.f, 140.f}, {190.f, 150.f});
+    Button* close = CreateButton(card->transform(), "CloseButton", "Cancel", ButtonKind::Secondary, {350.f, 140.f});
+    RectOf(close->gameObject()).SetFixed({0.5f, 0.f}, {350.f, 140.f}, {-190.f, 150.f});
 
     dialog->titleText = Ref<Text>(title);
     dialog->contentText = Ref<Text>(content);
