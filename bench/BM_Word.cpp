@@ -1,8 +1,9 @@
 // Word structures: building the dictionary from the shipped files, the word test of
 // every submission and the computer opponent's random peeling search.
 //   Goals: BM_DictionaryBuild <= 60 ms, BM_IsAWord <= 100 ns, BM_CreateAIWordList
-//   (9 tiles) <= 100 us, and all word structures <= 40 MB resident (printed as a
-//   counter of BM_DictionaryBuild).
+//   (9 tiles) <= 100 us, and all word structures <= 40 MB (counters of
+//   BM_DictionaryBuild: structures_MiB counts their heap bytes, resident_MiB the
+//   growth of the process while building).
 #include "engine/core/Random.h"
 #include "engine/core/Resources.h"
 #include "game/word/JumbleSolver.h"
@@ -65,6 +66,7 @@ void BM_DictionaryBuild(benchmark::State& state)
     }
     state.counters["words"] = double(ShippedDictionary().WordCount());
     state.counters["resident_MiB"] = double(grown) / 1024.0;
+    state.counters["structures_MiB"] = double(ShippedDictionary().MemoryBytes()) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_DictionaryBuild)->Unit(benchmark::kMillisecond);
 

@@ -18,6 +18,10 @@ using engine::Vec2;
 namespace ui = engine::ui;
 
 namespace {
+const Color kScoreColor = Color::FromHex("#FFF4DE");
+const Color kRaisedScoreColor = Color::FromHex("#FFC93C");
+const Color kLoweredScoreColor = Color::FromHex("#FF8A8E");
+
 GameObject* Child(GameObject& parent, const char* name)
 {
     return parent.scene().CreateObject(name, &parent.transform());
@@ -49,32 +53,32 @@ LetterUI* LetterUI::Create(engine::Transform* parent)
     tile->selectedIndicator = indicator;
 
     GameObject* letterGo = Child(*root, "letterText");
-    ui::RectOf(*letterGo).Stretch(10.f, 30.f, 10.f, 10.f);
+    ui::RectOf(*letterGo).Stretch(6.f, 34.f, 6.f, 6.f);
     auto* letterText = letterGo->AddComponent<ui::Text>();
-    letterText->SetFontSize(160.f);
+    letterText->SetFontSize(210.f);
     letterText->SetBold(true);
     letterText->SetAlign(engine::TextAlign::Center);
     letterText->wrap = false;
     letterText->color = Color::Black();
     tile->letterText = letterText;
 
-    ui::Image* scoreUp = StretchedImage(*root, "fx_scoreup", "wheel/fx-scoreup", -30.f, false);
+    ui::Image* scoreUp = StretchedImage(*root, "fx_scoreup", "wheel/fx-scoreup", -50.f, false);
     scoreUp->gameObject().AddComponent<TileBuffEffect>(TileBuffType::ScoreUp);
     scoreUp->gameObject().SetActive(false);
 
     GameObject* badge = Child(*root, "scoreBadge");
-    ui::RectOf(*badge).SetFixed({1.f, 0.f}, {130.f, 130.f}, {-22.f, 22.f});
+    ui::RectOf(*badge).SetFixed({1.f, 0.f}, {140.f, 140.f}, {-18.f, 20.f});
     auto* badgeImage = badge->AddComponent<ui::Image>();
     badgeImage->sprite = "wheel/score-badge";
     badgeImage->raycastTarget = false;
     GameObject* scoreGo = Child(*badge, "letterScore");
     ui::RectOf(*scoreGo).Stretch(0.f, 4.f, 0.f, 0.f);
     auto* score = scoreGo->AddComponent<ui::Text>();
-    score->SetFontSize(72.f);
+    score->SetFontSize(92.f);
     score->SetBold(true);
     score->SetAlign(engine::TextAlign::Center);
     score->wrap = false;
-    score->color = Color::FromHex("#FFF6E0");
+    score->color = kScoreColor;
     tile->letterScore = score;
 
     ui::Image* frozen = StretchedImage(*root, "fx_frozen", "wheel/fx-frozen", -14.f, false);
@@ -101,7 +105,12 @@ void LetterUI::SetLetter(const std::string& text)
 
 void LetterUI::SetShownScore(int score)
 {
-    if (auto* t = letterScore.Get()) t->SetText(std::to_string(score));
+    if (auto* t = letterScore.Get())
+    {
+        t->SetText(std::to_string(score));
+        // A raised score glows sunflower, a lowered one berry, so a buff reads at a glance.
+        t->color = score > baseScore ? kRaisedScoreColor : score < baseScore ? kLoweredScoreColor : kScoreColor;
+    }
 }
 
 void LetterUI::SetLetterColor(Color c)

@@ -109,6 +109,20 @@ std::shared_ptr<const WordDictionary> WordDictionary::Build(std::string_view ful
     return dict;
 }
 
+size_t WordDictionary::MemoryBytes() const
+{
+    size_t bytes = m_text.capacity() + m_keyText.capacity() +
+                   sizeof(uint32_t) * (m_offset.capacity() + m_wordSlots.capacity() + m_keySlots.capacity() + m_nextSameKey.capacity());
+    for (const auto* lists : {&normalAnagrams, &easyAnagrams})
+        for (const auto& list : *lists)
+        {
+            bytes += list.capacity() * sizeof(std::string);
+            for (const auto& w : list)
+                if (w.capacity() > 15) bytes += w.capacity() + 1; // longer than the in-place buffer
+        }
+    return bytes;
+}
+
 bool WordDictionary::Contains(std::string_view lowerWord) const
 {
     if (m_wordSlots.empty() || lowerWord.empty()) return false;

@@ -43,6 +43,8 @@ public:
     std::string_view Word(size_t i) const { return {m_text.data() + m_offset[i], m_offset[i + 1] - m_offset[i] - 1}; }
     /// Number of distinct anagram keys.
     size_t KeyCount() const { return m_keyCount; }
+    /// Heap bytes held by all the structures (for the memory budget).
+    size_t MemoryBytes() const;
 
     WordsByLength normalAnagrams;
     WordsByLength easyAnagrams;
