@@ -128,6 +128,18 @@ class Checker:
                 self.fail("Words/normalanagrams", f"no word of {n} letters to deal")
 
     # ------------------------------------------------------------------ levels
+    def board_pictures(self):
+        """Ids of the board pictures, or None while the board art is not there."""
+        p = self.path("art/battle/gameboard")
+        if not p:
+            return None
+        try:
+            assets = json.load(open(p, encoding="utf-8")).get("GameBoardAssets", [])
+            return {a.get("id") for a in assets if isinstance(a, dict)}
+        except (ValueError, AttributeError) as e:
+            self.fail("art/battle/gameboard.json", f"is not valid: {e}")
+            return None
+
     def check_level(self, resource, letters, icons, story):
         p = self.path(resource)
         if not p:
@@ -189,6 +201,11 @@ class Checker:
             rmin, rmax = g("RandomTileLengthsMin"), g("RandomTileLengthsMax")
             if not 3 <= rmin < rmax <= 10:
                 self.fail(resource, f"random tile counts {rmin} to {rmax} (max excluded) must lie in 3..9")
+        if self.pictures is not None:
+            for key in ("Enemy_House", "Enemy_Fence", "Player_House", "Player_Fence", "CustomBoard"):
+                name = level.get(key, "")
+                if isinstance(name, str) and name and name not in self.pictures:
+                    self.fail(resource, f"{key} '{name}' is not a board picture of art/battle/gameboard.json")
         icon = level.get("ChapterIcon", "")
         if icon and icon not in icons:
             self.fail(resource, f"ChapterIcon '{icon}' is not a story icon of the pack list")
@@ -296,6 +313,7 @@ class Checker:
             self.fail("progression/matchprogression.json", "NumberofTiles must stay within 3..9")
 
     def run(self):
+        self.pictures = self.board_pictures()
         letters = self.check_alphabet()
         self.check_words()
         self.check_levels(letters)
