@@ -1,5 +1,8 @@
 #include "engine/net/Hub.h"
 
+#include "engine/core/Log.h"
+#include "engine/net/MessageCodec.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -151,10 +154,21 @@ void Hub::Deliver(RoomService::ClientId client, const ServerMessagePtr& message)
     auto it = m_links.find(client);
     if (it == m_links.end() || it->second.closing) return;
     Link& link = it->second;
+    ServerMessagePtr sent = message;
+    if (m_wire)
+    {
+        auto back = DecodeServerMessage(EncodeMessage(*message));
+        if (!back)
+        {
+            Log::Error("[Hub.Deliver] message kind {} did not survive its wire form", message->index());
+            return;
+        }
+        sent = std::make_shared<const ServerMessage>(std::move(*back));
+    }
     // One ordered channel per link: a later message never overtakes an earlier one.
     double at = std::max(link.lastDown, now() + Delay(link.device));
     link.lastDown = at;
-    link.downlink.emplace_back(at, message);
+    link.downlink.emplace_back(at, std::move(sent));
 }
 
 void Hub::SendUp(RoomService::ClientId client, ClientMessage message)
@@ -162,6 +176,16 @@ void Hub::SendUp(RoomService::ClientId client, ClientMessage message)
     auto it = m_links.find(client);
     if (it == m_links.end() || it->second.closing) return;
     Link& link = it->second;
+    if (m_wire)
+    {
+        auto back = DecodeClientMessage(EncodeMessage(message));
+        if (!back)
+        {
+            Log::Error("[Hub.SendUp] message kind {} did not survive its wire form", message.index());
+            return;
+        }
+        message = std::move(*back);
+    }
     double at = std::max(link.lastUp, now() + Delay(link.device));
     link.lastUp = at;
     uint64_t seq = ++m_seq;

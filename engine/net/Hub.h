@@ -51,6 +51,10 @@ class Hub
     /// the device itself is told it was disconnected (Timeout).
     void Drop(const std::string& deviceName);
 
+    /// Every message goes through its wire form (MessageCodec) on the way, as it
+    /// would to and from the relay; one that does not survive is logged and lost.
+    void SetWireEncoding(bool on) { m_wire = on; }
+
     RoomService& service() { return *m_service; }
     /// Messages still travelling, both directions.
     size_t inFlight() const;
@@ -90,6 +94,7 @@ class Hub
     bool m_steady = false;
     double m_steadyStart = 0;
     bool m_pumping = false;
+    bool m_wire = false;
 };
 
 } // namespace engine::net

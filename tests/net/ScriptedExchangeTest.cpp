@@ -49,9 +49,15 @@ std::map<int, Properties> PlayerProps(Network& n)
 
 } // namespace
 
-TEST(NetworkScripted, TwoDevicesAgreeOnEveryPropertyAndObjectUnderLatencyAndJitter)
+// Run once in process and once with every message through its wire form.
+class NetworkScripted : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P(NetworkScripted, TwoDevicesAgreeOnEveryPropertyAndObjectUnderLatencyAndJitter)
 {
     Devices d(2, 99);
+    d.hub.SetWireEncoding(GetParam());
     d.hub.SetConditions("A", {0.040, 0.030});
     d.hub.SetConditions("B", {0.080, 0.050});
     Network& a = *d[0].net;
@@ -155,3 +161,6 @@ TEST(NetworkScripted, TwoDevicesAgreeOnEveryPropertyAndObjectUnderLatencyAndJitt
     }
     EXPECT_EQ(a.masterClient()->actorNumber, b.masterClient()->actorNumber);
 }
+
+INSTANTIATE_TEST_SUITE_P(Transport, NetworkScripted, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "WireEncoded" : "InProcess"; });
