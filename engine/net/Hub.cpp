@@ -29,6 +29,7 @@ class Hub::Connection : public Transport
             return;
         }
         m_hub->Pump();
+        m_hub->TickIfDue();
         auto it = m_hub->m_links.find(m_id);
         if (it == m_hub->m_links.end()) return;
         auto& q = it->second.downlink;
@@ -89,6 +90,15 @@ void Hub::Advance(double seconds)
 {
     if (seconds > 0 && !m_steady) m_now += seconds;
     Pump();
+    m_service->Tick();
+}
+
+void Hub::TickIfDue()
+{
+    // On the steady clock nobody calls Advance, so polls drive the expiry of
+    // inactive players, a few times a second.
+    if (!m_steady || now() - m_lastTick < 0.25) return;
+    m_lastTick = now();
     m_service->Tick();
 }
 

@@ -82,6 +82,7 @@ class Hub
     void Deliver(RoomService::ClientId client, const ServerMessagePtr& message);
     void SendUp(RoomService::ClientId client, ClientMessage message);
     void Pump();
+    void TickIfDue();
     void Close(RoomService::ClientId client);
 
     std::unique_ptr<RoomService> m_service;
@@ -95,6 +96,7 @@ class Hub
     double m_steadyStart = 0;
     bool m_pumping = false;
     bool m_wire = false;
+    double m_lastTick = 0;
 };
 
 } // namespace engine::net

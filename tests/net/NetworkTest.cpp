@@ -415,3 +415,27 @@ TEST(Network, NetworkBehaviourHearsEventsWhileEnabled)
     EXPECT_TRUE(net.inRoom());
     EXPECT_EQ(listener->joined, 1);
 }
+
+TEST(Network, LeavingAsInactiveKeepsThePlaceForThePlayerTtl)
+{
+    Devices d;
+    RoomOptions options;
+    options.maxPlayers = 2;
+    options.playerTtl = 1.0;
+    ASSERT_TRUE(d.ConnectAndJoin("TTL", options));
+    d[1].net->Instantiate("TroopMaster", {}, 0);
+    d.Settle();
+    ASSERT_EQ(d[0].Probes().size(), 1u);
+    d[1].net->LeaveRoom(true);
+    d.Settle();
+    Network& a = *d[0].net;
+    EXPECT_TRUE(d[0].events.Has("playerLeft 2"));
+    EXPECT_EQ(a.playerCount(), 1);
+    ASSERT_NE(a.player(2), nullptr);
+    EXPECT_TRUE(a.player(2)->isInactive);
+    EXPECT_EQ(d[0].Probes().size(), 1u); // its objects wait with it
+    d.Step(70);
+    EXPECT_EQ(a.player(2), nullptr);
+    EXPECT_EQ(d[0].Probes().size(), 0u);
+    EXPECT_EQ(d[0].events.Count("playerLeft 2"), 2u);
+}
