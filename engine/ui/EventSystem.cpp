@@ -83,7 +83,10 @@ GameObject* EventSystem::Hit(Vec2 p) const
     return PickWorld(p);
 }
 
-bool EventSystem::IsPointerOverUi() const { return m_data.hit && RaycastUi(m_data.position) != nullptr; }
+bool EventSystem::IsPointerOverUi() const
+{
+    return Input::Of(m_engine).pointerPresent() && RaycastUi(m_data.position) != nullptr;
+}
 
 void EventSystem::SetFocus(GameObject* go)
 {

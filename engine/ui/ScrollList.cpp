@@ -9,7 +9,9 @@ namespace engine::ui {
 
 void ScrollList::Awake()
 {
-    if (!gameObject().GetComponent<RectMask>()) gameObject().AddComponent<RectMask>();
+    if (!viewport) viewport = Ref<RectTransform>(&RectOf(gameObject()));
+    GameObject& view = viewport->gameObject();
+    if (!view.GetComponent<RectMask>()) view.AddComponent<RectMask>();
 }
 
 Vec2 ScrollList::ScrollRange()
@@ -17,7 +19,7 @@ Vec2 ScrollList::ScrollRange()
     RectTransform* c = content.Get();
     if (!c) return {};
     if (auto* canvas = RectOf(gameObject()).canvas()) canvas->RebuildLayout();
-    Vec2 view = RectOf(gameObject()).size();
+    Vec2 view = viewport ? viewport->size() : RectOf(gameObject()).size();
     Vec2 size = c->size();
     return {std::max(0.f, size.x - view.x), std::max(0.f, size.y - view.y)};
 }

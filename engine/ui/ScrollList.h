@@ -1,6 +1,7 @@
 #pragma once
-// A scrolling viewport: put it on the viewport element (it adds a RectMask), with
-// `content` a child that holds the items (often with a layout group that fits its
+// A scrolling list: put it on the list element, with `viewport` the element that
+// shows the items (itself unless set; it gets a RectMask) and `content` a child of
+// the viewport that holds the items (often with a layout group that fits its
 // content). Dragging or the mouse wheel moves the content; a flick keeps it gliding
 // for a moment. The content is kept within its bounds.
 #include "engine/ui/Canvas.h"
@@ -16,6 +17,8 @@ class ScrollList : public Component,
 {
 public:
     Ref<RectTransform> content;
+    /// The clipped window onto the content; this element when not set.
+    Ref<RectTransform> viewport;
     bool vertical = true;
     bool horizontal = false;
     /// Fraction of the glide speed kept after one second.

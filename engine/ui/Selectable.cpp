@@ -62,6 +62,7 @@ void Selectable::ApplyLook()
         transform().SetLocalScale(m_baseScale);
     m_applied = s;
     m_everApplied = true;
+    OnLookApplied(s);
 }
 
 void Selectable::SetBaseColor(Color c)
@@ -81,6 +82,14 @@ void Selectable::OnPointerDown(PointerEventData&)
 void Selectable::OnPointerUp(PointerEventData&) { m_pressed = false; }
 
 void Button::OnPointerClick(PointerEventData&) { Press(); }
+
+void Button::OnLookApplied(State state)
+{
+    Text* t = label.Get();
+    if (!t) return;
+    if (!m_labelColor) m_labelColor = t->color;
+    t->color = state == State::Disabled ? disabledLabelColor : *m_labelColor;
+}
 
 void Button::Press()
 {

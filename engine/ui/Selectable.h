@@ -8,6 +8,7 @@
 #include "engine/ui/PointerEvents.h"
 #include "engine/ui/Text.h"
 
+#include <optional>
 #include <string>
 
 namespace engine::ui {
@@ -63,6 +64,8 @@ public:
     void SetBaseColor(Color c);
 
 protected:
+    /// Called after a look was applied, for widgets with more to restyle.
+    virtual void OnLookApplied(State /*state*/) {}
     bool m_hovered = false;
     bool m_pressed = false;
 
@@ -80,10 +83,18 @@ public:
     Event<> onClick;
     /// The label, when the button has one.
     Ref<Text> label;
+    /// The label's colour while disabled (its own colour otherwise).
+    Color disabledLabelColor{0.23f, 0.14f, 0.08f, 0.85f};
 
     void OnPointerClick(PointerEventData& e) override;
     /// As if clicked (keyboard, tests); does nothing when not interactable.
     void Press();
+
+protected:
+    void OnLookApplied(State state) override;
+
+private:
+    std::optional<Color> m_labelColor;
 };
 
 /// An on/off switch; `checkmark` is shown while on, and the target image shows

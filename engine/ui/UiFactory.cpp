@@ -80,6 +80,7 @@ Button* CreateButton(Transform& parent, const std::string& name, const std::stri
     Button* b = go->AddComponent<Button>();
     b->targetGraphic = Ref<Image>(img);
     b->label = Ref<Text>(text);
+    b->disabledLabelColor = s.ink.WithAlpha(0.8f);
     if (kind == ButtonKind::Primary)
     {
         img->sprite = s.buttonNormal;
@@ -200,8 +201,13 @@ ScrollList* CreateScrollList(Transform& parent, const std::string& name, Vec2 si
     bg->cornerRadius = 28.f;
     bg->outlineWidth = s.outline;
     bg->outlineColor = s.ink;
+    // The items scroll inside the frame's outline, not over it.
+    GameObject* view = CreateElement(go->transform(), "Viewport");
+    RectOf(*view).Stretch(s.outline + 4.f, s.outline + 4.f, s.outline + 4.f, s.outline + 4.f);
+    view->AddComponent<RectMask>();
     ScrollList* list = go->AddComponent<ScrollList>();
-    GameObject* content = CreateElement(go->transform(), "Content");
+    list->viewport = Ref<RectTransform>(&RectOf(*view));
+    GameObject* content = CreateElement(view->transform(), "Content");
     RectTransform& cr = RectOf(*content);
     cr.anchorMin = {0.f, 1.f};
     cr.anchorMax = {1.f, 1.f};

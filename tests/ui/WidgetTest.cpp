@@ -76,27 +76,28 @@ TEST(Slider, FollowsThePointerWithinItsRangeAndMovesItsFill)
     EXPECT_FLOAT_EQ(s->value(), 8.f);  // 7.5 rounded
     ui_test::Drag(f.world, {150, 0}, {-900, 0}); // far past the start: clamped
     EXPECT_FLOAT_EQ(s->value(), 0.f);
-    EXPECT_FLOAT_EQ(s->fillRect->anchorMax.x, 0.f);
+    EXPECT_FLOAT_EQ(s->fillImage->fillAmount, 0.f);
     s->SetValue(5);
-    EXPECT_FLOAT_EQ(s->fillRect->anchorMax.x, 0.5f);
+    EXPECT_FLOAT_EQ(s->fillImage->fillAmount, 0.5f);
     EXPECT_FLOAT_EQ(s->handleRect->anchorMin.x, 0.5f);
     EXPECT_EQ(values.front(), 8.f);
     EXPECT_EQ(values.back(), 5.f);
 }
 
-TEST(Toggle, ClickFlipsAndShowsTheCheckmark)
+TEST(Toggle, ClickFlipsAndSwitchesItsLook)
 {
     Fixture f;
     Toggle* t = CreateToggle(f.canvas->transform(), "Music", "Music", {500, 90});
     std::vector<bool> seen;
     t->onValueChanged.Add([&](bool v) { seen.push_back(v); });
     f.world.Step();
-    EXPECT_FALSE(t->checkmark->activeSelf());
+    EXPECT_EQ(t->targetGraphic->sprite, t->offSprite);
     ui_test::Click(f.world, {-200, 0});
     ui_test::Click(f.world, {-200, 0});
     ui_test::Click(f.world, {-200, 0});
     EXPECT_TRUE(t->isOn());
-    EXPECT_TRUE(t->checkmark->activeSelf());
+    f.world.Step();
+    EXPECT_EQ(t->targetGraphic->sprite, t->onSprite);
     EXPECT_EQ(seen, (std::vector<bool>{true, false, true}));
 }
 
@@ -111,19 +112,22 @@ TEST(ScrollList, DragScrollsWithinTheContentAndClipsTheRest)
         b->onClick.Add([&] { ++clicks; });
     }
     f.world.Step();
-    // 10 rows of 100 plus 40 padding in a 400 high viewport.
-    EXPECT_FLOAT_EQ(list->ScrollRange().y, 640.f);
+    // 10 rows of 100 plus 40 padding, seen through the viewport inside the frame.
+    float view = list->viewport->size().y;
+    EXPECT_LT(view, 400.f);
+    const float range = 1040.f - view;
+    EXPECT_FLOAT_EQ(list->ScrollRange().y, range);
     ui_test::Drag(f.world, {0, -100}, {0, 100}, 20); // starting on a row: a drag, no click
     float afterDrag = list->content->anchoredPosition.y;
     f.world.Step(60);
     // It followed the pointer, then glided on a little from the flick.
     EXPECT_GE(afterDrag, 199.f);
     EXPECT_GT(list->content->anchoredPosition.y, afterDrag);
-    EXPECT_LT(list->content->anchoredPosition.y, 640.f);
+    EXPECT_LT(list->content->anchoredPosition.y, range);
     EXPECT_EQ(clicks, 0);
     ui_test::Drag(f.world, {0, -150}, {0, 900}, 4); // far past the end: clamped
     f.world.Step(30);
-    EXPECT_FLOAT_EQ(list->content->anchoredPosition.y, 640.f);
+    EXPECT_FLOAT_EQ(list->content->anchoredPosition.y, range);
     EXPECT_FLOAT_EQ(list->normalizedPosition().y, 1.f);
     // Rows scrolled out of the viewport cannot be clicked through it.
     EventSystem& es = EventSystem::Of(f.world.engine());
