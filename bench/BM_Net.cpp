@@ -43,6 +43,14 @@ using namespace engine::net;
 namespace
 {
 
+// Appends rather than `"p" + std::to_string(i)`, which GCC 12 at -O3 warns about wrongly.
+std::string Numbered(const char* prefix, int n)
+{
+    std::string s = prefix;
+    s += std::to_string(n);
+    return s;
+}
+
 engine::EngineConfig BenchEngineConfig(const char* name)
 {
     engine::EngineConfig cfg;
@@ -123,7 +131,7 @@ void BM_LobbyJoinRandom(benchmark::State& state)
     for (int i = 0; i < 10000; ++i)
     {
         auto c = service.AddClient();
-        service.Handle(c, msg::Connect{"p" + std::to_string(i)});
+        service.Handle(c, msg::Connect{Numbered("p", i)});
         RoomOptions o;
         o.maxPlayers = 2;
         lastRating = state.range(0) == 0 ? int(rng() % 3000) : 100000 + i * 1000;
@@ -132,7 +140,10 @@ void BM_LobbyJoinRandom(benchmark::State& state)
         service.Handle(c, msg::CreateRoom{"", o, lobby});
     }
     const int lo = state.range(0) == 0 ? 930 : lastRating - 70;
-    const std::string filter = "C0 BETWEEN " + std::to_string(lo) + " AND " + std::to_string(lo + 140);
+    std::string filter = "C0 BETWEEN ";
+    filter += std::to_string(lo);
+    filter += " AND ";
+    filter += std::to_string(lo + 140);
     auto joiner = service.AddClient();
     service.Handle(joiner, msg::Connect{"joiner"});
     for (auto _ : state)
@@ -167,11 +178,11 @@ void BM_IdleClientMemory(benchmark::State& state)
             for (int p = 0; p < 2; ++p)
             {
                 auto c = service.AddClient();
-                service.Handle(c, msg::Connect{"Player" + std::to_string(r * 2 + p)});
+                service.Handle(c, msg::Connect{Numbered("Player", r * 2 + p)});
                 if (p == 0)
-                    service.Handle(c, msg::CreateRoom{"R" + std::to_string(r), o, {}});
+                    service.Handle(c, msg::CreateRoom{Numbered("R", r), o, {}});
                 else
-                    service.Handle(c, msg::JoinRoom{"R" + std::to_string(r)});
+                    service.Handle(c, msg::JoinRoom{Numbered("R", r)});
                 service.Handle(c, msg::SetPlayerProperties{p + 1,
                                                            {{"Avatar", Value("avatar_cat_01")},
                                                             {"Troops", Value("troops_default")},
