@@ -6,6 +6,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <list>
 #include <memory>
 #include <string>
@@ -31,19 +34,42 @@ struct Renderer::Impl
     std::unordered_map<std::string, SvgSource> svgs;
     std::unordered_set<std::string> reported; ///< sprite names whose failure was logged
 
+    /// One rasterised image. In software mode the pixels are kept too, so tinted
+    /// copies can be made: SDL's software blitter is many times slower with a
+    /// colour or alpha modulation than without, so tints are baked in.
     struct Raster
     {
         SDL_Texture* tex = nullptr;
+        SDL_Surface* surf = nullptr;
         int w = 0, h = 0;
         uint64_t lastFrame = 0;
         size_t bytes = 0;
+        struct Variant
+        {
+            uint32_t tint = 0;
+            SDL_Texture* tex = nullptr;   ///< for SDL's blitter (scaled draws)
+            SDL_Surface* pm = nullptr;    ///< premultiplied, for our own 1:1 blend
+            uint64_t lastFrame = 0;
+        };
+        std::vector<Variant> variants;
+        void Free();
     };
-    std::unordered_map<std::string, Raster> rasters; ///< key: name + "@" + w + "x" + h
+    /// key: name "@" w "x" h ["r" angle] ["fx"] ["fy"]
+    std::unordered_map<std::string, Raster> rasters;
     size_t rasterBytes = 0;
+    struct Churn
+    {
+        uint64_t since = 0;
+        int frames = 0;        ///< frames since `since` in which the sprite missed the cache
+        uint64_t lastMiss = 0;
+    };
+    std::unordered_map<std::string, Churn> churn; ///< how often each sprite name missed lately
 
     struct RunTexture
     {
+        uint32_t color = 0; ///< baked colour (software), or 0xFFFFFFFF for white + modulation
         SDL_Texture* tex = nullptr;
+        SDL_Surface* pm = nullptr; ///< premultiplied pixels when we blend ourselves
         int w = 0, h = 0;
         int ascentPx = 0;
     };
@@ -52,13 +78,19 @@ struct Renderer::Impl
         uint64_t version = 0;
         float scale = 0;
         const void* fonts = nullptr;
-        std::vector<RunTexture> runs;
+        std::vector<std::vector<RunTexture>> runs; ///< per run, one texture per colour drawn
         uint64_t lastFrame = 0;
+        void Free();
     };
     std::unordered_map<uint64_t, TextEntry> texts;
 
+    bool software = false; ///< SDL's software renderer: bake tints instead of modulating
+    /// Offscreen: 1:1 blits are blended straight into `surface` by our own row
+    /// blender, several times faster than SDL's software blitter.
+    bool direct() const { return surface != nullptr; }
+    SDL_Rect clipPx{};     ///< the current clip in target pixels, when `clipped`
+    bool clipped = false;
     SDL_Texture* checker = nullptr; ///< the missing-art placeholder
-    SDL_Texture* disc = nullptr;    ///< a smooth white disc for circles, joints and particles
     std::unique_ptr<Fonts> ownFonts; ///< when no engine provides one
     std::vector<Rect> clips;
     uint64_t frame = 0;
@@ -67,7 +99,35 @@ struct Renderer::Impl
     void DestroyTextures();
     /// Frees every SDL object now (the window is closing); later draws do nothing.
     void Release();
+
+    /// The texture to draw `r` with `tint`: a baked copy in software mode, else the
+    /// raster itself with its colour and alpha modulation set.
+    SDL_Texture* Tinted(Raster& r, SDL_Color tint);
+    /// A smooth white disc `diameterPx` across (circles, joints, particles).
+    Raster* Disc(int diameterPx);
+    /// Premultiplied pixels of `r` in `tint` (direct mode).
+    SDL_Surface* Premultiplied(Raster& r, SDL_Color tint);
+    /// Blends premultiplied `src` (its `from` part) onto the target with its top-left
+    /// at (x, y), within the current clip. Direct mode only.
+    void Blend(SDL_Surface* src, SDL_Rect from, int x, int y);
 };
+
+namespace gfxdetail {
+
+constexpr uint64_t kRasterIdleFrames = 600;
+constexpr uint64_t kTextIdleFrames = 120;
+constexpr size_t kRasterBudgetBytes = size_t(192) << 20;
+
+inline Uint8 To8(float v) { return Uint8(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
+inline SDL_Color ToSdl(Color c) { return {To8(c.r), To8(c.g), To8(c.b), To8(c.a)}; }
+inline Color Mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+inline uint32_t Pack(SDL_Color c) { return (uint32_t(c.a) << 24) | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b; }
+/// A texture from `s` that blends and filters smoothly.
+SDL_Texture* TextureFrom(SDL_Renderer* r, SDL_Surface* s);
+/// A premultiplied ARGB copy of straight-alpha ARGB `s`, each pixel multiplied by `tint`.
+SDL_Surface* PremultipliedCopy(SDL_Surface* s, SDL_Color tint);
+
+} // namespace gfxdetail
 
 struct RendererAccess
 {

@@ -114,7 +114,7 @@ TEST(Renderer, ScreenshotOfAKnownSceneHasItsSpritesWhereTheyBelong)
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "shots" / "known.png.part"));
 }
 
-TEST(Renderer, SpritesAreRasterisedOncePerNameAndSize)
+TEST(Renderer, SpritesAreRasterisedOncePerNameAndSizeAndTweensSettle)
 {
     OffscreenWorld w;
     Renderer& r = *w.renderer;
@@ -122,16 +122,45 @@ TEST(Renderer, SpritesAreRasterisedOncePerNameAndSize)
         for (int i = 0; i < 20; ++i) r.DrawSprite("ui/tile", {float(i * 10), 0}, {120, 120});
     });
     EXPECT_EQ(r.stats().spritesRasterised, 1);
-    // Nearby sizes share a raster; a clearly larger one gets its own.
     w.Frame([](Renderer& r) {
-        r.DrawSprite("ui/tile", {0, 0}, {121, 119});
+        r.DrawSprite("ui/tile", {0, 0}, {120, 120});
         r.DrawSprite("ui/tile", {0, 0}, {300, 300});
         r.DrawSprite("ui/panel", {0, 0}, {120, 120});
     });
     EXPECT_EQ(r.stats().spritesRasterised, 3);
     w.world.Step(5);
     EXPECT_EQ(r.stats().spritesRasterised, 3);
+    // A sprite growing every frame (a tween) soon reuses a few stepped sizes.
+    for (int i = 0; i < 60; ++i)
+    {
+        float size = 100.f + float(i);
+        w.Frame([&](Renderer& r) { r.DrawSprite("ui/panel", {0, 0}, {size, size}); });
+    }
+    EXPECT_LT(r.stats().spritesRasterised, 3 + 30); // one per frame would be 60
     EXPECT_EQ(r.SpriteNaturalSize("ui/tile"), Vec2(160, 160));
+}
+
+TEST(Renderer, TurnedAndMirroredSpritesAreRasterisedThatWay)
+{
+    OffscreenWorld w;
+    Renderer& r = *w.renderer;
+    // The button is wide and its darker rim is at the bottom; turned a quarter it
+    // stands upright, mirrored vertically its rim is at the top.
+    w.Frame([](Renderer& r) {
+        SpriteDraw d;
+        d.center = {-250, 0};
+        d.size = {400, 160};
+        d.rotationDeg = 90;
+        r.DrawSprite("ui/button-normal", d);
+        d.center = {250, 0};
+        d.rotationDeg = 0;
+        d.flipY = true;
+        r.DrawSprite("ui/button-normal", d);
+    });
+    EXPECT_TRUE(Near(r.ReadPixel({-250, 150}), "#FF8A3D")) << Hex(r.ReadPixel({-250, 150}));
+    EXPECT_TRUE(Near(r.ReadPixel({-250 - 150, 0}), "#102030"));
+    EXPECT_TRUE(Near(r.ReadPixel({250, 66}), "#C2541F")) << Hex(r.ReadPixel({250, 66}));
+    EXPECT_TRUE(Near(r.ReadPixel({250, -66}), "#FF8A3D")) << Hex(r.ReadPixel({250, -66}));
 }
 
 TEST(Renderer, MissingAndBrokenArtIsLoggedOnceAndDrawnAsACheckerboard)
