@@ -287,12 +287,33 @@ void SaveStore::Start()
     m_sceneLoadedId = e->scenes().sceneLoaded.Add(
         [this](engine::Scene& scene, engine::LoadSceneMode)
         {
+            WatchScreens();
             if (scene.name() == "MenuScene") SaveAll(true);
+        });
+    WatchScreens();
+}
+
+void SaveStore::WatchScreens()
+{
+    if (!IsLive()) return;
+    engine::ui::ScreenManager* screens = engine::ui::ScreenManager::Instance();
+    if (screens == m_screens.Get()) return;
+    if (engine::ui::ScreenManager* old = m_screens.Get()) old->screenSwitched.Remove(m_screenSwitchedId);
+    m_screens = engine::Ref<engine::ui::ScreenManager>(screens);
+    m_screenSwitchedId = 0;
+    if (!screens) return;
+    m_screenSwitchedId = screens->screenSwitched.Add(
+        [this](const std::string& from, const std::string& to)
+        {
+            if (to == "main" && (from == "avatar_select" || from == "settings_screen")) SaveAll(true);
         });
 }
 
 void SaveStore::OnDestroy()
 {
+    if (engine::ui::ScreenManager* screens = m_screens.Get())
+        screens->screenSwitched.Remove(m_screenSwitchedId);
+    m_screens.Reset();
     if (m_sceneLoadedId == 0) return;
     if (engine::Engine* e = engine::Engine::Current()) e->scenes().sceneLoaded.Remove(m_sceneLoadedId);
     m_sceneLoadedId = 0;

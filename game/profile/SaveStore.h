@@ -10,6 +10,7 @@
 // Threading: main thread only. Every operation does nothing on a duplicate instance.
 #include "engine/core/Event.h"
 #include "engine/core/Singleton.h"
+#include "engine/ui/ScreenManager.h"
 #include "game/profile/SaveFile.h"
 #include "game/profile/SaveSection.h"
 
@@ -78,6 +79,11 @@ class SaveStore : public engine::PersistentSingleton<SaveStore>
     /// there, as a crash would.
     std::function<bool(ReplaceStep)> replaceStepHook;
 
+    /// Saves (with upload) when the menu returns to "main" from the customization or
+    /// settings screen. Watches the loaded scenes' screen manager; done at start and
+    /// after every scene load, call again after creating a screen manager later.
+    void WatchScreens();
+
     void Start() override;
     void OnDestroy() override;
 
@@ -103,6 +109,8 @@ class SaveStore : public engine::PersistentSingleton<SaveStore>
     SaveHash m_cloudHash;
     bool m_fileLacksHeader = false;
     engine::Event<engine::Scene&, engine::LoadSceneMode>::Id m_sceneLoadedId = 0;
+    engine::Ref<engine::ui::ScreenManager> m_screens;
+    uint32_t m_screenSwitchedId = 0;
 };
 
 } // namespace lexiclaw

@@ -1,5 +1,6 @@
 // The save file: its form, the replace through ".new"/".old", recovery after a crash
 // at each step, bad files, carried-over sections, cloud hand-over.
+#include "engine/ui/ScreenManager.h"
 #include "tests/profile/ProfileTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -343,4 +344,39 @@ TEST(SaveStore, DuplicateStoreDoesNothing)
     EXPECT_FALSE(fs::exists(run.store->MainPath()));
     run.world.Step();
     EXPECT_EQ(SaveStore::Instance(), run.store);
+}
+
+TEST(SaveStore, LeavingTheCustomizationOrSettingsScreenForMainSaves)
+{
+    TempDir dir;
+    StoreRun run(dir.path());
+    engine::GameObject* menu = run.world.Create("Screens");
+    for (const char* id : {"main", "avatar_select", "settings_screen", "level"})
+        run.world.scene().CreateObject(id, &menu->transform())->AddComponent<engine::ui::UiScreen>(id);
+    auto* screens = menu->AddComponent<engine::ui::ScreenManager>();
+    screens->fadeTime = 0.f;
+    run.store->WatchScreens();
+    int uploads = 0;
+    run.store->cloudUploadRequested.Add([&](const SaveJson&) { ++uploads; });
+    struct Case
+    {
+        const char* from;
+        const char* to;
+        bool saves;
+    };
+    const Case cases[] = {
+        {"level", "main", false},
+        {"avatar_select", "main", true},
+        {"main", "settings_screen", false},
+        {"settings_screen", "main", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+        screens->Show(c.from);
+        run.stats.content["ArcadeScore"] = run.stats.content["ArcadeScore"].get<int>() + 1;
+        const int before = uploads;
+        screens->Show(c.to);
+        EXPECT_EQ(uploads - before, c.saves ? 1 : 0);
+    }
 }
