@@ -139,8 +139,18 @@ void LetterWheel::Setup(const std::shared_ptr<ActiveLevel>& level)
         tiles = gc->GetLettersFromServer();
     else
         engine::Log::Warn("[LetterWheel.Setup] no match controller; the wheel stays empty");
+    if (gc && gc->room().IsOffline() && setupHooks.dealReceived) setupHooks.dealReceived(tiles);
+    if (setupHooks.clearUsedWords) setupHooks.clearUsedWords();
     Setup(tiles, pack);
     if (gc) m_totalNumTiles = gc->m_totalNumTiles;
+    if (setupHooks.moveOntoRemainingLanes)
+    {
+        if (isActiveAndEnabled())
+            Invoke(setupHooks.moveOntoRemainingLanes, 0.25f);
+        else
+            setupHooks.moveOntoRemainingLanes();
+    }
+    if (setupHooks.recomputePowerupLanes) setupHooks.recomputePowerupLanes();
 }
 
 void LetterWheel::Setup(const std::vector<AlphabetScore>& tiles, Color pack)

@@ -23,6 +23,7 @@
 #include "engine/ui/TemplatePool.h"
 #include "game/word/AlphabetScore.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +61,21 @@ public:
 
     void DrawGraphic(engine::Renderer& renderer, const engine::Rect& worldRect, float alpha) override;
     bool HitTest(engine::Vec2, const engine::Rect&) const override { return false; }
+};
+
+/// What the rest of the match does around a received deal; each hook is optional.
+struct WheelSetupHooks
+{
+    /// The received tiles, before the wheel is rebuilt (offline, the computer
+    /// opponent prepares its words from them).
+    std::function<void(const std::vector<AlphabetScore>&)> dealReceived;
+    /// Clears the on-screen list of words used in the last deal.
+    std::function<void()> clearUsedWords;
+    /// Run 0.25 s after the tiles are built: powerups and troop groups move onto
+    /// lanes that still exist.
+    std::function<void()> moveOntoRemainingLanes;
+    /// Recomputes the lanes where powerups may appear.
+    std::function<void()> recomputePowerupLanes;
 };
 
 struct ScaleInfo
@@ -108,6 +124,8 @@ public:
     State state = State::Idle;
     /// A position animation is running; drag input is ignored meanwhile.
     bool isAnimatingLetters = false;
+
+    WheelSetupHooks setupHooks;
 
     /// (word, score, baseScore) when the finger lifts with tiles selected.
     engine::Event<const std::string&, int, int> OnWordSelected;

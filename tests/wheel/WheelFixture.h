@@ -4,6 +4,7 @@
 #include "engine/audio/SoundManager.h"
 #include "engine/core/Time.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
 #include "game/battle/TileBuffs.h"
 #include "game/word/LetterUI.h"
