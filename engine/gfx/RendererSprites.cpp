@@ -213,6 +213,8 @@ const Renderer::Impl::SvgSource& LoadSvg(Renderer::Impl& im, const std::string& 
         why = "unreadable";
     else if (bytes->find("<svg") == std::string::npos)
         why = "not an SVG";
+    else if (bytes->find('>', bytes->find("<svg")) == std::string::npos || bytes->rfind("</svg>") == std::string::npos)
+        why = "cut short (no closing </svg>)"; // the SVG parser leaks on such files, so they stop here
     else
     {
         SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), int(bytes->size()));

@@ -284,7 +284,10 @@ TEST(Renderer, CanvasIsLetterboxedIntoAnyTargetShape)
         EXPECT_TRUE(Near(r.ReadPixel({530, 950}), "#102030"));
         // Outside the canvas: letterbox bars (if the target has any room there).
         Vec2 outside = r.PixelToCanvas({2, 2});
-        if (!kCanvasRect.Contains(outside)) EXPECT_TRUE(Near(r.ReadPixel(outside), "#000000"));
+        if (!kCanvasRect.Contains(outside))
+        {
+            EXPECT_TRUE(Near(r.ReadPixel(outside), "#000000"));
+        }
     }
 }
 

@@ -98,7 +98,10 @@ TEST(TextLayout, LinkRangesAndHitTestsCoverExactlyTheLinkCharacters)
         Vec2 mid{g.rect.x + g.rect.w * 0.5f, g.rect.y + g.rect.h * 0.5f};
         int expected = (i >= 5 && i < 14) ? 0 : (i >= 18 && i < 21) ? 1 : -1;
         EXPECT_EQ(g.link, expected) << i;
-        if (g.rect.w > 0) EXPECT_EQ(l.LinkAt(mid), expected) << i;
+        if (g.rect.w > 0)
+        {
+            EXPECT_EQ(l.LinkAt(mid), expected) << i;
+        }
     }
     EXPECT_EQ(l.LinkAt({-5, 5}), -1);
     EXPECT_EQ(l.LinkAt({5, l.blockSize().y + 5}), -1);
@@ -125,7 +128,10 @@ TEST(TextLayout, WrapsAtSpacesWithinTheWidthAndBreaksOverlongWordsBetweenLetters
     // Every word is on one line.
     const auto& gl = l.glyphs();
     for (size_t i = 1; i < gl.size(); ++i)
-        if (gl[i].codepoint != U' ' && gl[i - 1].codepoint != U' ') EXPECT_EQ(gl[i].rect.y, gl[i - 1].rect.y) << i;
+        if (gl[i].codepoint != U' ' && gl[i - 1].codepoint != U' ')
+        {
+            EXPECT_EQ(gl[i].rect.y, gl[i - 1].rect.y) << i;
+        }
 
     TextLayout narrow("unbreakable", 40.f);
     narrow.SetMaxWidth(60.f);
