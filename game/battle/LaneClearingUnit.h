@@ -30,7 +30,7 @@ public:
     std::string ownSideSprite = "battle/laneclear-up";
     std::string enemySideSprite = "battle/laneclear-down";
     std::string explosionEffect = "battle/explosion-big";
-    std::string explodeSound = "laneclear-explode";
+    std::string explodeSound = "troop-explode";
     engine::Rigidbody2D* rb = nullptr;
     /// The sprite the body shows now.
     std::string bodySprite;

@@ -35,9 +35,9 @@ engine::Random& Rng() { return engine::Engine::Current()->random(); }
 // Animator parameter ids: a stable number per name, as an animator would give.
 int ParamId(const char* name)
 {
-    int h = 17;
-    for (const char* p = name; *p; ++p) h = h * 31 + *p;
-    return h & 0x7fffffff;
+    uint32_t h = 17;
+    for (const char* p = name; *p; ++p) h = h * 31u + uint32_t(*p);
+    return int(h & 0x7fffffffu);
 }
 
 const engine::Color kBottomSide = engine::Color::FromHex("#3D8BFF");
