@@ -210,7 +210,9 @@ Routine DestroyLater(Ref<GameObject> target, float delay)
 
 void Destroy(GameObject* object, float delaySeconds)
 {
-    if (!object) return;
+    // An object already on its way out gets no timer: a component added to it now
+    // would outlive the teardown of the object's other components.
+    if (!object || object->isDestroyPending()) return;
     if (delaySeconds <= 0.f)
     {
         Destroy(object);
