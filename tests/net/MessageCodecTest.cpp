@@ -11,14 +11,13 @@ TEST(MessageCodec, MessagesSurviveTheirWireForm)
     options.customProperties = {{"C0", Value(1000)},
                                 {"ItemsEnabledList", Value(std::vector<bool>{true, false})}};
     options.lobbyProperties = {"C0"};
+    JoinRandomOptions search;
+    search.lobby = {"mmlobby", LobbyType::SqlFiltered};
+    search.sqlFilter = "C0 BETWEEN 930 AND 1070";
     const ClientMessage client[] = {
         msg::Connect{"Ada"},
         msg::CreateRoom{"", options, {"mmlobby", LobbyType::SqlFiltered}},
-        msg::JoinRandomRoom{{{"mmlobby", LobbyType::SqlFiltered},
-                             "C0 BETWEEN 930 AND 1070",
-                             {},
-                             0,
-                             MatchmakingMode::FillRoom}},
+        msg::JoinRandomRoom{search},
         msg::SetRoomFlags{false, std::nullopt},
         msg::Rpc{
             5, "RPC_LogPlayerPlayedWord", RpcTarget::All, {Value(1), Value("CAT"), Value(7), Value(5)}, 12.5},

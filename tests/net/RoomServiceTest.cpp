@@ -233,7 +233,10 @@ TEST_F(ServiceFixture, DefaultLobbyMatchesLobbyVisiblePropertiesByEquality)
     {
         SCOPED_TRACE(ErrorCodeName(c.result));
         auto joiner = Connect("j");
-        service.Handle(joiner, msg::JoinRandomRoom{{{}, c.filter, c.expected, 0, MatchmakingMode::FillRoom}});
+        JoinRandomOptions search;
+        search.sqlFilter = c.filter;
+        search.expectedProperties = c.expected;
+        service.Handle(joiner, msg::JoinRandomRoom{search});
         if (c.result == ErrorCode::Ok)
             EXPECT_EQ(Take<ev::JoinedRoom>(joiner).size(), 1u);
         else
