@@ -1,5 +1,8 @@
 #include "app/Headless.h"
 
+#include "engine/audio/SoundManager.h"
+#include "game/match/HeadlessMatch.h"
+
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -8,15 +11,34 @@ namespace app {
 
 int RunHeadless(engine::Engine& engine, const Options& options)
 {
-    // Until the match exists the headless loop shows that frames run.
-    const float dt = 1.f / 60.f;
-    for (int i = 1; i <= 300; ++i)
+    engine::SoundManager::Install(engine, /*openDevice=*/false);
+
+    lexiclaw::HeadlessMatchOptions match;
+    switch (options.play)
     {
-        engine.Step(dt);
-        if (options.speed) std::this_thread::sleep_for(std::chrono::duration<double>(dt / *options.speed));
-        if (i % 60 == 0) std::printf("frame %d, game time %.2f s\n", i, engine.time().time);
+    case Options::Play::Story: match.mode = lexiclaw::OfflineMode::Story; break;
+    case Options::Play::Fallback: match.mode = lexiclaw::OfflineMode::Fallback; break;
+    case Options::Play::Menu:
+    case Options::Play::Arcade: match.mode = lexiclaw::OfflineMode::Arcade; break;
     }
-    return 0;
+    match.storyLevel = options.storyLevel;
+    match.out = [](const std::string& line) {
+        std::fputs(line.c_str(), stdout);
+        std::fputc('\n', stdout);
+    };
+    using Clock = std::chrono::steady_clock;
+    const auto wallStart = Clock::now();
+    if (options.speed && *options.speed > 0)
+    {
+        const double speed = *options.speed;
+        match.onFrame = [wallStart, speed](double simulated) {
+            std::this_thread::sleep_until(wallStart + std::chrono::duration_cast<Clock::duration>(
+                                                          std::chrono::duration<double>(simulated / speed)));
+        };
+    }
+    const lexiclaw::HeadlessMatchResult result = lexiclaw::RunHeadlessMatch(engine, match);
+    std::fflush(stdout);
+    return result.finished ? 0 : 1;
 }
 
 } // namespace app

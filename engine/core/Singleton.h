@@ -16,11 +16,14 @@ public:
     /// The instance, or nullptr when none is loaded.
     static T* Instance()
     {
-        if (T* t = Cache().Get()) return t;
         Engine* e = Engine::Current();
+        // Several engines may share a process (two devices in one test); a cached
+        // instance only answers for the engine it was found in.
+        if (T* t = Cache().Get(); t && CacheEngine() == e) return t;
         if (!e) return nullptr;
         T* found = e->scenes().template FindObjectOfType<T>(true);
         Cache() = Ref<T>(found);
+        CacheEngine() = e;
         return found;
     }
     static bool HasInstance() { return Instance() != nullptr; }
@@ -31,6 +34,11 @@ protected:
         static Ref<T> ref;
         return ref;
     }
+    static Engine*& CacheEngine()
+    {
+        static Engine* engine = nullptr;
+        return engine;
+    }
 };
 
 template <typename T>
@@ -40,7 +48,7 @@ public:
     void Awake() final
     {
         T* self = static_cast<T*>(this);
-        T* existing = Singleton<T>::Cache().Get();
+        T* existing = Singleton<T>::CacheEngine() == Engine::Current() ? Singleton<T>::Cache().Get() : nullptr;
         if (existing && existing != self)
         {
             m_duplicate = true;
@@ -49,6 +57,7 @@ public:
             return;
         }
         Singleton<T>::Cache() = Ref<T>(self);
+        Singleton<T>::CacheEngine() = Engine::Current();
         Transform* root = &this->transform();
         while (root->parent()) root = root->parent();
         DontDestroyOnLoad(&root->gameObject());

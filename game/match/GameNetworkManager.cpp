@@ -1,0 +1,443 @@
+#include "game/match/GameNetworkManager.h"
+
+#include "engine/audio/SoundManager.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Prefabs.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+#include "engine/net/Network.h"
+#include "engine/net/NetworkView.h"
+#include "game/battle/BattleBoard.h"
+#include "game/battle/BattlePrefabs.h"
+#include "game/battle/PlayerData.h"
+#include "game/battle/TroopMaster.h"
+#include "game/match/ActionLogManager.h"
+#include "game/match/AIPlayer.h"
+#include "game/match/GameManager.h"
+#include "game/match/GameUIManagerStub.h"
+#include "game/match/MatchKeys.h"
+#include "game/match/PlayerNetwork.h"
+#include "game/match/UsedWordManager.h"
+#include "game/word/GameController.h"
+#include "game/word/LetterWheel.h"
+#include "game/word/MatchSettingKeys.h"
+#include "game/word/StringTools.h"
+
+#include <cmath>
+
+namespace lexiclaw {
+
+using engine::net::Network;
+using engine::net::RpcTarget;
+using engine::net::Value;
+using engine::net::ValueArray;
+
+void RegisterMatchPrefabs(engine::Engine& engine)
+{
+    engine::Prefabs& prefabs = engine.prefabs();
+    RegisterBattlePrefabs(prefabs);
+    if (!prefabs.Has(MatchKeys::PlayerP1Prefab))
+        prefabs.Register(MatchKeys::PlayerP1Prefab, [](engine::GameObject& go) {
+            go.SetTag("Player");
+            go.SetName("ExpVocPlayerP1");
+            go.AddComponent<engine::net::NetworkView>();
+            go.AddComponent<PlayerData>(0);
+        });
+    if (!prefabs.Has(MatchKeys::PlayerP2Prefab))
+        prefabs.Register(MatchKeys::PlayerP2Prefab, [](engine::GameObject& go) {
+            go.SetTag("Player");
+            go.SetName("ExpVocPlayerP2");
+            go.AddComponent<engine::net::NetworkView>();
+            go.AddComponent<PlayerData>(1);
+            go.AddComponent<AIPlayer>();
+        });
+}
+
+Network* GameNetworkManager::network() const { return Network::Current(); }
+
+bool GameNetworkManager::IsOffline() const
+{
+    const Network* net = network();
+    return !net || net->offlineMode();
+}
+
+bool GameNetworkManager::IsMaster() const
+{
+    const Network* net = network();
+    return !net || net->isMasterClient();
+}
+
+void GameNetworkManager::Awake()
+{
+    if (!components.gameManager) components.gameManager = gameObject().GetComponent<GameManager>();
+    auto* view = gameObject().GetComponent<engine::net::NetworkView>();
+    if (!view) view = gameObject().AddComponent<engine::net::NetworkView>();
+    components.view = view;
+    if (Network* net = network()) net->AttachSceneView(*view, MatchKeys::GameNetworkManagerViewId);
+
+    engine::Ref<GameNetworkManager> self(this);
+    view->OnRpc(MatchKeys::RPC_StartGame, [self] { if (self) self->RPC_StartGame(); });
+    view->OnRpc(MatchKeys::RPC_Game_End, [self] { if (self) self->RPC_Game_End(); });
+    view->OnRpc(MatchKeys::RPC_RestartMatch, [self] { if (self) self->RPC_RestartMatch(); });
+    view->OnRpc(MatchKeys::RPC_Disconnect, [self] { if (self) self->RPC_Disconnect(); });
+    view->OnRpc(MatchKeys::RPC_ResetPlayersPositions, [self] { if (self) self->RPC_ResetPlayersPositions(); });
+    view->OnRpc(MatchKeys::RPC_HalfAllTroopsHealth, [self] { if (self) self->RPC_HalfAllTroopsHealth(); });
+    view->OnRpc<int32_t>(MatchKeys::RPC_HalfAllEnemyTroopsHealth, [self](int32_t id) {
+        if (self) self->RPC_HalfAllEnemyTroopsHealth(id);
+    });
+    view->OnRpc<int32_t>(MatchKeys::RPC_FreezeRandomEnemyTile, [self](int32_t id) {
+        if (self) self->RPC_FreezeRandomEnemyTile(id);
+    });
+    view->OnRpc<int32_t>(MatchKeys::RPC_UnFreezeRandomEnemyTile, [self](int32_t id) {
+        if (self) self->RPC_UnFreezeRandomEnemyTile(id);
+    });
+    view->OnRpc<int32_t, std::string, int32_t, int32_t>(
+        MatchKeys::RPC_LogPlayerPlayedWord, [self](int32_t owner, const std::string& word, int32_t score, int32_t base) {
+            if (self) self->RPC_LogPlayerPlayedWord(owner, word, score, base);
+        });
+}
+
+void GameNetworkManager::OnEnable()
+{
+    if (Network* net = network())
+    {
+        net->AddCallbackTarget(this);
+        m_registered = net;
+    }
+}
+
+void GameNetworkManager::OnDisable()
+{
+    if (m_registered) m_registered->RemoveCallbackTarget(this);
+    m_registered = nullptr;
+}
+
+void GameNetworkManager::Send(const char* rpc, RpcTarget target, ValueArray args)
+{
+    engine::net::NetworkView* view = components.view.Get();
+    Network* net = network();
+    if (!view || !net || !net->inRoom())
+    {
+        engine::Log::Warn("[GameNetworkManager.Send] {} not sent: no room", rpc);
+        return;
+    }
+    view->SendRpc(rpc, target, std::move(args));
+}
+
+void GameNetworkManager::SetGameInProgress(bool value)
+{
+    components.bGameInProgress = value;
+    if (GameController* gc = GameController::Instance()) gc->bGameInProgress = value;
+}
+
+// ---------------------------------------------------------------- players
+
+void GameNetworkManager::CreatePlayers()
+{
+    Network* net = network();
+    if (!net || !net->inRoom())
+    {
+        engine::Log::Error("[GameNetworkManager.CreatePlayers] no room to create the players in");
+        return;
+    }
+    if (net->offlineMode())
+    {
+        net->Instantiate(MatchKeys::PlayerP1Prefab, components.firstPlayerStartPosition, 0.f);
+        net->Instantiate(MatchKeys::PlayerP2Prefab, components.secondPlayerStartPosition, 0.f);
+    }
+    else
+    {
+        const bool master = net->isMasterClient();
+        net->Instantiate(MatchKeys::PlayerP1Prefab,
+                         master ? components.firstPlayerStartPosition : components.secondPlayerStartPosition, 0.f,
+                         ValueArray{Value(int32_t(master ? 0 : 1))});
+        if (ActionLogManager* log = ActionLogManager::Instance())
+            log->SendMessageToActionLog(master ? "Player 1 created." : "Player 2 created.", ActionLogType::Default);
+    }
+    FindPlayers();
+}
+
+void GameNetworkManager::FindPlayers()
+{
+    engine::Engine* e = engine::Engine::Current();
+    if (!e) return;
+    for (PlayerData* p : e->scenes().FindObjectsOfType<PlayerData>())
+    {
+        if (!p->gameObject().CompareTag("Player") || p->isDestroyPending()) continue;
+        // The network number is read on enable; an object built this frame may not have it yet.
+        int id = p->playerID;
+        if (auto* v = p->gameObject().GetComponent<engine::net::NetworkView>(); v && !v->instantiationData().empty())
+            id = v->instantiationData()[0].AsInt(id);
+        if (id == 0 || id == 1) components.players[size_t(id)] = p;
+    }
+}
+
+PlayerData* GameNetworkManager::GetPlayer(int index)
+{
+    if (index < 0 || index > 1) return nullptr;
+    if (!components.players[size_t(index)]) FindPlayers();
+    return components.players[size_t(index)].Get();
+}
+
+Value GameNetworkManager::GetRoomProperties(const std::string& id) const
+{
+    const Network* net = network();
+    return net ? net->GetRoomProperty(id) : Value{};
+}
+
+// ---------------------------------------------------------------- start and end
+
+void GameNetworkManager::TimerEnd_StartGame()
+{
+    if (IsMaster()) Send(MatchKeys::RPC_StartGame, RpcTarget::All);
+}
+
+void GameNetworkManager::RPC_StartGame()
+{
+    GameManager* gm = components.gameManager.Get();
+    if (gm) gm->isGameActive = true;
+    SetGameInProgress(true);
+    if (GameController* gc = GameController::Instance()) gc->StartLevel();
+    if (gm && gm->components.uIManager) gm->components.uIManager->ShowScreen("game");
+    ClearOwnRematch();
+    if (engine::Engine* e = engine::Engine::Current()) engine::SoundManager::Of(*e).PlayMusic(GameManager::kMusicCue);
+}
+
+void GameNetworkManager::ClearOwnRematch()
+{
+    Network* net = network();
+    if (!net || !net->inRoom()) return;
+    GameController* gc = GameController::Instance();
+    const int me = (IsMaster() || IsOffline()) ? 0 : 1;
+    if (!GetPlayer(me) && gc)
+    {
+        Invoke([self = engine::Ref<GameNetworkManager>(this)] { if (self) self->ClearOwnRematch(); }, 1.f);
+        return;
+    }
+    net->SetPlayerProperties({{MatchKeys::Rematch, Value{}}});
+}
+
+void GameNetworkManager::OnGame_Ended() { Send(MatchKeys::RPC_Game_End, RpcTarget::All); }
+
+void GameNetworkManager::OnGame_Started()
+{
+    SetGameInProgress(true);
+    ClearOwnRematch();
+}
+
+void GameNetworkManager::RPC_Game_End()
+{
+    SetGameInProgress(false);
+    GameManager* gm = components.gameManager.Get();
+    if (!gm) return;
+    const auto& c = gm->components;
+    if (c.firstPlayerScore >= c.scoreToWin) gm->EndGame(Winner::FirstPlayer);
+    else if (c.secondPlayerScore >= c.scoreToWin) gm->EndGame(Winner::SecondPlayer);
+}
+
+// ---------------------------------------------------------------- rematch and restart
+
+void GameNetworkManager::AgreeToRematch()
+{
+    if (Network* net = network()) net->SetPlayerProperties({{MatchKeys::Rematch, Value(int32_t(1))}});
+}
+
+void GameNetworkManager::OnPlayerPropertiesChanged(const engine::net::PlayerInfo&, const engine::net::Properties& changed)
+{
+    if (!changed.count(MatchKeys::Rematch)) return;
+    const Network* net = network();
+    if (!net || !net->inRoom()) return;
+    int agreed = 0;
+    for (const auto* p : net->players())
+    {
+        auto it = p->properties.find(MatchKeys::Rematch);
+        if (it != p->properties.end() && it->second.AsInt() == 1) ++agreed;
+    }
+    if (agreed == 2) RestartGame();
+}
+
+void GameNetworkManager::RestartGame()
+{
+    const Network* net = network();
+    if (IsOffline() || (net && net->inRoom() && net->playerCount() > 1))
+        Send(MatchKeys::RPC_RestartMatch, RpcTarget::All);
+    else
+        Disconect();
+}
+
+void GameNetworkManager::RPC_RestartMatch()
+{
+    engine::Log::Info("[GameNetworkManager.RPC_RestartMatch] Restart Game");
+    SetGameInProgress(false);
+    if (PlayerNetwork* pn = PlayerNetwork::Instance()) pn->OnRestartMatch();
+    Network* net = network();
+    if (net && net->inRoom()) net->SetRoomOpen(false);
+    if (IsMaster()) Transition(MatchKeys::GameScene);
+}
+
+void GameNetworkManager::Transition(const std::string& scene)
+{
+    // Both clients send the restart; the scene is loaded once.
+    if (m_transitionRequested) return;
+    m_transitionRequested = true;
+    if (transitionToScene)
+        transitionToScene(scene);
+    else if (engine::Engine* e = engine::Engine::Current())
+        e->scenes().LoadScene(scene);
+}
+
+// ---------------------------------------------------------------- leaving
+
+void GameNetworkManager::Disconect()
+{
+    SetGameInProgress(false);
+    Network* net = network();
+    if (net && net->inRoom() && !net->offlineMode()) Send(MatchKeys::RPC_Disconnect, RpcTarget::Others);
+    if (net && net->inRoom()) net->LeaveRoom(true);
+    if (net && net->IsConnected()) net->Disconnect();
+    if (PlayerNetwork* pn = PlayerNetwork::Instance())
+    {
+        pn->bPlayersAreLoaded = false;
+        engine::Destroy(&pn->gameObject());
+    }
+}
+
+void GameNetworkManager::ExitGame()
+{
+    Disconect();
+    Transition(MatchKeys::MenuScene);
+}
+
+void GameNetworkManager::OnGame_Surrender()
+{
+    Network* net = network();
+    if (net && net->inRoom() && !net->offlineMode()) Send(MatchKeys::RPC_Disconnect, RpcTarget::Others);
+    engine::Log::Info("[GameNetworkManager.OnGame_Surrender] Player quit game");
+    SetGameInProgress(false);
+    if (GameManager* gm = components.gameManager.Get())
+    {
+        gm->isGameActive = false;
+        gm->EndGame(Winner::SelfLeave);
+    }
+}
+
+void GameNetworkManager::RPC_Disconnect()
+{
+    engine::Log::Info("[GameNetworkManager.RPC_Disconnect] Opponent quit game");
+    SetGameInProgress(false);
+    GameManager* gm = components.gameManager.Get();
+    // Leaving from the end screen is how every match is left; it must not turn a
+    // finished match into a second result (a win for whoever stays).
+    if (gm && gm->matchEnded)
+    {
+        engine::Log::Info("[GameNetworkManager.RPC_Disconnect] the match had already ended");
+        return;
+    }
+    if (gm)
+    {
+        gm->isGameActive = false;
+        gm->EndGame(Winner::EnemyLeave);
+    }
+}
+
+void GameNetworkManager::OnPlayerLeftRoom(const engine::net::PlayerInfo&) { RPC_Disconnect(); }
+
+void GameNetworkManager::OnDisconnected(engine::net::DisconnectCause cause)
+{
+    // Our own Disconect() already left the room and chose where to go.
+    if (cause == engine::net::DisconnectCause::ByClient) return;
+    SetGameInProgress(false);
+    Network* net = network();
+    if (net && net->inRoom()) net->LeaveRoom(false);
+    if (net && net->IsConnected()) net->Disconnect();
+    if (PlayerNetwork* pn = PlayerNetwork::Instance()) engine::Destroy(&pn->gameObject());
+    Transition(MatchKeys::MenuScene);
+    if (engine::Engine* e = engine::Engine::Current()) engine::SoundManager::Of(*e).StopAll();
+}
+
+// ---------------------------------------------------------------- positions and item effects
+
+void GameNetworkManager::ResetPlayersPositions()
+{
+    FindPlayers();
+    Send(MatchKeys::RPC_ResetPlayersPositions, RpcTarget::All);
+}
+
+void GameNetworkManager::RPC_ResetPlayersPositions()
+{
+    if (PlayerData* p = GetPlayer(0)) p->transform().SetPosition(components.firstPlayerStartPosition);
+    if (PlayerData* p = GetPlayer(1)) p->transform().SetPosition(components.secondPlayerStartPosition);
+}
+
+void GameNetworkManager::HalfAllTroopsHealth() { Send(MatchKeys::RPC_HalfAllTroopsHealth, RpcTarget::MasterClient); }
+
+void GameNetworkManager::HalfAllEnemyTroopsHealth(int playerID)
+{
+    Send(MatchKeys::RPC_HalfAllEnemyTroopsHealth, RpcTarget::All, ValueArray{Value(int32_t(playerID))});
+}
+
+void GameNetworkManager::FreezeRandomEnemyTile(int playerID)
+{
+    Send(MatchKeys::RPC_FreezeRandomEnemyTile, RpcTarget::All, ValueArray{Value(int32_t(playerID))});
+}
+
+void GameNetworkManager::UnFreezeRandomEnemyTile(int playerID)
+{
+    Send(MatchKeys::RPC_UnFreezeRandomEnemyTile, RpcTarget::All, ValueArray{Value(int32_t(playerID))});
+}
+
+namespace {
+
+void HalveTroops(const std::optional<int>& sparedOwner)
+{
+    for (TroopMaster* t : Board().AllTroops())
+    {
+        if (!t || (sparedOwner && t->ownerID == *sparedOwner)) continue;
+        const int h = t->Health();
+        if (h > 0) t->Damage(int(std::ceil(h / 2.0)));
+    }
+}
+
+} // namespace
+
+void GameNetworkManager::RPC_HalfAllTroopsHealth() { HalveTroops(std::nullopt); }
+void GameNetworkManager::RPC_HalfAllEnemyTroopsHealth(int playerID) { HalveTroops(playerID); }
+
+void GameNetworkManager::RPC_FreezeRandomEnemyTile(int playerID)
+{
+    const int me = UsedWordManager::LocalPlayerNumber();
+    if (playerID == me)
+    {
+        if (engine::Engine* e = engine::Engine::Current())
+            if (LetterWheel* wheel = e->scenes().FindObjectOfType<LetterWheel>()) wheel->AddDeuff_FreezeTile();
+    }
+    else if (opponentFrozenChanged)
+        opponentFrozenChanged(true);
+}
+
+void GameNetworkManager::RPC_UnFreezeRandomEnemyTile(int playerID)
+{
+    if (playerID != UsedWordManager::LocalPlayerNumber() && opponentFrozenChanged) opponentFrozenChanged(false);
+}
+
+// ---------------------------------------------------------------- words
+
+void GameNetworkManager::LogPlayerPlayedWord(int playerID, const std::string& word, int score, int baseScore)
+{
+    Send(MatchKeys::RPC_LogPlayerPlayedWord, RpcTarget::All,
+         ValueArray{Value(int32_t(playerID)), Value(word), Value(int32_t(score)), Value(int32_t(baseScore))});
+}
+
+void GameNetworkManager::RPC_LogPlayerPlayedWord(int ownerId, const std::string& word, int score, int baseScore)
+{
+    UsedWordManager* uwm = UsedWordManager::Instance();
+    if (!uwm) return;
+    uwm->RegisterUsedWord(ownerId, word, score, baseScore);
+    GameController* gc = GameController::Instance();
+    if (gc && gc->m_uniqueWordsOnly && ownerId != UsedWordManager::LocalPlayerNumber())
+        uwm->LogUsedWord(StringTools::ToUpper(word), score, baseScore, ownerId, UsedWordType::Default);
+}
+
+} // namespace lexiclaw

@@ -1,0 +1,155 @@
+#include "game/match/HeadlessMatch.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/SceneManager.h"
+#include "game/battle/BattleBoard.h"
+#include "game/battle/PlayerData.h"
+#include "game/battle/TroopMaster.h"
+#include "game/match/GameManager.h"
+#include "game/match/GameUIManagerStub.h"
+#include "game/match/UsedWordManager.h"
+#include "game/word/GameController.h"
+#include "game/word/StringTools.h"
+
+#include <xxhash.h>
+
+#include <set>
+
+namespace lexiclaw {
+
+namespace {
+
+constexpr float kFrame = 1.f / 60.f;
+
+std::string Letters(const GameController& gc)
+{
+    std::string s;
+    for (const auto& t : gc.currentLetterList) s += StringTools::ToUpper(t.letter);
+    return s;
+}
+
+} // namespace
+
+HeadlessMatchResult RunHeadlessMatch(engine::Engine& engine, const HeadlessMatchOptions& options)
+{
+    HeadlessMatchResult result;
+    const auto say = [&](const std::string& line) {
+        if (options.out) options.out(line);
+    };
+
+    MatchLaunch& launch = MatchLaunch::Of(engine);
+    launch.dictionary = SharedShippedDictionary(engine);
+    launch.botOnHumanSeat = true;
+    launch.seatDifficulty[0] = options.difficulty[0];
+    launch.seatDifficulty[1] = options.difficulty[1];
+    StartOfflineMatch(engine, options.mode, options.storyLevel);
+
+    const char* modeName = options.mode == OfflineMode::Arcade ? "arcade"
+                           : options.mode == OfflineMode::Fallback ? "fallback"
+                                                                   : "story";
+    say(std::string("match: ") + modeName + (options.mode == OfflineMode::Story ? " level " + std::to_string(options.storyLevel) : ""));
+
+    std::set<uint64_t> seenGroups;
+    size_t seenWords[2] = {0, 0};
+    int lastDeal = -1;
+    int lastHealth[2] = {-1, -1};
+    bool started = false;
+    bool timeRuled = false;
+    double playStart = 0;
+    std::string hashInput;
+
+    const uint64_t maxFrames = uint64_t((options.maxMatchSeconds + 60.f) / kFrame) * 2;
+    for (uint64_t frame = 0; frame < maxFrames; ++frame)
+    {
+        engine.Step(kFrame);
+        ++result.frames;
+        result.simulatedSeconds += kFrame;
+        if (options.onFrame) options.onFrame(result.simulatedSeconds);
+
+        GameManager* gm = GameManager::Instance();
+        GameController* gc = GameController::Instance();
+        if (!gm || !gc) continue;
+        const double t = engine.time().time;
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "[%7.2f] ", started ? t - playStart : 0.0);
+
+        if (gm->isGameActive && !started)
+        {
+            started = true;
+            playStart = t;
+            say("play starts: health " + std::to_string(gc->playerMaxHealth) + ", round clock " +
+                (gc->m_gameTimer > 0 ? std::to_string(int(gc->m_gameTimer)) + " s" : std::string("off")));
+        }
+        if (gc->numRoundsOfTiles != lastDeal && started && !gc->currentLetterList.empty())
+        {
+            lastDeal = gc->numRoundsOfTiles;
+            ++result.deals;
+            say(std::string(stamp) + "deal " + std::to_string(result.deals) + ": " + Letters(*gc));
+            hashInput += "D" + Letters(*gc);
+        }
+        if (UsedWordManager* used = UsedWordManager::Instance())
+        {
+            const std::vector<WordScore>* lists[2] = {&used->player1PlayedWords, &used->player2PlayedWords};
+            for (int p = 0; p < 2; ++p)
+                for (; seenWords[p] < lists[p]->size(); ++seenWords[p])
+                {
+                    const WordScore& w = (*lists[p])[seenWords[p]];
+                    ++result.wordsPlayed[p];
+                    say(std::string(stamp) + "word: player " + std::to_string(p) + " " + w.word + " (" + std::to_string(w.score) + ")");
+                    hashInput += "W" + std::to_string(p) + w.word + std::to_string(w.score);
+                }
+        }
+        BattleBoard& board = Board();
+        for (TroopMaster* tm : board.AllTroops())
+        {
+            if (!tm || !tm->isInitialised() || !seenGroups.insert(tm->InstanceId()).second) continue;
+            say(std::string(stamp) + "group: player " + std::to_string(tm->ownerID) + " lane " + board.LaneLetter(tm->myLane) +
+                " health " + std::to_string(tm->Health()) + (tm->m_isPalindrome ? " (palindrome)" : ""));
+            hashInput += "G" + std::to_string(tm->ownerID) + std::to_string(tm->myLane) + std::to_string(tm->Health());
+        }
+        for (int p = 0; p < 2; ++p)
+            if (PlayerData* pd = board.GetPlayer(p))
+            {
+                const int h = pd->GetPlayerHealth();
+                if (lastHealth[p] >= 0 && h < lastHealth[p])
+                {
+                    say(std::string(stamp) + "hit: player " + std::to_string(p) + "'s house takes " +
+                        std::to_string(lastHealth[p] - h) + ", " + std::to_string(h) + " left");
+                    hashInput += "H" + std::to_string(p) + std::to_string(h);
+                }
+                lastHealth[p] = h;
+                result.houseHealth[p] = h;
+            }
+        if (started && board.arcadeScore > 0) result.houseHealth[1] = std::max(result.houseHealth[1], 0);
+
+        if (gm->matchEnded)
+        {
+            result.finished = true;
+            result.winner = gm->components.uIManager ? gm->components.uIManager->endWinner : Winner::FirstPlayer;
+            result.winnerPlayer = gm->components.firstPlayerScore >= gm->components.scoreToWin ? 0 : 1;
+            if (result.winner == Winner::EnemyLeave) result.winnerPlayer = 0;
+            if (result.winner == Winner::SelfLeave) result.winnerPlayer = 1;
+            break;
+        }
+        if (started && !timeRuled && gm->isGameActive && t - playStart > options.maxMatchSeconds)
+        {
+            timeRuled = true;
+            say(std::string(stamp) + "time limit: the round clock's rule decides");
+            gm->OnRound_End(GameManager::RoundTimerLoser(lastHealth[0], lastHealth[1]));
+        }
+    }
+
+    const int arcade = Board().arcadeScore;
+    if (GameController* gc = GameController::Instance(); gc && gc->isPlayingArcadeMode)
+        say("arcade score: " + std::to_string(arcade));
+    say("result: " + std::to_string(result.wordsPlayed[0]) + " words against " + std::to_string(result.wordsPlayed[1]) +
+        ", houses " + std::to_string(std::max(0, lastHealth[0])) + " and " + std::to_string(std::max(0, lastHealth[1])) +
+        ", " + std::to_string(result.deals) + " deals");
+    hashInput += "E" + std::to_string(result.winnerPlayer) + "A" + std::to_string(arcade) + "F" + std::to_string(result.frames);
+    result.stateHash = XXH64(hashInput.data(), hashInput.size(), 0);
+    say(result.winnerPlayer >= 0 ? "winner: player " + std::to_string(result.winnerPlayer) : std::string("winner: none"));
+    return result;
+}
+
+} // namespace lexiclaw

@@ -1,0 +1,214 @@
+#include "game/match/MatchScene.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+#include "engine/net/Network.h"
+#include "game/battle/BattleBoard.h"
+#include "game/battle/BattlePrefabs.h"
+#include "game/battle/PlayerData.h"
+#include "game/match/AIDifficultyTable.h"
+#include "game/match/AIPlayer.h"
+#include "game/match/ActionLogManager.h"
+#include "game/match/CountdownTimer.h"
+#include "game/match/GameManager.h"
+#include "game/match/GameNetworkManager.h"
+#include "game/match/GameUIManagerStub.h"
+#include "game/match/MatchKeys.h"
+#include "game/match/NetworkMatchRoom.h"
+#include "game/match/PlayerNetwork.h"
+#include "game/match/UsedWordManager.h"
+#include "game/match/WordSubmission.h"
+#include "game/profile/PlayerLocalData.h"
+#include "game/word/GameController.h"
+#include "game/word/JumbleSolver.h"
+#include "game/word/LevelData.h"
+#include "game/word/LevelDataController.h"
+#include "game/word/MatchSettings.h"
+#include "game/word/WordDictionary.h"
+
+namespace lexiclaw {
+
+namespace {
+constexpr const char* kFallbackLevelFile = "levels/multiplayer/mp_standard.json";
+}
+
+MatchLaunch& MatchLaunch::Of(engine::Engine& engine)
+{
+    if (MatchLaunch* l = engine.GetService<MatchLaunch>()) return *l;
+    return engine.SetService(std::make_shared<MatchLaunch>());
+}
+
+std::shared_ptr<const WordDictionary> SharedShippedDictionary(engine::Engine& engine)
+{
+    static std::shared_ptr<const WordDictionary> dict;
+    if (dict) return dict;
+    const JumbleSolver::Files files;
+    auto& res = engine.resources();
+    const auto full = res.LoadText(files.fullDictionaryFile);
+    const auto normal = res.LoadText(files.normalAnagramWordFile);
+    const auto easy = res.LoadText(files.easyAnagramWordFile);
+    dict = WordDictionary::Build(full.value_or(""), normal.value_or(""), easy.value_or(""));
+    return dict;
+}
+
+void BuildMatchScene(engine::Scene& scene)
+{
+    engine::Engine* e = engine::Engine::Current();
+    if (!e)
+    {
+        engine::Log::Error("[MatchScene.Build] no engine");
+        return;
+    }
+    MatchLaunch& launch = MatchLaunch::Of(*e);
+    engine::net::Network* net = engine::net::Network::Current();
+    if (!net) net = &engine::net::Network::Install(*e);
+    NetworkMatchRoom::Install(*e, *net);
+    RegisterMatchPrefabs(*e);
+
+    engine::GameObject* words = scene.CreateObject("JumbleSolver");
+    if (launch.dictionary) words->AddComponent<JumbleSolver>(launch.dictionary);
+    else words->AddComponent<JumbleSolver>();
+
+    auto* catalogue = scene.CreateObject("LevelDataController")->AddComponent<LevelDataController>();
+    catalogue->selectedLevelIndex = launch.selectedLevelIndex;
+
+    engine::GameObject* controllerObj = scene.CreateObject("GameController");
+    GameController* gc = controllerObj->AddComponent<GameController>();
+    controllerObj->AddComponent<WordSubmission>();
+
+    const BattleStage stage = BuildBattleStage(scene, {"A"});
+
+    engine::GameObject* managerObj = scene.CreateObject("GameManager");
+    managerObj->AddComponent<GameUIManagerBase>();
+    managerObj->AddComponent<CountdownTimer>();
+    managerObj->AddComponent<GameRoundTimer>();
+    auto* nm = managerObj->AddComponent<GameNetworkManager>();
+    auto* gm = managerObj->AddComponent<GameManager>();
+    nm->components.gameManager = gm;
+    gm->components.networkManager = nm;
+    nm->components.firstPlayerStartPosition = stage.board->localPlayer_SpawnTransform;
+    nm->components.secondPlayerStartPosition = stage.board->enemyPlayer_SpawnTransform;
+    scene.CreateObject("UsedWordManager")->AddComponent<UsedWordManager>();
+    scene.CreateObject("ActionLogManager")->AddComponent<ActionLogManager>();
+    scene.CreateObject("AIDifficultyTable")->AddComponent<AIDifficultyTable>();
+
+    if (launch.decorate) launch.decorate(scene);
+
+    // The match screen may have replaced the plain screen; the manager talks to the
+    // most derived one it finds.
+    for (auto* ui : managerObj->GetComponents<GameUIManagerBase>()) gm->components.uIManager = ui;
+
+    const engine::Ref<GameNetworkManager> nmRef(nm);
+    const engine::Ref<GameManager> gmRef(gm);
+    const engine::Ref<GameController> gcRef(gc);
+
+    gc->hooks.createPlayers = [nmRef, e] {
+        GameNetworkManager* n = nmRef.Get();
+        if (!n) return;
+        n->CreatePlayers();
+        const MatchLaunch& l = MatchLaunch::Of(*e);
+        for (int seat = 0; seat < 2; ++seat)
+        {
+            PlayerData* p = n->GetPlayer(seat);
+            if (!p) continue;
+            AIPlayer* ai = p->gameObject().GetComponent<AIPlayer>();
+            if (!ai && seat == 0 && l.botOnHumanSeat && n->IsOffline())
+            {
+                ai = p->gameObject().AddComponent<AIPlayer>();
+                ai->drivesHumanSeat = true;
+            }
+            if (ai) ai->difficultyOverride = l.seatDifficulty[seat];
+        }
+    };
+    const auto previousWheel = gc->hooks.setupWheel;
+    gc->hooks.setupWheel = [previousWheel, gcRef, e] {
+        GameController* g = gcRef.Get();
+        if (!g) return;
+        if (UsedWordManager* used = UsedWordManager::Instance()) used->ClearUsedWordList();
+        if (previousWheel) previousWheel();
+        else g->GetLettersFromServer();
+        if (!g->room().IsOffline()) return;
+        for (AIPlayer* ai : e->scenes().FindObjectsOfType<AIPlayer>()) ai->GetNewWordList(g->currentLetterList);
+    };
+    gc->hooks.isGameInProgress = [nmRef] { return nmRef && nmRef->bGameInProgress(); };
+    gc->hooks.isMatchmakingFallback = [] {
+        const PlayerNetwork* pn = PlayerNetwork::Instance();
+        return pn && pn->bPlayingAgainstBot && pn->bPlayingMMBot;
+    };
+    gc->hooks.playerRating = [] {
+        const PlayerLocalData* p = PlayerLocalData::Instance();
+        return p ? p->MMR() : PlayerLocalData::kDefaultMMR;
+    };
+    gc->hooks.incrementStatistic = [](const std::string& name) {
+        PlayerLocalData* p = PlayerLocalData::Instance();
+        if (!p) return;
+        if (auto c = PlayerStats::ParseCategory(name)) p->Stats().Increment(*c);
+    };
+
+    BattleHooks& bh = stage.board->hooks;
+    bh.onRoundEnd = [gmRef](int loser) { if (gmRef) gmRef->OnRound_End(loser); };
+    bh.matchDecided = [gmRef] { return gmRef && gmRef->IsRoundLast(); };
+    bh.resetPlayersPositions = [nmRef] { if (nmRef) nmRef->ResetPlayersPositions(); };
+    bh.isGameActive = [gmRef] { return gmRef && gmRef->isGameActive; };
+    bh.logAction = [](const std::string& text, bool playerDamage) {
+        if (ActionLogManager* log = ActionLogManager::Instance())
+            log->SendMessageToActionLog(text, playerDamage ? ActionLogType::PlayerDamage : ActionLogType::Default);
+    };
+    if (UsedWordManager* used = UsedWordManager::Instance()) used->ClearUsedWords();
+}
+
+void RegisterMatchScene(engine::Engine& engine)
+{
+    if (!engine.scenes().IsRegistered(MatchKeys::GameScene)) engine.scenes().Register(MatchKeys::GameScene, BuildMatchScene);
+}
+
+void StartOfflineMatch(engine::Engine& engine, OfflineMode mode, int storyLevel)
+{
+    RegisterMatchScene(engine);
+    engine::net::Network* net = engine::net::Network::Current();
+    if (!net) net = &engine::net::Network::Install(engine);
+    NetworkMatchRoom::Install(engine, *net);
+    net->SetOfflineMode(true);
+
+    // The fallback's room carries the online match settings, as the menu writes them
+    // when it creates that room.
+    engine::net::Properties roomProps;
+    if (mode == OfflineMode::Fallback)
+    {
+        const auto text = engine.resources().LoadText(kFallbackLevelFile);
+        if (text)
+        {
+            LevelData level(*text, kFallbackLevelFile);
+            level.Load();
+            const PlayerLocalData* profile = PlayerLocalData::Instance();
+            const int rating = profile ? profile->MMR() : PlayerLocalData::kDefaultMMR;
+            for (const auto& [k, v] : MatchSettings::FallbackRoomProperties(level, {}, rating))
+                roomProps[k] = NetworkMatchRoom::ToValue(v);
+        }
+        else
+            engine::Log::Error("[MatchScene.StartOfflineMatch] no multiplayer level '{}'", kFallbackLevelFile);
+    }
+    if (!net->inRoom())
+    {
+        engine::net::RoomOptions options;
+        options.maxPlayers = 2;
+        options.customProperties = std::move(roomProps);
+        net->CreateRoom("local", options);
+    }
+    else if (!roomProps.empty())
+        net->SetRoomProperties(roomProps);
+
+    PlayerNetwork* pn = PlayerNetwork::Instance();
+    if (!pn) pn = PlayerNetwork::Create(engine.scenes().ActiveScene());
+    pn->bPlayingAgainstBot = mode != OfflineMode::Story;
+    pn->bPlayingMMBot = mode == OfflineMode::Fallback;
+    pn->OnRestartMatch(); // listens for the match scene once
+    MatchLaunch::Of(engine).selectedLevelIndex = std::max(0, storyLevel - 1);
+    engine.scenes().LoadScene(MatchKeys::GameScene);
+}
+
+} // namespace lexiclaw

@@ -1,0 +1,68 @@
+#include "game/match/UsedWordManager.h"
+
+#include "engine/core/GameObject.h"
+#include "game/word/GameController.h"
+#include "game/word/StringTools.h"
+
+#include <algorithm>
+
+namespace lexiclaw {
+
+int UsedWordManager::LocalPlayerNumber()
+{
+    GameController* gc = GameController::Instance();
+    if (!gc) return 0;
+    MatchRoom& r = gc->room();
+    return (r.IsMasterClient() || r.IsOffline()) ? 0 : 1;
+}
+
+void UsedWordManager::LogUsedWord(const std::string& text, int score, int /*baseScore*/, int playerID, UsedWordType type)
+{
+    UsedWordMessage row;
+    row.text = text;
+    row.score = score;
+    row.type = type;
+    row.color = playerID == LocalPlayerNumber() ? localPlayerColor : enemyPlayerColor;
+    if (engine::GameObject* panel = chatPanel.Get(); panel && rowFactory) row.panelGo = rowFactory(*panel, row);
+    usedWordList.push_back(std::move(row));
+}
+
+void UsedWordManager::ClearUsedWordList()
+{
+    for (auto it = usedWordList.rbegin(); it != usedWordList.rend(); ++it)
+        if (engine::GameObject* go = it->panelGo.Get()) engine::Destroy(go);
+    usedWordList.clear();
+}
+
+int UsedWordManager::FindUsedWord(const std::string& word) const
+{
+    const std::string upper = StringTools::ToUpper(word);
+    for (size_t i = 0; i < usedWordList.size(); ++i)
+        if (StringTools::ToUpper(usedWordList[i].text) == upper) return int(i);
+    return -1;
+}
+
+void UsedWordManager::RegisterUsedWord(int ownerId, const std::string& word, int score, int baseScore)
+{
+    (ownerId == 0 ? player1PlayedWords : player2PlayedWords).push_back({word, score, baseScore});
+}
+
+int UsedWordManager::CompareScore(const WordScore& w1, const WordScore& w2)
+{
+    return (w2.baseScore > w1.baseScore) - (w2.baseScore < w1.baseScore);
+}
+
+void UsedWordManager::SortUsedWords()
+{
+    const auto byBase = [](const WordScore& a, const WordScore& b) { return CompareScore(a, b) < 0; };
+    std::sort(player1PlayedWords.begin(), player1PlayedWords.end(), byBase);
+    std::sort(player2PlayedWords.begin(), player2PlayedWords.end(), byBase);
+}
+
+void UsedWordManager::ClearUsedWords()
+{
+    player1PlayedWords.clear();
+    player2PlayedWords.clear();
+}
+
+} // namespace lexiclaw
