@@ -131,7 +131,7 @@ void Network::CloseTransport()
     m_transport.reset();
     ++m_generation;
     m_inbox.clear();
-    m_connected = m_ready = m_inLobby = false;
+    m_ready = m_inLobby = false;
     ClearRoom();
 }
 
@@ -160,7 +160,7 @@ void Network::SetOfflineMode(bool on)
         m_transport = std::make_unique<Loopback>(m_engine);
         ++m_generation;
         // Offline counts as connected at once; the callback comes with the next events.
-        m_connected = m_ready = true;
+        m_ready = true;
         Send(msg::Connect{m_nickname});
         return;
     }
@@ -173,7 +173,7 @@ void Network::SetNickname(std::string name)
     m_nickname = std::move(name);
     if (m_room)
         if (PlayerInfo* p = MutablePlayer(m_room->localActor)) p->nickname = m_nickname;
-    if (m_connected) Send(msg::SetNickname{m_nickname});
+    if (m_transport) Send(msg::SetNickname{m_nickname});
 }
 
 void Network::SetSendRate(int perSecond)
@@ -652,7 +652,7 @@ void Network::Dispatch(const ServerMessage& message)
             using M = std::decay_t<decltype(m)>;
             if constexpr (std::is_same_v<M, ev::Connected>)
             {
-                m_connected = m_ready = true;
+                m_ready = true;
                 Emit([](NetworkCallbacks& c) { c.OnConnectedAndReady(); });
             }
             else if constexpr (std::is_same_v<M, ev::Disconnected>)

@@ -81,7 +81,9 @@ class Network : public std::enable_shared_from_this<Network>
     /// Leaves any room and ends the connection (online or offline). OnDisconnected
     /// (ByClient) follows; events still on their way are dropped.
     void Disconnect();
-    bool IsConnected() const { return m_connected; }
+    /// A connection exists (online it may still be on its way to ready), so a
+    /// Disconnect now has something to end.
+    bool IsConnected() const { return m_transport != nullptr; }
     /// Connected and past the service's handshake: lobby and room calls may go.
     bool IsConnectedAndReady() const { return m_ready; }
 
@@ -125,7 +127,8 @@ class Network : public std::enable_shared_from_this<Network>
     /// Null outside a room.
     const RoomState* room() const { return m_room.get(); }
 
-    /// Active players in join order (empty outside a room).
+    /// Active players in join order (empty outside a room). The pointers stay valid
+    /// until the next network-events phase.
     std::vector<const PlayerInfo*> players() const;
     int playerCount() const;
     const PlayerInfo* player(int actorNumber) const;
@@ -210,7 +213,6 @@ class Network : public std::enable_shared_from_this<Network>
     std::vector<NetworkCallbacks*> m_callbacks;
     int m_callbackDepth = 0;
     std::string m_nickname;
-    bool m_connected = false;
     bool m_ready = false;
     bool m_offline = false;
     bool m_inLobby = false;

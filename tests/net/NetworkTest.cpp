@@ -439,3 +439,19 @@ TEST(Network, LeavingAsInactiveKeepsThePlaceForThePlayerTtl)
     EXPECT_EQ(d[0].Probes().size(), 0u);
     EXPECT_EQ(d[0].events.Count("playerLeft 2"), 2u);
 }
+
+TEST(Network, CancellingWhileConnectingNeverReportsReady)
+{
+    Devices d;
+    d.hub.SetConditions("A", {0.1, 0.0});
+    Network& a = *d[0].net;
+    a.Connect();
+    d.Step();
+    EXPECT_TRUE(a.IsConnected());
+    EXPECT_FALSE(a.IsConnectedAndReady());
+    a.Disconnect();
+    d.Settle();
+    d.Step(20);
+    EXPECT_EQ(d[0].events.lines, (std::vector<std::string>{"disconnected by client"}));
+    EXPECT_EQ(d.hub.service().clientCount(), 0u);
+}
