@@ -16,6 +16,15 @@
 // through a private room service with no delay, so offline matches see the same
 // order of events as online ones.
 //
+// Objects: a prefab registered with the engine's Prefabs is network-instantiated
+// by name; its NetworkView (added by the prefab, or else added for it) carries the
+// view id, owner and instantiation data from before the first Awake. Scene objects
+// that exist on every device get a fixed id with AttachSceneView. A typical use:
+//
+//     auto* go = net.Instantiate("TroopMaster", lanePos, 0, {Value(owner), Value(15)});
+//     view->OnRpc<float>("RPC_Hit", [this](float damage) { TakeDamage(damage); });
+//     view->Rpc("RPC_Hit", RpcTarget::All, 5.f);
+//
 // Threading: main thread of the owning engine only.
 #include "engine/net/NetworkCallbacks.h"
 #include "engine/net/Protocol.h"
