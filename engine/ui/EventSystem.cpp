@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/SceneManager.h"
 #include "engine/gfx/Input.h"
+#include "engine/gfx/Renderer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/PickShape.h"
@@ -65,9 +66,16 @@ GameObject* EventSystem::RaycastUi(Vec2 p) const
     return nullptr;
 }
 
+Vec2 EventSystem::ToWorld(Vec2 p) const
+{
+    if (canvasToWorld) return canvasToWorld(p);
+    if (auto* r = m_engine.GetService<Renderer>()) return r->CanvasToWorld(p);
+    return p;
+}
+
 GameObject* EventSystem::PickWorld(Vec2 p) const
 {
-    Vec2 world = canvasToWorld ? canvasToWorld(p) : p;
+    Vec2 world = ToWorld(p);
     PickShape* best = nullptr;
     for (PickShape* s : m_engine.scenes().FindObjectsOfType<PickShape>())
     {
@@ -122,7 +130,7 @@ void EventSystem::ProcessMove(Vec2 p)
     m_data.delta = p - m_lastPos;
     m_lastPos = p;
     m_data.position = p;
-    m_data.worldPosition = canvasToWorld ? canvasToWorld(p) : p;
+    m_data.worldPosition = ToWorld(p);
     GameObject* hit = Hit(p);
     m_data.hit = Ref<GameObject>(hit);
     UpdateHover(hit);
@@ -227,8 +235,9 @@ void EventSystem::ReadInput()
         if (k != Key::Escape) ProcessKey(int(k));
     if (in.escapePressedUnconsumed())
     {
-        in.ConsumeEscape();
-        escapePressed.Invoke();
+        bool handled = false;
+        escapePressed.Invoke(handled);
+        if (handled) in.ConsumeEscape();
     }
 }
 

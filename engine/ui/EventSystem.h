@@ -13,7 +13,9 @@
 // and end-drag go to the drag handler found at the press, drop goes to the drop
 // handler under the release point, and no click is delivered.
 //
-// Escape raises `escapePressed` (pause and back) unless a reader consumed it.
+// Escape raises `escapePressed` (pause and back) unless a reader consumed it; a
+// listener that acts on it sets the flag it is given, and the press is then
+// consumed for later readers of the frame (the frontend quits on an unused one).
 //
 // One per engine, created on first use (canvases and pick shapes make sure of it).
 // Main thread only.
@@ -44,12 +46,13 @@ public:
 
     /// Canvas units the pointer must move, while pressed, for a drag to begin.
     float dragThreshold = 12.f;
-    /// Maps a canvas point into the world, for board picking. Identity by default;
-    /// the window's frontend sets it to the renderer's camera.
+    /// Maps a canvas point into the world, for board picking. When not set, the
+    /// renderer's camera does (identity without a renderer).
     std::function<Vec2(Vec2)> canvasToWorld;
 
-    /// Raised when Escape is pressed and no one consumed it: pause or back.
-    Event<> escapePressed;
+    /// Raised when Escape is pressed and no one consumed it: pause or back. Set the
+    /// flag to true when you acted on it.
+    Event<bool&> escapePressed;
 
     /// The UI element under a canvas point, or null (no board objects).
     GameObject* RaycastUi(Vec2 canvasPoint) const;
@@ -78,6 +81,7 @@ public:
 private:
     void ReadInput();
     GameObject* Hit(Vec2 p) const;
+    Vec2 ToWorld(Vec2 canvasPoint) const;
     void UpdateHover(GameObject* hit);
 
     Engine& m_engine;

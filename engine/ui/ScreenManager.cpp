@@ -12,8 +12,8 @@ void ScreenManager::Awake()
     for (UiScreen* s : gameObject().GetComponentsInChildren<UiScreen>(true))
         if (s->id != m_current) s->gameObject().SetActive(false);
     if (Engine* e = Engine::Current())
-        m_escapeListener = EventSystem::Of(*e).escapePressed.Add([this] {
-            if (backOnEscape && isActiveAndEnabled()) Back();
+        m_escapeListener = EventSystem::Of(*e).escapePressed.Add([this](bool& handled) {
+            if (!handled && backOnEscape && isActiveAndEnabled() && Back()) handled = true;
         });
 }
 

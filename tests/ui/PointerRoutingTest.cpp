@@ -40,6 +40,17 @@ public:
     size_t Count(const std::string& e) const { return size_t(std::count(events.begin(), events.end(), e)); }
 };
 
+class EscapeReader : public Component
+{
+public:
+    std::vector<bool> leftOver;
+    void LateUpdate() override
+    {
+        Input& in = Input::Of(*Engine::Current());
+        if (in.KeyPressed(Key::Escape)) leftOver.push_back(in.escapePressedUnconsumed());
+    }
+};
+
 struct Fixture
 {
     testing_support::HeadlessWorld world;
@@ -172,14 +183,24 @@ TEST(PointerRouting, BoardObjectsArePickedWhereNoUiIs)
     EXPECT_EQ(onTile2->Count("click"), 1u);
 }
 
-TEST(PointerRouting, EscapeRaisesPauseOnce)
+TEST(PointerRouting, EscapeRaisesPauseOnceAndIsConsumedOnlyWhenUsed)
 {
     Fixture f;
     int pauses = 0;
-    EventSystem::Of(f.world.engine()).escapePressed.Add([&] { ++pauses; });
+    bool use = false;
+    EventSystem::Of(f.world.engine()).escapePressed.Add([&](bool& handled) {
+        ++pauses;
+        handled = use;
+    });
+    // A later reader in the same frame (the match's pause, the frontend's quit)
+    // sees what was left.
+    auto* reader = f.world.Create("Reader")->AddComponent<EscapeReader>();
     ui_test::Key(f.world, Key::Escape);
     f.world.Step(3);
-    EXPECT_EQ(pauses, 1);
+    use = true;
+    ui_test::Key(f.world, Key::Escape);
+    EXPECT_EQ(pauses, 2);
+    EXPECT_EQ(reader->leftOver, (std::vector<bool>{true, false}));
 }
 
 TEST(PointerRouting, ButtonLooksFollowStateAndDisabledButtonsDoNotFire)
