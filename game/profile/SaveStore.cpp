@@ -2,6 +2,7 @@
 
 #include "engine/core/FileUtil.h"
 #include "engine/core/Log.h"
+#include "game/profile/PlayerLocalData.h"
 
 #include <algorithm>
 
@@ -85,6 +86,8 @@ bool SaveStore::IsRegistered(const SaveSection& section) const
 void SaveStore::RecoverInterruptedReplace()
 {
     const fs::path main = MainPath(), neu = NewPath(), old = OldPath();
+    // A crash while ".new" itself was being written leaves only its temporary.
+    if (const fs::path tmp = neu.string() + ".tmp"; Exists(tmp)) Remove(tmp);
     const bool hasNew = Exists(neu), hasOld = Exists(old);
     if (!hasNew && !hasOld) return;
     if (hasNew && hasOld)
@@ -209,6 +212,13 @@ bool SaveStore::Write(const std::string& json, bool force)
 void SaveStore::SaveAll(bool uploadToCloud)
 {
     if (!IsLive() || !m_everRegistered) return;
+    // Saving a profile that was never loaded would write its defaults over the stored one.
+    if (PlayerLocalData* profile = PlayerLocalData::Instance();
+        profile && IsRegistered(*profile) && !profile->PlayerDataLoaded())
+    {
+        engine::Log::Warn("[SaveStore.SaveAll] save skipped: the profile has not been loaded yet");
+        return;
+    }
 
     savefile::ReadResult r;
     if (ReadFile(r))

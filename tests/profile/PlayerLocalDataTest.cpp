@@ -41,6 +41,21 @@ TEST(PlayerLocalData, FirstRunLeavesDefaultsAndFirstSaveWritesAFile)
         std::string::npos);
 }
 
+TEST(PlayerLocalData, SaveBeforeTheProfileLoadedKeepsTheStoredProfile)
+{
+    TempDir dir;
+    const std::string stored = FileWith(R"({"ver":4,"nickname":"Keeper","mmr":1600})");
+    Spit(dir.path() / "save.json", stored);
+    GameRun run(dir.path());
+    run.store->SaveAll(true);
+    run.profile->SetMMPlayerProgress(int64_t(2) << 32);
+    EXPECT_EQ(Slurp(run.store->MainPath()), stored);
+    EXPECT_TRUE(run.world.log().Contains("save skipped: the profile has not been loaded yet"));
+    run.profile->LoadSave();
+    EXPECT_EQ(run.profile->NickName(), "Keeper");
+    EXPECT_EQ(run.profile->MMR(), 1600);
+}
+
 TEST(PlayerLocalData, WithoutSaveStoreLoadChangesNothing)
 {
     testing_support::HeadlessWorld w;

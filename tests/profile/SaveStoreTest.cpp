@@ -380,3 +380,15 @@ TEST(SaveStore, LeavingTheCustomizationOrSettingsScreenForMainSaves)
         EXPECT_EQ(uploads - before, c.saves ? 1 : 0);
     }
 }
+
+TEST(SaveStore, ACrashWhileWritingNewLeavesNoTrace)
+{
+    TempDir dir;
+    Spit(dir.path() / "save.json", Stored(R"({"s":{"v":1}})"));
+    Spit(dir.path() / "save.json.new.tmp", R"({"s":{"v")");
+    StoreRun run(dir.path());
+    const auto node = run.store->LoadSection("s");
+    ASSERT_TRUE(node);
+    EXPECT_EQ((*node)["v"], 1);
+    EXPECT_FALSE(fs::exists(dir.path() / "save.json.new.tmp"));
+}
