@@ -36,6 +36,7 @@ BattleBoard& Board()
 {
     if (BattleBoard* b = BattleBoard::Instance()) return *b;
     static BattleBoard quiet;
+    quiet.detached = true;
     return quiet;
 }
 
@@ -229,9 +230,8 @@ PlayerData* BattleBoard::GetPlayer(int index) const
     if (index < 0 || index > 1) return nullptr;
     if (PlayerData* p = m_players[index].Get()) return p;
     // A player object made before this board (or on another path) is still found.
-    engine::Engine* e = engine::Engine::Current();
-    if (!e) return nullptr;
-    for (PlayerData* p : e->scenes().FindObjectsOfType<PlayerData>())
+    if (detached) return nullptr;
+    for (PlayerData* p : gameObject().scene().FindObjectsOfType<PlayerData>())
         if (p->playerID == index) return p;
     return nullptr;
 }
@@ -248,9 +248,12 @@ void BattleBoard::RegisterPlayer(PlayerData& player)
 
 std::vector<TroopMaster*> BattleBoard::AllTroops() const
 {
-    engine::Engine* e = engine::Engine::Current();
-    if (!e) return {};
-    return e->scenes().FindObjectsOfType<TroopMaster>(true);
+    if (detached)
+    {
+        engine::Engine* e = engine::Engine::Current();
+        return e ? e->scenes().FindObjectsOfType<TroopMaster>(true) : std::vector<TroopMaster*>{};
+    }
+    return gameObject().scene().FindObjectsOfType<TroopMaster>(true);
 }
 
 // --- Kill-X-troops and arcade ------------------------------------------------------------

@@ -153,6 +153,9 @@ public:
     void PlaySoundForEnemy(const std::string& cue) const;
     void PlaySoundIDForEnemy(const std::string& cueId) const;
 
+    /// True for the stand-in board Board() gives outside a match scene.
+    bool detached = false;
+
 private:
     engine::Ref<PlayerData> m_players[2];
 };
