@@ -55,7 +55,7 @@ LetterUI* LetterUI::Create(engine::Transform* parent)
     GameObject* letterGo = Child(*root, "letterText");
     ui::RectOf(*letterGo).Stretch(6.f, 34.f, 6.f, 6.f);
     auto* letterText = letterGo->AddComponent<ui::Text>();
-    letterText->SetFontSize(210.f);
+    letterText->SetFontSize(250.f);
     letterText->SetBold(true);
     letterText->SetAlign(engine::TextAlign::Center);
     letterText->wrap = false;
