@@ -88,7 +88,9 @@ public:
     void SetColor(Color color);
     void SetBold(bool bold);
     void SetAlign(TextAlign align);
-    void SetMaxWidth(float maxWidth);      ///< wrap at word boundaries; 0 never wraps
+    /// Wraps at spaces (a word longer than a line breaks between letters); the block
+    /// is then exactly `maxWidth` wide and lines align within it. 0 never wraps.
+    void SetMaxWidth(float maxWidth);
     void SetLineSpacing(float factor);     ///< 1 = the font's line height
     void SetRichText(bool richText);       ///< off: tags are plain text
 
