@@ -114,7 +114,7 @@ void LoadingScreen::OnUpdateValue(float value)
 LoadingScreen* CreateLoadingScreen(Scene& scene)
 {
     const UiStyle& s = UiStyle::Default();
-    GameObject* canvasGo = CreateCanvas(scene, "LoadingScreen", 10, kOverlayLayer);
+    GameObject* canvasGo = CreateCanvas(scene, "LoadingScreen", 30, kOverlayLayer); // over the turned page
     LoadingScreen* screen = canvasGo->AddComponent<LoadingScreen>();
     if (canvasGo->isDestroyPending()) return nullptr; // one is already running
 
