@@ -84,11 +84,10 @@ int RunWindowed(engine::Engine& engine, const Options& options)
         float dt = std::chrono::duration<float>(now - last).count();
         last = now;
         engine.Step(dt);
-        if (!window->vsync())
-        {
-            auto next = now + kFrame;
-            if (Clock::now() < next) std::this_thread::sleep_until(next);
-        }
+        // Vsync normally holds the pace; a software renderer or a hidden window may
+        // not wait at all, so the loop never runs faster than 60 frames a second.
+        auto next = now + kFrame;
+        if (Clock::now() < next) std::this_thread::sleep_until(next);
     }
     engine.frameEnded.Remove(escapeHandler);
     engine.prefs().Save();

@@ -73,7 +73,7 @@ std::unique_ptr<Window> Window::Open(const std::string& title, Prefs& prefs, std
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(impl->sdl, &info) == 0)
     {
-        w->m_vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+        w->m_vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && !(info.flags & SDL_RENDERER_SOFTWARE);
         Log::Info("[Window.Open] {}x{} window, renderer {}{}", width, height, info.name, w->m_vsync ? " with vsync" : "");
     }
     int ow = width, oh = height;
