@@ -48,8 +48,8 @@ void BoardView::Draw(engine::Renderer& renderer)
         if (size_t(i) < letters.size() && !board->IsSingleLane())
         {
             m_label.SetText(letters[size_t(i)]);
-            renderer.DrawText(m_label, renderer.WorldToCanvas({x, bottom + 26.f}), {0.5f, 0.5f});
-            renderer.DrawText(m_label, renderer.WorldToCanvas({x, top - 26.f}), {0.5f, 0.5f});
+            renderer.DrawText(m_label, renderer.WorldToCanvas({x, bottom + 70.f}), {0.5f, 0.5f});
+            renderer.DrawText(m_label, renderer.WorldToCanvas({x, top - 70.f}), {0.5f, 0.5f});
         }
     }
 
