@@ -57,7 +57,7 @@ void CustomizationScreen(Scene& s, CustomizationType type, const char* previewNa
 {
     DemoProfile(s);
     Transform& root = Screen(s, "ProfileCustomization");
-    ProfileCustomizationTab* tab = CreateProfileCustomizationTab(root, type, {1000.f, 1760.f});
+    ProfileCustomizationTab* tab = CreateProfileCustomizationTab(root, type);
     FillCustomizationTab(*tab);
     if (previewName)
         for (AvatarButton* b : tab->Buttons())
