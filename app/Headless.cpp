@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace app {
@@ -22,6 +23,19 @@ int RunHeadless(engine::Engine& engine, const Options& options)
     case Options::Play::Arcade: match.mode = lexiclaw::OfflineMode::Arcade; break;
     }
     match.storyLevel = options.storyLevel;
+    // The balance tool pins both computers' difficulty: "<player 0>,<player 1>", each
+    // an "AIDifficulty" value.
+    if (const char* pinned = std::getenv("LEXICLAW_HEADLESS_DIFFICULTY"))
+    {
+        int a = 0, b = 0;
+        if (std::sscanf(pinned, "%d,%d", &a, &b) == 2 && a >= 0 && b >= 0 && a < 100 && b < 100)
+        {
+            match.difficulty[0] = a;
+            match.difficulty[1] = b;
+        }
+        else
+            std::fprintf(stderr, "lexiclaw: LEXICLAW_HEADLESS_DIFFICULTY='%s' is not two numbers like 3,2; ignored\n", pinned);
+    }
     match.out = [](const std::string& line) {
         std::fputs(line.c_str(), stdout);
         std::fputc('\n', stdout);

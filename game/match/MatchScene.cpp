@@ -168,6 +168,12 @@ void RegisterMatchScene(engine::Engine& engine)
 
 void StartOfflineMatch(engine::Engine& engine, OfflineMode mode, int storyLevel)
 {
+    PrepareOfflineMatch(engine, mode, storyLevel);
+    engine.scenes().LoadScene(MatchKeys::GameScene);
+}
+
+void PrepareOfflineMatch(engine::Engine& engine, OfflineMode mode, int storyLevel)
+{
     RegisterMatchScene(engine);
     engine::net::Network* net = engine::net::Network::Current();
     if (!net) net = &engine::net::Network::Install(engine);
@@ -208,7 +214,6 @@ void StartOfflineMatch(engine::Engine& engine, OfflineMode mode, int storyLevel)
     pn->bPlayingMMBot = mode == OfflineMode::Fallback;
     pn->OnRestartMatch(); // listens for the match scene once
     MatchLaunch::Of(engine).selectedLevelIndex = std::max(0, storyLevel - 1);
-    engine.scenes().LoadScene(MatchKeys::GameScene);
 }
 
 } // namespace lexiclaw

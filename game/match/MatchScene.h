@@ -58,6 +58,10 @@ void RegisterMatchScene(engine::Engine& engine);
 /// scene are ready a frame or two later.
 void StartOfflineMatch(engine::Engine& engine, OfflineMode mode, int storyLevel = 1);
 
+/// StartOfflineMatch without the scene load, for a caller that loads "GameScene2"
+/// itself (the window's frame loop).
+void PrepareOfflineMatch(engine::Engine& engine, OfflineMode mode, int storyLevel = 1);
+
 /// The word structures built from the shipped files, once per process (slow: about
 /// a second). For programs that run many matches.
 std::shared_ptr<const WordDictionary> SharedShippedDictionary(engine::Engine& engine);

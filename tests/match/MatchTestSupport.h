@@ -6,6 +6,7 @@
 #include "game/battle/BattleBoard.h"
 #include "game/battle/PlayerData.h"
 #include "game/match/AIPlayer.h"
+#include "game/match/ActionLogManager.h"
 #include "game/match/GameManager.h"
 #include "game/match/GameNetworkManager.h"
 #include "game/match/GameUIManagerStub.h"
