@@ -1,0 +1,151 @@
+#pragma once
+// MainMenuManager: the controller of "MenuScene". At start it checks consent,
+// loads the profile, names a new player, fills the customization tabs and plays
+// the splash once per run; its button handlers start every mode (story, arcade,
+// matchmaking, friend rooms). In a room it publishes the player's customizations
+// and rating, lists the players and decides who may press start. It also shows
+// the message of the day, fills the settings sliders and offers profile deletion.
+#include "engine/core/Routine.h"
+#include "engine/core/Singleton.h"
+#include "engine/net/Protocol.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/TextField.h"
+#include "game/profile/CustomizationData.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lexiclaw {
+
+class MainMenuNetwork;
+class InputSanitizer;
+class ProfileCustomizationTab;
+class ProgressionWidget;
+class AvatarButton;
+
+/// A message of the day from the remote settings.
+struct MotdMessage
+{
+    int ver = 0;
+    std::string title;
+    std::string text;
+};
+
+struct MainMenuComponents
+{
+    engine::Ref<engine::GameObject> splashScreenAnimator;
+    engine::Ref<engine::ui::Button> singlePlayerBtn;
+    engine::Ref<engine::ui::Button> multiplayerBtn;
+    engine::Ref<engine::GameObject> playersRoomListParent;
+    /// Makes one player entry under the parent: child 0 carries the name text,
+    /// child 1 the avatar image.
+    std::function<engine::GameObject*(engine::Transform& parent)> playerEntryTemplate;
+    std::vector<engine::Ref<engine::GameObject>> playerEntries;
+    engine::Ref<engine::ui::Text> friendroom_currentID;
+    engine::Ref<engine::ui::TextField> friendroom_searchField;
+    engine::Ref<engine::GameObject> startGameBtn;
+    engine::Ref<engine::GameObject> waitGameBtn;
+    engine::Ref<ProgressionWidget> progressionField;
+    engine::Ref<engine::ui::Text> debug_mmr_prog;
+    engine::Ref<InputSanitizer> nicknameField;
+    engine::Ref<ProfileCustomizationTab> avatarPanel;
+    engine::Ref<ProfileCustomizationTab> troopPanel;
+    engine::Ref<ProfileCustomizationTab> housePanel;
+    std::function<AvatarButton*(engine::Transform& parent)> customizationButtonTemplate;
+    engine::Ref<engine::ui::Slider> musicSlider;
+    engine::Ref<engine::ui::Slider> soundEffectSlider;
+    engine::Ref<engine::ui::Slider> vibrateSlider;
+    engine::Ref<engine::GameObject> consentPanel;
+    engine::Ref<engine::GameObject> motdPanel;
+    engine::Ref<engine::ui::Text> motdTitle;
+    engine::Ref<engine::ui::Text> motdText;
+    engine::Ref<engine::GameObject> deletePanel;
+};
+
+class MainMenuManager : public engine::Singleton<MainMenuManager>
+{
+public:
+    static constexpr const char* kMultiplayerConfirmText =
+        "Hey! Are you sure you want to start multiplayer? Single Player will teach you how to play the game.";
+
+    MainMenuComponents components;
+    engine::Ref<MainMenuNetwork> mainMenuNetwork;
+    std::optional<MotdMessage> currMOTD;
+    std::optional<MotdMessage> waitingMOTD;
+    /// Developer actions (debug buttons) are built only with this flag on.
+    bool developerMode = false;
+
+    void Awake() override;
+    void Start() override;
+
+    void OnPlaySinglePlayerClicked();
+    void VerifyWantToPlayMultiplayer();
+    void OnPlayMultiplayerClicked();
+    void OnClick_StartMatchmakingMP();
+    void OnClick_StartFriendMP();
+    void OnClick_JoinFriendMP();
+    void OnClick_LeaveRoom();
+    void OnClick_StartGame();
+    void OnFoundMMGame();
+    void OnClick_StartSPGame();
+    void OnClick_StartOfflineBotGame();
+    void OnMMFailure();
+    void OnFriendRoomJoinFailure();
+    void OnConnectedToFriendLobby();
+    void OnClick_Exit();
+    void OnClick_AskConsentPanel();
+    void OnClick_GiveConsent();
+    void OnClick_DenyConsent();
+    void OnClick_ShowDeleteUserProfilePanel();
+    void OnClick_RequestToDeleteUserProfile();
+    void OnClick_CancelRequestToDeleteUserProfile();
+    void OnClick_ShownMOTD();
+    void PushMOTDInfo(const MotdMessage& message);
+
+    void OnJoinedToRoom(const std::vector<const engine::net::PlayerInfo*>& players);
+    void GetPlayerList(const std::vector<const engine::net::PlayerInfo*>& players);
+    void RoomMasterCheck();
+    void SetNetworkCustomization();
+    void CreatePrivateFriendRoom();
+    void CreateSinglePlayerGame();
+    void CreateMMBotGame();
+
+    void UpdateAllCustomizationLists();
+    void UpdateCustomizationList(CustomizationType type);
+    void SetupSoundSliders();
+    void SetupVibrateSetting();
+    void UpdateMMPlayerProgression();
+
+    void DEBUG_WINGame_MMBadgeTest();
+    void DEBUG_LoseGameMMBadgeTest();
+    void DEBUG_ResetGameMMBadgeTest();
+    void Cheat_FinishStoryMode();
+    void Cheat_ResetStoryMode();
+
+    /// Into "GameScene2": behind the page turn when the scene has one.
+    void GoToMatchScene();
+    /// Shows a screen of the menu's screen manager (logged when there is none).
+    void ShowScreen(const std::string& id);
+    bool isMotdShown() const;
+
+private:
+    void BuildCustomizationLists();
+    void ShowMOTD();
+    engine::Routine WaitAndShowMOTD();
+    engine::RoutineId m_motdRoutine = 0;
+    bool m_listsBuilt = false;
+};
+
+/// HostLobbyButton: the button on its object can be pressed only while the match
+/// name field holds text.
+class HostLobbyButton : public engine::Component
+{
+public:
+    engine::Ref<engine::ui::TextField> matchNameInput;
+    void Update() override;
+};
+
+} // namespace lexiclaw

@@ -1,0 +1,255 @@
+#include "game/word/InputSanitizer.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Prefs.h"
+#include "engine/core/Random.h"
+#include "engine/core/Resources.h"
+#include "engine/ui/TextField.h"
+#include "engine/ui/Utf8.h"
+#include "engine/web/WebRequest.h"
+#include "game/analytics/QVAnalytics.h"
+#include "game/menu/MainMenuManager.h"
+#include "game/profile/PlayerLocalData.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cwctype>
+#include <locale.h>
+
+namespace lexiclaw {
+
+namespace {
+
+// Culture-independent lower case, letter by letter.
+std::u32string Lower(const std::string& utf8)
+{
+    static locale_t loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+    std::u32string s = engine::ui::DecodeUtf8(utf8);
+    for (char32_t& c : s)
+    {
+        if (c >= U'A' && c <= U'Z') c = c - U'A' + U'a';
+        else if (c >= 0x80 && loc) c = static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), loc));
+    }
+    return s;
+}
+
+CatNames BuiltInNames()
+{
+    CatNames n;
+    n.rule = "%100first%100last";
+    n.sets = {{"first", {"Happy", "Jolly", "Brave", "Tiny", "Zany"}}, {"last", {"Luna", "Milo", "Coco", "Leo", "Kiki"}}};
+    return n;
+}
+
+} // namespace
+
+// ---- CatNames --------------------------------------------------------------------
+
+std::optional<CatNames> CatNames::Parse(const std::string& json)
+{
+    auto j = nlohmann::json::parse(json, nullptr, false);
+    if (j.is_discarded() || !j.is_object() || !j.contains("rule") || !j["rule"].is_string() || !j.contains("sets") ||
+        !j["sets"].is_object())
+        return std::nullopt;
+    CatNames n;
+    n.rule = j["rule"].get<std::string>();
+    for (auto& [name, list] : j["sets"].items())
+    {
+        if (!list.is_array()) return std::nullopt;
+        std::vector<std::string> words;
+        for (auto& w : list)
+            if (w.is_string()) words.push_back(w.get<std::string>());
+        n.sets.emplace_back(name, std::move(words));
+    }
+    return n;
+}
+
+const CatNames& CatNames::Shipped()
+{
+    static const CatNames names = [] {
+        if (engine::Engine* e = engine::Engine::Current())
+            if (auto text = e->resources().LoadText(kResource))
+                if (auto parsed = Parse(*text)) return *parsed;
+        engine::Log::Warn("[CatNames.Shipped] no readable {}; using the built-in names", kResource);
+        return BuiltInNames();
+    }();
+    return names;
+}
+
+const std::vector<std::string>* CatNames::Set(const std::string& name) const
+{
+    for (auto& [n, words] : sets)
+        if (n == name) return &words;
+    return nullptr;
+}
+
+std::string CatNames::Generate(engine::Random& random) const
+{
+    std::string out;
+    size_t i = 0;
+    while (i < rule.size())
+    {
+        if (rule[i] != '%')
+        {
+            ++i;
+            continue;
+        }
+        ++i;
+        int chance = 0;
+        while (i < rule.size() && std::isdigit(static_cast<unsigned char>(rule[i]))) chance = chance * 10 + (rule[i++] - '0');
+        size_t end = rule.find('%', i);
+        if (end == std::string::npos) end = rule.size();
+        const std::string setName = rule.substr(i, end - i);
+        i = end;
+        const auto* words = Set(setName);
+        if (!words || words->empty()) continue;
+        if (random.Range(0, 100) >= chance) continue;
+        out += (*words)[size_t(random.Range(0, int(words->size())))];
+    }
+    std::replace(out.begin(), out.end(), '_', ' ');
+    return out;
+}
+
+std::string GenerateCatName() { return CatNames::Shipped().Generate(engine::Random::Default()); }
+
+// ---- InputSanitizer --------------------------------------------------------------
+
+std::unique_ptr<std::unordered_set<std::string>>& InputSanitizer::naughtyList()
+{
+    static std::unique_ptr<std::unordered_set<std::string>> list;
+    return list;
+}
+
+int& InputSanitizer::shortestString()
+{
+    static int shortest = 5;
+    return shortest;
+}
+
+bool& InputSanitizer::downloading()
+{
+    static bool busy = false;
+    return busy;
+}
+
+void InputSanitizer::SetListFromBody(const std::string& body)
+{
+    auto set = std::make_unique<std::unordered_set<std::string>>();
+    size_t start = 0;
+    while (true)
+    {
+        const size_t nl = body.find('\n', start);
+        set->insert(body.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+    for (const std::string& entry : *set)
+    {
+        // An empty entry (a trailing line feed) would lower the bound to nothing
+        // and match no name anyway, so it does not count.
+        const int len = int(engine::ui::DecodeUtf8(entry).size());
+        if (len > 0 && len < shortestString()) shortestString() = len;
+    }
+    naughtyList() = std::move(set);
+}
+
+void InputSanitizer::ResetShared()
+{
+    naughtyList().reset();
+    shortestString() = 5;
+    downloading() = false;
+}
+
+std::string InputSanitizer::BlockListUrl()
+{
+    std::string host = kDefaultWebHost;
+    if (engine::Engine* e = engine::Engine::Current()) host = e->prefs().GetString(kWebHostPref, kDefaultWebHost);
+    while (!host.empty() && host.back() == '/') host.pop_back();
+    return host + "/blacklist";
+}
+
+void InputSanitizer::Awake() { inputField = gameObject().GetComponent<engine::ui::TextField>(); }
+
+void InputSanitizer::OnEnable()
+{
+    if (!HasList()) StartDownload();
+}
+
+void InputSanitizer::StartDownload()
+{
+    if (downloading()) return;
+    downloading() = true;
+    engine::Web::Get(BlockListUrl(), kDownloadTimeout, [](engine::WebResponse r) {
+        downloading() = false;
+        if (!r.ok())
+        {
+            engine::Log::Warn("[InputSanitizer.Download] : Error: {}",
+                              r.error.empty() ? "HTTP " + std::to_string(r.status) : r.error);
+            return;
+        }
+        SetListFromBody(r.body);
+    });
+}
+
+void InputSanitizer::Start()
+{
+    engine::ui::TextField* field = inputField.Get();
+    if (!field) return;
+    engine::Ref<InputSanitizer> self(this);
+    m_endEditId = field->onEndEdit.Add([self](const std::string& text) {
+        if (self) self->CheckInput(text);
+    });
+    PlayerLocalData* profile = PlayerLocalData::Instance();
+    const std::string local = profile ? profile->LocalName() : std::string();
+    field->SetText(local.empty() ? GenerateCatName() : local);
+}
+
+bool InputSanitizer::CheckAcceptable(const std::string& val) const
+{
+    const std::u32string name = Lower(val);
+    const auto& list = naughtyList();
+    if (name.size() < 4 || !list) return false;
+    if (list->count(engine::ui::EncodeUtf8(name))) return false;
+    if (!CheckSubstrings) return true;
+    const int n = int(name.size());
+    for (int len = n - 1; len >= shortestString(); --len)
+        for (int start = 0; start <= n - len; ++start)
+            if (list->count(engine::ui::EncodeUtf8(std::u32string_view(name).substr(size_t(start), size_t(len)))))
+                return false;
+    return true;
+}
+
+void InputSanitizer::CheckInput(const std::string& val)
+{
+    if (!m_mainMenu) m_mainMenu = MainMenuManager::Instance();
+    if (!m_mainMenu)
+    {
+        engine::Log::Error("[InputSanitizer.CheckInput] main menu missing");
+        return;
+    }
+    PlayerLocalData* profile = PlayerLocalData::Instance();
+    const std::string text = inputField ? inputField->text() : val;
+    const bool ok = CheckAcceptable(val);
+    if (profile)
+    {
+        profile->SetLocalName(text);
+        if (ok) profile->SetNickName(text);
+    }
+    ::QV::Analytics::AddEvent(::QV::Analytics::EVENT::NAME_CHANGE, (ok ? "1." : "0.") + val);
+}
+
+void InputSanitizer::GenerateNewName()
+{
+    const std::string name = GenerateCatName();
+    if (inputField) inputField->SetText(name);
+    if (PlayerLocalData* profile = PlayerLocalData::Instance())
+    {
+        profile->SetNickName(name);
+        profile->SetLocalName(name);
+    }
+}
+
+} // namespace lexiclaw
