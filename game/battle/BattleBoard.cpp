@@ -29,8 +29,30 @@ std::string Upper(std::string s)
     for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
-GameController* Controller() { return GameController::Instance(); }
 } // namespace
+
+void BattleBoard::RefreshLookups() const
+{
+    const uint64_t frame = engine::Time::frameCount();
+    if (frame == m_lookupFrame) return;
+    m_lookupFrame = frame;
+    m_controller = GameController::Instance();
+    m_levelController = LevelDataController::Instance();
+}
+
+GameController* BattleBoard::Controller() const
+{
+    if (detached) return GameController::Instance();
+    RefreshLookups();
+    return m_controller.Get();
+}
+
+LevelDataController* BattleBoard::LevelController() const
+{
+    if (detached) return LevelDataController::Instance();
+    RefreshLookups();
+    return m_levelController.Get();
+}
 
 BattleBoard& Board()
 {
@@ -198,8 +220,7 @@ float BattleBoard::ArcadeDamageMultiplier() const
 
 float BattleBoard::FishFluTroopSpeed() const
 {
-    if (const LevelDataController* ldc = LevelDataController::Instance())
-        return ldc->fishfluTroopSpeed.EvalCurve(MatchTime());
+    if (const LevelDataController* ldc = LevelController()) return ldc->fishfluTroopSpeed.EvalCurve(MatchTime());
     return fishfluTroopSpeed.EvalCurve(MatchTime());
 }
 

@@ -24,6 +24,8 @@ class GameObject;
 
 namespace lexiclaw {
 
+class GameController;
+class LevelDataController;
 class PlayerData;
 class Troop;
 class TroopMaster;
@@ -157,7 +159,17 @@ public:
     bool detached = false;
 
 private:
+    // The controllers are looked up once a frame: every group asks the board many
+    // questions each frame, and a scene search per question would grow with the
+    // square of the number of groups.
+    GameController* Controller() const;
+    LevelDataController* LevelController() const;
+    void RefreshLookups() const;
+
     engine::Ref<PlayerData> m_players[2];
+    mutable engine::Ref<GameController> m_controller;
+    mutable engine::Ref<LevelDataController> m_levelController;
+    mutable uint64_t m_lookupFrame = ~uint64_t(0);
 };
 
 /// The current board, or a quiet default one when none is loaded (for code that

@@ -1,5 +1,7 @@
 #include "game/battle/DamageNumber.h"
 
+#include <fmt/format.h>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Tween.h"
 
@@ -7,7 +9,7 @@ namespace lexiclaw {
 
 void DamageNumber::Start()
 {
-    text.SetText("-" + std::to_string(damage));
+    text.SetText(fmt::format("-{}", damage));
     text.SetSize(54.f);
     text.SetBold(true);
     text.SetColor(engine::Color::FromHex("#FF3B30"));

@@ -1,5 +1,7 @@
 #include "game/battle/HealthBar.h"
 
+#include <fmt/format.h>
+
 #include "engine/core/Time.h"
 
 #include <cmath>
@@ -14,7 +16,7 @@ const engine::Color kFall{1.f, 220.f / 255.f, 90.f / 255.f, 1.f};
 
 void HealthBar::Init(int nMaxHealth)
 {
-    healthText = std::to_string(nMaxHealth) + "/" + std::to_string(nMaxHealth);
+    healthText = fmt::format("{}/{}", nMaxHealth, nMaxHealth);
     hpBar = hpBarDelay = 1.f;
     m_flCurHealth = m_flCurLastHealth = m_flLastLastHealth = m_flMaxHealth = float(nMaxHealth);
 }
@@ -45,7 +47,7 @@ void HealthBar::SetHealth(int nCurHealth, int nMaxHealth, bool bInstant)
         hpBar = f;
         hpBarDelayColor = kFall;
     }
-    healthText = std::to_string(nCurHealth) + "/" + std::to_string(nMaxHealth);
+    healthText = fmt::format("{}/{}", nCurHealth, nMaxHealth);
     m_flLastChangeTime = engine::Time::time();
 }
 

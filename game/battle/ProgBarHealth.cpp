@@ -1,5 +1,7 @@
 #include "game/battle/ProgBarHealth.h"
 
+#include <fmt/format.h>
+
 #include "engine/core/Time.h"
 #include "game/battle/BattleBoard.h"
 #include "game/battle/PlayerData.h"
@@ -57,7 +59,7 @@ void ProgBarHealth::SetValue(float flCurValue, float flMaxValue, bool bInstant)
     if (!bInstant && int(flCurValue) == int(m_flCurValue) && int(flMaxValue) == int(m_flMaxValue)) return;
     BaseSetValue(flCurValue, flMaxValue, bInstant);
     health.valueText.clear();
-    health.maxText = "/" + std::to_string(int(flMaxValue));
+    health.maxText = fmt::format("/{}", int(flMaxValue));
     m_flLastChangeTime = engine::Time::time();
 }
 

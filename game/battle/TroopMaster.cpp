@@ -1,5 +1,7 @@
 #include "game/battle/TroopMaster.h"
 
+#include <fmt/format.h>
+
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -61,8 +63,7 @@ void TroopMaster::Init(PlayerData* owner)
     OriginalOwner = owner;
     ownerID = owner->playerID;
     betrayedTroop = false;
-    gameObject().SetName("minion_" + letter + "_" + std::to_string(Health()) + "_" +
-                         std::to_string(engine::Time::unscaledTime()) + "_" + std::to_string(travelPercentage));
+    gameObject().SetName(fmt::format("minion_{}_{}_{}_{}", letter, Health(), engine::Time::unscaledTime(), travelPercentage));
     minionSpeed = battle::CappedTroopSpeed(Board().RoomTroopSpeed());
     timeToReachTarget = battle::TimeToReachTarget(GetMinionSpeed());
     CreateTroop();

@@ -1,5 +1,7 @@
 #include "game/battle/UISimpleDamageText.h"
 
+#include <fmt/format.h>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Tween.h"
 
@@ -27,7 +29,7 @@ engine::Color UISimpleDamageText::ValueColor() const
 
 void UISimpleDamageText::UpdateText()
 {
-    SetText(damage >= 0 ? "-" + std::to_string(damage) : "+" + std::to_string(std::abs(damage)));
+    SetText(damage >= 0 ? fmt::format("-{}", damage) : fmt::format("+{}", std::abs(damage)));
     if (showColors) textColor = ValueColor().WithAlpha(textColor.a);
 }
 
