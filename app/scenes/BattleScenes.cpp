@@ -43,6 +43,8 @@ void BuildBattle(engine::Scene& scene)
     BattleBoard* board = demo.stage.board;
     board->settings.troopSpeed = 0.35f; // slow, so the still shows the moment of the fights
     auto* script = scene.CreateObject("BattleScript")->AddComponent<BattleScript>();
+    // The opponent wears the ninja troop, so a betrayed group shows whose it was.
+    demo.players[1]->troopOverride = "NINJACAT";
 
     // Lane C: a full crowd marching up. Lane L: 9 against 12, meeting soon.
     demo.Spawn(0, 15, 0, 0.28f);
