@@ -134,11 +134,18 @@ TEST(TwoClientBattle, ScriptedFightEndsWithTheSameGroupsAndHouses)
         return out;
     };
     const std::multiset<std::tuple<int, int, int, bool>> expected{{1, 0, 6, false}, {2, 1, 3, true}};
-    d.a->Run([&] { seenA = summary(*d.a); });
-    d.b->Run([&] { seenB = summary(*d.b); });
+    auto travelOf = [](Device& dev, int lane) {
+        for (TroopMaster* t : dev.Troops())
+            if (t->myLane == lane && t->Health() > 0) return t->travelPercentage;
+        return -1.f;
+    };
+    float travelA = -1.f, travelB = -2.f;
+    d.a->Run([&] { seenA = summary(*d.a); travelA = travelOf(*d.a, 1); });
+    d.b->Run([&] { seenB = summary(*d.b); travelB = travelOf(*d.b, 1); });
     d.Step();
     EXPECT_EQ(seenA, expected);
     EXPECT_EQ(seenB, expected);
+    EXPECT_NEAR(travelA, travelB, 0.03f) << "the owner's travel fraction keeps the copies together";
 
     // Both survivors reach a wall; nothing is left and the houses agree.
     ASSERT_TRUE(d.StepUntil([&] { return d.a->Troops().empty() && d.b->Troops().empty(); }, 900));
