@@ -27,11 +27,15 @@ void FollowPath::Start()
     transform().SetRotation(AngleTo(path[0]->transform().position(), path[1]->transform().position()));
     pathindex = 0;
     currentPath = path[0];
+    // The waypoints are given after the component is added, so the first walk
+    // starts here; later re-enables restart it in OnEnable.
+    m_started = true;
+    StartRoutine(Follow());
 }
 
 void FollowPath::OnEnable()
 {
-    if (path.size() >= 2) StartRoutine(Follow());
+    if (m_started && path.size() >= 2) StartRoutine(Follow());
 }
 
 engine::Routine FollowPath::Follow()

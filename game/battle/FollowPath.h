@@ -20,6 +20,9 @@ public:
     void Start() override;
     void OnEnable() override;
     engine::Routine Follow();
+
+private:
+    bool m_started = false;
 };
 
 } // namespace lexiclaw
