@@ -524,6 +524,7 @@ bool Network::Rpc(NetworkView& view, const std::string& name, RpcTarget target, 
         Log::Error("[Network.Rpc] '{}' refused: {} bytes, over the limit of {}", name, bytes, kMaxRpcBytes);
         return false;
     }
+    if (rpcSent) rpcSent(name, target);
     Send(msg::Rpc{view.viewId(), name, target, std::move(args), time()});
     return true;
 }

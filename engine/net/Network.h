@@ -179,6 +179,8 @@ class Network : public std::enable_shared_from_this<Network>
     /// Sends RPC `name` on `view`. False (logged) outside a room, for an
     /// unregistered view or for arguments over 64 KB.
     bool Rpc(NetworkView& view, const std::string& name, RpcTarget target, ValueArray args = {});
+    /// Told of every RPC this device sends (the match's developer console lists them).
+    std::function<void(const std::string& name, RpcTarget target)> rpcSent;
 
     /// Gives a view built into a scene (on every device alike) its room-wide id,
     /// 1 ... kViewIdsPerActor - 1. Such views are room-owned.

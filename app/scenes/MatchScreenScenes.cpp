@@ -1,0 +1,237 @@
+// The match screen at its telling moments, for screenshots and for looking at the
+// layout in a window. Each starts a real offline match (the computer opponent
+// plays) with the match screen, then steers it to the moment:
+//   "match-countdown"   the start countdown over the board
+//   "match-busy"        several lanes fighting, a deal about to refresh, a message
+//   "match-pause"       the pause panel with its sliders
+//   "match-quit"        the quit dialog over the pause panel
+//   "match-win"         the win screen with both players' best words
+//   "match-lose"        a lost story level: the lose screen with "Retry"
+//   "match-arcade"      the arcade summary with a new high score
+//   "match-console"     the developer console over a running match
+#include "app/AppScenes.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/net/Network.h"
+#include "game/battle/BattleBoard.h"
+#include "game/battle/BattleDemo.h"
+#include "game/battle/PlayerData.h"
+#include "game/match/GameManager.h"
+#include "game/match/GameUIManager.h"
+#include "game/match/MatchScene.h"
+#include "game/match/NetworkMatchRoom.h"
+#include "game/match/PlayerNetwork.h"
+#include "game/match/UsedWordManager.h"
+#include "game/match/ui/MatchScreenLayout.h"
+#include "game/profile/PlayerLocalData.h"
+#include "game/word/GameController.h"
+#include "game/word/LevelData.h"
+#include "game/word/MatchSettings.h"
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace engine;
+using namespace lexiclaw;
+
+enum class Moment
+{
+    Countdown,
+    Busy,
+    Pause,
+    Quit,
+    Win,
+    Lose,
+    Arcade,
+    Console,
+};
+
+/// Starts the match once the scene runs, then plays the moment's steps at their
+/// frames.
+class MatchMomentDriver : public Component
+{
+public:
+    Moment moment = Moment::Countdown;
+    OfflineMode mode = OfflineMode::Fallback;
+
+    void Start() override
+    {
+        GameManager* gm = GameManager::Instance();
+        if (!gm) return;
+        if (mode == OfflineMode::Story) gm->LoadSinglePlayerStory();
+        else if (mode == OfflineMode::Fallback) gm->LoadFakeMMBotGame();
+        else gm->LoadOfflineBotGame();
+        gm->LoadCustomBoardImages();
+    }
+
+    void Update() override
+    {
+        ++m_frame;
+        if (moment == Moment::Countdown) return;
+        GameManager* gm = GameManager::Instance();
+        GameUIManager* ui = GameUIManager::Instance();
+        BattleBoard* board = BattleBoard::Instance();
+        if (!gm || !ui || !board) return;
+        // The countdown is skipped: the match's own clock starts the game.
+        if (!m_started && board->GetPlayer(0) && board->GetPlayer(1) && m_frame > 5)
+        {
+            m_started = true;
+            m_startFrame = m_frame;
+            gm->TimerHasEndedStartGame();
+        }
+        if (!m_started) return;
+        const uint64_t f = m_frame - m_startFrame;
+        if (f == 20) Stage(*gm, *ui, *board);
+    }
+
+private:
+    void Stage(GameManager& gm, GameUIManager& ui, BattleBoard& board)
+    {
+        BattleDemo demo;
+        demo.stage.board = &board;
+        demo.players[0] = board.GetPlayer(0);
+        demo.players[1] = board.GetPlayer(1);
+        UsedWordManager* used = UsedWordManager::Instance();
+        auto play = [&](int player, const char* word, int score) {
+            if (!used) return;
+            used->LogUsedWord(word, score, score, player, UsedWordType::Default);
+            used->RegisterUsedWord(player, word, score, score);
+        };
+        switch (moment)
+        {
+        case Moment::Busy:
+        case Moment::Console:
+        {
+            const int lanes = std::max(1, board.boardLaneCount());
+            demo.Spawn(0, 9, 0, 0.42f);
+            demo.Spawn(1, 12, 0, 0.47f);
+            demo.Spawn(0, 5, 1 % lanes, 0.20f);
+            demo.Spawn(1, 7, 2 % lanes, 0.35f);
+            demo.Spawn(0, 14, 3 % lanes, 0.30f);
+            demo.Spawn(1, 4, 3 % lanes, 0.60f);
+            play(0, "TRAIL", 6);
+            play(1, "RAIL", 4);
+            play(0, "LIAR", 5);
+            if (auto* p1 = board.GetPlayer(1)) p1->RPC_Hit(3.f);
+            if (GameController* gc = GameController::Instance())
+            {
+                gc->refreshIndicator.shown = true;
+                gc->refreshIndicator.scale = 1.f;
+                gc->refreshIndicator.fill = 0.6f;
+            }
+            ui.ShowMessage("That word was already played");
+            if (moment == Moment::Console) ui.ToggleConsole();
+            break;
+        }
+        case Moment::Pause:
+            gm.Pause();
+            break;
+        case Moment::Quit:
+            gm.Pause();
+            ui.OnClickDisconnectGame();
+            break;
+        case Moment::Win:
+        case Moment::Lose:
+            play(0, "PLANET", 9);
+            play(0, "plant", 7);
+            play(0, "Planet", 9);
+            play(0, "NET", 3);
+            play(1, "PANE", 5);
+            play(1, "TAN", 3);
+            ui.endDelay = 0.1f;
+            ui.bestWordsDelay = 0.2f;
+            gm.EndGame(moment == Moment::Win ? Winner::FirstPlayer : Winner::SecondPlayer);
+            break;
+        case Moment::Arcade:
+            board.arcadeScore = 2150;
+            if (PlayerLocalData* p = PlayerLocalData::Instance())
+                p->Stats().Set(PlayerStats::Category::ArcadeScore, 2150);
+            ui.endDelay = 0.1f;
+            ui.bestWordsDelay = 0.2f;
+            play(0, "CLAW", 8);
+            play(0, "LAW", 4);
+            gm.EndGame(Winner::SecondPlayer);
+            break;
+        case Moment::Countdown:
+            break;
+        }
+    }
+
+    uint64_t m_frame = 0;
+    uint64_t m_startFrame = 0;
+    bool m_started = false;
+};
+
+void Prepare(Engine& e, OfflineMode mode)
+{
+    net::Network* net = net::Network::Current();
+    if (!net) net = &net::Network::Install(e);
+    NetworkMatchRoom::Install(e, *net);
+    net->SetOfflineMode(true);
+    // The fallback's room carries the online match settings, as the menu writes them.
+    net::Properties props;
+    if (mode == OfflineMode::Fallback)
+        if (const auto text = e.resources().LoadText("levels/multiplayer/mp_standard.json"))
+        {
+            LevelData level(*text, "levels/multiplayer/mp_standard.json");
+            level.Load();
+            for (const auto& [k, v] : MatchSettings::FallbackRoomProperties(level, {}, PlayerLocalData::kDefaultMMR))
+                props[k] = NetworkMatchRoom::ToValue(v);
+        }
+    if (!net->inRoom())
+    {
+        net::RoomOptions options;
+        options.maxPlayers = 2;
+        options.customProperties = std::move(props);
+        net->CreateRoom("local", options);
+    }
+    PlayerNetwork* pn = PlayerNetwork::Instance();
+    if (!pn) pn = PlayerNetwork::Create(e.scenes().ActiveScene());
+    pn->bPlayingAgainstBot = mode != OfflineMode::Story;
+    pn->bPlayingMMBot = mode == OfflineMode::Fallback;
+    MatchLaunch::Of(e).selectedLevelIndex = 0;
+    if (PlayerLocalData* p = PlayerLocalData::Instance(); p && p->LocalName().empty()) p->SetLocalName("Whiskers");
+}
+
+void BuildMoment(Scene& scene, Moment moment, OfflineMode mode)
+{
+    Engine* e = Engine::Current();
+    if (!e) return;
+    Prepare(*e, mode);
+    MatchLaunch& launch = MatchLaunch::Of(*e);
+    launch.dictionary = SharedShippedDictionary(*e);
+    launch.decorate = [moment, mode](Scene& s) {
+        BuildMatchScreen(s);
+        auto* d = s.CreateObject("MatchMomentDriver")->AddComponent<MatchMomentDriver>();
+        d->moment = moment;
+        d->mode = mode;
+    };
+    BuildMatchScene(scene);
+    launch.decorate = nullptr;
+}
+
+} // namespace
+
+LEXICLAW_APP_SCENE("match-countdown", "the match screen during the start countdown",
+                   [](Scene& s) { BuildMoment(s, Moment::Countdown, OfflineMode::Fallback); });
+LEXICLAW_APP_SCENE("match-busy", "a busy match: lanes fighting, a deal about to refresh, a message",
+                   [](Scene& s) { BuildMoment(s, Moment::Busy, OfflineMode::Fallback); });
+LEXICLAW_APP_SCENE("match-pause", "the match's pause panel",
+                   [](Scene& s) { BuildMoment(s, Moment::Pause, OfflineMode::Fallback); });
+LEXICLAW_APP_SCENE("match-quit", "the match's quit dialog",
+                   [](Scene& s) { BuildMoment(s, Moment::Quit, OfflineMode::Fallback); });
+LEXICLAW_APP_SCENE("match-win", "the win screen with best words",
+                   [](Scene& s) { BuildMoment(s, Moment::Win, OfflineMode::Fallback); });
+LEXICLAW_APP_SCENE("match-lose", "a lost story level: lose screen with Retry",
+                   [](Scene& s) { BuildMoment(s, Moment::Lose, OfflineMode::Story); });
+LEXICLAW_APP_SCENE("match-arcade", "the arcade summary with a new high score",
+                   [](Scene& s) { BuildMoment(s, Moment::Arcade, OfflineMode::Arcade); });
+LEXICLAW_APP_SCENE("match-console", "the developer console over a running match",
+                   [](Scene& s) { BuildMoment(s, Moment::Console, OfflineMode::Fallback); });

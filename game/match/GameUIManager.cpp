@@ -1,0 +1,571 @@
+#include "game/match/GameUIManager.h"
+
+#include "engine/audio/SoundManager.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/core/Tween.h"
+#include "engine/net/Network.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiTweens.h"
+#include "game/battle/BattleBoard.h"
+#include "game/battle/PlayerData.h"
+#include "game/battle/ProgBarHealth.h"
+#include "game/match/GameManager.h"
+#include "game/match/GameNetworkManager.h"
+#include "game/match/MessageGamePanel.h"
+#include "game/match/PlayerNetwork.h"
+#include "game/match/UsedWordManager.h"
+#include "game/profile/PlayerLocalData.h"
+#include "game/profile/ProgressionWidget.h"
+#include "game/ui/DialogPanel.h"
+#include "game/word/GameController.h"
+#include "game/word/LevelCatalogue.h"
+#include "game/word/LevelData.h"
+#include "game/word/LevelDataController.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fmt/format.h>
+
+namespace lexiclaw {
+
+namespace {
+
+GameUIManager* g_instance = nullptr;
+
+void SetShown(const engine::Ref<engine::GameObject>& go, bool shown)
+{
+    if (engine::GameObject* g = go.Get()) g->SetActive(shown);
+}
+
+template <class T>
+void SetShown(const engine::Ref<T>& c, bool shown)
+{
+    if (T* t = c.Get()) t->gameObject().SetActive(shown);
+}
+
+bool IsShown(const engine::Ref<engine::GameObject>& go) { return go && go->activeSelf(); }
+
+std::string Upper(std::string s)
+{
+    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+void SetText(const engine::Ref<engine::ui::Text>& t, const std::string& text)
+{
+    if (engine::ui::Text* x = t.Get()) x->SetText(text);
+}
+
+} // namespace
+
+// --- Decisions -----------------------------------------------------------------------
+
+std::string ArcadeSummaryText(int score, int highScore)
+{
+    if (score == highScore)
+        return fmt::format("<u>Score</u>\n<size=+25>{0}</size>\n<size=-15>NEW HIGH SCORE</size>", score);
+    return fmt::format("<u>Score</u>\n<size=+25>{0}</size>\n<size=-12><u>Current High Score</u></size>\n<size=+15>{1}</size>",
+                       score, highScore);
+}
+
+EndScreenPlan PlanEndScreen(const EndScreenContext& c)
+{
+    EndScreenPlan p;
+    const bool L = c.localIsFirst;
+    p.rematchButton = !c.offline && c.roomPlayers > 1;
+    p.storyFinButton = false;
+    p.nextLevelButton = !c.lastStoryLevel;
+    p.retryLevelButton = true; // left as the scene has it unless a rule below says otherwise
+    if (!c.singlePlayer)
+    {
+        p.nextLevelButton = false;
+        p.retryLevelButton = false;
+        if (!c.fallback && c.offline)
+        {
+            p.retryLevelButton = true;
+            p.retryLabel = "Play again";
+        }
+    }
+    const bool offlineStory = c.offline && c.singlePlayer;
+    auto retryAsLoss = [&] {
+        p.nextLevelButton = false;
+        p.storyFinButton = false;
+        p.retryLevelButton = true;
+        p.retryLabel = "Retry";
+    };
+    switch (c.winner)
+    {
+    case Winner::FirstPlayer:
+        p.winPanel = L;
+        p.losePanel = !L;
+        if (offlineStory)
+        {
+            p.storyFinButton = c.lastStoryLevel;
+            p.nextLevelButton = !c.lastStoryLevel;
+            p.retryLevelButton = false;
+        }
+        p.sound = L ? "winner" : "loser";
+        break;
+    case Winner::SecondPlayer:
+        p.winPanel = !L;
+        p.losePanel = L;
+        if (offlineStory) retryAsLoss();
+        if (c.arcade)
+        {
+            p.winPanel = p.losePanel = false;
+            p.arcadePanel = true;
+        }
+        else
+            p.sound = L ? "loser" : "winner";
+        break;
+    case Winner::EnemyLeave:
+        if (c.gameScreenShown)
+        {
+            p.winPanel = true;
+            p.losePanel = false;
+        }
+        p.sound = "winner";
+        break;
+    case Winner::SelfLeave:
+        p.winPanel = false;
+        p.losePanel = true;
+        if (offlineStory) retryAsLoss();
+        if (c.arcade)
+        {
+            p.losePanel = false;
+            p.arcadePanel = true;
+        }
+        else
+            p.sound = "loser";
+        break;
+    }
+    if (c.arcade)
+    {
+        p.arcadeSummary = ArcadeSummaryText(c.arcadeScore, c.arcadeHighScore);
+        p.newHighScore = c.arcadeScore == c.arcadeHighScore;
+        if (p.newHighScore) p.sound = "winner";
+    }
+    p.progressionWidget = !c.singlePlayer;
+    return p;
+}
+
+LevelPresentation PresentationForLevel(const std::string& id)
+{
+    LevelPresentation p;
+    if (id == "1234fishflu")
+    {
+        p.hideEnemyAvatar = p.hideEnemyHouse = p.hideEnemyName = p.hideEnemyHealthBar = true;
+        p.topBackground = engine::Color{78.f / 255.f, 78.f / 255.f, 78.f / 255.f, 1.f};
+    }
+    else if (id == "zombieslevel9988")
+    {
+        p.hideEnemyAvatar = p.hideEnemyName = p.hideEnemyHealthBar = true;
+        p.topBackground = engine::Color{0.f, 0.f, 0.f, 1.f};
+    }
+    else if (id == "thefinalcountdowndananaaanah")
+        p.hideEnemyAvatar = p.hideEnemyName = true;
+    else if (id == "levelChapter_deathXXXXX")
+        p.hidePlayerHealthBar = true;
+    else if (id == "arcadelevelbasesettings")
+        p.hideEnemyAvatar = p.hideEnemyName = p.hideEnemyHealthBar = true;
+    return p;
+}
+
+void BuildUniqueWordList(const std::vector<WordScore>& in, std::vector<WordScore>& out)
+{
+    out.clear();
+    for (const WordScore& w : in)
+    {
+        const std::string key = Upper(w.word);
+        const bool seen = std::any_of(out.begin(), out.end(), [&](const WordScore& o) { return Upper(o.word) == key; });
+        if (!seen) out.push_back(w);
+    }
+}
+
+// --- The screen ----------------------------------------------------------------------
+
+GameUIManager* GameUIManager::Instance() { return g_instance; }
+
+void GameUIManager::Awake() { g_instance = this; }
+
+void GameUIManager::OnDestroy()
+{
+    if (g_instance == this) g_instance = nullptr;
+}
+
+void GameUIManager::Start()
+{
+    SetShown(components.consoleScreen, false);
+    SetText(components.LocalPlrNameText, "");
+    SetText(components.EnemyPlrNameText, "");
+}
+
+void GameUIManager::DrawTimer(float value)
+{
+    GameUIManagerBase::DrawTimer(value);
+    SetShown(components.Number_1, numbersShown[0]);
+    SetShown(components.Number_2, numbersShown[1]);
+    SetShown(components.Number_3, numbersShown[2]);
+}
+
+void GameUIManager::ShowScreen(const std::string& id)
+{
+    GameUIManagerBase::ShowScreen(id);
+    SetShown(components.loadedScreen, id == "loaded");
+    SetShown(components.gameScreen, id == "game");
+    SetShown(components.endScreen, id == "end_screen");
+}
+
+bool GameUIManager::HasMessagePanel() const { return components.messageGamePanel.Get() != nullptr; }
+
+void GameUIManager::ShowMessage(const std::string& text)
+{
+    GameUIManagerBase::ShowMessage(text);
+    if (MessageGamePanel* m = components.messageGamePanel.Get()) m->ShowMessage(text);
+}
+
+void GameUIManager::ShowRoundTimer(bool visible)
+{
+    GameUIManagerBase::ShowRoundTimer(visible);
+    SetShown(components.roundTimerPanel, visible);
+}
+
+void GameUIManager::SetRoundTimerText(const std::string& text)
+{
+    GameUIManagerBase::SetRoundTimerText(text);
+    SetText(components.roundTimerText, text);
+}
+
+void GameUIManager::ShowTroopsLeft(bool visible, const std::string& label, int count)
+{
+    GameUIManagerBase::ShowTroopsLeft(visible, label, count);
+    SetShown(components.troopsLeftText, visible);
+    SetShown(components.troopsLeftNumText, visible);
+    SetText(components.troopsLeftText, label);
+    SetText(components.troopsLeftNumText, std::to_string(count));
+}
+
+void GameUIManager::ShowArcadeScore(bool visible, int score)
+{
+    GameUIManagerBase::ShowArcadeScore(visible, score);
+    SetShown(components.arcadeScorePanel, visible);
+    SetText(components.arcadeScore, std::to_string(score));
+}
+
+void GameUIManager::HideHouse(int playerID)
+{
+    const int local = UsedWordManager::LocalPlayerNumber();
+    SetShown(playerID == local ? components.playerHouseSprite : components.enemyHouseSprite, false);
+}
+
+void GameUIManager::SetLevelSpecificThings()
+{
+    const LevelDataController* catalogue = LevelDataController::Instance();
+    if (!catalogue || !catalogue->CurrentActiveLevel || !catalogue->CurrentActiveLevel->levelData) return;
+    const LevelPresentation p = PresentationForLevel(catalogue->CurrentActiveLevel->levelData->id());
+    if (p.hideEnemyAvatar) SetShown(components.enemyAvatar, false);
+    if (p.hideEnemyHouse) SetShown(components.enemyHouseSprite, false);
+    if (p.hideEnemyName) SetShown(components.EnemyPlrNameText, false);
+    if (p.topBackground)
+        if (engine::ui::Image* top = components.gameBGTopImage.Get()) top->color = *p.topBackground;
+    const BattleBoard* board = BattleBoard::Instance();
+    auto hideBar = [&](int seat) {
+        if (!board) return;
+        if (PlayerData* pd = board->GetPlayer(seat); pd && pd->healthBar) pd->healthBar->gameObject().SetActive(false);
+    };
+    if (p.hideEnemyHealthBar) hideBar(1);
+    if (p.hidePlayerHealthBar) hideBar(0);
+}
+
+bool GameUIManager::ShouldApplyCustomizations() const
+{
+    const GameController* gc = GameController::Instance();
+    if (!gc) return false;
+    return !gc->isPlayingSinglePlayer || gc->isPlayingArcadeMode;
+}
+
+void GameUIManager::SetPlayerCustomizations()
+{
+    const BattleBoard* board = BattleBoard::Instance();
+    if (!board || !board->GetPlayer(0) || !board->GetPlayer(1))
+    {
+        Invoke([this] { SetPlayerCustomizations(); }, presentationRetry);
+        return;
+    }
+    SetPlayerNames();
+}
+
+void GameUIManager::SetPlayerNames()
+{
+    const PlayerLocalData* profile = PlayerLocalData::Instance();
+    SetText(components.LocalPlrNameText, profile ? profile->LocalName() : "");
+    SetShown(components.PlayerBadge, false);
+    SetShown(components.EnemyBadge, false);
+    const PlayerNetwork* pn = PlayerNetwork::Instance();
+    const GameController* gc = GameController::Instance();
+    const bool offline = !gc || const_cast<GameController*>(gc)->room().IsOffline();
+    if (offline)
+    {
+        if (pn && pn->bPlayingMMBot && pn->bPlayingAgainstBot)
+            SetText(components.EnemyPlrNameText, fallbackOpponentName);
+        else
+            SetText(components.EnemyPlrNameText, "Crazy Cat Man");
+        return;
+    }
+    const engine::net::Network* net = engine::net::Network::Current();
+    const engine::net::PlayerInfo* me = net ? net->localPlayer() : nullptr;
+    if (!net || !me)
+    {
+        engine::Log::Error("[GameUIManager.SetPlayerNames] Exception Err SetPlayerNames no local network player");
+        return;
+    }
+    for (const engine::net::PlayerInfo* other : net->players())
+        if (other->actorNumber != me->actorNumber) SetText(components.EnemyPlrNameText, other->nickname);
+}
+
+bool GameUIManager::TogglePause()
+{
+    engine::Engine* e = engine::Engine::Current();
+    if (IsShown(components.pauseScreen))
+    {
+        SetShown(components.pauseScreen, false);
+        pauseOpen = false;
+        return false;
+    }
+    SetShown(components.pauseScreen, true);
+    pauseOpen = true;
+    if (e)
+    {
+        const engine::SoundSettings& s = engine::SoundManager::Of(*e).settings();
+        if (auto* m = components.musicSlider.Get()) m->SetValue(s.musicVolume, false);
+        if (auto* fx = components.soundEffectSlider.Get()) fx->SetValue(s.effectVolume, false);
+        if (auto* v = components.vibrateSetting.Get()) v->SetIsOn(s.vibrate, false);
+    }
+    return true;
+}
+
+void GameUIManager::PauseMatch()
+{
+    if (GameManager* gm = gameObject().GetComponent<GameManager>()) gm->Pause();
+    else TogglePause();
+}
+
+void GameUIManager::ToggleConsole()
+{
+    if (engine::GameObject* c = components.consoleScreen.Get()) c->SetActive(!c->activeSelf());
+}
+
+void GameUIManager::ChangeScreen(engine::GameObject* current, engine::GameObject* next)
+{
+    if (current) current->SetActive(false);
+    if (next) next->SetActive(true);
+}
+
+void GameUIManager::OnClickDisconnectGame()
+{
+    DialogPanel* d = DialogPanel::Instance();
+    if (!d) return DisconnectGame();
+    d->Show("Quit?", "Are you sure you want to quit? This will count as a loss on your record.",
+            DialogButton("Quit", [this] { DisconnectGame(); }), DialogButton("Cancel", nullptr));
+}
+
+void GameUIManager::OnClickLeaveStory()
+{
+    DialogPanel* d = DialogPanel::Instance();
+    if (!d) return LeaveGame();
+    d->Show("Quit?", "Are you sure you want to leave the story?", DialogButton("Quit", [this] { LeaveGame(); }),
+            DialogButton("Cancel", nullptr));
+}
+
+void GameUIManager::DisconnectGame()
+{
+    PauseMatch();
+    engine::Time::SetTimeScale(1.f);
+    if (auto* nm = gameObject().GetComponent<GameNetworkManager>()) nm->OnGame_Surrender();
+    if (GameManager* gm = gameObject().GetComponent<GameManager>(); gm && gm->hooks.analyticsEvent)
+        gm->hooks.analyticsEvent("MATCH_DISCONNECT", "");
+}
+
+void GameUIManager::LeaveGame()
+{
+    PauseMatch();
+    engine::Time::SetTimeScale(1.f);
+    if (auto* nm = gameObject().GetComponent<GameNetworkManager>()) nm->ExitGame();
+}
+
+void GameUIManager::PressedRematchButton()
+{
+    SetShown(components.rematchButton, false);
+    SetShown(components.rematchSentPanel, true);
+    if (auto* nm = gameObject().GetComponent<GameNetworkManager>()) nm->AgreeToRematch();
+}
+
+void GameUIManager::PressedNextLevelButton()
+{
+    if (LevelDataController* c = LevelDataController::Instance()) c->PlayNextLevel();
+}
+
+void GameUIManager::PressedLastLevelButton()
+{
+    if (engine::Engine* e = engine::Engine::Current()) engine::SoundManager::Of(*e).StopMusic();
+    if (GameManager* gm = gameObject().GetComponent<GameManager>()) gm->LoadEndingStory();
+}
+
+void GameUIManager::PlayCue(const std::string& cue)
+{
+    if (cue.empty()) return;
+    if (engine::Engine* e = engine::Engine::Current()) engine::SoundManager::Of(*e).Play(cue);
+}
+
+// --- End of match ----------------------------------------------------------------------
+
+void GameUIManager::UpdateRematchButtons()
+{
+    SetShown(components.rematchSentPanel, false);
+    const GameController* gc = GameController::Instance();
+    bool online = false;
+    int players = 1;
+    if (gc)
+    {
+        auto& room = const_cast<GameController*>(gc)->room();
+        online = !room.IsOffline();
+    }
+    if (auto* net = engine::net::Network::Current()) players = net->playerCount();
+    SetShown(components.rematchButton, online && players > 1);
+}
+
+EndScreenContext GameUIManager::CurrentEndContext(Winner winner) const
+{
+    EndScreenContext c;
+    c.winner = winner;
+    GameController* gc = GameController::Instance();
+    if (gc)
+    {
+        c.offline = gc->room().IsOffline();
+        c.localIsFirst = c.offline || gc->room().IsMasterClient();
+        c.singlePlayer = gc->isPlayingSinglePlayer && !gc->isPlayingArcadeMode;
+        c.arcade = gc->isPlayingArcadeMode;
+    }
+    const PlayerNetwork* pn = PlayerNetwork::Instance();
+    c.fallback = pn && pn->bPlayingAgainstBot && pn->bPlayingMMBot;
+    if (const LevelDataController* cat = LevelDataController::Instance(); cat && cat->CurrentActiveLevel)
+        c.lastStoryLevel = cat->IsLastLevel(*cat->CurrentActiveLevel);
+    if (auto* net = engine::net::Network::Current()) c.roomPlayers = net->playerCount();
+    c.gameScreenShown = !components.gameScreen || components.gameScreen->activeSelf();
+    if (const BattleBoard* b = BattleBoard::Instance()) c.arcadeScore = b->arcadeScore;
+    if (const PlayerLocalData* p = PlayerLocalData::Instance()) c.arcadeHighScore = p->HighScore();
+    return c;
+}
+
+void GameUIManager::ApplyEndPlan(const EndScreenPlan& p)
+{
+    lastPlan = p;
+    ++endSequencesRun;
+    UpdateRematchButtons();
+    SetShown(components.storyFinButton, p.storyFinButton);
+    SetShown(components.nextLevelButton, p.nextLevelButton);
+    SetShown(components.retryLevelButton, p.retryLevelButton);
+    if (!p.retryLabel.empty()) SetText(components.retryLevelText, p.retryLabel);
+    SetShown(components.winPanel, p.winPanel);
+    SetShown(components.losePanel, p.losePanel);
+    SetShown(components.arcadePanel, p.arcadePanel);
+    if (!p.arcadeSummary.empty())
+    {
+        SetText(components.arcadeScoreSummary, p.arcadeSummary);
+        SetShown(components.arcadeNewHighScoreObj, p.newHighScore);
+    }
+    PlayCue(p.sound);
+    ShowScreen("end_screen");
+    SetShown(components.gameScreen, false);
+    ShowBestWordsPanels();
+    UpdateProgressionWidget();
+}
+
+void GameUIManager::EndGame(Winner winner)
+{
+    GameUIManagerBase::StartEndSequence(winner);
+    if (currentScreen == "end_screen")
+    {
+        UpdateRematchButtons();
+        return;
+    }
+    StartRoutine(EndSequence(this, winner));
+}
+
+engine::Routine GameUIManager::EndSequence(GameUIManager* self, Winner winner)
+{
+    co_await engine::WaitRealtime(self->endDelay);
+    self->ApplyEndPlan(PlanEndScreen(self->CurrentEndContext(winner)));
+}
+
+void GameUIManager::UpdateProgressionWidget()
+{
+    const bool show = !CurrentEndContext(endWinner).singlePlayer;
+    SetShown(components.progression, show);
+    if (!show) return;
+    ProgressionWidget* w = components.progression.Get();
+    const PlayerLocalData* p = PlayerLocalData::Instance();
+    if (!w || !p) return;
+    w->SetBaseProgress(baseProgress);
+    w->changeRate = 0.f; // the animation below sets its own pace
+    w->AnimateProgress(p->MMPlayerProgress(), 0.f, true);
+}
+
+void GameUIManager::ShowBestWordsPanels()
+{
+    SetShown(components.bestWordsPanel, false);
+    UsedWordManager* used = UsedWordManager::Instance();
+    std::vector<WordScore> mine, theirs;
+    if (used)
+    {
+        used->SortUsedWords();
+        const bool L = CurrentEndContext(endWinner).localIsFirst;
+        BuildUniqueWordList(L ? used->player1PlayedWords : used->player2PlayedWords, mine);
+        BuildUniqueWordList(L ? used->player2PlayedWords : used->player1PlayedWords, theirs);
+    }
+    auto fill = [](std::vector<BestWordSlot>& slots, const std::vector<WordScore>& words) {
+        for (size_t j = 0; j < slots.size(); ++j)
+        {
+            const bool has = j < words.size();
+            SetText(slots[j].word, has ? Upper(words[j].word) : "");
+            SetText(slots[j].score, has ? std::to_string(words[j].baseScore) : "");
+        }
+    };
+    fill(components.playerBestWords, mine);
+    fill(components.enemyBestWords, theirs);
+    StartRoutine(RevealBestWords(this));
+}
+
+engine::Routine GameUIManager::RevealBestWords(GameUIManager* self)
+{
+    auto groupOf = [](const BestWordSlot& s) -> engine::ui::CanvasGroup* {
+        engine::GameObject* go = s.panel.Get();
+        if (!go) return nullptr;
+        auto* g = go->GetComponent<engine::ui::CanvasGroup>();
+        return g ? g : go->AddComponent<engine::ui::CanvasGroup>();
+    };
+    auto& c = self->components;
+    for (auto* list : {&c.playerBestWords, &c.enemyBestWords})
+        for (const BestWordSlot& s : *list)
+            if (auto* g = groupOf(s)) g->alpha = 0.f;
+    co_await engine::WaitRealtime(self->bestWordsDelay);
+    SetShown(c.bestWordsPanel, true);
+    const size_t n = std::max(c.playerBestWords.size(), c.enemyBestWords.size());
+    for (size_t i = 0; i < n; ++i)
+    {
+        for (auto* list : {&c.playerBestWords, &c.enemyBestWords})
+            if (i < list->size())
+                if (auto* g = groupOf((*list)[i]))
+                    engine::ui::UiTweens::Fade(g, 0.f, 1.f, self->bestWordFade).SetEase(engine::Ease::OutQuad).SetUnscaled();
+        co_await engine::WaitRealtime(self->bestWordGap);
+    }
+}
+
+} // namespace lexiclaw

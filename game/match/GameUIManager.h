@@ -1,0 +1,202 @@
+#pragma once
+// GameUIManager: the match screen's controller. It sits on the GameManager object
+// in place of the plain GameUIManagerBase and shows what the match flow reports:
+// countdown numbers, the round clock, players' names and avatars, level-specific
+// presentation, the pause panel and the two quit dialogs, and the end sequence
+// (result panels, buttons, sounds, arcade summary, best words, progression).
+//
+// The decisions (which panels, buttons, labels and sounds for a result; what a
+// story level hides; which words are best) are plain functions below so they are
+// checked without a screen. Main thread only.
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
+#include "engine/core/Routine.h"
+#include "game/match/GameUIManagerStub.h"
+#include "game/match/Winner.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+class GameObject;
+namespace ui {
+class Text;
+class Image;
+class Slider;
+class Toggle;
+class Button;
+class CanvasGroup;
+} // namespace ui
+} // namespace engine
+
+namespace lexiclaw {
+
+class MessageGamePanel;
+class ProgressionWidget;
+struct WordScore;
+
+// --- Decisions --------------------------------------------------------------------
+
+/// What the end sequence knows about the match it closes.
+struct EndScreenContext
+{
+    Winner winner = Winner::FirstPlayer;
+    /// This client is the room's master, or the match is offline (local is player 0).
+    bool localIsFirst = true;
+    bool offline = true;
+    bool singlePlayer = false; ///< a story level
+    bool arcade = false;
+    bool fallback = false; ///< the matchmaking fallback (a computer posing as a player)
+    bool lastStoryLevel = false;
+    int roomPlayers = 1;
+    bool gameScreenShown = true;
+    int arcadeScore = 0;
+    int arcadeHighScore = 0;
+};
+
+/// The end screen it leads to.
+struct EndScreenPlan
+{
+    bool winPanel = false;
+    bool losePanel = false;
+    bool arcadePanel = false;
+    bool rematchButton = false;
+    bool nextLevelButton = false;
+    bool storyFinButton = false;
+    bool retryLevelButton = false;
+    std::string retryLabel; ///< "Retry" or "Play again" when the button is relabelled
+    std::string sound;      ///< "winner", "loser" or empty
+    std::string arcadeSummary;
+    bool newHighScore = false;
+    bool progressionWidget = false;
+};
+
+EndScreenPlan PlanEndScreen(const EndScreenContext& context);
+
+/// The arcade summary's rich text for a score and the (already updated) high score.
+std::string ArcadeSummaryText(int score, int highScore);
+
+/// What a story level hides or tints on the match screen.
+struct LevelPresentation
+{
+    bool hideEnemyAvatar = false;
+    bool hideEnemyHouse = false;
+    bool hideEnemyName = false;
+    bool hideEnemyHealthBar = false;
+    bool hidePlayerHealthBar = false;
+    std::optional<engine::Color> topBackground;
+};
+
+LevelPresentation PresentationForLevel(const std::string& levelId);
+
+/// `in` with later repeats dropped, words compared in upper case; order kept.
+void BuildUniqueWordList(const std::vector<WordScore>& in, std::vector<WordScore>& out);
+
+// --- The screen ---------------------------------------------------------------------
+
+/// One slot of the best-words panels.
+struct BestWordSlot
+{
+    engine::Ref<engine::GameObject> panel;
+    engine::Ref<engine::ui::Text> word;
+    engine::Ref<engine::ui::Text> score;
+};
+
+/// The scene references of the match screen (any may be empty: headless scenes and
+/// galleries leave out what they do not show).
+struct GameUIManagerComponents
+{
+    engine::Ref<engine::GameObject> loadedScreen, pauseScreen, gameScreen, endScreen, consoleScreen;
+    engine::Ref<engine::GameObject> winPanel, losePanel, arcadePanel;
+    engine::Ref<engine::GameObject> Number_3, Number_2, Number_1;
+    engine::Ref<engine::GameObject> playerHouseSprite, enemyHouseSprite;
+    engine::Ref<engine::ui::Image> playerFence, enemyFence, enemyFenceBGColor, gameBGTopImage, boardImage;
+    engine::Ref<engine::ui::Text> LocalPlrNameText, EnemyPlrNameText;
+    engine::Ref<engine::ui::Image> PlayerBadge, EnemyBadge, playerAvatar, enemyAvatar;
+    engine::Ref<MessageGamePanel> messageGamePanel;
+    engine::Ref<engine::ui::Text> troopsLeftText, troopsLeftNumText, arcadeScore, roundTimerText;
+    engine::Ref<engine::GameObject> arcadeScorePanel, roundTimerPanel;
+    engine::Ref<engine::ui::Slider> musicSlider, soundEffectSlider;
+    engine::Ref<engine::ui::Toggle> vibrateSetting;
+    engine::Ref<engine::GameObject> bestWordsPanel;
+    std::vector<BestWordSlot> playerBestWords, enemyBestWords;
+    engine::Ref<engine::GameObject> rematchButton, rematchSentPanel, nextLevelButton, storyFinButton, retryLevelButton;
+    engine::Ref<engine::ui::Text> retryLevelText;
+    engine::Ref<engine::ui::Text> arcadeScoreSummary;
+    engine::Ref<engine::GameObject> arcadeNewHighScoreObj;
+    engine::Ref<ProgressionWidget> progression;
+    std::vector<engine::Color> tileColors;
+};
+
+class GameUIManager : public GameUIManagerBase
+{
+public:
+    GameUIManagerComponents components;
+    /// Seconds before the end screen comes up, and the best words' pacing.
+    float endDelay = 1.f;
+    float bestWordsDelay = 2.f;
+    float bestWordFade = 0.5f;
+    float bestWordGap = 0.2f;
+    float presentationRetry = 1.f;
+    /// The matchmaking fallback's opponent name (the computer's made-up profile).
+    std::string fallbackOpponentName = "Opponent";
+    /// The plan the last end sequence applied (the console and tests read it).
+    EndScreenPlan lastPlan;
+    /// How many end sequences ran (a second result within the first second runs another).
+    int endSequencesRun = 0;
+
+    static GameUIManager* Instance();
+
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+
+    // GameUIManagerBase
+    void DrawTimer(float value) override;
+    void ShowScreen(const std::string& id) override;
+    bool HasMessagePanel() const override;
+    void ShowMessage(const std::string& text) override;
+    void StartEndSequence(Winner winner) override { EndGame(winner); }
+    void SetLevelSpecificThings() override;
+    void SetPlayerCustomizations() override;
+    bool TogglePause() override;
+    void ShowRoundTimer(bool visible) override;
+    void SetRoundTimerText(const std::string& text) override;
+    void ShowTroopsLeft(bool visible, const std::string& label, int count) override;
+    void ShowArcadeScore(bool visible, int score) override;
+    void HideHouse(int playerID) override;
+
+    void SetPlayerNames();
+    bool ShouldApplyCustomizations() const;
+    void EndGame(Winner winner);
+    void UpdateRematchButtons();
+    void UpdateProgressionWidget();
+    void ShowBestWordsPanels();
+    void PauseToggle() { TogglePause(); }
+    void ToggleConsole();
+    void ChangeScreen(engine::GameObject* current, engine::GameObject* next);
+
+    // Buttons
+    void OnClickDisconnectGame();
+    void OnClickLeaveStory();
+    void PressedRematchButton();
+    void PressedNextLevelButton();
+    void PressedLastLevelButton();
+    void DisconnectGame();
+    void LeaveGame();
+
+    /// The context the end sequence reads from the running match.
+    EndScreenContext CurrentEndContext(Winner winner) const;
+    void ApplyEndPlan(const EndScreenPlan& plan);
+    GameUIManagerComponents& refs() { return components; }
+
+private:
+    static engine::Routine EndSequence(GameUIManager* self, Winner winner);
+    static engine::Routine RevealBestWords(GameUIManager* self);
+    void PlayCue(const std::string& cue);
+    void PauseMatch();
+    bool m_subscribed = false;
+};
+
+} // namespace lexiclaw

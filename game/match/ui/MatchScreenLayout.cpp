@@ -1,0 +1,504 @@
+#include "game/match/ui/MatchScreenLayout.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/gfx/Renderer.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollList.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiFactory.h"
+#include "engine/audio/SoundManager.h"
+#include "game/match/ActionLogManager.h"
+#include "game/match/ConsoleOverlay.h"
+#include "game/match/EndScreenCatStar.h"
+#include "game/match/GameManager.h"
+#include "game/match/GameNetworkManager.h"
+#include "game/match/GameUIManager.h"
+#include "game/match/MessageGamePanel.h"
+#include "game/match/UsedWordManager.h"
+#include "game/match/WordSubmission.h"
+#include "game/profile/ProfileWidgets.h"
+#include "game/ui/DialogPanel.h"
+#include "game/word/GameController.h"
+#include "game/word/LetterWheel.h"
+#include "game/word/SelectedLetters.h"
+
+#include <typeinfo>
+
+namespace lexiclaw {
+
+namespace {
+
+using namespace engine;
+using namespace engine::ui;
+using G = MatchScreenGeometry;
+
+/// Keeps the board in its part of the screen while the match scene is loaded, and
+/// shows the controller's refresh indicator.
+class MatchScreenView : public Component
+{
+public:
+    Ref<GameObject> refreshObj;
+    Ref<Image> refreshFill;
+    Ref<Image> refreshVortex;
+
+    void Awake() override { Apply(); }
+    void LateUpdate() override
+    {
+        Apply();
+        const GameController* gc = GameController::Instance();
+        GameObject* obj = refreshObj.Get();
+        if (!gc || !obj) return;
+        const RefreshIndicator& r = gc->refreshIndicator;
+        if (obj->activeSelf() != r.shown) obj->SetActive(r.shown);
+        if (!r.shown) return;
+        obj->transform().SetLocalScale({r.scale, r.scale});
+        if (Image* f = refreshFill.Get()) f->SetFillAmount(r.fill);
+        if (Image* v = refreshVortex.Get()) v->rotation -= r.vortexRotation * Time::unscaledDeltaTime();
+    }
+    void OnDestroy() override
+    {
+        if (Renderer* r = RendererOf())
+        {
+            r->cameraOffset = {};
+            r->cameraZoom = 1.f;
+        }
+    }
+
+private:
+    static Renderer* RendererOf()
+    {
+        Engine* e = Engine::Current();
+        return e ? e->GetService<Renderer>() : nullptr;
+    }
+    static void Apply()
+    {
+        if (Renderer* r = RendererOf())
+        {
+            r->cameraZoom = G::kBoardZoom;
+            r->cameraOffset = {0.f, -G::kBoardCentreY / G::kBoardZoom};
+        }
+    }
+};
+
+Text* Label(Transform& parent, const char* name, const std::string& text, float size, Color color, Vec2 anchor,
+            Vec2 box, Vec2 pos, TextAlign align = TextAlign::Center)
+{
+    Text* t = CreateText(parent, name, text, size, color);
+    RectOf(t->gameObject()).SetFixed(anchor, box, pos);
+    t->SetAlign(align);
+    t->SetRichText(true);
+    return t;
+}
+
+Image* RoundAvatar(Transform& parent, const char* name, const std::string& sprite, Vec2 pos, Vec2 anchor)
+{
+    const UiStyle& style = UiStyle::Default();
+    Image* ring = CreateImage(parent, name, "", {112.f, 112.f}, style.cream);
+    ring->cornerRadius = 56.f;
+    ring->outlineWidth = 6.f;
+    ring->outlineColor = style.ink;
+    RectOf(ring->gameObject()).SetFixed(anchor, {112.f, 112.f}, pos);
+    // The first child is the marker shown on the room's master.
+    Image* marker = CreateImage(ring->gameObject().transform(), "HostMarker", "", {30.f, 30.f}, style.accent);
+    marker->cornerRadius = 15.f;
+    marker->outlineWidth = 4.f;
+    marker->outlineColor = style.ink;
+    RectOf(marker->gameObject()).anchoredPosition = {44.f, 44.f};
+    Image* face = CreateImage(ring->gameObject().transform(), "Face", sprite, {96.f, 96.f});
+    face->preserveAspect = true;
+    marker->gameObject().SetActive(false);
+    return ring;
+}
+
+GameObject* Backdrop(Transform& parent, const char* name)
+{
+    GameObject* go = CreateElement(parent, name);
+    RectOf(*go).Stretch();
+    Image* shade = go->AddComponent<Image>();
+    shade->color = UiStyle::Default().backdrop;
+    return go;
+}
+
+Button* AddButton(Transform& parent, const char* name, const char* label, ButtonKind kind, Vec2 size, Vec2 pos)
+{
+    Button* b = CreateButton(parent, name, label, kind, size);
+    RectOf(b->gameObject()).anchoredPosition = pos;
+    return b;
+}
+
+void BuildTopStrip(Transform& root, GameUIManagerComponents& c, GameUIManager* ui)
+{
+    const UiStyle& style = UiStyle::Default();
+    GameObject* strip = CreatePanel(root, "TopStrip", {1060.f, 130.f}, "ui/panel-dark");
+    RectOf(*strip).SetFixed({0.5f, 1.f}, {1060.f, 130.f}, {0.f, -72.f});
+    Transform& t = strip->transform();
+    c.enemyAvatar = RoundAvatar(t, "EnemyAvatar", "customizations/avatar-tuxedo", {70.f, 0.f}, {0.f, 0.5f});
+    c.EnemyPlrNameText = Label(t, "EnemyName", "", 46.f, style.cream, {0.f, 0.5f}, {380.f, 70.f}, {330.f, 14.f},
+                               TextAlign::Left);
+    c.EnemyBadge = CreateImage(t, "EnemyBadge", "badges/badge-01", {56.f, 56.f});
+    RectOf(c.EnemyBadge->gameObject()).SetFixed({0.f, 0.5f}, {56.f, 56.f}, {165.f, -34.f});
+    c.EnemyBadge->preserveAspect = true;
+
+    GameObject* clock = CreatePanel(t, "RoundClock", {210.f, 96.f});
+    RectOf(*clock).SetFixed({1.f, 0.5f}, {210.f, 96.f}, {-260.f, 0.f});
+    c.roundTimerPanel = clock;
+    c.roundTimerText = Label(clock->transform(), "Clock", "", 60.f, style.ink, {0.5f, 0.5f}, {200.f, 90.f}, {});
+    c.roundTimerText->SetBold(true);
+    clock->SetActive(false);
+
+    Button* pause = AddButton(t, "Pause", "II", ButtonKind::Secondary, {110.f, 96.f}, {0.f, 0.f});
+    RectOf(pause->gameObject()).anchorMin = RectOf(pause->gameObject()).anchorMax = {1.f, 0.5f};
+    RectOf(pause->gameObject()).anchoredPosition = {-75.f, 0.f};
+    const Ref<GameUIManager> uiRef(ui);
+    pause->onClick.Add([uiRef] {
+        if (GameManager* gm = uiRef ? uiRef->gameObject().GetComponent<GameManager>() : nullptr) gm->Pause();
+    });
+}
+
+void BuildSideColumns(Scene& scene, Transform& root, GameUIManagerComponents& c, MatchScreenView& view)
+{
+    const UiStyle& style = UiStyle::Default();
+    const float colX = 540.f - G::kSideColumnWidth / 2.f - 8.f;
+    const float colTop = 960.f - 150.f;
+    const float boardBottom = G::kBoardCentreY - 960.f * G::kBoardZoom;
+
+    // Left: the words of this deal.
+    GameObject* words = CreatePanel(root, "UsedWords", {G::kSideColumnWidth, colTop - boardBottom}, "ui/panel-dark");
+    RectOf(*words).SetFixed({0.5f, 0.5f}, {G::kSideColumnWidth, colTop - boardBottom},
+                            {-colX, (colTop + boardBottom) / 2.f});
+    Label(words->transform(), "Header", "<b>Words</b>", 38.f, style.accent, {0.5f, 1.f}, {190.f, 60.f}, {0.f, -40.f});
+    ScrollList* list = CreateScrollList(words->transform(), "List", {G::kSideColumnWidth - 20.f, colTop - boardBottom - 90.f}, 4.f);
+    RectOf(list->gameObject()).anchoredPosition = {0.f, -35.f};
+    if (UsedWordManager* used = UsedWordManager::Instance())
+    {
+        used->chatPanel = list->content ? Ref<GameObject>(&list->content->gameObject()) : Ref<GameObject>();
+        used->rowFactory = [](GameObject& panel, const UsedWordMessage& row) -> GameObject* {
+            Text* t = CreateText(panel.transform(), "Row", row.text + "  " + std::to_string(row.score), 34.f, row.color);
+            RectOf(t->gameObject()).SetSize({180.f, 44.f});
+            t->SetBold(true);
+            return &t->gameObject();
+        };
+    }
+
+    // Right: refresh indicator, counters, action log.
+    GameObject* right = CreateElement(root, "RightColumn");
+    RectOf(*right).SetFixed({0.5f, 0.5f}, {G::kSideColumnWidth, colTop - boardBottom}, {colX, (colTop + boardBottom) / 2.f});
+    const float h = colTop - boardBottom;
+
+    GameObject* refresh = CreateElement(right->transform(), "RefreshIndicator");
+    RectOf(*refresh).SetFixed({0.5f, 1.f}, {170.f, 170.f}, {0.f, -95.f});
+    Image* ring = refresh->AddComponent<Image>();
+    ring->color = style.cocoa;
+    ring->cornerRadius = 85.f;
+    ring->outlineWidth = 6.f;
+    ring->outlineColor = style.cream;
+    Image* vortex = CreateImage(refresh->transform(), "Vortex", "ui/spinner", {150.f, 150.f}, style.secondary);
+    Image* fill = CreateImage(refresh->transform(), "Fill", "", {150.f, 150.f}, style.accent);
+    fill->cornerRadius = 75.f;
+    fill->type = ImageType::Filled;
+    fill->fillMethod = FillMode::Radial360;
+    fill->color.a = 0.8f;
+    Label(refresh->transform(), "Label", "<b>NEW\nTILES</b>", 30.f, style.ink, {0.5f, 0.5f}, {150.f, 90.f}, {});
+    view.refreshObj = refresh;
+    view.refreshFill = fill;
+    view.refreshVortex = vortex;
+    refresh->SetActive(false);
+
+    c.troopsLeftText = Label(right->transform(), "TroopsLeftLabel", "", 32.f, style.cream, {0.5f, 1.f}, {200.f, 50.f},
+                             {0.f, -215.f});
+    c.troopsLeftNumText = Label(right->transform(), "TroopsLeftNum", "", 64.f, style.accent, {0.5f, 1.f},
+                                {200.f, 80.f}, {0.f, -275.f});
+    c.troopsLeftText->gameObject().SetActive(false);
+    c.troopsLeftNumText->gameObject().SetActive(false);
+
+    GameObject* arcade = CreatePanel(right->transform(), "ArcadeScorePanel", {190.f, 130.f});
+    RectOf(*arcade).SetFixed({0.5f, 1.f}, {190.f, 130.f}, {0.f, -260.f});
+    Label(arcade->transform(), "Caption", "Score", 30.f, style.ink, {0.5f, 1.f}, {180.f, 44.f}, {0.f, -30.f});
+    c.arcadeScore = Label(arcade->transform(), "Score", "0", 60.f, style.ink, {0.5f, 0.f}, {180.f, 80.f}, {0.f, 42.f});
+    c.arcadeScore->SetBold(true);
+    c.arcadeScorePanel = arcade;
+    arcade->SetActive(false);
+
+    GameObject* log = CreatePanel(right->transform(), "ActionLog", {G::kSideColumnWidth, h - 360.f}, "ui/panel-dark");
+    RectOf(*log).SetFixed({0.5f, 0.f}, {G::kSideColumnWidth, h - 360.f}, {0.f, (h - 360.f) / 2.f});
+    ScrollList* logList = CreateScrollList(log->transform(), "List", {G::kSideColumnWidth - 16.f, h - 380.f}, 2.f);
+    if (ActionLogManager* al = ActionLogManager::Instance())
+    {
+        al->chatPanel = logList->content ? Ref<GameObject>(&logList->content->gameObject()) : Ref<GameObject>();
+        al->rowFactory = [](GameObject& panel, const std::string& text, Color color) -> GameObject* {
+            Text* t = CreateText(panel.transform(), "Row", text, 24.f, color);
+            RectOf(t->gameObject()).SetSize({180.f, 34.f});
+            return &t->gameObject();
+        };
+    }
+    (void)scene;
+}
+
+void BuildThumbArea(Scene& scene, Transform& root, GameUIManagerComponents& c)
+{
+    const UiStyle& style = UiStyle::Default();
+    const float stripY = G::kBoardCentreY - 960.f * G::kBoardZoom - 6.f;
+    GameObject* strip = CreateElement(root, "PlayerStrip");
+    RectOf(*strip).SetFixed({0.5f, 0.5f}, {1060.f, 110.f}, {0.f, stripY - 55.f});
+    c.playerAvatar = RoundAvatar(strip->transform(), "PlayerAvatar", "customizations/avatar-ginger", {70.f, 0.f}, {0.f, 0.5f});
+    c.LocalPlrNameText = Label(strip->transform(), "PlayerName", "", 44.f, style.cream, {0.f, 0.5f}, {420.f, 70.f},
+                               {350.f, 0.f}, TextAlign::Left);
+    c.PlayerBadge = CreateImage(strip->transform(), "PlayerBadge", "badges/badge-01", {56.f, 56.f});
+    RectOf(c.PlayerBadge->gameObject()).SetFixed({0.f, 0.5f}, {56.f, 56.f}, {165.f, -34.f});
+    c.PlayerBadge->preserveAspect = true;
+
+    GameObject* panelGo = scene.CreateObject("SelectedLetters", &root);
+    RectOf(*panelGo).SetFixed({0.5f, 0.5f}, {640.f, 120.f}, {60.f, G::kSelectedLettersY});
+    auto* panel = SelectedLetters::Create(*panelGo);
+
+    GameObject* wheelGo = scene.CreateObject("LetterWheel", &root);
+    auto* wheel = LetterWheel::Create(*wheelGo);
+    wheel->normalTextColor = style.ink;
+    RectOf(*wheelGo).anchoredPosition = {0.f, G::kWheelY};
+    wheelGo->transform().SetLocalScale({G::kWheelScale, G::kWheelScale});
+
+    if (GameController* gc = GameController::Instance()) wheel->ConnectTo(*gc);
+    if (WordSubmission* ws = WordSubmission::Instance())
+    {
+        ws->selectedLetters = panel;
+        ws->ConnectWheel(*wheel);
+    }
+}
+
+void BuildCountdownAndMessage(Transform& root, GameUIManagerComponents& c)
+{
+    const UiStyle& style = UiStyle::Default();
+    const char* names[3] = {"Number_1", "Number_2", "Number_3"};
+    Ref<GameObject>* slots[3] = {&c.Number_1, &c.Number_2, &c.Number_3};
+    for (int i = 0; i < 3; ++i)
+    {
+        GameObject* n = CreateElement(root, names[i]);
+        RectOf(*n).SetFixed({0.5f, 0.5f}, {360.f, 360.f}, {0.f, G::kBoardCentreY});
+        Image* disc = n->AddComponent<Image>();
+        disc->color = style.primary;
+        disc->cornerRadius = 180.f;
+        disc->outlineWidth = 12.f;
+        disc->outlineColor = style.ink;
+        Text* t = Label(n->transform(), "Digit", "<b>" + std::to_string(i + 1) + "</b>", 240.f, style.cream,
+                        {0.5f, 0.5f}, {340.f, 340.f}, {0.f, 10.f});
+        (void)t;
+        n->SetActive(false);
+        *slots[i] = n;
+    }
+
+    GameObject* msg = CreatePanel(root, "MessageGamePanel", {760.f, 150.f});
+    RectOf(*msg).SetFixed({0.5f, 0.5f}, {760.f, 150.f}, {0.f, G::kBoardCentreY - 120.f});
+    auto* m = msg->AddComponent<MessageGamePanel>();
+    m->msgText = Label(msg->transform(), "Text", "", 50.f, style.ink, {0.5f, 0.5f}, {720.f, 130.f}, {});
+    msg->SetActive(false);
+    c.messageGamePanel = m;
+}
+
+void BuildPause(Transform& root, GameUIManagerComponents& c, GameUIManager* ui)
+{
+    const UiStyle& style = UiStyle::Default();
+    GameObject* pause = Backdrop(root, "PauseScreen");
+    GameObject* card = CreatePanel(pause->transform(), "Card", {820.f, 980.f});
+    Transform& t = card->transform();
+    Label(t, "Title", "<b>Paused</b>", style.titleSize, style.ink, {0.5f, 1.f}, {760.f, 110.f}, {0.f, -90.f});
+    Label(t, "MusicLabel", "Music", style.bodySize, style.ink, {0.5f, 1.f}, {700.f, 70.f}, {0.f, -210.f}, TextAlign::Left);
+    Slider* music = CreateSlider(t, "MusicSlider", {680.f, 70.f});
+    RectOf(music->gameObject()).SetFixed({0.5f, 1.f}, {680.f, 70.f}, {0.f, -285.f});
+    Label(t, "EffectsLabel", "Sound effects", style.bodySize, style.ink, {0.5f, 1.f}, {700.f, 70.f}, {0.f, -370.f},
+          TextAlign::Left);
+    Slider* fx = CreateSlider(t, "EffectSlider", {680.f, 70.f});
+    RectOf(fx->gameObject()).SetFixed({0.5f, 1.f}, {680.f, 70.f}, {0.f, -445.f});
+    Toggle* vib = CreateToggle(t, "Vibrate", "Vibrate", {680.f, 90.f});
+    RectOf(vib->gameObject()).SetFixed({0.5f, 1.f}, {680.f, 90.f}, {0.f, -545.f});
+    c.musicSlider = music;
+    c.soundEffectSlider = fx;
+    c.vibrateSetting = vib;
+    music->onValueChanged.Add([](float v) {
+        if (Engine* e = Engine::Current()) SoundManager::Of(*e).SetMusicVolume(v);
+    });
+    fx->onValueChanged.Add([](float v) {
+        if (Engine* e = Engine::Current()) SoundManager::Of(*e).SetEffectVolume(v);
+    });
+    vib->onValueChanged.Add([](bool on) {
+        if (Engine* e = Engine::Current()) SoundManager::Of(*e).SetVibrate(on);
+    });
+
+    const Ref<GameUIManager> uiRef(ui);
+    Button* resume = AddButton(t, "Resume", "Resume", ButtonKind::Primary, {600.f, 130.f}, {0.f, -190.f});
+    resume->onClick.Add([uiRef] {
+        if (GameManager* gm = uiRef ? uiRef->gameObject().GetComponent<GameManager>() : nullptr) gm->Pause();
+    });
+    Button* quit = AddButton(t, "Quit", "Quit match", ButtonKind::Danger, {600.f, 130.f}, {0.f, -350.f});
+    quit->onClick.Add([uiRef] {
+        GameUIManager* u = uiRef.Get();
+        const GameController* gc = GameController::Instance();
+        if (!u) return;
+        // A story level is left without a mark on the record; any other match counts as a loss.
+        if (gc && gc->isPlayingSinglePlayer && !gc->isPlayingArcadeMode) u->OnClickLeaveStory();
+        else u->OnClickDisconnectGame();
+    });
+    pause->SetActive(false);
+    c.pauseScreen = pause;
+}
+
+BestWordSlot BestWordRow(Transform& parent, const char* name, float y)
+{
+    const UiStyle& style = UiStyle::Default();
+    GameObject* row = CreatePanel(parent, name, {400.f, 78.f});
+    RectOf(*row).SetFixed({0.5f, 1.f}, {400.f, 78.f}, {0.f, y});
+    BestWordSlot s;
+    s.panel = row;
+    s.word = Label(row->transform(), "Word", "", 40.f, style.ink, {0.f, 0.5f}, {280.f, 70.f}, {160.f, 0.f}, TextAlign::Left);
+    s.score = Label(row->transform(), "Score", "", 40.f, style.primary, {1.f, 0.5f}, {90.f, 70.f}, {-55.f, 0.f});
+    s.word->SetBold(true);
+    s.score->SetBold(true);
+    return s;
+}
+
+void BuildEndScreen(Transform& root, GameUIManagerComponents& c, GameUIManager* ui)
+{
+    const UiStyle& style = UiStyle::Default();
+    GameObject* end = Backdrop(root, "EndScreen");
+    Transform& t = end->transform();
+
+    auto resultPanel = [&](const char* name, const char* title, Color titleColor, bool star) {
+        GameObject* p = CreatePanel(t, name, {900.f, 420.f});
+        RectOf(*p).SetFixed({0.5f, 1.f}, {900.f, 420.f}, {0.f, -300.f});
+        Label(p->transform(), "Title", title, 110.f, titleColor, {0.5f, 0.f}, {860.f, 150.f}, {0.f, 100.f});
+        if (star)
+        {
+            Image* holder = CreateImage(p->transform(), "Star", "match/star-filled", {210.f, 210.f});
+            RectOf(holder->gameObject()).SetFixed({0.5f, 1.f}, {210.f, 210.f}, {0.f, -50.f});
+            holder->preserveAspect = true;
+            auto* cat = p->AddComponent<EndScreenCatStar>();
+            cat->imageContainer = holder;
+        }
+        else
+        {
+            Image* face = CreateImage(p->transform(), "Cat", "customizations/avatar-tabby-3", {200.f, 200.f});
+            RectOf(face->gameObject()).SetFixed({0.5f, 1.f}, {200.f, 200.f}, {0.f, -40.f});
+            face->preserveAspect = true;
+            face->color = Color{0.8f, 0.8f, 0.85f, 1.f};
+        }
+        p->SetActive(false);
+        return p;
+    };
+    c.winPanel = resultPanel("WinPanel", "<b>You win!</b>", style.primary, true);
+    c.losePanel = resultPanel("LosePanel", "<b>You lose</b>", style.link, false);
+
+    GameObject* arcade = CreatePanel(t, "ArcadePanel", {900.f, 420.f});
+    RectOf(*arcade).SetFixed({0.5f, 1.f}, {900.f, 420.f}, {0.f, -300.f});
+    c.arcadeScoreSummary = Label(arcade->transform(), "Summary", "", 64.f, style.ink, {0.5f, 0.5f}, {860.f, 380.f}, {});
+    Image* high = CreateImage(arcade->transform(), "NewHighScore", "match/star-filled", {150.f, 150.f});
+    RectOf(high->gameObject()).SetFixed({1.f, 1.f}, {150.f, 150.f}, {-60.f, -40.f});
+    high->preserveAspect = true;
+    high->rotation = 14.f;
+    c.arcadeNewHighScoreObj = &high->gameObject();
+    arcade->SetActive(false);
+    c.arcadePanel = arcade;
+
+    GameObject* best = CreateElement(t, "BestWords");
+    RectOf(*best).SetFixed({0.5f, 1.f}, {900.f, 420.f}, {0.f, -750.f});
+    Label(best->transform(), "Mine", "<b>Your best words</b>", 40.f, style.cream, {0.f, 1.f}, {440.f, 60.f}, {225.f, -30.f});
+    Label(best->transform(), "Theirs", "<b>Their best words</b>", 40.f, style.cream, {1.f, 1.f}, {440.f, 60.f},
+          {-225.f, -30.f});
+    GameObject* mineCol = CreateElement(best->transform(), "MineColumn");
+    RectOf(*mineCol).SetFixed({0.f, 1.f}, {420.f, 360.f}, {220.f, -250.f});
+    GameObject* theirCol = CreateElement(best->transform(), "TheirColumn");
+    RectOf(*theirCol).SetFixed({1.f, 1.f}, {420.f, 360.f}, {-220.f, -250.f});
+    for (int i = 0; i < 3; ++i)
+    {
+        const float y = -50.f - 90.f * float(i);
+        c.playerBestWords.push_back(BestWordRow(mineCol->transform(), "Slot", y));
+        c.enemyBestWords.push_back(BestWordRow(theirCol->transform(), "Slot", y));
+    }
+    best->SetActive(false);
+    c.bestWordsPanel = best;
+
+    ProgressionWidget* prog = CreateProgressionWidget(t, {900.f, 260.f});
+    RectOf(prog->gameObject()).SetFixed({0.5f, 0.f}, {900.f, 260.f}, {0.f, 470.f});
+    prog->gameObject().SetActive(false);
+    c.progression = prog;
+
+    const Ref<GameUIManager> uiRef(ui);
+    GameObject* buttons = CreateElement(t, "Buttons");
+    RectOf(*buttons).SetFixed({0.5f, 0.f}, {1000.f, 300.f}, {0.f, 190.f});
+    Transform& bt = buttons->transform();
+    Button* rematch = AddButton(bt, "Rematch", "Rematch", ButtonKind::Primary, {460.f, 130.f}, {-240.f, 70.f});
+    rematch->onClick.Add([uiRef] { if (uiRef) uiRef->PressedRematchButton(); });
+    GameObject* sent = CreatePanel(bt, "RematchSent", {460.f, 130.f});
+    RectOf(*sent).anchoredPosition = {-240.f, 70.f};
+    Label(sent->transform(), "Text", "Rematch asked", 44.f, style.ink, {0.5f, 0.5f}, {440.f, 100.f}, {});
+    Button* next = AddButton(bt, "NextLevel", "Next level", ButtonKind::Primary, {460.f, 130.f}, {-240.f, 70.f});
+    next->onClick.Add([uiRef] { if (uiRef) uiRef->PressedNextLevelButton(); });
+    Button* fin = AddButton(bt, "StoryEnd", "The end", ButtonKind::Primary, {460.f, 130.f}, {-240.f, 70.f});
+    fin->onClick.Add([uiRef] { if (uiRef) uiRef->PressedLastLevelButton(); });
+    Button* retry = AddButton(bt, "Retry", "Retry", ButtonKind::Primary, {460.f, 130.f}, {-240.f, 70.f});
+    retry->onClick.Add([] {
+        if (GameNetworkManager* nm = GameNetworkManager::Instance()) nm->RestartGame();
+    });
+    Button* menu = AddButton(bt, "Menu", "Menu", ButtonKind::Secondary, {460.f, 130.f}, {240.f, 70.f});
+    menu->onClick.Add([] {
+        if (GameNetworkManager* nm = GameNetworkManager::Instance()) nm->ExitGame();
+    });
+    c.rematchButton = &rematch->gameObject();
+    c.rematchSentPanel = sent;
+    c.nextLevelButton = &next->gameObject();
+    c.storyFinButton = &fin->gameObject();
+    c.retryLevelButton = &retry->gameObject();
+    c.retryLevelText = retry->label;
+    for (GameObject* g : {&rematch->gameObject(), sent, &next->gameObject(), &fin->gameObject(), &retry->gameObject()})
+        g->SetActive(false);
+
+    end->SetActive(false);
+    c.endScreen = end;
+}
+
+} // namespace
+
+GameUIManager* BuildMatchScreen(Scene& scene)
+{
+    GameObject* manager = scene.Find("GameManager");
+    if (!manager) return nullptr;
+    // The plain screen the match builder added steps aside for this one.
+    for (GameUIManagerBase* b : manager->GetComponents<GameUIManagerBase>())
+        if (typeid(*b) == typeid(GameUIManagerBase)) Destroy(b);
+    auto* ui = manager->AddComponent<GameUIManager>();
+    GameUIManagerComponents& c = ui->components;
+
+    GameObject* canvasGo = CreateCanvas(scene, "MatchCanvas", 10);
+    Transform& root = canvasGo->transform();
+    auto* view = canvasGo->AddComponent<MatchScreenView>();
+
+    GameObject* game = CreateElement(root, "GameScreen");
+    RectOf(*game).Stretch();
+    c.gameScreen = game;
+    BuildTopStrip(game->transform(), c, ui);
+    BuildSideColumns(scene, game->transform(), c, *view);
+    BuildThumbArea(scene, game->transform(), c);
+    BuildCountdownAndMessage(game->transform(), c);
+
+    GameObject* loaded = Backdrop(root, "LoadedScreen");
+    loaded->SetActive(false);
+    c.loadedScreen = loaded;
+
+    BuildEndScreen(root, c, ui);
+    BuildPause(root, c, ui);
+
+    GameObject* console = CreateElement(root, "ConsoleScreen");
+    RectOf(*console).Stretch(20.f, 20.f, 20.f, 160.f);
+    console->AddComponent<ConsoleOverlay>();
+    console->SetActive(false);
+    c.consoleScreen = console;
+
+    GameObject* dialogCanvas = CreateCanvas(scene, "MatchDialogCanvas", 40);
+    CreateDialogPanel(*dialogCanvas);
+    return ui;
+}
+
+} // namespace lexiclaw

@@ -1,0 +1,41 @@
+#pragma once
+// The match screen of "GameScene2" for a phone held upright (the 1080 x 1920
+// canvas; the window letterboxes it, so it scales cleanly from 540 x 960 up):
+//
+//   top strip      opponent's avatar, name and badge; round clock; pause
+//   board          the battlefield, drawn smaller through the world camera, with
+//                  the used-word list to its left and the refresh indicator,
+//                  counters and action log to its right
+//   player strip   own avatar, name and badge
+//   thumb area     selected-letters panel and the letter wheel
+//
+// Over it: countdown numbers, the pop-up message, the pause panel, the quit
+// dialog, the end screen and the developer console.
+#include "engine/core/Math.h"
+
+namespace engine {
+class Scene;
+}
+
+namespace lexiclaw {
+
+class GameUIManager;
+
+/// Canvas geometry of the layout (tests and the benchmark read it).
+struct MatchScreenGeometry
+{
+    static constexpr float kBoardZoom = 0.6f;
+    static constexpr float kBoardCentreY = 250.f; ///< canvas y of the board's centre
+    static constexpr float kWheelY = -700.f;
+    static constexpr float kWheelScale = 0.6f;
+    static constexpr float kSelectedLettersY = -410.f;
+    static constexpr float kSideColumnWidth = 200.f;
+};
+
+/// Builds the match screen into a scene made by BuildMatchScene (set it as
+/// MatchLaunch::decorate). Replaces the plain match screen on the GameManager
+/// object with a GameUIManager wired to every piece, and returns it (null when
+/// the scene has no GameManager).
+GameUIManager* BuildMatchScreen(engine::Scene& scene);
+
+} // namespace lexiclaw
