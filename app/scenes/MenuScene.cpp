@@ -1,0 +1,94 @@
+// "MenuScene", where the game starts, and posed copies of its screens for the
+// screenshots. The posed copies keep their profile in memory (no save store), so
+// rendering them never touches a player's save.
+#include "app/AppScenes.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/net/Protocol.h"
+#include "engine/ui/ScreenManager.h"
+#include "game/menu/MainMenuManager.h"
+#include "game/menu/MenuScene.h"
+#include "game/menu/UIController.h"
+#include "game/profile/PlayerLocalData.h"
+#include "game/word/LevelDataController.h"
+
+namespace
+{
+
+using namespace lexiclaw;
+using Category = PlayerStats::Category;
+
+/// Poses the menu once everything has started: the screen, the panels, the room.
+class MenuPose : public engine::Component
+{
+  public:
+    std::string screen = "home";
+    bool consent = false;
+    bool friendRoom = false;
+    void Update() override
+    {
+        if (m_done) return;
+        m_done = true;
+        MainMenuManager* menu = MainMenuManager::Instance();
+        if (!menu) return;
+        if (menu->components.consentPanel) menu->components.consentPanel->SetActive(consent);
+        if (screen == "story")
+            if (UIController* ui = UIController::Instance())
+                if (LevelDataController* c = LevelDataController::Instance(); c && !c->packInfos.empty())
+                    ui->OnCategorySelected(c->packInfos.front(), 1);
+        if (auto* sm = engine::ui::ScreenManager::Instance(); sm && sm->current() != screen) sm->Show(screen);
+        if (friendRoom)
+        {
+            engine::net::PlayerInfo host{1, "Sir Pounce", {{"Avatar", engine::net::Value(std::string("Ginger"))}}};
+            engine::net::PlayerInfo guest{2, "Jolly Luna", {{"Avatar", engine::net::Value(std::string("Siamese"))}}};
+            menu->GetPlayerList({&host, &guest});
+            if (menu->components.friendroom_currentID) menu->components.friendroom_currentID->SetText("KTWB");
+            if (menu->components.startGameBtn) menu->components.startGameBtn->SetActive(true);
+            if (menu->components.waitGameBtn) menu->components.waitGameBtn->SetActive(false);
+        }
+    }
+
+  private:
+    bool m_done = false;
+};
+
+void PosedMenu(engine::Scene& s, const std::string& screen, bool consent = false, bool friendRoom = false)
+{
+    MenuSceneOptions options;
+    options.useSaveStore = false;
+    options.splash = false;
+    options.firstScreen = screen == "story" ? "single" : screen;
+    EnsureProfileServices(s, false);
+    PlayerLocalData* p = PlayerLocalData::Instance();
+    p->SetLocalName("Sir Pounce");
+    p->SetNickName("Sir Pounce");
+    PlayerStats& st = p->Stats();
+    st.Set(Category::StoryProgression, 4);
+    st.Set(Category::ArcadeMatches, 6);
+    st.Set(Category::ArcadeScore, 420);
+    p->SetScore(310);
+    p->SetCustomization(CustomizationType::Avatar, "Ginger");
+    BuildMenuScene(s, options);
+    MenuPose* pose = s.CreateObject("MenuPose")->AddComponent<MenuPose>();
+    pose->screen = screen;
+    pose->consent = consent;
+    pose->friendRoom = friendRoom;
+}
+
+LEXICLAW_APP_SCENE("MenuScene", "the main menu: story, arcade, online play, your cat and settings",
+                   [](engine::Scene& s) { BuildMenuScene(s); });
+
+LEXICLAW_APP_SCENE("menu-home", "menu: the title screen", [](engine::Scene& s) { PosedMenu(s, "home"); });
+LEXICLAW_APP_SCENE("menu-levels", "menu: story level list with done, next and locked levels",
+                   [](engine::Scene& s) { PosedMenu(s, "story"); });
+LEXICLAW_APP_SCENE("menu-mpselect", "menu: multiplayer select", [](engine::Scene& s) { PosedMenu(s, "mpselect"); });
+LEXICLAW_APP_SCENE("menu-searching", "menu: searching for an opponent",
+                   [](engine::Scene& s) { PosedMenu(s, "searching"); });
+LEXICLAW_APP_SCENE("menu-friendroom", "menu: a friend room with two players",
+                   [](engine::Scene& s) { PosedMenu(s, "friendgame_room", false, true); });
+LEXICLAW_APP_SCENE("menu-avatar", "menu: avatar, troops and house", [](engine::Scene& s) { PosedMenu(s, "avatar_select"); });
+LEXICLAW_APP_SCENE("menu-settings", "menu: settings", [](engine::Scene& s) { PosedMenu(s, "settings_screen"); });
+LEXICLAW_APP_SCENE("menu-consent", "menu: the consent question", [](engine::Scene& s) { PosedMenu(s, "home", true); });
+
+} // namespace
