@@ -1,0 +1,237 @@
+#include "engine/audio/SoundManager.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+#include "game/battle/BattleBoard.h"
+#include "game/match/AIPlayer.h"
+#include "game/match/ConsoleOverlay.h"
+#include "game/match/GameManager.h"
+#include "game/match/GameUIManager.h"
+#include "game/match/MatchScene.h"
+#include "game/match/MessageGamePanel.h"
+#include "game/match/UsedWordManager.h"
+#include "game/profile/ProgressionWidget.h"
+#include "game/match/ui/MatchScreenLayout.h"
+#include "game/ui/DialogPanel.h"
+#include "tests/support/HeadlessWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using namespace lexiclaw;
+
+/// An offline match with the match screen, past its countdown, opponent quiet.
+struct ScreenMatch
+{
+    explicit ScreenMatch(OfflineMode mode) : world(77)
+    {
+        engine::SoundManager::Install(world.engine(), false);
+        MatchLaunch& launch = MatchLaunch::Of(world.engine());
+        launch.dictionary = SharedShippedDictionary(world.engine());
+        launch.decorate = [](engine::Scene& s) { BuildMatchScreen(s); };
+        StartOfflineMatch(world.engine(), mode, 1);
+        started = world.StepUntil([] { return GameManager::Instance() && GameManager::Instance()->isGameActive; });
+        for (AIPlayer* ai : world.scene().FindObjectsOfType<AIPlayer>()) ai->SetEnabled(false);
+        world.Step(2);
+        ui = GameUIManager::Instance();
+        gm = GameManager::Instance();
+    }
+
+    bool Played(const std::string& cue)
+    {
+        for (const auto& p : engine::SoundManager::Of(world.engine()).history())
+            if (p.cue == cue) return true;
+        return false;
+    }
+    static bool Shown(const engine::Ref<engine::GameObject>& g) { return g && g->activeInHierarchy(); }
+
+    testing_support::HeadlessWorld world;
+    bool started = false;
+    GameUIManager* ui = nullptr;
+    GameManager* gm = nullptr;
+};
+
+TEST(MatchScreen, ReplacesThePlainScreenAndFollowsTheMatch)
+{
+    ScreenMatch m(OfflineMode::Fallback);
+    ASSERT_TRUE(m.started);
+    ASSERT_NE(m.ui, nullptr);
+    EXPECT_EQ(m.gm->components.uIManager.Get(), m.ui);
+    // Only the match screen is left on the manager, so the clocks talk to it.
+    EXPECT_EQ(m.gm->gameObject().GetComponents<GameUIManagerBase>().size(), 1u);
+    const auto& c = m.ui->components;
+    EXPECT_TRUE(ScreenMatch::Shown(c.gameScreen));
+    EXPECT_FALSE(ScreenMatch::Shown(c.Number_3));
+    EXPECT_FALSE(ScreenMatch::Shown(c.consoleScreen));
+    m.world.StepSeconds(1.2f);
+    EXPECT_TRUE(ScreenMatch::Shown(c.roundTimerPanel));
+    EXPECT_FALSE(c.roundTimerText->text().empty());
+    EXPECT_EQ(c.EnemyPlrNameText->text(), m.ui->fallbackOpponentName);
+}
+
+TEST(MatchScreen, CountdownShowsOneNumberAtATime)
+{
+    ScreenMatch m(OfflineMode::Fallback);
+    ASSERT_NE(m.ui, nullptr);
+    const auto& c = m.ui->components;
+    const struct
+    {
+        float value;
+        bool one, two, three;
+    } cases[] = {{3.f, true, true, true}, {2.f, true, true, false}, {1.f, true, false, false}, {10.f, false, false, false}};
+    // Each number sits on top of the next one down, so the highest shown is the one seen.
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE(k.value);
+        m.ui->DrawTimer(k.value);
+        EXPECT_EQ(ScreenMatch::Shown(c.Number_1), k.one);
+        EXPECT_EQ(ScreenMatch::Shown(c.Number_2), k.two);
+        EXPECT_EQ(ScreenMatch::Shown(c.Number_3), k.three);
+    }
+}
+
+TEST(MatchScreen, LostStoryLevelShowsLosePanelRetryAndBestWordsOnce)
+{
+    ScreenMatch m(OfflineMode::Story);
+    ASSERT_TRUE(m.started);
+    UsedWordManager* used = UsedWordManager::Instance();
+    ASSERT_NE(used, nullptr);
+    used->RegisterUsedWord(0, "Planet", 9, 9);
+    used->RegisterUsedWord(0, "PLANET", 9, 9);
+    used->RegisterUsedWord(0, "net", 3, 3);
+    used->RegisterUsedWord(1, "tan", 3, 3);
+    m.gm->EndGame(Winner::SecondPlayer);
+    const auto& c = m.ui->components;
+    m.world.StepSeconds(0.5f);
+    EXPECT_FALSE(ScreenMatch::Shown(c.endScreen)) << "the end screen waits a second";
+    m.world.StepSeconds(0.7f);
+    EXPECT_TRUE(ScreenMatch::Shown(c.endScreen));
+    EXPECT_FALSE(ScreenMatch::Shown(c.gameScreen));
+    EXPECT_TRUE(ScreenMatch::Shown(c.losePanel));
+    EXPECT_FALSE(ScreenMatch::Shown(c.winPanel));
+    EXPECT_TRUE(ScreenMatch::Shown(c.retryLevelButton));
+    EXPECT_FALSE(ScreenMatch::Shown(c.nextLevelButton));
+    EXPECT_EQ(c.retryLevelText->text(), "Retry");
+    EXPECT_TRUE(m.Played("loser"));
+    EXPECT_FALSE(c.progression && c.progression->gameObject().activeInHierarchy());
+
+    ASSERT_EQ(c.playerBestWords.size(), 3u);
+    EXPECT_EQ(c.playerBestWords[0].word->text(), "PLANET");
+    EXPECT_EQ(c.playerBestWords[0].score->text(), "9");
+    EXPECT_EQ(c.playerBestWords[1].word->text(), "NET");
+    EXPECT_EQ(c.playerBestWords[2].word->text(), "");
+    EXPECT_EQ(c.enemyBestWords[0].word->text(), "TAN");
+    // The reveal: hidden for 2 s, then the slots fade in one after another.
+    EXPECT_FALSE(ScreenMatch::Shown(c.bestWordsPanel));
+    m.world.StepSeconds(2.1f);
+    EXPECT_TRUE(ScreenMatch::Shown(c.bestWordsPanel));
+    m.world.StepSeconds(1.5f);
+    auto alpha = [](const BestWordSlot& s) {
+        auto* g = s.panel->GetComponent<engine::ui::CanvasGroup>();
+        return g ? g->alpha : -1.f;
+    };
+    EXPECT_FLOAT_EQ(alpha(c.playerBestWords[2]), 1.f);
+    EXPECT_FLOAT_EQ(alpha(c.enemyBestWords[0]), 1.f);
+
+    // A later result (the opponent leaving) changes no panel.
+    const int runs = m.ui->endSequencesRun;
+    m.ui->EndGame(Winner::EnemyLeave);
+    m.world.StepSeconds(1.2f);
+    EXPECT_EQ(m.ui->endSequencesRun, runs);
+    EXPECT_TRUE(ScreenMatch::Shown(c.losePanel));
+}
+
+TEST(MatchScreen, PauseOpensWithTheSoundSettingsAndStopsStoryTime)
+{
+    ScreenMatch m(OfflineMode::Story);
+    ASSERT_TRUE(m.started);
+    engine::SoundManager& sound = engine::SoundManager::Of(m.world.engine());
+    sound.SetMusicVolume(0.25f);
+    sound.SetEffectVolume(0.75f);
+    sound.SetVibrate(false);
+    m.gm->Pause();
+    const auto& c = m.ui->components;
+    EXPECT_TRUE(ScreenMatch::Shown(c.pauseScreen));
+    EXPECT_FLOAT_EQ(c.musicSlider->value(), 0.25f);
+    EXPECT_FLOAT_EQ(c.soundEffectSlider->value(), 0.75f);
+    EXPECT_FALSE(c.vibrateSetting->isOn());
+    EXPECT_EQ(engine::Time::timeScale(), 0.f);
+    m.gm->Pause();
+    EXPECT_FALSE(ScreenMatch::Shown(c.pauseScreen));
+    EXPECT_EQ(engine::Time::timeScale(), 1.f);
+}
+
+TEST(MatchScreen, QuitDialogGivesUpTheMatchOnlyOnQuit)
+{
+    ScreenMatch m(OfflineMode::Fallback);
+    ASSERT_TRUE(m.started);
+    m.gm->Pause();
+    m.ui->OnClickDisconnectGame();
+    DialogPanel* d = DialogPanel::Instance();
+    ASSERT_NE(d, nullptr);
+    m.world.Step();
+    ASSERT_TRUE(d->isShown());
+    EXPECT_EQ(d->titleText->text(), "Quit?");
+    EXPECT_EQ(d->contentText->text(), "Are you sure you want to quit? This will count as a loss on your record.");
+    d->closeButton->Press();
+    m.world.Step();
+    EXPECT_FALSE(d->isShown());
+    EXPECT_FALSE(m.gm->matchEnded);
+
+    m.ui->OnClickDisconnectGame();
+    m.world.Step();
+    d->primaryButton->Press();
+    m.world.StepSeconds(1.5f);
+    EXPECT_TRUE(m.gm->matchEnded);
+    EXPECT_FALSE(ScreenMatch::Shown(m.ui->components.pauseScreen));
+    EXPECT_TRUE(ScreenMatch::Shown(m.ui->components.losePanel));
+}
+
+TEST(MatchScreen, ConsoleListsLanesGroupsHousesAndRoom)
+{
+    ScreenMatch m(OfflineMode::Fallback);
+    ASSERT_TRUE(m.started);
+    m.ui->ToggleConsole();
+    ASSERT_TRUE(ScreenMatch::Shown(m.ui->components.consoleScreen));
+    auto* console = m.ui->components.consoleScreen->GetComponent<ConsoleOverlay>();
+    ASSERT_NE(console, nullptr);
+    const std::string text = console->Describe();
+    EXPECT_NE(text.find("lanes:"), std::string::npos);
+    EXPECT_NE(text.find("house 0:"), std::string::npos);
+    EXPECT_NE(text.find("house 1:"), std::string::npos);
+    EXPECT_NE(text.find("room 'local'"), std::string::npos);
+    m.ui->ToggleConsole();
+    EXPECT_FALSE(ScreenMatch::Shown(m.ui->components.consoleScreen));
+}
+
+TEST(MessageGamePanel, PopsInStaysTwoAndAHalfSecondsAndRestartsOnANewMessage)
+{
+    testing_support::HeadlessWorld world;
+    engine::GameObject* go = world.Create("Message");
+    auto* panel = go->AddComponent<MessageGamePanel>();
+    go->SetActive(false);
+    world.Step();
+    EXPECT_EQ(panel->hideAtTime, -1.f);
+
+    panel->ShowMessage("Too short");
+    EXPECT_TRUE(go->activeSelf());
+    EXPECT_EQ(go->transform().localScale().x, 0.f);
+    world.StepSeconds(0.6f);
+    EXPECT_NEAR(go->transform().localScale().x, 1.f, 1e-3f);
+    world.StepSeconds(1.5f); // 2.1 s in: a second message restarts the clock
+    panel->ShowMessage("Already played");
+    world.StepSeconds(1.5f); // 3.6 s after the first, 1.5 s after the second
+    EXPECT_NE(panel->hideAtTime, -1.f);
+    EXPECT_NEAR(go->transform().localScale().x, 1.f, 1e-3f);
+    world.StepSeconds(1.1f); // past 2.5 s after the second
+    EXPECT_EQ(panel->hideAtTime, -1.f);
+    world.StepSeconds(0.6f);
+    EXPECT_NEAR(go->transform().localScale().x, 0.f, 1e-3f);
+}
+
+} // namespace
