@@ -1,0 +1,179 @@
+#include "game/items/BaseItem.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Prefabs.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+#include "engine/gfx/SpriteRenderer.h"
+#include "engine/net/Network.h"
+#include "game/battle/BattleBoard.h"
+#include "game/battle/PlayerData.h"
+#include "game/battle/Troop.h"
+#include "game/inventory/TslModel.h"
+#include "game/inventory/TslView.h"
+#include "game/items/ItemAction.h"
+#include "game/items/ItemInteractionHandler.h"
+#include "game/items/ItemsManager.h"
+#include "game/items/PowerupPickup.h"
+
+#include <cstdlib>
+
+namespace lexiclaw {
+
+int BaseItem::TypeIdOf(const std::string& itemName)
+{
+    // FNV-1a: the same on every client and build, unlike std::hash.
+    uint32_t h = 2166136261u;
+    for (unsigned char c : itemName) h = (h ^ c) * 16777619u;
+    const int32_t v = int32_t(h & 0x7fffffff);
+    return v == 0 ? 1 : v;
+}
+
+void BaseItem::Init(const BaseEquippableItem* newItem)
+{
+    if (newItem) item = *newItem;
+    if (!item) return;
+    if (auto* sr = gameObject().GetComponent<engine::SpriteRenderer>()) sr->sprite = item->icon;
+    if (auto* si = gameObject().GetComponent<Tessel::TslSlotItem>())
+    {
+        si->Icon = item->icon;
+        si->ItemTypeId = TypeIdOf(item->itemName);
+        si->MaxStack = 1;
+        si->Highlight = item->highlightColor;
+    }
+}
+
+void BaseItem::StoreItem()
+{
+    if (item) item->Store();
+}
+void BaseItem::EquipItem()
+{
+    if (item) item->Equip();
+}
+void BaseItem::UnequipItem()
+{
+    if (item) item->Unequip();
+}
+
+void BaseItem::ExecuteItem(engine::GameObject& target, int lane, int castingPlayerID)
+{
+    if (!item) return;
+    for (const ItemActionData& entry : item->ItemActions)
+    {
+        if (entry.actionTemplate.empty()) continue;
+        if (item->targetType == eItemTargetType::TARGET_TROOP && !target.GetComponent<Troop>()) continue;
+        engine::GameObject* host = target.scene().CreateObject(entry.actionTemplate);
+        host->transform().SetParent(&target.transform(), false);
+        ItemAction* action = AddItemAction(*host, entry.actionTemplate);
+        if (!action)
+        {
+            engine::Destroy(host);
+            continue;
+        }
+        action->SetItemActionData(*item, entry);
+        switch (item->targetType)
+        {
+        case eItemTargetType::TARGET_LANE: action->OnUseItem(lane, castingPlayerID); break;
+        case eItemTargetType::TARGET_HOUSE: action->OnUseItem(target.GetComponent<PlayerData>(), castingPlayerID); break;
+        case eItemTargetType::TARGET_BOARD: action->OnUseItem(castingPlayerID); break;
+        case eItemTargetType::TARGET_TROOP: action->OnUseItem(target.GetComponent<Troop>(), castingPlayerID); break;
+        }
+    }
+    if (auto* pickup = gameObject().GetComponent<PowerupPickup>()) pickup->UseItem();
+}
+
+void BaseItem::UseItem(engine::GameObject* target, int lane, bool bExecute, int castingPlayerID)
+{
+    if (!item) return;
+    engine::Log::Info("[{}.{}] Player {} using item '{}'", "BaseItem", "UseItem", castingPlayerID, item->itemName);
+    if (!item->useSound.empty())
+    {
+        if (ItemsManager* mgr = ItemsManager::Instance()) mgr->PlaySound(item->useSound);
+        if (PlayerData* caster = Board().GetPlayer(castingPlayerID))
+            caster->SendSound("RPC_PlaySound", item->useSound);
+    }
+    if (!item->useEffect.empty() && target)
+    {
+        engine::GameObject* fx = nullptr;
+        if (auto* net = engine::net::Network::Current(); net && net->inRoom() && engine::Prefabs::Current().Has(item->useEffect))
+            fx = net->Instantiate(item->useEffect, target->transform().position(), 0.f, {});
+        else if (engine::Prefabs::Current().Has(item->useEffect))
+            fx = engine::Prefabs::Current().Instantiate(item->useEffect, target->transform().position());
+        if (fx) engine::Destroy(fx, 5.f);
+    }
+
+    auto* slotItem = gameObject().GetComponent<Tessel::TslSlotItem>();
+    if (slotItem && slotItem->StackCount > 1)
+    {
+        --slotItem->StackCount;
+        if (ItemsManager* mgr = ItemsManager::Instance())
+            if (Tessel::TslModel* model = mgr->GetInventoryModel()) model->MarkDirty(slotItem);
+    }
+    else
+    {
+        if (slotItem && slotItem->IsEquipped())
+            if (Tessel::TslModel* model = slotItem->Container.Get()) model->Unequip(*slotItem, true);
+        if (slotItem && slotItem->IsStored())
+            if (Tessel::TslModel* model = slotItem->Container.Get()) model->Remove(slotItem, false);
+        if (auto* pickup = gameObject().GetComponent<PowerupPickup>())
+            pickup->DelayNetworkDestroy(1.f);
+        else
+            engine::Destroy(&gameObject(), 1.f);
+        if (target && target->name() == kDroppedItemName) engine::Destroy(target, 1.f);
+    }
+    if (bExecute && target) ExecuteItem(*target, lane, castingPlayerID);
+}
+
+void BaseItem::OnDragOntoBoard()
+{
+    ItemInteractionHandler* h = ItemInteractionHandler::Instance();
+    auto fail = [] {
+        if (engine::Engine* e = engine::Engine::Current())
+            if (auto* view = e->scenes().FindObjectOfType<Tessel::TslView>()) view->PlaceOnBoardFailed();
+    };
+    if (!item || !h)
+    {
+        fail();
+        return;
+    }
+    const int caster = Board().GetMyPlayerNumber();
+    switch (item->targetType)
+    {
+    case eItemTargetType::TARGET_TROOP:
+    case eItemTargetType::TARGET_HOUSE:
+    {
+        const bool troop = item->targetType == eItemTargetType::TARGET_TROOP;
+        engine::GameObject* target = nullptr;
+        if (item->targetTeam == eItemTargetTeam::TEAM_ENEMY)
+        {
+            if (troop && h->targetedEnemyTroop.Get()) target = &h->targetedEnemyTroop.Get()->gameObject();
+            else if (!troop && h->targetedEnemyHouse.Get()) target = &h->targetedEnemyHouse.Get()->gameObject();
+        }
+        else if (item->targetTeam == eItemTargetTeam::TEAM_PLAYER)
+        {
+            if (troop && h->targetedFriendlyTroop.Get()) target = &h->targetedFriendlyTroop.Get()->gameObject();
+            else if (!troop && h->targetedPlayerHouse.Get()) target = &h->targetedPlayerHouse.Get()->gameObject();
+        }
+        if (!target)
+        {
+            fail();
+            return;
+        }
+        UseItem(target, -1, true, caster);
+        return;
+    }
+    case eItemTargetType::TARGET_LANE:
+    case eItemTargetType::TARGET_BOARD:
+    {
+        engine::GameObject* dropped = gameObject().scene().CreateObject(kDroppedItemName);
+        dropped->transform().SetPosition(h->mouseWorldPos);
+        UseItem(dropped, h->targetedLane, true, caster);
+        return;
+    }
+    }
+}
+
+} // namespace lexiclaw

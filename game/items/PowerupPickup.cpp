@@ -1,0 +1,316 @@
+#include "game/items/PowerupPickup.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Prefabs.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Tween.h"
+#include "engine/gfx/SpriteRenderer.h"
+#include "engine/net/Network.h"
+#include "engine/physics/CircleCollider2D.h"
+#include "game/battle/BattleBoard.h"
+#include "game/inventory/TslModel.h"
+#include "game/items/BaseItem.h"
+#include "game/items/EnemyDummyItem.h"
+#include "game/items/ItemsManager.h"
+
+namespace lexiclaw {
+
+using engine::net::Value;
+using engine::net::ValueArray;
+
+namespace {
+
+constexpr const char* kShowEnemyUsed = "RPC_ShowEnemyUsedItem";
+constexpr const char* kOwnerDestroy = "OwnerDestroyGameObjectOnUse";
+
+bool IsMaster()
+{
+    engine::net::Network* net = engine::net::Network::Current();
+    return !net || !net->inRoom() || net->isMasterClient();
+}
+
+} // namespace
+
+float PowerupPickup::LocalFraction(float fraction) { return IsMaster() ? fraction : 1.f - fraction; }
+
+engine::Vec2 PowerupPickup::BoardSpot(int lane, float fraction)
+{
+    BattleBoard& b = Board();
+    const float f = LocalFraction(fraction);
+    const float y = b.localPlayer_SpawnTransform.y + (b.enemyPlayer_SpawnTransform.y - b.localPlayer_SpawnTransform.y) * f;
+    return {b.LaneX(lane), y};
+}
+
+void PowerupPickup::Awake()
+{
+    isUsed = false;
+    m_view = gameObject().GetComponent<engine::net::NetworkView>();
+    myBaseItem = engine::Ref<BaseItem>(gameObject().GetComponent<BaseItem>());
+    Item = engine::Ref<Tessel::TslSlotItem>(gameObject().GetComponent<Tessel::TslSlotItem>());
+    HookGridEvents();
+    if (m_view)
+    {
+        engine::Ref<PowerupPickup> self(this);
+        m_view->OnRpc<int32_t>(kShowEnemyUsed, [self](int32_t id) {
+            if (self) self->RPC_ShowEnemyUsedItem(id);
+        });
+        m_view->OnRpc<>(kOwnerDestroy, [self] {
+            if (self) self->NetworkDestroySelf();
+        });
+        if (m_view->isInstantiated()) InitFromData(m_view->instantiationData());
+    }
+}
+
+void PowerupPickup::InitFromData(const ValueArray& data)
+{
+    if (m_initialised || data.size() < 3) return;
+    m_initialised = true;
+    itemLibraryIndex = data[0].AsInt();
+    heightFraction = data[1].AsFloat(0.5f);
+    myLane = data[2].AsInt();
+    if (ItemsManager* mgr = ItemsManager::Instance())
+    {
+        SetModel(mgr->GetInventoryModel());
+        if (BaseItem* b = myBaseItem.Get()) b->Init(mgr->EnabledItem(itemLibraryIndex));
+    }
+    transform().SetPosition(BoardSpot(myLane, heightFraction));
+    defaultScale = transform().localScale();
+    transform().SetLocalScale({0.f, 0.f});
+    ownerID = -1;
+    Letter = Board().LaneLetter(myLane);
+    m_shownLane = myLane;
+}
+
+void PowerupPickup::Start()
+{
+    if (ResizeBoundsOnStart)
+        if (auto* col = gameObject().GetComponent<engine::CircleCollider2D>(); col && defaultScale.x > 0.f)
+            col->radius = 40.f / defaultScale.x; // 40 canvas units whatever the art's scale
+    engine::Tweens::Scale(&gameObject(), defaultScale, 1.f).SetEase(engine::Ease::OutBack);
+    if (!spawnEffect.empty() && engine::Prefabs::Current().Has(spawnEffect))
+        if (engine::GameObject* fx = engine::Prefabs::Current().Instantiate(spawnEffect, transform().position()))
+            engine::Destroy(fx, 5.f);
+    if (ShowDebugMessages) engine::Log::Warn("[PowerupPickup.Start] {} is on the board", gameObject().name());
+}
+
+void PowerupPickup::Update()
+{
+    const bool owner = !m_view || m_view->IsMine();
+    if (!owner) return;
+    if (!isUsed && ownerID >= 0 && ownerID != Board().GetMyPlayerNumber())
+    {
+        gameObject().SetActive(false);
+        return;
+    }
+    if (m_shownLane != std::min(myLane, std::max(0, Board().boardLaneCount() - 1))) ShiftToValidLaneSpot();
+}
+
+void PowerupPickup::OnSerializeNetworkView(engine::net::SerializeStream& stream, const engine::net::MessageInfo&)
+{
+    int32_t idx = itemLibraryIndex, lane = myLane, owner = ownerID;
+    stream.Serialize(idx);
+    stream.Serialize(lane);
+    stream.Serialize(owner);
+    if (stream.isReading())
+    {
+        itemLibraryIndex = idx;
+        owner = owner < -1 ? -1 : owner;
+        ownerID = owner;
+        if (lane != myLane)
+        {
+            myLane = lane;
+            ShiftToValidLaneSpot();
+        }
+    }
+}
+
+void PowerupPickup::SetModel(Tessel::TslModel* model) { PickupToInventory = engine::Ref<Tessel::TslModel>(model); }
+
+void PowerupPickup::SetPhysicalManifestation(bool on)
+{
+    if (auto* col = gameObject().GetComponent<engine::CircleCollider2D>()) col->SetEnabled(on);
+    if (auto* sr = gameObject().GetComponent<engine::SpriteRenderer>()) sr->SetEnabled(on);
+}
+
+bool PowerupPickup::PickupItem(int OwnerID)
+{
+    Tessel::TslModel* model = PickupToInventory.Get();
+    if (!model)
+        if (engine::Engine* e = engine::Engine::Current()) model = e->scenes().FindObjectOfType<Tessel::TslModel>(true);
+    if (!model)
+    {
+        engine::Log::Warn("[PowerupPickup.PickupItem] no item grid in the scene; {} removed", gameObject().name());
+        engine::Destroy(&gameObject());
+        return false;
+    }
+    SetModel(model);
+    if (!IsMaster())
+        if (ItemsManager* mgr = ItemsManager::Instance())
+            if (BaseItem* b = myBaseItem.Get()) b->Init(mgr->EnabledItem(itemLibraryIndex));
+    Tessel::TslSlotItem* si = Item.Get();
+    if (!si || !model->Pickup(*si)) return false; // store-failed notifications have fired; it stays here
+    ownerID = OwnerID;
+    Fly(true);
+    engine::Log::Info("[PowerupPickup.PickupItem] Player {} picked up powerup '{}'", OwnerID,
+                      myBaseItem.Get() && myBaseItem.Get()->item ? myBaseItem.Get()->item->itemName : std::string("?"));
+    return true;
+}
+
+bool PowerupPickup::PickupForEnemy()
+{
+    engine::Engine* e = engine::Engine::Current();
+    if (!e) return false;
+    for (EnemyDummyItem* slot : e->scenes().FindObjectsOfType<EnemyDummyItem>(true))
+    {
+        if (slot->item.Get()) continue;
+        if (ItemsManager* mgr = ItemsManager::Instance(); mgr && !IsMaster())
+            if (BaseItem* b = myBaseItem.Get()) b->Init(mgr->EnabledItem(itemLibraryIndex));
+        slot->item = engine::Ref<engine::GameObject>(&gameObject());
+        Fly(false);
+        gameObject().SetActive(false);
+        engine::Log::Info("[PowerupPickup.PickupForEnemy] the opponent picked up a powerup");
+        return true;
+    }
+    return false; // a full display leaves it on the board
+}
+
+void PowerupPickup::Fly(bool toBottom)
+{
+    auto* sr = gameObject().GetComponent<engine::SpriteRenderer>();
+    if (!sr) return;
+    engine::GameObject* copy = gameObject().scene().CreateObject("PowerupFlight");
+    copy->transform().SetPosition(transform().position());
+    copy->transform().SetLocalScale(transform().localScale());
+    copy->AddComponent<engine::SpriteRenderer>(sr->sprite, sr->size);
+    BattleBoard& b = Board();
+    engine::Tweens::Move(copy, toBottom ? b.localPlayer_SpawnTransform : b.enemyPlayer_SpawnTransform, 0.25f);
+    engine::Destroy(copy, 0.251f);
+}
+
+void PowerupPickup::ShiftToValidLaneSpot()
+{
+    const int lanes = Board().boardLaneCount();
+    myLane = std::max(0, std::min(myLane, lanes - 1));
+    m_shownLane = myLane;
+    const engine::Vec2 to{Board().LaneX(myLane), transform().position().y};
+    engine::Tweens::Move(&gameObject(), to, 1.f);
+    Letter = Board().LaneLetter(myLane);
+}
+
+void PowerupPickup::Expire()
+{
+    engine::Tweens::Scale(&gameObject(), {0.f, 0.f}, 1.f);
+    if (IsMaster()) Invoke([this] { NetworkDestroySelf(); }, 1.f);
+}
+
+void PowerupPickup::UseItem()
+{
+    isUsed = true;
+    ShowEnemyUsedItem();
+    if (IsMaster()) Invoke([this] { NetworkDestroySelf(); }, 1.f);
+}
+
+void PowerupPickup::ShowEnemyUsedItem()
+{
+    gameObject().SetActive(true);
+    transform().SetLocalScale({0.f, 0.f});
+    const int enemy = Board().GetEnemyNumber();
+    engine::net::Network* net = engine::net::Network::Current();
+    if (m_view && net && net->inRoom() && m_view->viewId() != 0)
+        net->Rpc(*m_view, kShowEnemyUsed, engine::net::RpcTarget::All, ValueArray{Value(int32_t(enemy))});
+    else
+        RPC_ShowEnemyUsedItem(enemy);
+}
+
+void PowerupPickup::RPC_ShowEnemyUsedItem(int playerID)
+{
+    if (playerID != Board().GetMyPlayerNumber()) return;
+    SetPhysicalManifestation(false);
+    if (auto* sr = gameObject().GetComponent<engine::SpriteRenderer>()) sr->SetEnabled(true);
+    gameObject().SetActive(true);
+    transform().SetPosition(Board().enemyPlayer_SpawnTransform);
+    transform().SetLocalScale({0.3f, 0.3f});
+    engine::Tweens::PunchRotation(&gameObject(), 30.f, 1.f).OnComplete([self = engine::Ref<PowerupPickup>(this)] {
+        if (self) self->Expire();
+    });
+    engine::Log::Info("[PowerupPickup.RPC_ShowEnemyUsedItem] the opponent used a powerup");
+}
+
+void PowerupPickup::DelayNetworkDestroy(float time) { Invoke([this] { DelayDestroy(); }, time); }
+
+void PowerupPickup::DelayDestroy()
+{
+    engine::net::Network* net = engine::net::Network::Current();
+    if (m_view && net && net->inRoom() && m_view->viewId() != 0 && !net->isMasterClient())
+        net->Rpc(*m_view, kOwnerDestroy, engine::net::RpcTarget::MasterClient);
+    else
+        NetworkDestroySelf();
+}
+
+void PowerupPickup::NetworkDestroySelf()
+{
+    if (gameObject().isDestroyPending()) return;
+    engine::net::Network* net = engine::net::Network::Current();
+    if (m_view && net && net->inRoom() && m_view->viewId() != 0)
+    {
+        if (net->isMasterClient()) net->Destroy(&gameObject());
+        return;
+    }
+    engine::Destroy(&gameObject());
+}
+
+void PowerupPickup::DebugLine(const char* fragment, const char* joiner, const std::string& slot, const std::string& model,
+                              bool question) const
+{
+    if (!ShowDebugMessages && !ShowDebugCanMessages) return;
+    engine::Log::Info("{}{}{}{} {}{}", fragment, gameObject().name(), joiner, slot, model, question ? "?" : "");
+}
+
+void PowerupPickup::HookGridEvents()
+{
+    Tessel::TslSlotItem* si = Item.Get();
+    if (!si) return;
+    engine::Ref<PowerupPickup> self(this);
+    auto names = [](Tessel::TslModel& m, Tessel::TslSlot* s) {
+        return std::pair<std::string, std::string>(s ? s->gameObject().name() : std::string("grid"), m.gameObject().name());
+    };
+    auto line = [self, names](const char* frag, const char* joiner, bool q) {
+        return [self, names, frag, joiner, q](Tessel::TslSlotItem&, Tessel::TslModel& m, Tessel::TslSlot* s) {
+            if (!self) return;
+            auto [slot, model] = names(m, s);
+            self->DebugLine(frag, joiner, slot, model, q);
+        };
+    };
+    si->OnCanStore.Add(line("<color=yellow>Can store</color> ", " in ", true));
+    si->OnCanRemove.Add(line("<color=yellow>Can remove</color> ", " from ", true));
+    si->OnCanEquip.Add(line("<color=yellow>Can equip</color> ", " to ", true));
+    si->OnCanUnequip.Add(line("<color=yellow>Can unequip</color> ", " from ", true));
+    si->OnStoreInInventoryFailed.Add(line("<color=red>Failed to store</color> ", " in ", false));
+    si->OnEquip.Add(line("<color=blue>Equipped</color> ", " to ", false));
+    si->OnEquipFailed.Add(line("<color=red>Failed to equip</color> ", " to ", false));
+    si->OnUnequip.Add(line("<color=cyan>Unequipped</color> ", " from ", false));
+    si->OnStoreInInventory.Add([self, line](Tessel::TslSlotItem& i, Tessel::TslModel& m, Tessel::TslSlot* s) {
+        line("<b>Storing</b> ", " in ", false)(i, m, s);
+        if (self) self->gameObject().SetActive(false);
+    });
+    si->OnRemoveFromInventory.Add([self, line](Tessel::TslSlotItem& i, Tessel::TslModel& m, Tessel::TslSlot* s) {
+        line("<color=grey>Dropping</color> ", " from ", false)(i, m, s);
+        if (self) self->gameObject().SetActive(true);
+    });
+}
+
+void BuildPowerupObject(engine::GameObject& object)
+{
+    if (!object.GetComponent<engine::net::NetworkView>()) object.AddComponent<engine::net::NetworkView>();
+    object.AddComponent<engine::SpriteRenderer>("items/item_frame", engine::Vec2{90.f, 90.f});
+    auto* col = object.AddComponent<engine::CircleCollider2D>(40.f);
+    col->isTrigger = true;
+    object.AddComponent<Tessel::TslSlotItem>();
+    object.AddComponent<BaseItem>();
+    object.AddComponent<PowerupPickup>();
+}
+
+} // namespace lexiclaw

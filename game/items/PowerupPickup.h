@@ -1,0 +1,90 @@
+#pragma once
+// PowerupPickup: a powerup on the board ("BaseItemObject"). The master client
+// creates it where a deer dropped it; it sits in its lane at a fixed height until
+// a troop group walks through it. The group's player stores it in the item grid
+// (the other client shows it in the opponent's display); once used, the opponent
+// sees it flash at the user's house before the master removes it.
+//
+// Instantiation data: [0] int enabled-item index, [1] float height fraction
+// (0.25 ... 0.75, from the master's bottom house), [2] int lane. The owner (the
+// master) serialises itemLibraryIndex, myLane and ownerID.
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
+#include "engine/net/NetworkView.h"
+
+#include <string>
+
+namespace Tessel {
+class TslModel;
+class TslSlotItem;
+} // namespace Tessel
+
+namespace lexiclaw {
+
+class BaseItem;
+
+class PowerupPickup : public engine::Component, public engine::net::NetworkSerializable
+{
+public:
+    static constexpr const char* kPrefabName = "BaseItemObject";
+
+    engine::Ref<Tessel::TslModel> PickupToInventory;
+    bool ShowDebugMessages = false;
+    bool ShowDebugCanMessages = false;
+    bool ResizeBoundsOnStart = true;
+    engine::Ref<Tessel::TslSlotItem> Item;
+    int itemLibraryIndex = 0;
+    int myLane = 0;
+    float heightFraction = 0.5f;
+    engine::Vec2 defaultScale{1.f, 1.f};
+    int ownerID = -1;
+    std::string pickupInvEffect;
+    bool isUsed = false;
+    /// The lane letter shown on the powerup's white label.
+    std::string Letter;
+    std::string spawnEffect;
+    engine::Ref<BaseItem> myBaseItem;
+
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnSerializeNetworkView(engine::net::SerializeStream& stream, const engine::net::MessageInfo& info) override;
+
+    /// Reads the instantiation data; fewer than 3 values leave it where it is.
+    void InitFromData(const engine::net::ValueArray& data);
+    /// This client's player picked it up: into the grid if there is room.
+    bool PickupItem(int OwnerID);
+    /// The opponent picked it up: into the first free slot of the opponent display.
+    bool PickupForEnemy();
+    void ShiftToValidLaneSpot();
+    void Expire();
+    void UseItem();
+    void ShowEnemyUsedItem();
+    void RPC_ShowEnemyUsedItem(int playerID);
+    void DelayNetworkDestroy(float time);
+    void DelayDestroy();
+    void SetModel(Tessel::TslModel* model);
+    void SetPhysicalManifestation(bool on);
+
+    /// Board position for `lane` at `fraction` seen from this client.
+    static engine::Vec2 BoardSpot(int lane, float fraction);
+    /// The height fraction as this client draws it (mirrored on the non-master).
+    static float LocalFraction(float fraction);
+
+private:
+    void HookGridEvents();
+    void DebugLine(const char* fragment, const char* joiner, const std::string& slot, const std::string& model,
+                   bool question) const;
+    void NetworkDestroySelf();
+    void Fly(bool toBottom);
+
+    engine::net::NetworkView* m_view = nullptr;
+    bool m_initialised = false;
+    int m_shownLane = -1;
+};
+
+/// Builds a powerup's components (the "BaseItemObject" prefab's factory).
+void BuildPowerupObject(engine::GameObject& object);
+
+} // namespace lexiclaw
