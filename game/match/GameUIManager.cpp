@@ -21,6 +21,7 @@
 #include "game/match/MessageGamePanel.h"
 #include "game/match/PlayerNetwork.h"
 #include "game/match/UsedWordManager.h"
+#include "game/profile/DataManager.h"
 #include "game/profile/PlayerLocalData.h"
 #include "game/profile/ProgressionWidget.h"
 #include "game/ui/DialogPanel.h"
@@ -203,6 +204,8 @@ void GameUIManager::OnDestroy()
 void GameUIManager::Start()
 {
     SetShown(components.consoleScreen, false);
+    // The match may already have named the players before this first frame.
+    if (m_namesSet) return;
     SetText(components.LocalPlrNameText, "");
     SetText(components.EnemyPlrNameText, "");
 }
@@ -304,13 +307,32 @@ void GameUIManager::SetPlayerCustomizations()
 
 void GameUIManager::SetPlayerNames()
 {
+    m_namesSet = true;
     const PlayerLocalData* profile = PlayerLocalData::Instance();
     SetText(components.LocalPlrNameText, profile ? profile->LocalName() : "");
     SetShown(components.PlayerBadge, false);
     SetShown(components.EnemyBadge, false);
     const PlayerNetwork* pn = PlayerNetwork::Instance();
-    const GameController* gc = GameController::Instance();
-    const bool offline = !gc || const_cast<GameController*>(gc)->room().IsOffline();
+    GameController* gc = GameController::Instance();
+    const bool offline = !gc || gc->room().IsOffline();
+    const engine::net::Network* net = engine::net::Network::Current();
+    if (engine::ui::Image* avatar = components.playerAvatar.Get())
+    {
+        const auto& kids = avatar->gameObject().transform().children();
+        if (!kids.empty()) kids.front()->gameObject().SetActive(!net || net->isMasterClient());
+    }
+    const DataManager* dm = DataManager::Instance();
+    const CustomizationDataManager* catalogue = dm ? dm->customizationDataManager() : nullptr;
+    auto showAvatar = [&](const engine::Ref<engine::ui::Image>& ring, const engine::net::PlayerInfo* player) {
+        if (!catalogue || !player || !ring) return;
+        auto it = player->properties.find("Avatar");
+        if (it == player->properties.end()) return;
+        const std::string sprite = catalogue->GetAvatarSprite(it->second.AsString());
+        const auto& kids = ring->gameObject().transform().children();
+        if (sprite.empty() || kids.empty()) return;
+        if (auto* face = kids.back()->gameObject().GetComponent<engine::ui::Image>()) face->SetSprite(sprite);
+    };
+    showAvatar(components.playerAvatar, net ? net->localPlayer() : nullptr);
     if (offline)
     {
         if (pn && pn->bPlayingMMBot && pn->bPlayingAgainstBot)
@@ -319,7 +341,6 @@ void GameUIManager::SetPlayerNames()
             SetText(components.EnemyPlrNameText, "Crazy Cat Man");
         return;
     }
-    const engine::net::Network* net = engine::net::Network::Current();
     const engine::net::PlayerInfo* me = net ? net->localPlayer() : nullptr;
     if (!net || !me)
     {
@@ -327,7 +348,11 @@ void GameUIManager::SetPlayerNames()
         return;
     }
     for (const engine::net::PlayerInfo* other : net->players())
-        if (other->actorNumber != me->actorNumber) SetText(components.EnemyPlrNameText, other->nickname);
+        if (other->actorNumber != me->actorNumber)
+        {
+            SetText(components.EnemyPlrNameText, other->nickname);
+            showAvatar(components.enemyAvatar, other);
+        }
 }
 
 bool GameUIManager::TogglePause()

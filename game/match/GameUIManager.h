@@ -196,7 +196,7 @@ private:
     static engine::Routine RevealBestWords(GameUIManager* self);
     void PlayCue(const std::string& cue);
     void PauseMatch();
-    bool m_subscribed = false;
+    bool m_namesSet = false;
 };
 
 } // namespace lexiclaw
