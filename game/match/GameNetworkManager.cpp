@@ -7,6 +7,7 @@
 #include "engine/core/Prefabs.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
+#include "engine/core/Time.h"
 #include "engine/net/Network.h"
 #include "engine/net/NetworkView.h"
 #include "game/battle/BattleBoard.h"
@@ -269,9 +270,20 @@ void GameNetworkManager::RestartGame()
 
 void GameNetworkManager::RPC_RestartMatch()
 {
+    // Both clients send the restart. The second copy can arrive after the reload it
+    // asked for has already happened; within the transition's time it is the same
+    // request, not a new one.
+    PlayerNetwork* pn = PlayerNetwork::Instance();
+    const double now = engine::Time::unscaledTimeAsDouble();
+    if (pn && now - pn->lastRestartAt < PlayerNetwork::kRestartWindow)
+    {
+        engine::Log::Info("[GameNetworkManager.RPC_RestartMatch] second restart request ignored");
+        return;
+    }
+    if (pn) pn->lastRestartAt = now;
     engine::Log::Info("[GameNetworkManager.RPC_RestartMatch] Restart Game");
     SetGameInProgress(false);
-    if (PlayerNetwork* pn = PlayerNetwork::Instance()) pn->OnRestartMatch();
+    if (pn) pn->OnRestartMatch();
     Network* net = network();
     if (net && net->inRoom()) net->SetRoomOpen(false);
     if (IsMaster()) Transition(MatchKeys::GameScene);

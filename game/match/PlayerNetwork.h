@@ -28,6 +28,10 @@ public:
     bool bPlayingAgainstBot = false;
     bool bPlayingMMBot = false;
     bool bPlayersAreLoaded = false;
+    /// Unscaled time of the last restart this client carried out.
+    double lastRestartAt = -1e9;
+    /// Seconds in which a second restart request counts as the same one.
+    static constexpr double kRestartWindow = 2.0;
 
     /// Builds the component (and its view) on a new root object of the active scene.
     static PlayerNetwork* Create(engine::Scene& scene);
