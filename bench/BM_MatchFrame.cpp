@@ -6,7 +6,6 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
-#include "engine/gfx/DrawList.h"
 #include "engine/gfx/Renderer.h"
 #include "game/battle/BattleBoard.h"
 #include "game/battle/BattleDemo.h"
