@@ -9,6 +9,7 @@
 #include "engine/net/Network.h"
 #include "game/analytics/QVAnalytics.h"
 #include "game/match/MMRCalc.h"
+#include "game/match/MatchScene.h"
 #include "game/match/NetworkMatchRoom.h"
 #include "game/match/PlayerNetwork.h"
 #include "game/menu/MainMenuManager.h"
@@ -60,6 +61,8 @@ void MainMenuNetwork::Awake()
     Network* net = Net();
     if (!net) net = &Network::Install(*e);
     NetworkMatchRoom::Install(*e, *net);
+    // A joiner loads the match when the master says so, so the scene must be known here too.
+    RegisterMatchScene(*e);
 }
 
 void MainMenuNetwork::OnEnable()

@@ -1,0 +1,263 @@
+// The menu controller, the level list and the lobby on one device.
+#include "MenuFixture.h"
+
+#include "game/profile/PlayerLocalData.h"
+#include "game/ui/DialogPanel.h"
+#include "game/word/InputSanitizer.h"
+#include "game/word/LevelDataController.h"
+#include "game/word/LevelItemUI.h"
+
+#include <gtest/gtest.h>
+
+using namespace lexiclaw;
+using namespace menu_test;
+using Category = PlayerStats::Category;
+
+namespace {
+
+class Menu : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QV::QVAnalyticsConsent::InitStepOne();
+        InputSanitizer::ResetShared();
+    }
+    void TearDown() override { QV::QVAnalyticsConsent::InitStepOne(); }
+};
+
+} // namespace
+
+TEST_F(Menu, NewPlayerIsAskedForConsentAndGetsACatName)
+{
+    MenuDevice d;
+    EXPECT_EQ(d.screen(), "home");
+    EXPECT_TRUE(d.menu()->components.consentPanel->activeSelf());
+    const std::string name = PlayerLocalData::Instance()->LocalName();
+    EXPECT_GT(name.size(), 3u);
+    EXPECT_EQ(PlayerLocalData::Instance()->NickName(), name);
+    EXPECT_EQ(d.menu()->components.nicknameField->inputField->text(), name);
+    EXPECT_FALSE(QV::QVAnalyticsConsent::AnalyticsServiceInitialized);
+
+    d.menu()->OnClick_GiveConsent();
+    EXPECT_FALSE(d.menu()->components.consentPanel->activeSelf());
+    EXPECT_TRUE(QV::QVAnalyticsConsent::AnalyticsServiceInitialized);
+}
+
+TEST_F(Menu, OneCharacterNameIsReplacedAtStart)
+{
+    MenuDevice d(1, nullptr, "A", [] {
+        PlayerLocalData::Instance()->SetLocalName("X");
+        // The profile is loaded at start; a stored one-letter name comes from the save.
+    });
+    EXPECT_GT(PlayerLocalData::Instance()->LocalName().size(), 1u);
+}
+
+TEST_F(Menu, MultiplayerConfirmationOnlyForANewProfile)
+{
+    MenuDevice d;
+    d.menu()->VerifyWantToPlayMultiplayer();
+    DialogPanel* dialog = DialogPanel::Instance();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isShown());
+    EXPECT_EQ(dialog->contentText->text(), MainMenuManager::kMultiplayerConfirmText);
+    EXPECT_EQ(dialog->primaryButtonText->text(), "Multiplayer");
+    EXPECT_EQ(dialog->closeButtonText->text(), "Single Player");
+    dialog->closeButton->Press();
+    d.world.Step();
+    EXPECT_EQ(d.screen(), "single");
+
+    PlayerLocalData::Instance()->Stats().Set(Category::ArcadeMatches, 1);
+    d.menu()->VerifyWantToPlayMultiplayer();
+    d.world.Step();
+    EXPECT_FALSE(dialog->isShown());
+    EXPECT_EQ(d.screen(), "mpselect");
+}
+
+TEST_F(Menu, MessageOfTheDayRules)
+{
+    MenuDevice d;
+    PlayerLocalData* p = PlayerLocalData::Instance();
+    p->SetMOTD_Version(3);
+    d.menu()->PushMOTDInfo({3, "Same", "seen already"});
+    d.world.StepSeconds(2.f);
+    EXPECT_FALSE(d.menu()->isMotdShown());
+
+    // Waits while the consent question is open on the home screen.
+    ASSERT_TRUE(d.menu()->components.consentPanel->activeSelf());
+    d.menu()->PushMOTDInfo({4, "New", "fresh fish"});
+    d.world.StepSeconds(2.f);
+    EXPECT_FALSE(d.menu()->isMotdShown());
+    d.menu()->OnClick_DenyConsent();
+    d.world.StepSeconds(1.f);
+    ASSERT_TRUE(d.menu()->isMotdShown());
+    EXPECT_EQ(d.menu()->components.motdText->text(), "fresh fish");
+    d.menu()->OnClick_ShownMOTD();
+    EXPECT_EQ(p->MOTD_Version(), 4);
+    EXPECT_FALSE(d.menu()->isMotdShown());
+
+    // A negative version switches messages off.
+    p->SetMOTD_Version(-1);
+    d.menu()->PushMOTDInfo({9, "Never", "never"});
+    d.world.StepSeconds(2.f);
+    EXPECT_FALSE(d.menu()->isMotdShown());
+}
+
+TEST_F(Menu, LevelListShowsDoneNextAndLockedLevels)
+{
+    MenuDevice d;
+    PlayerLocalData::Instance()->SetLastCompletedLevelNumber(4);
+    LevelDataController* c = LevelDataController::Instance();
+    ASSERT_NE(c, nullptr);
+    UIController* ui = d.parts.ui;
+    ASSERT_FALSE(c->packInfos.empty());
+    std::vector<std::tuple<int, bool, bool, bool, bool>> seen; // number, done, next, locked, tappable
+    for (auto& pack : c->packInfos)
+        for (int i = 0; i < int(pack->categoryInfos.size()); ++i)
+        {
+            ui->OnCategorySelected(pack, i);
+            for (LevelItemUI* item : ui->LevelItems())
+                seen.emplace_back(item->index + 1, item->completedCheck->activeSelf(), item->isAnimating(),
+                                  item->isLocked(), item->button->interactable);
+        }
+    ASSERT_EQ(seen.size(), 13u);
+    for (auto [number, done, next, locked, tappable] : seen)
+    {
+        SCOPED_TRACE("level " + std::to_string(number));
+        EXPECT_EQ(done, number <= 4);
+        EXPECT_EQ(next, number == 5);
+        EXPECT_EQ(locked, number > 5);
+        EXPECT_EQ(tappable, number <= 5);
+    }
+    EXPECT_EQ(d.screen(), "story");
+}
+
+TEST_F(Menu, TappingASecondLevelWhileTheFirstStartsDoesNothing)
+{
+    MenuDevice d;
+    PlayerLocalData::Instance()->SetLastCompletedLevelNumber(2);
+    UIController* ui = d.parts.ui;
+    LevelDataController* c = LevelDataController::Instance();
+    ui->OnCategorySelected(c->packInfos.front(), 0);
+    auto items = ui->LevelItems();
+    ASSERT_EQ(items.size(), 3u);
+    items[1]->button->Press();
+    EXPECT_EQ(c->selectedLevelIndex, 1);
+    EXPECT_FALSE(items[0]->button->interactable);
+    EXPECT_FALSE(ui->storyBackButton->interactable);
+    items[0]->button->Press();
+    EXPECT_EQ(c->selectedLevelIndex, 1);
+    ASSERT_TRUE(d.world.StepUntil([&] { return d.sceneName() == "GameScene2"; }, 120));
+    EXPECT_FALSE(PlayerNetwork::Instance()->bPlayingAgainstBot);
+    EXPECT_EQ(MatchLaunch::Of(d.world.engine()).selectedLevelIndex, 1);
+}
+
+TEST_F(Menu, ArcadeStartsAnOfflineBotMatch)
+{
+    MenuDevice d;
+    d.menu()->OnClick_StartOfflineBotGame();
+    ASSERT_TRUE(d.world.StepUntil([&] { return d.sceneName() == "GameScene2"; }, 120));
+    EXPECT_TRUE(d.net->offlineMode());
+    ASSERT_NE(d.net->room(), nullptr);
+    EXPECT_EQ(d.net->room()->name, "local");
+    EXPECT_TRUE(PlayerNetwork::Instance()->bPlayingAgainstBot);
+    EXPECT_FALSE(PlayerNetwork::Instance()->bPlayingMMBot);
+}
+
+TEST_F(Menu, SearchWithNoRelayEndsInTheFallbackAfterItsWindow)
+{
+    MenuDevice d;
+    d.menu()->OnClick_StartMatchmakingMP();
+    EXPECT_EQ(d.screen(), "searching");
+    d.world.StepSeconds(29.5f);
+    EXPECT_EQ(d.sceneName(), d.world.scene().name());
+    EXPECT_NE(d.sceneName(), "GameScene2");
+    EXPECT_EQ(d.screen(), "searching");
+    ASSERT_TRUE(d.world.StepUntil([&] { return d.sceneName() == "GameScene2"; }, 200));
+    EXPECT_TRUE(d.net->offlineMode());
+    EXPECT_TRUE(PlayerNetwork::Instance()->bPlayingMMBot);
+    EXPECT_TRUE(PlayerNetwork::Instance()->bPlayingAgainstBot);
+}
+
+TEST_F(Menu, FriendFlowWithNoRelayGoesBackToItsScreen)
+{
+    MenuDevice d;
+    d.menu()->components.friendroom_searchField->SetText("ABCD");
+    d.menu()->OnClick_JoinFriendMP();
+    d.world.Step();
+    EXPECT_EQ(d.screen(), "friendgame");
+    d.menu()->OnClick_StartFriendMP();
+    d.world.Step();
+    EXPECT_EQ(d.screen(), "friendgame");
+}
+
+TEST_F(Menu, SettingsSlidersShowTheSoundSettingsWithoutFiringChanges)
+{
+    MenuDevice d;
+    auto& sound = engine::SoundManager::Of(d.world.engine());
+    sound.SetMusicVolume(0.25f);
+    sound.SetEffectVolume(0.75f);
+    sound.SetVibrate(false);
+    int changes = 0;
+    d.menu()->components.musicSlider->onValueChanged.Add([&](float) { ++changes; });
+    engine::ui::ScreenManager::Instance()->Show("settings_screen");
+    d.world.Step();
+    EXPECT_FLOAT_EQ(d.menu()->components.musicSlider->value(), 0.25f);
+    EXPECT_FLOAT_EQ(d.menu()->components.soundEffectSlider->value(), 0.75f);
+    EXPECT_FLOAT_EQ(d.menu()->components.vibrateSlider->value(), 0.f);
+    EXPECT_EQ(changes, 0);
+    d.menu()->components.musicSlider->SetValue(0.5f);
+    EXPECT_FLOAT_EQ(sound.settings().musicVolume, 0.5f);
+}
+
+TEST(MenuLobby, RatingWindowsAndFilterTexts)
+{
+    struct Row
+    {
+        int rating, tries;
+        const char* filter;
+    };
+    const Row rows[] = {
+        {1000, 0, "C0 BETWEEN 930 AND 1070"},   {1000, 1, "C0 BETWEEN 910 AND 1090"},
+        {1000, 2, "C0 BETWEEN 890 AND 1110"},   {1000, 3, "C0 BETWEEN 875 AND 1125"},
+        {900, 0, "C0 BETWEEN 850 AND 950"},     {30, 0, "C0 BETWEEN 0 AND 80"},
+        {99990, 3, "C0 BETWEEN 99640 AND 99999"},
+    };
+    for (const Row& row : rows) EXPECT_EQ(MainMenuNetwork::FilterText(row.rating, row.tries), row.filter);
+}
+
+TEST(MenuLobby, FriendCodesAreFourLettersWithoutZ)
+{
+    testing_support::HeadlessWorld world;
+    std::set<char> letters;
+    for (int i = 0; i < 2000; ++i)
+    {
+        const std::string code = MainMenuNetwork::NewFriendCode();
+        ASSERT_EQ(code.size(), 4u);
+        for (char ch : code)
+        {
+            ASSERT_GE(ch, 'A');
+            ASSERT_LE(ch, 'Y');
+            letters.insert(ch);
+        }
+    }
+    EXPECT_EQ(letters.size(), 25u);
+}
+
+TEST(MenuVersion, NewerRemoteVersionComparesPartsAsNumbers)
+{
+    struct Row
+    {
+        const char* remote;
+        const char* local;
+        bool newer;
+    };
+    const Row rows[] = {
+        {"1.4.0", "1.3.9", true},  {"1.3.9", "1.4.0", false}, {"2.0.0", "1.9.9", true},
+        {"1.10.0", "1.9.9", true}, {"1.4", "1.3.9", false},   {"1.3.9", "1.3.9", false},
+        {"", "1.0.0", false},      {"1.a.0", "1.0.0", false}, {"1.0.1", "1.0.0", true},
+        {"1.2.3.4", "1.0.0", false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(UIController::IsRemoteVersionNewer(row.remote, row.local), row.newer) << row.remote << " vs " << row.local;
+}
