@@ -1,0 +1,73 @@
+#pragma once
+// The comic's frame: the page stack's side-by-side layout, the scrolling strip,
+// the cover, the comic marker, and the story canvas that holds the comic during a
+// story level and shows its pause and quit buttons.
+#include "engine/core/Object.h"
+#include "engine/core/Singleton.h"
+#include "engine/ui/LayoutGroup.h"
+
+#include <string>
+
+namespace engine {
+class GameObject;
+class Transform;
+} // namespace engine
+
+namespace lexiclaw::story {
+
+/// Every page fills the group's rectangle; page a sits (width + spacing) × a to the
+/// right, so the first sibling is the one on show.
+class StoryPageLayoutGroup : public engine::ui::LayoutGroup
+{
+public:
+    int horizontalSpacing = 0;
+    void Apply() override;
+};
+
+/// A strip of panels that scrolls one panel to the left per press.
+class LinearComic : public engine::Component
+{
+public:
+    int width = 0;
+    int height = 0;
+    engine::Ref<engine::ui::HorizontalLayoutGroup> layout;
+
+    static LinearComic* instance();
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+    void ButtonMoveRight();
+    void ResetPosition();
+};
+
+class Cover : public engine::Component
+{
+public:
+    void ButtonDisable();
+};
+
+/// Marks a comic's root object.
+class Comic : public engine::Component
+{
+public:
+    std::string resourceName;
+};
+
+class storycanvasui : public engine::Singleton<storycanvasui>
+{
+public:
+    engine::Ref<engine::GameObject> storyPanelPauseButton;
+    engine::Ref<engine::GameObject> storyPanelQuitButton;
+    /// The comic on show (the match flow's story panels).
+    engine::Ref<engine::GameObject> storyPanels;
+
+    void EnterStoryMode(bool state);
+
+    /// Builds the comic `resource` ("Story/<name>") under the story canvas and enters
+    /// story mode; false (and nothing shown) when the comic cannot be read.
+    static bool ShowComic(const std::string& resource);
+    /// Removes the comic on show, if any, and leaves story mode.
+    static void RemoveComic();
+};
+
+} // namespace lexiclaw::story
