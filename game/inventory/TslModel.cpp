@@ -125,8 +125,7 @@ bool TslModel::AskCan(ItemEvent& itemEvent, ItemEvent& modelEvent, TslSlotItem& 
 {
     CanPerformAction = true;
     itemEvent.Invoke(item, *this, slot);
-    if (!CanPerformAction) return false;
-    modelEvent.Invoke(item, *this, slot);
+    if (CanPerformAction) modelEvent.Invoke(item, *this, slot);
     const bool ok = CanPerformAction;
     CanPerformAction = true;
     return ok;

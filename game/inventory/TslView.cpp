@@ -6,6 +6,8 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
+#include "engine/gfx/Renderer.h"
+#include "engine/gfx/SpriteRenderer.h"
 #include "game/items/BaseItem.h"
 #include "game/items/ItemInteractionHandler.h"
 
@@ -57,6 +59,70 @@ void TslView::Update()
     {
         m_lastUpdate = engine::Time::time();
         UpdateView();
+    }
+}
+
+void TslView::AddSlotGraphics(TslSlot& slot)
+{
+    // Three layers: the cell, its highlight, the icon; the UI layer, in canvas units.
+    auto add = [&](engine::GameObject& go, int order) {
+        auto* sr = go.AddComponent<engine::SpriteRenderer>(slotSprite, engine::Vec2{1.f, 1.f});
+        sr->worldSpace = false;
+        sr->sortingLayer = engine::kUiLayer;
+        sr->sortingOrder = 100 + order;
+        return sr;
+    };
+    add(slot.gameObject(), 0);
+    for (const char* name : {"Highlight", "IconImage"})
+    {
+        engine::GameObject* child = slot.gameObject().scene().CreateObject(name);
+        child->transform().SetParent(&slot.transform(), false);
+        add(*child, name[0] == 'H' ? 1 : 2);
+    }
+}
+
+void TslView::RefreshSlotGraphics(TslSlot& slot)
+{
+    auto* bg = slot.gameObject().GetComponent<engine::SpriteRenderer>();
+    if (!bg) return;
+    bg->size = slot.size * 0.94f;
+    bg->SetEnabled(!slot.hidden);
+    if (engine::Transform* h = slot.transform().Find("Highlight"))
+        if (auto* sr = h->gameObject().GetComponent<engine::SpriteRenderer>())
+        {
+            sr->size = slot.size * 0.94f;
+            sr->color = slot.HighlightColor.WithAlpha(slot.HighlightColor.a * 0.6f);
+            sr->SetEnabled(!slot.hidden && slot.HighlightVisible());
+        }
+    if (engine::Transform* ic = slot.transform().Find("IconImage"))
+        if (auto* sr = ic->gameObject().GetComponent<engine::SpriteRenderer>())
+        {
+            const float side = std::min(slot.size.x, slot.size.y) * 0.8f;
+            sr->sprite = slot.ShownIcon;
+            sr->size = {side, side};
+            sr->SetEnabled(!slot.hidden && slot.Item.Get() && !slot.ShownIcon.empty());
+        }
+}
+
+void TslView::LateUpdate()
+{
+    if (!drawSlots) return;
+    for (auto& s : Slots)
+        if (TslSlot* slot = s.Get()) RefreshSlotGraphics(*slot);
+    if (DragIcon* icon = dragIcon.Get(); icon && icon->gameObject().activeSelf())
+    {
+        auto* sr = icon->gameObject().GetComponent<engine::SpriteRenderer>();
+        if (!sr)
+        {
+            sr = icon->gameObject().AddComponent<engine::SpriteRenderer>();
+            sr->worldSpace = false;
+            sr->sortingLayer = engine::kUiLayer;
+            sr->sortingOrder = 200;
+        }
+        sr->sprite = icon->sprite;
+        sr->size = icon->size;
+        icon->transform().SetPosition(icon->position);
+        icon->transform().SetRotation(icon->rotation);
     }
 }
 
@@ -126,6 +192,7 @@ void TslView::CreateGrid()
             slot->View = engine::Ref<TslView>(this);
             slot->Model = engine::Ref<TslModel>(model);
             slot->SetHighlightColor(NormalColor);
+            if (drawSlots) AddSlotGraphics(*slot);
             Slots.push_back(engine::Ref<TslSlot>(slot));
         }
     CellScaleX = -1.f; // forces the layout

@@ -80,6 +80,9 @@ public:
     std::optional<CachedItem> DraggedItem;
     int CachedSlotsX = -1, CachedSlotsY = -1;
     engine::Ref<DragIcon> dragIcon;
+    /// Draws the cells (slot art, highlight, icon) and the drag icon with sprites.
+    bool drawSlots = true;
+    std::string slotSprite = "items/slot";
 
     engine::Event<TslSlotItem&, TslSlot*, engine::GameObject*> OnDragEndInvalid;
     engine::Event<TslSlot&> OnHoverSlot, OnEndHoverSlot, OnClickSlot, OnSlotDragBegin, OnSlotDragOntoBoard;
@@ -120,6 +123,9 @@ public:
 
 private:
     void ClearDrag();
+    void AddSlotGraphics(TslSlot& slot);
+    void RefreshSlotGraphics(TslSlot& slot);
+    void LateUpdate() override;
     void SetupDragIcon(TslSlotItem& item, TslSlot& slot);
     bool DropIsOnBoardTarget(TslSlotItem& item) const;
     float m_lastUpdate = -1e9f;

@@ -107,6 +107,7 @@ void Deer::StartPooping()
     if (isPooping || droppedPowerup) return; // a repeated stop message
     isPooping = true;
     animPooping = true;
+    SetPose(true);
     StartRoutine(StartPoopingSequence(this));
 }
 
@@ -121,9 +122,16 @@ engine::Routine Deer::StartPoopingSequence(Deer* self)
     co_await engine::Wait(0.9f);
     self->PoopPowerup();
     self->animPooping = false;
+    self->SetPose(false);
     co_await engine::Wait(0.5f);
     self->isPooping = false;
     co_await engine::Wait(0.25f);
+}
+
+void Deer::SetPose(bool pooping)
+{
+    if (engine::GameObject* b = body.Get())
+        if (auto* sr = b->GetComponent<engine::SpriteRenderer>()) sr->sprite = pooping ? "items/deer_pooping" : "items/deer";
 }
 
 void Deer::PoopPowerup()

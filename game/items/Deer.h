@@ -58,6 +58,8 @@ private:
     static engine::Routine StartPoopingSequence(Deer* self);
     static engine::Routine SpawnPowerup(Deer* self);
     bool IsOwner() const;
+    /// The body's sprite: standing or stopped to drop.
+    void SetPose(bool pooping);
 
     engine::net::NetworkView* m_view = nullptr;
     bool m_stopSent = false;

@@ -102,25 +102,36 @@ void InstallItemsInMatch(engine::Scene& scene)
     mgr->tslmodel = engine::Ref<Tessel::TslModel>(model);
 
     engine::GameObject* viewGo = scene.CreateObject("PlayerInventoryView");
-    viewGo->transform().SetPosition({0.f, -880.f});
+    viewGo->transform().SetPosition({330.f, -895.f});
     auto* view = viewGo->AddComponent<Tessel::TslView>();
-    view->ParentRect = {480.f, 120.f};
+    view->ParentRect = {360.f, 90.f};
     view->BindModel(model);
 
     engine::GameObject* handlerGo = scene.CreateObject("ItemInteractionHandler");
     auto* handler = handlerGo->AddComponent<ItemInteractionHandler>();
     handler->view = engine::Ref<Tessel::TslView>(view);
-    auto marker = [&](const char* name) {
+    BattleBoard& board = Board();
+    auto marker = [&](const char* name, const char* sprite, engine::Vec2 size, engine::Vec2 at, engine::Color tint) {
         engine::GameObject* go = scene.CreateObject(name);
         go->transform().SetParent(&handlerGo->transform(), false);
+        go->transform().SetPosition(at);
+        auto* sr = go->AddComponent<engine::SpriteRenderer>(sprite, size);
+        sr->color = tint;
+        sr->sortingOrder = 15;
         go->SetActive(false);
         return engine::Ref<engine::GameObject>(go);
     };
-    handler->laneHighlighter = marker("LaneHighlighter");
-    handler->boardHighlighter = marker("BoardHighlighter");
-    handler->playerHouseHighlighter = marker("PlayerHouseHighlighter");
-    handler->enemyHouseHighlighter = marker("EnemyHouseHighlighter");
-    handler->enemyHouseFreezeHighlighter = marker("EnemyHouseFreezeHighlighter");
+    const engine::Color white = engine::Color::White();
+    handler->laneHighlighter = marker("LaneHighlighter", "items/lane_marker", {120.f, 240.f}, {}, white);
+    handler->boardHighlighter =
+        marker("BoardHighlighter", "items/house_marker", {900.f, 900.f}, {}, engine::Color::FromHex("#FFC93C").WithAlpha(0.6f));
+    handler->playerHouseHighlighter = marker("PlayerHouseHighlighter", "items/house_marker", {330.f, 330.f},
+                                             board.localPlayer_SpawnTransform - engine::Vec2{0.f, 110.f}, white);
+    handler->enemyHouseHighlighter = marker("EnemyHouseHighlighter", "items/house_marker", {330.f, 330.f},
+                                            board.enemyPlayer_SpawnTransform + engine::Vec2{0.f, 110.f},
+                                            engine::Color::FromHex("#E5484D"));
+    handler->enemyHouseFreezeHighlighter = marker("EnemyHouseFreezeHighlighter", "items/freeze_marker", {300.f, 300.f},
+                                                  board.enemyPlayer_SpawnTransform + engine::Vec2{0.f, 110.f}, white);
 
     engine::GameObject* display = scene.CreateObject("EnemyInventory");
     for (int i = 0; i < kEnemyDisplaySlots; ++i)

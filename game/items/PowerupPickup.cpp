@@ -15,6 +15,7 @@
 #include "game/items/BaseItem.h"
 #include "game/items/EnemyDummyItem.h"
 #include "game/items/ItemsManager.h"
+#include "game/items/PowerupLabel.h"
 
 namespace lexiclaw {
 
@@ -311,6 +312,7 @@ void BuildPowerupObject(engine::GameObject& object)
     object.AddComponent<Tessel::TslSlotItem>();
     object.AddComponent<BaseItem>();
     object.AddComponent<PowerupPickup>();
+    object.AddComponent<PowerupLabel>();
 }
 
 } // namespace lexiclaw
