@@ -419,7 +419,11 @@ GameObject* BuildComic(Transform& parent, const json& doc, const std::string& na
                                      json::array({700, 1750, 340, 130}), {340, 130});
         auto* turn = button->gameObject().AddComponent<TurnPage>();
         const engine::Ref<TurnPage> turnRef(turn);
-        button->onClick.Add([turnRef] { if (turnRef) turnRef->TurnToPage(); });
+        // The ending has no match after it: its last button leads back to the menu.
+        if (last && Str(doc, "endAction") == "menu")
+            button->onClick.Add([turnRef] { if (turnRef) turnRef->ReturnToMain(); });
+        else
+            button->onClick.Add([turnRef] { if (turnRef) turnRef->TurnToPage(); });
         events->thisPage = turn;
         if (p.contains("miniScene") && p["miniScene"].is_object()) BuildMiniScene(pt, p["miniScene"], *turn);
         pageObjects.push_back(page);

@@ -38,6 +38,10 @@ void StoryEvents::Awake()
 
 void StoryEvents::Start()
 {
+    // Objects listed after creation are hidden here, before the page is drawn.
+    if (!isExecuting)
+        for (auto& obj : activateOnStart)
+            if (obj) obj->SetActive(false);
     if (startOnStart && !isExecuting) StartStoryEvents();
 }
 
