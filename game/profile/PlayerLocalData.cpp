@@ -1,5 +1,8 @@
 #include "game/profile/PlayerLocalData.h"
 
+#include "engine/core/Engine.h"
+#include "game/profile/ProfileLevelProgress.h"
+
 #include "game/profile/CustomizationDataManager.h"
 #include "game/profile/DataManager.h"
 #include "game/profile/SaveFile.h"
@@ -16,6 +19,8 @@ void PlayerLocalData::AwakeSingleton()
 {
     m_playerDataLoaded = false;
     RegisterSections();
+    // The level catalogue records story progress through the profile from now on.
+    if (auto* e = engine::Engine::Current()) ProfileLevelProgress::Install(*e);
 }
 
 void PlayerLocalData::RegisterSections()
