@@ -448,13 +448,23 @@ void MainMenuManager::CreateSinglePlayerGame()
     if (!net) return;
     const PlayerNetwork* pn = PlayerNetwork::Instance();
     PrepareOfflineStart(*net, pn && pn->bPlayingAgainstBot, false);
-    if (!net->inRoom())
+    if (net->inRoom())
     {
-        engine::net::RoomOptions options;
-        options.maxPlayers = 2;
-        options.isVisible = false;
-        net->CreateRoom("local", options);
+        GoToMatchScene();
+        return;
     }
+    engine::net::RoomOptions options;
+    options.maxPlayers = 2;
+    options.isVisible = false;
+    // The match sets itself up from the room, so it starts once the room is there.
+    m_waitingForLocalRoom = net->CreateRoom("local", options);
+    if (!m_waitingForLocalRoom) GoToMatchScene();
+}
+
+void MainMenuManager::OnLocalRoomJoined()
+{
+    if (!m_waitingForLocalRoom) return;
+    m_waitingForLocalRoom = false;
     GoToMatchScene();
 }
 
@@ -480,10 +490,15 @@ void MainMenuManager::CreateMMBotGame()
     options.maxPlayers = 2;
     options.isVisible = false;
     if (mainMenuNetwork) options.customProperties = mainMenuNetwork->FallbackRoomProperties();
-    if (!net->inRoom()) net->CreateRoom("local", options);
-    else net->SetRoomProperties(options.customProperties);
     if (mainMenuNetwork) mainMenuNetwork->mm_mmBotMode = false;
-    GoToMatchScene();
+    if (net->inRoom())
+    {
+        net->SetRoomProperties(options.customProperties);
+        GoToMatchScene();
+        return;
+    }
+    m_waitingForLocalRoom = net->CreateRoom("local", options);
+    if (!m_waitingForLocalRoom) GoToMatchScene();
 }
 
 // ---- customization, settings, progression ----------------------------------------

@@ -125,6 +125,8 @@ public:
     void Cheat_FinishStoryMode();
     void Cheat_ResetStoryMode();
 
+    /// The offline "local" room was joined: a waiting offline start goes on.
+    void OnLocalRoomJoined();
     /// Into "GameScene2": behind the page turn when the scene has one.
     void GoToMatchScene();
     /// Shows a screen of the menu's screen manager (logged when there is none).
@@ -137,6 +139,7 @@ private:
     engine::Routine WaitAndShowMOTD();
     engine::RoutineId m_motdRoutine = 0;
     bool m_listsBuilt = false;
+    bool m_waitingForLocalRoom = false;
 };
 
 /// HostLobbyButton: the button on its object can be pressed only while the match

@@ -382,8 +382,13 @@ void MainMenuNetwork::OnJoinRoomFailed(engine::net::ErrorCode, const std::string
 void MainMenuNetwork::OnJoinedRoom()
 {
     Network* net = Net();
-    if (!net || net->offlineMode()) return;
+    if (!net) return;
     MainMenuManager* m = Menu();
+    if (net->offlineMode())
+    {
+        if (m) m->OnLocalRoomJoined();
+        return;
+    }
     if (mm_mode)
     {
         ::QV::Analytics::AddEvent(EVENT::MATCHMAKING_SUCCESS, "");

@@ -10,6 +10,7 @@
 #include "engine/ui/ScreenManager.h"
 #include "engine/ui/UiFactory.h"
 #include "engine/ui/UiTweens.h"
+#include "game/analytics/QVAnalytics.h"
 #include "game/menu/MainMenuManager.h"
 #include "game/menu/MainMenuNetwork.h"
 #include "game/menu/UIController.h"
@@ -202,6 +203,7 @@ void EnsureProfileServices(Scene& scene, bool useSaveStore)
     if (!DataManager::Instance()) scene.CreateObject("DataManager")->AddComponent<DataManager>();
     if (!PlayerLocalData::Instance()) scene.CreateObject("PlayerLocalData")->AddComponent<PlayerLocalData>();
     if (Engine* e = Engine::Current()) ProfileLevelProgress::Install(*e);
+    if (!::QV::AnalyticsWatchdog::Instance()) scene.CreateObject("AnalyticsWatchdog")->AddComponent<::QV::AnalyticsWatchdog>();
 }
 
 MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)

@@ -1,5 +1,5 @@
 // Analytics events, the session watchdog, the outbox and the consent flow.
-#include "support/HeadlessWorld.h"
+#include "tests/support/HeadlessWorld.h"
 
 #include "engine/core/Prefs.h"
 #include "game/analytics/QVAnalytics.h"
@@ -225,8 +225,8 @@ TEST_F(AnalyticsFixture, DeletionNeedsTheBackendsYes)
 {
     world.Create("SaveStore")->AddComponent<lexiclaw::SaveStore>();
     QVAnalyticsConsent::StorePlayerConsent(true);
-    lexiclaw::SaveStore::Instance()->SaveAll(false);
     const auto save = world.dataDir() / lexiclaw::SaveStore::kFileName;
+    std::ofstream(save) << "{}";
     ASSERT_TRUE(std::filesystem::exists(save));
 
     // Not signed in: nothing happens.

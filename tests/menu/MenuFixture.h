@@ -1,6 +1,6 @@
 #pragma once
 // A menu on a headless engine, optionally online through an in-process hub.
-#include "support/HeadlessWorld.h"
+#include "tests/support/HeadlessWorld.h"
 
 #include "engine/audio/SoundManager.h"
 #include "engine/core/Component.h"
@@ -40,17 +40,19 @@ public:
 struct MenuDevice
 {
     explicit MenuDevice(uint64_t seed = 1234, engine::net::Hub* hub = nullptr, const std::string& name = "A",
-                        std::function<void()> beforeBuild = {})
+                        std::function<void(testing_support::HeadlessWorld&)> beforeBuild = {})
         : world(seed)
     {
         engine::SoundManager::Install(world.engine(), false);
         net = &engine::net::Network::Install(world.engine());
         if (hub) net->UseHub(*hub, name);
-        if (beforeBuild) beforeBuild();
+        if (beforeBuild) beforeBuild(world);
         lexiclaw::MenuSceneOptions options;
         options.splash = false;
         parts = lexiclaw::BuildMenuScene(world.scene(), options);
-        runner = world.Create("OnDevice")->AddComponent<OnDevice>();
+        engine::GameObject* go = world.Create("OnDevice");
+        engine::DontDestroyOnLoad(go); // still runs calls once the match scene is in
+        runner = go->AddComponent<OnDevice>();
         world.Step(2);
     }
     void Run(std::function<void()> fn)

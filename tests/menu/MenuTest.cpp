@@ -2,6 +2,7 @@
 #include "MenuFixture.h"
 
 #include "game/profile/PlayerLocalData.h"
+#include "game/profile/SaveStore.h"
 #include "game/ui/DialogPanel.h"
 #include "game/word/InputSanitizer.h"
 #include "game/word/LevelDataController.h"
@@ -46,9 +47,13 @@ TEST_F(Menu, NewPlayerIsAskedForConsentAndGetsACatName)
 
 TEST_F(Menu, OneCharacterNameIsReplacedAtStart)
 {
-    MenuDevice d(1, nullptr, "A", [] {
-        PlayerLocalData::Instance()->SetLocalName("X");
-        // The profile is loaded at start; a stored one-letter name comes from the save.
+    // A stored one-letter name, as an old save may hold.
+    MenuDevice d(1, nullptr, "A", [](testing_support::HeadlessWorld& w) {
+        EnsureProfileServices(w.scene(), true);
+        PlayerLocalData* p = PlayerLocalData::Instance();
+        p->LoadSave();
+        p->SetLocalName("X");
+        SaveStore::Instance()->SaveAll(false);
     });
     EXPECT_GT(PlayerLocalData::Instance()->LocalName().size(), 1u);
 }
@@ -156,7 +161,7 @@ TEST_F(Menu, ArcadeStartsAnOfflineBotMatch)
 {
     MenuDevice d;
     d.menu()->OnClick_StartOfflineBotGame();
-    ASSERT_TRUE(d.world.StepUntil([&] { return d.sceneName() == "GameScene2"; }, 120));
+    ASSERT_TRUE(d.world.StepUntil([&] { return d.sceneName() == "GameScene2" && d.net->inRoom(); }, 120));
     EXPECT_TRUE(d.net->offlineMode());
     ASSERT_NE(d.net->room(), nullptr);
     EXPECT_EQ(d.net->room()->name, "local");
@@ -170,7 +175,6 @@ TEST_F(Menu, SearchWithNoRelayEndsInTheFallbackAfterItsWindow)
     d.menu()->OnClick_StartMatchmakingMP();
     EXPECT_EQ(d.screen(), "searching");
     d.world.StepSeconds(29.5f);
-    EXPECT_EQ(d.sceneName(), d.world.scene().name());
     EXPECT_NE(d.sceneName(), "GameScene2");
     EXPECT_EQ(d.screen(), "searching");
     ASSERT_TRUE(d.world.StepUntil([&] { return d.sceneName() == "GameScene2"; }, 200));

@@ -1,6 +1,7 @@
 // Player names: the cat name rule, the blocked-word checks and the room-code filter.
-#include "support/HeadlessWorld.h"
+#include "tests/support/HeadlessWorld.h"
 
+#include "engine/core/Prefs.h"
 #include "engine/core/Random.h"
 #include "engine/ui/Utf8.h"
 #include "game/word/InputSanitizer.h"
