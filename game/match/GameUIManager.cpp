@@ -224,6 +224,13 @@ void GameUIManager::ShowScreen(const std::string& id)
     SetShown(components.loadedScreen, id == "loaded");
     SetShown(components.gameScreen, id == "game");
     SetShown(components.endScreen, id == "end_screen");
+    if (id == "game")
+    {
+        // Play has started: the countdown is over, and the players are named now at
+        // the latest (the match may already have asked for it when its level started).
+        SetShown(components.countdownLayer, false);
+        if (!m_namesSet && !m_presentationPending) SetPlayerCustomizations();
+    }
 }
 
 bool GameUIManager::HasMessagePanel() const { return components.messageGamePanel.Get() != nullptr; }
@@ -299,9 +306,11 @@ void GameUIManager::SetPlayerCustomizations()
     const BattleBoard* board = BattleBoard::Instance();
     if (!board || !board->GetPlayer(0) || !board->GetPlayer(1))
     {
+        m_presentationPending = true;
         Invoke([this] { SetPlayerCustomizations(); }, presentationRetry);
         return;
     }
+    m_presentationPending = false;
     SetPlayerNames();
 }
 

@@ -110,6 +110,8 @@ struct GameUIManagerComponents
     engine::Ref<engine::GameObject> loadedScreen, pauseScreen, gameScreen, endScreen, consoleScreen;
     engine::Ref<engine::GameObject> winPanel, losePanel, arcadePanel;
     engine::Ref<engine::GameObject> Number_3, Number_2, Number_1;
+    /// Holds the countdown numbers; hidden once play starts.
+    engine::Ref<engine::GameObject> countdownLayer;
     engine::Ref<engine::GameObject> playerHouseSprite, enemyHouseSprite;
     engine::Ref<engine::ui::Image> playerFence, enemyFence, enemyFenceBGColor, gameBGTopImage, boardImage;
     engine::Ref<engine::ui::Text> LocalPlrNameText, EnemyPlrNameText;
@@ -197,6 +199,7 @@ private:
     void PlayCue(const std::string& cue);
     void PauseMatch();
     bool m_namesSet = false;
+    bool m_presentationPending = false;
 };
 
 } // namespace lexiclaw

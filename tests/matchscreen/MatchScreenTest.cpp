@@ -83,8 +83,11 @@ TEST(MatchScreen, CountdownShowsOneNumberAtATime)
     {
         float value;
         bool one, two, three;
-    } cases[] = {{3.f, true, true, true}, {2.f, true, true, false}, {1.f, true, false, false}, {10.f, false, false, false}};
-    // Each number sits on top of the next one down, so the highest shown is the one seen.
+    } cases[] = {{3.f, false, false, true},   {2.5f, false, false, true}, {2.f, false, true, true},
+                 {0.5f, true, true, true},    {3.2f, false, false, false}, {10.f, false, false, false}};
+    // The lower numbers come on over the higher ones, so the lowest shown is the one seen.
+    ASSERT_NE(c.countdownLayer.Get(), nullptr);
+    c.countdownLayer->SetActive(true);
     for (const auto& k : cases)
     {
         SCOPED_TRACE(k.value);

@@ -273,18 +273,22 @@ void BuildThumbArea(Scene& scene, Transform& root, GameUIManagerComponents& c)
 void BuildCountdownAndMessage(Transform& root, GameUIManagerComponents& c)
 {
     const UiStyle& style = UiStyle::Default();
-    const char* names[3] = {"Number_1", "Number_2", "Number_3"};
-    Ref<GameObject>* slots[3] = {&c.Number_1, &c.Number_2, &c.Number_3};
+    GameObject* layer = CreateElement(root, "Countdown");
+    RectOf(*layer).Stretch();
+    c.countdownLayer = layer;
+    // 3 first, so 2 and then 1 are drawn over it as the lower numbers come on.
+    const char* names[3] = {"Number_3", "Number_2", "Number_1"};
+    Ref<GameObject>* slots[3] = {&c.Number_3, &c.Number_2, &c.Number_1};
     for (int i = 0; i < 3; ++i)
     {
-        GameObject* n = CreateElement(root, names[i]);
+        GameObject* n = CreateElement(layer->transform(), names[i]);
         RectOf(*n).SetFixed({0.5f, 0.5f}, {360.f, 360.f}, {0.f, G::kBoardCentreY});
         Image* disc = n->AddComponent<Image>();
         disc->color = style.primary;
         disc->cornerRadius = 180.f;
         disc->outlineWidth = 12.f;
         disc->outlineColor = style.ink;
-        Text* t = Label(n->transform(), "Digit", "<b>" + std::to_string(i + 1) + "</b>", 240.f, style.cream,
+        Text* t = Label(n->transform(), "Digit", "<b>" + std::to_string(3 - i) + "</b>", 240.f, style.cream,
                         {0.5f, 0.5f}, {340.f, 340.f}, {0.f, 10.f});
         (void)t;
         n->SetActive(false);
