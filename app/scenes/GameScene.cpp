@@ -8,6 +8,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Time.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
@@ -16,6 +18,7 @@
 #include "game/match/GameManager.h"
 #include "game/match/GameNetworkManager.h"
 #include "game/match/GameUIManagerStub.h"
+#include "game/match/MatchKeys.h"
 #include "game/match/MatchScene.h"
 #include "game/match/PlayerNetwork.h"
 #include "game/match/WordSubmission.h"
@@ -105,7 +108,11 @@ public:
     void Start() override
     {
         if (PlayerNetwork::Instance()) return;
-        if (Engine* e = Engine::Current()) StartOfflineMatch(*e, OfflineMode::Arcade);
+        Engine* e = Engine::Current();
+        if (!e) return;
+        PrepareOfflineMatch(*e, OfflineMode::Arcade);
+        // The offline room opens with the next network events; load after it has.
+        Invoke([e] { e->scenes().LoadScene(lexiclaw::MatchKeys::GameScene); }, 0.1f);
     }
 };
 
