@@ -15,6 +15,7 @@
 #include "game/match/ActionLogManager.h"
 #include "game/match/CountdownTimer.h"
 #include "game/match/GameManager.h"
+#include "game/story/StoryCanvas.h"
 #include "game/match/GameNetworkManager.h"
 #include "game/match/GameUIManagerStub.h"
 #include "game/match/MatchKeys.h"
@@ -29,6 +30,7 @@
 #include "game/word/LevelDataController.h"
 #include "game/word/MatchSettings.h"
 #include "game/word/WordDictionary.h"
+#include "game/items/ItemsMatchSetup.h"
 
 namespace lexiclaw {
 
@@ -96,11 +98,14 @@ void BuildMatchScene(engine::Scene& scene)
     scene.CreateObject("ActionLogManager")->AddComponent<ActionLogManager>();
     scene.CreateObject("AIDifficultyTable")->AddComponent<AIDifficultyTable>();
 
+    InstallItemsInMatch(scene);
     if (launch.decorate) launch.decorate(scene);
 
     // The match screen may have replaced the plain screen; the manager talks to the
     // most derived one it finds.
     for (auto* ui : managerObj->GetComponents<GameUIManagerBase>()) gm->components.uIManager = ui;
+    // Story levels show their comic on the story canvas before the match.
+    story::InstallStoryCanvas(scene, *gm);
 
     const engine::Ref<GameNetworkManager> nmRef(nm);
     const engine::Ref<GameManager> gmRef(gm);

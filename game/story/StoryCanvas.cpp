@@ -3,7 +3,12 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/core/Scene.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/UiFactory.h"
+#include "game/match/GameManager.h"
 #include "game/story/ComicBuilder.h"
+#include "game/story/StoryContext.h"
 
 namespace lexiclaw::story {
 
@@ -96,6 +101,32 @@ void storycanvasui::RemoveComic()
     if (canvas->storyPanels) engine::Destroy(canvas->storyPanels.Get());
     canvas->storyPanels = {};
     canvas->EnterStoryMode(false);
+}
+
+namespace {
+/// Drawn over the match screen, under dialogs.
+constexpr int kStoryCanvasOrder = 50;
+} // namespace
+
+storycanvasui* InstallStoryCanvas(engine::Scene& scene, GameManager& gm)
+{
+    engine::GameObject* canvas = engine::ui::CreateCanvas(scene, "StoryCanvas", kStoryCanvasOrder);
+    auto* ui = canvas->AddComponent<storycanvasui>();
+    auto* pause = engine::ui::CreateButton(canvas->transform(), "StoryPauseButton", "II", engine::ui::ButtonKind::Secondary, {120, 100});
+    RectOf(pause->gameObject()).SetFixed({0.f, 1.f}, {120, 100}, {100, -90});
+    pause->onClick.Add([] {
+        if (GameManager* g = GameManager::Instance()) g->Pause();
+    });
+    auto* quit = engine::ui::CreateButton(canvas->transform(), "StoryQuitButton", "Quit", engine::ui::ButtonKind::Danger, {180, 100});
+    RectOf(quit->gameObject()).SetFixed({0.f, 1.f}, {180, 100}, {260, -90});
+    quit->onClick.Add([] {
+        if (Hooks().returnToMain) Hooks().returnToMain();
+    });
+    ui->storyPanelPauseButton = &pause->gameObject();
+    ui->storyPanelQuitButton = &quit->gameObject();
+    ui->EnterStoryMode(false);
+    if (!gm.hooks.showStory) gm.hooks.showStory = [](const std::string& resource) { return storycanvasui::ShowComic(resource); };
+    return ui;
 }
 
 } // namespace lexiclaw::story

@@ -10,8 +10,13 @@
 
 namespace engine {
 class GameObject;
+class Scene;
 class Transform;
 } // namespace engine
+
+namespace lexiclaw {
+class GameManager;
+}
 
 namespace lexiclaw::story {
 
@@ -69,5 +74,9 @@ public:
     /// Removes the comic on show, if any, and leaves story mode.
     static void RemoveComic();
 };
+
+/// The match scene's story canvas (above the match screen) with its pause and quit
+/// buttons; `gm` then shows its level's comic on it.
+storycanvasui* InstallStoryCanvas(engine::Scene& scene, GameManager& gm);
 
 } // namespace lexiclaw::story

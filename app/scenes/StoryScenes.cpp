@@ -1,0 +1,247 @@
+// Story comics for screenshots and for reading them without playing:
+//   "story-page"       the first comic's opening page, its bubbles popped in
+//   "story-skip"       a comic read before, with its skip button
+//   "story-page-turn"  a comic page turning over to the next
+//   "story-signature"  signing the Pact of Paws, half a signature drawn
+//   "story-mood"       choosing Sipapi's mood, one mood picked
+//   "story-fish"       the trout being slapped
+//   "story-two-letter" the two-letter buttons
+//   "story-choices"    the path of choices
+//   "story-review"     the Count's review, every blank filled
+//   "story-ending"     the ending comic's last page
+#include "app/AppScenes.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/UiFactory.h"
+#include "game/menu/TransitionerPageTurn.h"
+#include "game/story/ComicBuilder.h"
+#include "game/story/MadLibs.h"
+#include "game/story/MiniScenes.h"
+#include "game/story/Signature.h"
+#include "game/story/StoryCanvas.h"
+#include "game/story/StoryContext.h"
+#include "game/story/TurnPage.h"
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+using namespace engine;
+using namespace lexiclaw::story;
+
+/// Runs `fn` once, in the first frame (after every Start), then goes.
+class AtStart : public Component
+{
+public:
+    std::function<void()> fn;
+    int frames = 1;
+    void Update() override
+    {
+        if (--frames > 0 || !fn) return;
+        auto f = std::move(fn);
+        fn = nullptr;
+        f();
+    }
+};
+
+void After(Scene& scene, int frames, std::function<void()> fn)
+{
+    auto* a = scene.CreateObject("After")->AddComponent<AtStart>();
+    a->frames = frames;
+    a->fn = std::move(fn);
+}
+
+/// A reader who has read `lastRead` levels, on pack level `level`, with no match behind.
+void Reader(int lastRead, int level)
+{
+    StoryHooks& h = Hooks();
+    h.lastReadStoryLevelNumber = [lastRead] { return lastRead; };
+    h.currentPackLevelNumber = [level] { return level; };
+    h.currentLevelId = [] { return std::string(); };
+    h.setLastReadStoryLevelNumber = [](int) {};
+    h.saveAllWithCloud = [] {};
+    h.startSinglePlayerMatch = [] { storycanvasui::RemoveComic(); };
+}
+
+GameObject* Comic(Scene& scene, const std::string& name, int lastRead = 0, int level = 1)
+{
+    Reader(lastRead, level);
+    GameObject* canvas = ui::CreateCanvas(scene, "StoryCanvas");
+    canvas->AddComponent<storycanvasui>();
+    storycanvasui::ShowComic("Story/" + name);
+    storycanvasui* s = storycanvasui::Instance();
+    return s && s->storyPanels ? s->storyPanels.Get() : nullptr;
+}
+
+/// Turns the comic's pages until page `index` (0-based) is on show.
+void TurnTo(GameObject* comic, int index)
+{
+    if (!comic) return;
+    Transform* pages = comic->transform().Find("Pages");
+    if (!pages) return;
+    for (int i = 0; i < index; ++i)
+    {
+        Transform* current = pages->GetChild(0);
+        for (auto* t : current->gameObject().GetComponentsInChildren<TurnPage>(true))
+            if (!t->isSkipButton) t->TurnToPage();
+    }
+}
+
+GameObject* Page(GameObject* comic)
+{
+    Transform* pages = comic ? comic->transform().Find("Pages") : nullptr;
+    return pages && pages->childCount() ? &pages->GetChild(0)->gameObject() : nullptr;
+}
+
+void HideCover(GameObject* comic)
+{
+    if (!comic) return;
+    if (Transform* cover = comic->transform().Find("Cover")) cover->gameObject().SetActive(false);
+}
+
+void BuildStoryPage(Scene& scene)
+{
+    GameObject* comic = Comic(scene, "Chapter1_Arrival");
+    HideCover(comic);
+}
+
+void BuildStorySkip(Scene& scene)
+{
+    GameObject* comic = Comic(scene, "Chapter2_Crossroads", 6, 4);
+    After(scene, 2, [comic] { TurnTo(comic, 1); });
+}
+
+class HoldTurn : public Component
+{
+public:
+    Ref<lexiclaw::PageTurnAnimator> animator;
+    void LateUpdate() override
+    {
+        if (auto* a = animator.Get()) a->SetPose(lexiclaw::PageTurnAnimator::Pose::TurningOver, 0.45f);
+    }
+};
+
+void BuildStoryPageTurn(Scene& scene)
+{
+    GameObject* comic = Comic(scene, "Chapter3_Zombies");
+    (void)comic;
+    lexiclaw::TransitionerPageTurn* t = lexiclaw::CreateTransitioner(scene);
+    if (!t) return;
+    t->_automaticallyTransitionIn = false;
+    t->transitionPercent = 0.45f;
+    scene.CreateObject("Hold")->AddComponent<HoldTurn>()->animator = t->animator;
+}
+
+void BuildStorySignature(Scene& scene)
+{
+    GameObject* comic = Comic(scene, "Chapter1_Arrival");
+    HideCover(comic);
+    TurnTo(comic, 2);
+    After(scene, 2, [comic] {
+        GameObject* page = Page(comic);
+        Signature* sig = page ? page->GetComponentInChildren<Signature>() : nullptr;
+        if (!sig) return;
+        ui::PointerEventData e;
+        e.hit = &sig->gameObject();
+        sig->OnBeginDrag(e);
+        // A loopy paw-written "Pip".
+        for (int i = 0; i <= 60; ++i)
+        {
+            const float t = float(i) / 60.f;
+            e.position = sig->gameObject().transform().position() +
+                         Vec2{-300.f + 600.f * t, -200.f + 60.f * std::sin(t * 18.f) + 30.f * std::cos(t * 7.f)};
+            sig->OnDrag(e);
+        }
+        sig->OnEndDrag(e);
+    });
+}
+
+void BuildStoryMood(Scene& scene)
+{
+    GameObject* comic = Comic(scene, "Chapter3_Mirror");
+    TurnTo(comic, 1);
+    After(scene, 2, [comic] {
+        GameObject* page = Page(comic);
+        if (auto* mood = page ? page->GetComponent<SipapisEmotionalState>() : nullptr)
+        {
+            mood->turnPage = {}; // keep the page in view for the picture
+            mood->PressButton(1);
+        }
+    });
+}
+
+void BuildStoryFish(Scene& scene)
+{
+    GameObject* comic = Comic(scene, "Chapter3_FishFlu");
+    TurnTo(comic, 1);
+    After(scene, 2, [comic] {
+        GameObject* page = Page(comic);
+        if (auto* fish = page ? page->GetComponent<FishSlappingLogic>() : nullptr)
+            for (int i = 0; i < 14; ++i) fish->SlapTrout();
+    });
+}
+
+void BuildStoryTwoLetter(Scene& scene)
+{
+    GameObject* comic = Comic(scene, "Chapter3_Tiny");
+    TurnTo(comic, 1);
+}
+
+void BuildStoryChoices(Scene& scene)
+{
+    GameObject* comic = Comic(scene, "Chapter4_Bridge");
+    TurnTo(comic, 1);
+    After(scene, 2, [] {
+        if (ChoiceDiamondManager* m = ChoiceDiamondManager::Instance()) m->ButtonMoveRight();
+    });
+}
+
+void BuildStoryReview(Scene& scene)
+{
+    GameObject* comic = Comic(scene, "Chapter_Ending");
+    TurnTo(comic, 1);
+    After(scene, 2, [comic] {
+        GameObject* page = Page(comic);
+        if (!page) return;
+        const int picks[10] = {0, 0, 1, 0, 2, 1, 2, 0, 2, 1};
+        auto buttons = page->GetComponentsInChildren<ComputerButtonOnClick>();
+        for (auto* b : buttons)
+            if (b->myIndex >= 0 && b->myIndex < 10 && b->myIndex != 9 && b->button && b->gameObject().transform().GetSiblingIndex() >= 0)
+            {
+                int k = 0;
+                for (auto* other : buttons)
+                {
+                    if (other == b) break;
+                    if (other->myIndex == b->myIndex) ++k;
+                }
+                if (k == picks[b->myIndex]) b->OnClick();
+            }
+        for (auto* b : buttons)
+            if (b->myIndex == 9)
+            {
+                b->OnClick();
+                break;
+            }
+    });
+}
+
+void BuildStoryEnding(Scene& scene)
+{
+    GameObject* comic = Comic(scene, "Chapter_Ending");
+    TurnTo(comic, 2);
+}
+
+} // namespace
+
+LEXICLAW_APP_SCENE("story-page", "the first comic's opening page", BuildStoryPage);
+LEXICLAW_APP_SCENE("story-skip", "a comic read before, with its skip button", BuildStorySkip);
+LEXICLAW_APP_SCENE("story-page-turn", "a comic page turning over", BuildStoryPageTurn);
+LEXICLAW_APP_SCENE("story-signature", "signing the Pact of Paws", BuildStorySignature);
+LEXICLAW_APP_SCENE("story-mood", "choosing Sipapi's mood", BuildStoryMood);
+LEXICLAW_APP_SCENE("story-fish", "slapping the trout", BuildStoryFish);
+LEXICLAW_APP_SCENE("story-two-letter", "the two-letter buttons", BuildStoryTwoLetter);
+LEXICLAW_APP_SCENE("story-choices", "the path of choices", BuildStoryChoices);
+LEXICLAW_APP_SCENE("story-review", "the Count's one-star review", BuildStoryReview);
+LEXICLAW_APP_SCENE("story-ending", "the ending comic's last page", BuildStoryEnding);
