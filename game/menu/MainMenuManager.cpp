@@ -42,9 +42,13 @@ void SetShown(const engine::Ref<engine::GameObject>& go, bool on)
     if (go) go->SetActive(on);
 }
 
-std::string AvatarSprite(const std::string& id)
+std::string AvatarSprite(const std::string& name)
 {
-    auto art = DataManager::CustomizationArt(id);
+    const DataManager* data = DataManager::Instance();
+    const auto* catalogue = data ? data->customizationDataManager() : nullptr;
+    const AvatarData* entry = catalogue ? catalogue->GetAvatarData(name) : nullptr;
+    if (!entry) return {};
+    auto art = DataManager::CustomizationArt(entry->previewImage);
     return art.empty() ? std::string() : art.front();
 }
 

@@ -161,7 +161,7 @@ LevelItemUI* MakeLevelItem(Transform& parent)
     RectOf(item->displayNameText->gameObject()).anchoredPosition = {10.f, 0.f};
     item->levelIcon = At(CreateImage(go.transform(), "Icon", "icons/star", {110.f, 110.f}), {360.f, 0.f});
     Image* check = CreateImage(go.transform(), "Check", "customizations/ui-check", {90.f, 90.f});
-    At(check, {300.f, 40.f});
+    At(check, {250.f, 0.f});
     item->completedCheck = &check->gameObject();
     return item;
 }
@@ -367,15 +367,19 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
         Btn(s, "Matchmaking", "Find a Match", ButtonKind::Primary, {0.f, 120.f},
             [m] { if (m) m->OnClick_StartMatchmakingMP(); });
         Btn(s, "FriendGame", "Play a Friend", ButtonKind::Secondary, {0.f, -90.f}, show("friendgame"));
+        Image* duelA = At(CreateImage(s, "DuelKnight", "battle/cat-knight-0", {260.f, 260.f}), {-220.f, -570.f});
+        duelA->gameObject().AddComponent<Bob>();
+        Image* duelB = At(CreateImage(s, "DuelPirate", "battle/cat-pirate-0", {260.f, 260.f}), {220.f, -570.f});
+        duelB->gameObject().AddComponent<Bob>()->phase = 2.f;
         Btn(s, "Back", "Back", ButtonKind::Secondary, {0.f, -780.f}, back, {400.f, 140.f});
         if (developer)
         {
-            mc.debug_mmr_prog = Label(s, "DebugMMR", "", 36.f, S().cream, {0.f, -300.f});
-            Btn(s, "DebugWin", "+10", ButtonKind::Danger, {-300.f, -420.f}, [m] { if (m) m->DEBUG_WINGame_MMBadgeTest(); },
+            mc.debug_mmr_prog = Label(s, "DebugMMR", "", 36.f, S().cream, {0.f, -215.f});
+            Btn(s, "DebugWin", "+10", ButtonKind::Danger, {-300.f, -320.f}, [m] { if (m) m->DEBUG_WINGame_MMBadgeTest(); },
                 {240.f, 100.f});
-            Btn(s, "DebugLose", "-10", ButtonKind::Danger, {0.f, -420.f}, [m] { if (m) m->DEBUG_LoseGameMMBadgeTest(); },
+            Btn(s, "DebugLose", "-10", ButtonKind::Danger, {0.f, -320.f}, [m] { if (m) m->DEBUG_LoseGameMMBadgeTest(); },
                 {240.f, 100.f});
-            Btn(s, "DebugReset", "Reset", ButtonKind::Danger, {300.f, -420.f},
+            Btn(s, "DebugReset", "Reset", ButtonKind::Danger, {300.f, -320.f},
                 [m] { if (m) m->DEBUG_ResetGameMMBadgeTest(); }, {240.f, 100.f});
         }
     }

@@ -4,6 +4,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Resources.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/ScreenManager.h"
 #include "engine/ui/UiFactory.h"
@@ -156,6 +157,12 @@ void UIController::OnNewLevelStarted()
     UpdateUI();
 }
 
+bool UIController::ArtExists(const std::string& name)
+{
+    engine::Engine* e = engine::Engine::Current();
+    return e && !name.empty() && e->resources().Exists("art/" + name + ".svg");
+}
+
 void UIController::SetBackground(const std::string& sprite)
 {
     if (!backgroundImage && !backgroundCopy) return;
@@ -189,7 +196,14 @@ void UIController::OnCategorySelected(const std::shared_ptr<PackInfo>& packInfo,
     selectedPackInfo = packInfo;
     selectedCategoryInfo = packInfo->categoryInfos[size_t(categoryIndex)];
     if (storyTitleText) storyTitleText->SetText(selectedCategoryInfo->displayName);
-    SetBackground(packInfo->background);
+    if (ArtExists(packInfo->background)) SetBackground(packInfo->background);
+    else if (backgroundImage)
+    {
+        // No picture for this pack yet: its colour, darkened under the cards.
+        const engine::Color c = packInfo->color;
+        backgroundImage->color = engine::Color{c.r * 0.45f + 0.29f * 0.55f, c.g * 0.45f + 0.18f * 0.55f,
+                                               c.b * 0.45f + 0.14f * 0.55f, 1.f};
+    }
     UpdateLevelListItems();
     if (MainMenuManager* m = Menu(*this)) m->ShowScreen("story");
 }
@@ -295,7 +309,12 @@ bool UIController::AddItemToEnemyInventory(engine::GameObject* pickup)
 void UIController::OnScreenShown(const std::string& id)
 {
     if (id == "home" || id == "pack")
-        if (!mainBackgroundSprite.empty()) SetBackground(mainBackgroundSprite);
+    {
+        if (ArtExists(mainBackgroundSprite)) SetBackground(mainBackgroundSprite);
+        else if (backgroundImage) backgroundImage->color = engine::Color::FromHex("#4A2E23");
+    }
+    else if (id != "story" && backgroundImage && !backgroundCopy)
+        backgroundImage->color = engine::Color::FromHex("#4A2E23");
 }
 
 void UIController::OnScreenSwitched(const std::string& from, const std::string& to)

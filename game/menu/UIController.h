@@ -72,6 +72,8 @@ public:
     void CheckLatestGameVersion();
     /// Whether `remote` is newer than `local`; both must be three dot-separated numbers.
     static bool IsRemoteVersionNewer(const std::string& remote, const std::string& local);
+    /// Whether data/art/ has the picture `name` (levels may name art we do not ship yet).
+    static bool ArtExists(const std::string& name);
 
     void SetMusicVolume(float volume);
     void SetSoundEffectVolume(float volume);

@@ -36,7 +36,10 @@ void LevelItemUI::Setup(const std::shared_ptr<LevelData>& levelData, engine::Col
         std::string icon = defaultIcon;
         if (m_locked) icon = lockedIcon;
         else if (levelData && c && !levelData->chapterIconImage().empty())
-            icon = c->GetStoryIcon(levelData->chapterIconImage()).value_or(defaultIcon);
+        {
+            const std::string story = c->GetStoryIcon(levelData->chapterIconImage()).value_or("");
+            if (UIController::ArtExists(story)) icon = story;
+        }
         levelIcon->SetSprite(icon);
     }
     if (button) button->interactable = !m_locked;
