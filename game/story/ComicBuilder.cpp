@@ -208,6 +208,7 @@ void BuildFish(Transform& page, const json& m, TurnPage& turn)
     auto* fish = page.gameObject().AddComponent<FishSlappingLogic>();
     fish->turnPageButton = &turn.gameObject();
     Button* trout = BuildButton(page, "Trout", "", ButtonKind::Secondary, json::array({240, 900, 600, 420}), {600, 420});
+    for (auto* look : {&trout->normal, &trout->hovered, &trout->pressed, &trout->disabled}) look->sprite = "story/trout";
     if (auto* img = trout->gameObject().GetComponent<Image>())
     {
         img->sprite = "story/trout";
@@ -233,7 +234,7 @@ void BuildFish(Transform& page, const json& m, TurnPage& turn)
     }
     Image* bar = engine::ui::CreateImage(page, "ProgressBar", "story/progress-bar", {760, 90});
     bar->raycastTarget = false;
-    Place(bar->gameObject(), json::array({160, 1540, 760, 90}));
+    Place(bar->gameObject(), json::array({160, 1480, 760, 90}));
     fish->progressBar = bar;
     Text* pct = AddLabel(bar->transform(), "0%", 48.f, kInk, 0.f);
     fish->progressBarText = pct;
@@ -314,8 +315,8 @@ void BuildMadLibs(Transform& page, const json& m)
     for (int blank = 0; blank < FinalChapterMadLibs::kBlanks && size_t(blank) < options.size(); ++blank)
     {
         const json& row = options[size_t(blank)];
-        const float y = 740.f + float(blank) * 106.f;
-        Text* num = engine::ui::CreateText(page, "Blank" + std::to_string(blank), std::to_string(blank + 1) + ".", 44.f, kCream);
+        const float y = 720.f + float(blank) * 100.f;
+        Text* num = engine::ui::CreateText(page, "Blank" + std::to_string(blank), std::to_string(blank + 1) + ".", 44.f, kInk);
         Place(num->gameObject(), json::array({20, y, 90, 96}));
         for (size_t k = 0; k < row.size() && k < 3; ++k)
         {

@@ -85,13 +85,19 @@ void FishSlappingLogic::FadeIn(int word, float duration)
     if (Graphic* w = Word(word))
     {
         w->gameObject().SetActive(true);
+        // A newer fade replaces one still running (the first word's slow fade-in).
+        engine::Tweens::Kill(w);
         engine::ui::UiTweens::Fade(w, 1.f, duration).SetEase(engine::Ease::OutQuad);
     }
 }
 
 void FishSlappingLogic::FadeOut(int word)
 {
-    if (Graphic* w = Word(word)) engine::ui::UiTweens::Fade(w, 0.f, kFade).SetEase(engine::Ease::OutQuad);
+    if (Graphic* w = Word(word))
+    {
+        engine::Tweens::Kill(w);
+        engine::ui::UiTweens::Fade(w, 0.f, kFade).SetEase(engine::Ease::OutQuad);
+    }
 }
 
 void FishSlappingLogic::SlapTrout()

@@ -191,6 +191,10 @@ TEST_F(StoryTest, TroutPhasesAdvanceOneStepPerFrameAndTheButtonNeedsSeventyOneSl
     EXPECT_FALSE(turn->activeSelf());
     world.Step();
     EXPECT_TRUE(turn->activeSelf());
+    // Each word faded out for good, even the first whose slow fade-in was cut short.
+    world.StepSeconds(0.6f);
+    EXPECT_FLOAT_EQ(fish->words[0]->color.a, 0.f);
+    EXPECT_FLOAT_EQ(fish->words[6]->color.a, 1.f);
 }
 
 TEST_F(StoryTest, ManySlapsInOneFrameStillWalkThePhasesOneAFrame)
