@@ -141,7 +141,10 @@ void BuildTarget(engine::Scene& scene)
     TroopMaster* mine = s.demo.Spawn(0, 12, 2, 0.35f);
     s.demo.Spawn(1, 5, 3, 0.3f);
     FillGrid(scene, *s.items, {"PU_Zoomies", "PU_DoubleUp"});
-    if (auto* h = scene.FindObjectOfType<ItemInteractionHandler>(true)) h->ShowEnemyHasFreezeEffect(true);
+    // This client's freeze has just landed on the opponent's tiles.
+    s.script->steps.emplace_back(5, [&scene] {
+        if (auto* h = scene.FindObjectOfType<ItemInteractionHandler>(true)) h->ShowEnemyHasFreezeEffect(true);
+    });
     engine::Ref<TroopMaster> ref(mine);
     s.script->steps.emplace_back(20, [&scene, ref] {
         if (TroopMaster* t = ref.Get(); t && t->myTroop.Get())

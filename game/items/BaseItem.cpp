@@ -17,6 +17,7 @@
 #include "game/items/ItemInteractionHandler.h"
 #include "game/items/ItemsManager.h"
 #include "game/items/PowerupPickup.h"
+#include "game/items/PowerupSpawner.h"
 
 #include <cstdlib>
 
@@ -89,6 +90,7 @@ void BaseItem::UseItem(engine::GameObject* target, int lane, bool bExecute, int 
 {
     if (!item) return;
     engine::Log::Info("[{}.{}] Player {} using item '{}'", "BaseItem", "UseItem", castingPlayerID, item->itemName);
+    PowerupSpawner::Report("powerup used: player " + std::to_string(castingPlayerID) + " '" + item->itemName + "'");
     if (!item->useSound.empty())
     {
         if (ItemsManager* mgr = ItemsManager::Instance()) mgr->PlaySound(item->useSound);

@@ -10,7 +10,9 @@
 #include "engine/net/Network.h"
 #include "game/battle/BattleBoard.h"
 #include "game/battle/BattleRules.h"
+#include "game/items/ItemsManager.h"
 #include "game/items/PowerupPickup.h"
+#include "game/items/PowerupSpawner.h"
 
 #include <cmath>
 
@@ -53,6 +55,8 @@ void Deer::InitFromData(const ValueArray& data)
     // The art faces left; one starting on the left turns round to walk right.
     if (engine::GameObject* b = body.Get())
         if (auto* sr = b->GetComponent<engine::SpriteRenderer>()) sr->flipX = isLeft;
+    // Drops come out at the tail, behind the walking direction.
+    if (engine::GameObject* t = butt.Get()) t->transform().SetLocalPosition({isLeft ? -55.f : 55.f, -15.f});
     initialized = true;
 }
 
@@ -149,7 +153,7 @@ engine::Routine Deer::SpawnPowerup(Deer* self)
         if (engine::GameObject* fx = engine::Prefabs::Current().Instantiate(self->poopEffect, at))
         {
             if (self->butt.Get()) fx->transform().SetParent(&self->butt.Get()->transform(), true);
-            engine::Destroy(fx, 2.f);
+            engine::Destroy(fx, 0.8f);
         }
     }
     co_await engine::Wait(0.5f);
@@ -157,7 +161,14 @@ engine::Routine Deer::SpawnPowerup(Deer* self)
     if (!net || !net->inRoom() || !net->isMasterClient()) co_return;
     const ValueArray data{Value(int32_t(self->itemLibraryIndex)), Value(self->posYPercentage), Value(int32_t(self->poopLane))};
     if (net->InstantiateRoomObject(PowerupPickup::kPrefabName, {}, 0.f, data))
-        engine::Log::Info("[Deer.SpawnPowerup] powerup dropped in lane {}", self->poopLane);
+    {
+        const ItemsManager* items = ItemsManager::Instance();
+        const BaseEquippableItem* def = items ? items->EnabledItem(self->itemLibraryIndex) : nullptr;
+        const std::string text = "powerup dropped: '" + (def ? def->itemName : std::string("?")) + "' in lane " +
+                                 Board().LaneLetter(self->poopLane);
+        engine::Log::Info("[Deer.SpawnPowerup] {}", text);
+        PowerupSpawner::Report(text);
+    }
 }
 
 void BuildDeerObject(engine::GameObject& object)

@@ -20,6 +20,7 @@
 #include "game/items/PowerupPickup.h"
 #include "game/items/PowerupSpawner.h"
 #include "game/match/AIPlayer.h"
+#include "game/match/GameNetworkManager.h"
 #include "game/word/GameController.h"
 #include "game/word/LetterWheel.h"
 
@@ -38,10 +39,15 @@ void RegisterItemPrefabs(engine::Prefabs& prefabs)
         };
     };
     if (!prefabs.Has("ItemUseSparkle")) prefabs.Register("ItemUseSparkle", effect("items/fx_sparkle", 160.f));
-    if (!prefabs.Has("ItemDropPuff")) prefabs.Register("ItemDropPuff", effect("items/fx_puff", 110.f));
+    if (!prefabs.Has("ItemDropPuff")) prefabs.Register("ItemDropPuff", effect("items/fx_puff", 80.f));
 }
 
 namespace {
+
+/// Marks a match piece whose hooks the items have joined.
+class ItemsWired : public engine::Component
+{
+};
 
 /// A crowd touched `collider`: a powerup in the crowd's lane is picked up by the
 /// crowd's player on this client, or shown as the opponent's on the other.
@@ -86,6 +92,44 @@ std::vector<std::optional<AIItem>> EnemySlotsForComputer()
     return out;
 }
 
+/// Hooks of the pieces made after the scene is built (players with their computer
+/// opponents, the letter wheel); each is wired once.
+void WireLatePieces(engine::Scene& scene, PowerupSpawner* spawner)
+{
+    engine::Ref<PowerupSpawner> spawnerRef(spawner);
+    for (LetterWheel* wheel : scene.FindObjectsOfType<LetterWheel>(true))
+    {
+        if (!wheel->gameObject().GetComponent<ItemsWired>()) wheel->gameObject().AddComponent<ItemsWired>();
+        else continue;
+        auto prevMove = wheel->setupHooks.moveOntoRemainingLanes;
+        wheel->setupHooks.moveOntoRemainingLanes = [prevMove, spawnerRef] {
+            if (prevMove) prevMove();
+            if (PowerupSpawner* s = spawnerRef.Get()) s->MovePowerupToValidLane();
+        };
+        auto prevLanes = wheel->setupHooks.recomputePowerupLanes;
+        wheel->setupHooks.recomputePowerupLanes = [prevLanes, spawnerRef] {
+            if (prevLanes) prevLanes();
+            if (PowerupSpawner* s = spawnerRef.Get()) s->RunValidPowerupLaneCheck();
+        };
+    }
+    for (AIPlayer* ai : scene.FindObjectsOfType<AIPlayer>(true))
+    {
+        if (!ai->gameObject().GetComponent<ItemsWired>()) ai->gameObject().AddComponent<ItemsWired>();
+        else continue;
+        // The computer plays player 1: its powerups are the ones in the opponent's display.
+        if (!ai->itemSlots && !ai->drivesHumanSeat) ai->itemSlots = EnemySlotsForComputer;
+        auto prev = ai->submitValidWordList;
+        ai->submitValidWordList = [prev, spawnerRef](const std::vector<std::string>& words) {
+            if (prev) prev(words);
+            if (PowerupSpawner* s = spawnerRef.Get()) s->SubmitValidWordList(words);
+        };
+    }
+    if (GameNetworkManager* gnm = scene.FindObjectOfType<GameNetworkManager>(true); gnm && !gnm->opponentFrozenChanged)
+        gnm->opponentFrozenChanged = [](bool frozen) {
+            if (ItemInteractionHandler* h = ItemInteractionHandler::Instance()) h->ShowEnemyHasFreezeEffect(frozen);
+        };
+}
+
 } // namespace
 
 void InstallItemsInMatch(engine::Scene& scene)
@@ -102,7 +146,7 @@ void InstallItemsInMatch(engine::Scene& scene)
     mgr->tslmodel = engine::Ref<Tessel::TslModel>(model);
 
     engine::GameObject* viewGo = scene.CreateObject("PlayerInventoryView");
-    viewGo->transform().SetPosition({330.f, -895.f});
+    viewGo->transform().SetPosition({345.f, -760.f});
     auto* view = viewGo->AddComponent<Tessel::TslView>();
     view->ParentRect = {360.f, 90.f};
     view->BindModel(model);
@@ -145,52 +189,31 @@ void InstallItemsInMatch(engine::Scene& scene)
     engine::Ref<PowerupSpawner> spawnerRef(spawner);
     engine::Ref<ItemsManager> mgrRef(mgr);
 
-    if (GameController* gc = scene.FindObjectOfType<GameController>(true))
+    if (BattleBoard* b = scene.FindObjectOfType<BattleBoard>(true))
     {
-        auto previous = gc->hooks.powerupSpawnStep;
-        bool started = false;
-        gc->hooks.powerupSpawnStep = [previous, spawnerRef, mgrRef, started]() mutable {
-            if (previous) previous();
-            PowerupSpawner* s = spawnerRef.Get();
-            if (!s) return;
-            if (!started)
-            {
-                // The first frame of play: the level has started and its tiles are dealt.
-                started = true;
-                if (ItemsManager* m = mgrRef.Get()) m->UpdateEnabledItems();
-                s->OnLevelStarted();
-            }
-            s->HandlePowerupItemSpawns();
-        };
-    }
-    if (BattleBoard* board = scene.FindObjectOfType<BattleBoard>(true))
-    {
-        auto previous = board->hooks.powerupContact;
-        board->hooks.powerupContact = [previous](Troop& crowd, engine::Collider2D& c) {
+        auto previous = b->hooks.powerupContact;
+        b->hooks.powerupContact = [previous](Troop& crowd, engine::Collider2D& c) {
             if (PowerupContact(crowd, c)) return true;
             return previous ? previous(crowd, c) : false;
         };
     }
-    for (LetterWheel* wheel : scene.FindObjectsOfType<LetterWheel>(true))
+    WireLatePieces(scene, spawner);
+    // The first frame of play, on every client: the players, the wheel and the first
+    // deal exist now, and so does the match's enabled subset.
+    spawner->onPlayStarted = [spawnerRef, mgrRef] {
+        PowerupSpawner* s = spawnerRef.Get();
+        if (!s) return;
+        WireLatePieces(s->gameObject().scene(), s);
+        if (ItemsManager* m = mgrRef.Get()) m->UpdateEnabledItems();
+        s->OnLevelStarted();
+        s->RunValidPowerupLaneCheck();
+    };
+    if (GameController* gc = scene.FindObjectOfType<GameController>(true))
     {
-        auto prevMove = wheel->setupHooks.moveOntoRemainingLanes;
-        wheel->setupHooks.moveOntoRemainingLanes = [prevMove, spawnerRef] {
-            if (prevMove) prevMove();
-            if (PowerupSpawner* s = spawnerRef.Get()) s->MovePowerupToValidLane();
-        };
-        auto prevLanes = wheel->setupHooks.recomputePowerupLanes;
-        wheel->setupHooks.recomputePowerupLanes = [prevLanes, spawnerRef] {
-            if (prevLanes) prevLanes();
-            if (PowerupSpawner* s = spawnerRef.Get()) s->RunValidPowerupLaneCheck();
-        };
-    }
-    for (AIPlayer* ai : scene.FindObjectsOfType<AIPlayer>(true))
-    {
-        if (!ai->itemSlots) ai->itemSlots = EnemySlotsForComputer;
-        auto prev = ai->submitValidWordList;
-        ai->submitValidWordList = [prev, spawnerRef](const std::vector<std::string>& words) {
-            if (prev) prev(words);
-            if (PowerupSpawner* s = spawnerRef.Get()) s->SubmitValidWordList(words);
+        auto previous = gc->hooks.powerupSpawnStep;
+        gc->hooks.powerupSpawnStep = [previous, spawnerRef] {
+            if (previous) previous();
+            if (PowerupSpawner* s = spawnerRef.Get()) s->HandlePowerupItemSpawns();
         };
     }
 }

@@ -16,6 +16,7 @@
 #include "game/items/EnemyDummyItem.h"
 #include "game/items/ItemsManager.h"
 #include "game/items/PowerupLabel.h"
+#include "game/items/PowerupSpawner.h"
 
 namespace lexiclaw {
 
@@ -155,8 +156,9 @@ bool PowerupPickup::PickupItem(int OwnerID)
     if (!si || !model->Pickup(*si)) return false; // store-failed notifications have fired; it stays here
     ownerID = OwnerID;
     Fly(true);
-    engine::Log::Info("[PowerupPickup.PickupItem] Player {} picked up powerup '{}'", OwnerID,
-                      myBaseItem.Get() && myBaseItem.Get()->item ? myBaseItem.Get()->item->itemName : std::string("?"));
+    const std::string text = "powerup picked up: player " + std::to_string(OwnerID) + " '" + ItemName() + "'";
+    engine::Log::Info("[PowerupPickup.PickupItem] {}", text);
+    PowerupSpawner::Report(text);
     return true;
 }
 
@@ -172,7 +174,10 @@ bool PowerupPickup::PickupForEnemy()
         slot->item = engine::Ref<engine::GameObject>(&gameObject());
         Fly(false);
         gameObject().SetActive(false);
-        engine::Log::Info("[PowerupPickup.PickupForEnemy] the opponent picked up a powerup");
+        const std::string text = "powerup picked up: player " + std::to_string(Board().GetEnemyNumber()) + " '" +
+                                 ItemName() + "' (opponent's display)";
+        engine::Log::Info("[PowerupPickup.PickupForEnemy] {}", text);
+        PowerupSpawner::Report(text);
         return true;
     }
     return false; // a full display leaves it on the board
@@ -189,6 +194,12 @@ void PowerupPickup::Fly(bool toBottom)
     BattleBoard& b = Board();
     engine::Tweens::Move(copy, toBottom ? b.localPlayer_SpawnTransform : b.enemyPlayer_SpawnTransform, 0.25f);
     engine::Destroy(copy, 0.251f);
+}
+
+std::string PowerupPickup::ItemName() const
+{
+    const BaseItem* b = myBaseItem.Get();
+    return b && b->item ? b->item->itemName : std::string("?");
 }
 
 void PowerupPickup::ShiftToValidLaneSpot()

@@ -71,6 +71,8 @@ public:
     static engine::Vec2 BoardSpot(int lane, float fraction);
     /// The height fraction as this client draws it (mirrored on the non-master).
     static float LocalFraction(float fraction);
+    /// The display name of the item it carries ("?" before it knows).
+    std::string ItemName() const;
 
 private:
     void HookGridEvents();

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <set>
+#include <utility>
 
 namespace lexiclaw {
 
@@ -27,6 +28,17 @@ double PowerupSpawner::Now() const
     if (gameTime) return gameTime();
     if (GameController* gc = GameController::Instance()) return gc->GameTime();
     return engine::Time::timeAsDouble();
+}
+
+void PowerupSpawner::Update()
+{
+    if (m_playStarted) return;
+    GameController* gc = GameController::Instance();
+    if (!gc) return;
+    const bool playing = gc->hooks.isGameInProgress ? gc->hooks.isGameInProgress() : gc->bGameInProgress;
+    if (!playing) return;
+    m_playStarted = true;
+    if (onPlayStarted) onPlayStarted();
 }
 
 void PowerupSpawner::OnLevelStarted() { m_nextPowerupSpawnAt = float(Now()) + m_timeForFirstPowerupSpawn; }
@@ -44,6 +56,7 @@ void PowerupSpawner::HandlePowerupItemSpawns()
 {
     engine::net::Network* net = engine::net::Network::Current();
     if (!net || !net->inRoom() || !net->isMasterClient()) return;
+    if (onPlayStarted && !m_playStarted) return; // waits for the match's first frame of play
     ItemsManager* items = ItemsManager::Instance();
     if (!items || items->enabledItems.empty()) return;
     const double now = Now();
@@ -109,6 +122,13 @@ engine::Routine PowerupSpawner::GenerateValidPowerupLanes(PowerupSpawner* self)
         co_await engine::NextFrame();
     }
 }
+
+void PowerupSpawner::Report(const std::string& line)
+{
+    if (PowerupSpawner* s = Instance()) s->m_reports.push_back(line);
+}
+
+std::vector<std::string> PowerupSpawner::TakeReports() { return std::exchange(m_reports, {}); }
 
 void PowerupSpawner::SubmitValidWordList(const std::vector<std::string>& wordList)
 {

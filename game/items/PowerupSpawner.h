@@ -30,6 +30,10 @@ public:
 
     /// The level started: the first attempt is m_timeForFirstPowerupSpawn from now.
     void OnLevelStarted();
+    /// Called once, in the first frame the match controller reports play in progress.
+    std::function<void()> onPlayStarted;
+    bool playStarted() const { return m_playStarted; }
+    void Update() override;
     /// One frame of the schedule (master client only; others return at once).
     void HandlePowerupItemSpawns();
     /// After every new tile set: recomputes the valid lanes 1.25 s later.
@@ -44,11 +48,18 @@ public:
     int attempts = 0;
     int deerSent = 0;
 
+    /// Adds one line for the play-by-play ("powerup dropped: ..."), when a spawner is loaded.
+    static void Report(const std::string& line);
+    /// The lines since the last call, oldest first.
+    std::vector<std::string> TakeReports();
+
 private:
     static engine::Routine UpdatePowerupValidLanes(PowerupSpawner* self);
     static engine::Routine GenerateValidPowerupLanes(PowerupSpawner* self);
     double Now() const;
     engine::RoutineId m_laneCheck{};
+    std::vector<std::string> m_reports;
+    bool m_playStarted = false;
 };
 
 } // namespace lexiclaw
