@@ -3,6 +3,7 @@
 
 #include "engine/core/Resources.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 #include "game/story/ComicBuilder.h"
 #include "game/story/StoryEvents.h"
@@ -246,6 +247,11 @@ TEST_F(StoryTest, EveryStoryPieceIsAComicOfTwoToFivePagesThatEndsInItsMatch)
         ASSERT_NE(pages, nullptr);
         EXPECT_GE(pages->childCount(), 2);
         EXPECT_LE(pages->childCount(), 5);
+        for (auto* img : comic->GetComponentsInChildren<engine::ui::Image>(true))
+        {
+            if (img->sprite.empty()) continue;
+            EXPECT_TRUE(std::filesystem::exists(engine::Resources::Current().root() / "art" / (img->sprite + ".svg"))) << img->sprite;
+        }
         // Turn every page as a reader would (a mini-scene's hidden button is shown
         // first, as finishing the mini-scene would).
         for (auto* b : TurnButtons(comic))
