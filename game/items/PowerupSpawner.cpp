@@ -102,7 +102,7 @@ engine::Routine PowerupSpawner::GenerateValidPowerupLanes(PowerupSpawner* self)
 {
     self->valid_powerup_lanes.clear();
     GameController* gc = GameController::Instance();
-    const bool palindromes = gc && gc->m_requirePalindromes;
+    const bool palindromes = self->requirePalindromes ? self->requirePalindromes() : gc && gc->m_requirePalindromes;
     if (!palindromes)
     {
         for (int i = 0; i < Board().boardLaneCount(); ++i) self->valid_powerup_lanes.push_back(i);

@@ -27,6 +27,8 @@ public:
     std::vector<std::string> validPowerupLanesWordList;
     /// The match clock; empty: the game controller's GameTime.
     std::function<double()> gameTime;
+    /// Whether the match is in palindrome mode; empty: the game controller's setting.
+    std::function<bool()> requirePalindromes;
 
     /// The level started: the first attempt is m_timeForFirstPowerupSpawn from now.
     void OnLevelStarted();
