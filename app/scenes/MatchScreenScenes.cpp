@@ -84,6 +84,7 @@ public:
         {
             m_started = true;
             m_startFrame = m_frame;
+            m_startTime = Time::time();
             gm->TimerHasEndedStartGame();
         }
         if (!m_started) return;
@@ -120,12 +121,9 @@ private:
             play(1, "RAIL", 4);
             play(0, "LIAR", 5);
             if (auto* p1 = board.GetPlayer(1)) p1->RPC_Hit(3.f);
+            // The next deal comes 5.5 s from now, so the still catches its indicator filling.
             if (GameController* gc = GameController::Instance())
-            {
-                gc->refreshIndicator.shown = true;
-                gc->refreshIndicator.scale = 1.f;
-                gc->refreshIndicator.fill = 0.6f;
-            }
+                gc->m_timeBeforeTileReshuffle = float(Time::time() - m_startTime) + 5.5f;
             ui.ShowMessage("That word was already played");
             if (moment == Moment::Console) ui.ToggleConsole();
             break;
@@ -166,6 +164,7 @@ private:
 
     uint64_t m_frame = 0;
     uint64_t m_startFrame = 0;
+    float m_startTime = 0.f;
     bool m_started = false;
 };
 

@@ -33,7 +33,8 @@ void DamageNumber::Draw(engine::Renderer& renderer)
 {
     if (scale.x <= 0.01f || alpha <= 0.f) return;
     text.SetSize(54.f * scale.y);
-    const engine::Vec2 p = transform().position() + engine::Vec2{0.f, offsetY};
+    // Drawn over the board through the camera, which the match screen moves and zooms.
+    const engine::Vec2 p = renderer.WorldToCanvas(transform().position()) + engine::Vec2{0.f, offsetY};
     // A dark shadow keeps the number readable over a red roof or a red bar.
     renderer.DrawText(text, p + engine::Vec2{3.f, -3.f}, {0.5f, 0.5f}, engine::Color::Black().WithAlpha(alpha * 0.7f));
     renderer.DrawText(text, p, {0.5f, 0.5f}, engine::Color::White().WithAlpha(alpha));

@@ -98,18 +98,18 @@ Text* Label(Transform& parent, const char* name, const std::string& text, float 
 Image* RoundAvatar(Transform& parent, const char* name, const std::string& sprite, Vec2 pos, Vec2 anchor)
 {
     const UiStyle& style = UiStyle::Default();
-    Image* ring = CreateImage(parent, name, "", {112.f, 112.f}, style.cream);
-    ring->cornerRadius = 56.f;
+    Image* ring = CreateImage(parent, name, "", {100.f, 100.f}, style.cream);
+    ring->cornerRadius = 50.f;
     ring->outlineWidth = 6.f;
     ring->outlineColor = style.ink;
-    RectOf(ring->gameObject()).SetFixed(anchor, {112.f, 112.f}, pos);
+    RectOf(ring->gameObject()).SetFixed(anchor, {100.f, 100.f}, pos);
     // The first child is the marker shown on the room's master.
     Image* marker = CreateImage(ring->gameObject().transform(), "HostMarker", "", {30.f, 30.f}, style.accent);
     marker->cornerRadius = 15.f;
     marker->outlineWidth = 4.f;
     marker->outlineColor = style.ink;
-    RectOf(marker->gameObject()).anchoredPosition = {44.f, 44.f};
-    Image* face = CreateImage(ring->gameObject().transform(), "Face", sprite, {96.f, 96.f});
+    RectOf(marker->gameObject()).anchoredPosition = {38.f, 38.f};
+    Image* face = CreateImage(ring->gameObject().transform(), "Face", sprite, {86.f, 86.f});
     face->preserveAspect = true;
     marker->gameObject().SetActive(false);
     return ring;
@@ -178,8 +178,8 @@ void BuildSideColumns(Scene& scene, Transform& root, GameUIManagerComponents& c,
     {
         used->chatPanel = list->content ? Ref<GameObject>(&list->content->gameObject()) : Ref<GameObject>();
         used->rowFactory = [](GameObject& panel, const UsedWordMessage& row) -> GameObject* {
-            Text* t = CreateText(panel.transform(), "Row", row.text + "  " + std::to_string(row.score), 34.f, row.color);
-            RectOf(t->gameObject()).SetSize({180.f, 44.f});
+            Text* t = CreateText(panel.transform(), "Row", row.text + " " + std::to_string(row.score), 30.f, row.color);
+            RectOf(t->gameObject()).SetSize({G::kSideColumnWidth - 24.f, 40.f});
             t->SetBold(true);
             return &t->gameObject();
         };
@@ -226,7 +226,9 @@ void BuildSideColumns(Scene& scene, Transform& root, GameUIManagerComponents& c,
 
     GameObject* log = CreatePanel(right->transform(), "ActionLog", {G::kSideColumnWidth, h - 360.f}, "ui/panel-dark");
     RectOf(*log).SetFixed({0.5f, 0.f}, {G::kSideColumnWidth, h - 360.f}, {0.f, (h - 360.f) / 2.f});
-    ScrollList* logList = CreateScrollList(log->transform(), "List", {G::kSideColumnWidth - 16.f, h - 380.f}, 2.f);
+    Label(log->transform(), "Header", "<b>Log</b>", 34.f, style.accent, {0.5f, 1.f}, {190.f, 56.f}, {0.f, -36.f});
+    ScrollList* logList = CreateScrollList(log->transform(), "List", {G::kSideColumnWidth - 16.f, h - 450.f}, 2.f);
+    RectOf(logList->gameObject()).anchoredPosition = {0.f, -30.f};
     if (ActionLogManager* al = ActionLogManager::Instance())
     {
         al->chatPanel = logList->content ? Ref<GameObject>(&logList->content->gameObject()) : Ref<GameObject>();
@@ -242,9 +244,8 @@ void BuildSideColumns(Scene& scene, Transform& root, GameUIManagerComponents& c,
 void BuildThumbArea(Scene& scene, Transform& root, GameUIManagerComponents& c)
 {
     const UiStyle& style = UiStyle::Default();
-    const float stripY = G::kBoardCentreY - 960.f * G::kBoardZoom - 6.f;
     GameObject* strip = CreateElement(root, "PlayerStrip");
-    RectOf(*strip).SetFixed({0.5f, 0.5f}, {1060.f, 110.f}, {0.f, stripY - 55.f});
+    RectOf(*strip).SetFixed({0.5f, 0.5f}, {1060.f, 100.f}, {0.f, G::kPlayerStripY});
     c.playerAvatar = RoundAvatar(strip->transform(), "PlayerAvatar", "customizations/avatar-ginger", {70.f, 0.f}, {0.f, 0.5f});
     c.LocalPlrNameText = Label(strip->transform(), "PlayerName", "", 44.f, style.cream, {0.f, 0.5f}, {420.f, 70.f},
                                {350.f, 0.f}, TextAlign::Left);
@@ -253,7 +254,7 @@ void BuildThumbArea(Scene& scene, Transform& root, GameUIManagerComponents& c)
     c.PlayerBadge->preserveAspect = true;
 
     GameObject* panelGo = scene.CreateObject("SelectedLetters", &root);
-    RectOf(*panelGo).SetFixed({0.5f, 0.5f}, {640.f, 120.f}, {60.f, G::kSelectedLettersY});
+    RectOf(*panelGo).SetFixed({0.5f, 0.5f}, {600.f, 96.f}, {0.f, G::kSelectedLettersY});
     auto* panel = SelectedLetters::Create(*panelGo);
 
     GameObject* wheelGo = scene.CreateObject("LetterWheel", &root);
@@ -295,10 +296,10 @@ void BuildCountdownAndMessage(Transform& root, GameUIManagerComponents& c)
         *slots[i] = n;
     }
 
-    GameObject* msg = CreatePanel(root, "MessageGamePanel", {760.f, 150.f});
-    RectOf(*msg).SetFixed({0.5f, 0.5f}, {760.f, 150.f}, {0.f, G::kBoardCentreY - 120.f});
+    GameObject* msg = CreatePanel(root, "MessageGamePanel", {640.f, 180.f});
+    RectOf(*msg).SetFixed({0.5f, 0.5f}, {640.f, 180.f}, {0.f, G::kBoardCentreY - 120.f});
     auto* m = msg->AddComponent<MessageGamePanel>();
-    m->msgText = Label(msg->transform(), "Text", "", 50.f, style.ink, {0.5f, 0.5f}, {720.f, 130.f}, {});
+    m->msgText = Label(msg->transform(), "Text", "", 46.f, style.ink, {0.5f, 0.5f}, {580.f, 150.f}, {});
     msg->SetActive(false);
     c.messageGamePanel = m;
 }
@@ -486,6 +487,9 @@ GameUIManager* BuildMatchScreen(Scene& scene)
     BuildSideColumns(scene, game->transform(), c, *view);
     BuildThumbArea(scene, game->transform(), c);
     BuildCountdownAndMessage(game->transform(), c);
+
+    // The item grid sits at the right of the player's strip, clear of the board and the wheel.
+    if (GameObject* items = scene.Find("PlayerInventoryView")) items->transform().SetPosition({330.f, G::kPlayerStripY});
 
     GameObject* loaded = Backdrop(root, "LoadedScreen");
     loaded->SetActive(false);

@@ -26,10 +26,11 @@ struct MatchScreenGeometry
 {
     static constexpr float kBoardZoom = 0.6f;
     static constexpr float kBoardCentreY = 250.f; ///< canvas y of the board's centre
-    static constexpr float kWheelY = -700.f;
-    static constexpr float kWheelScale = 0.6f;
-    static constexpr float kSelectedLettersY = -410.f;
+    static constexpr float kWheelY = -712.f;
+    static constexpr float kWheelScale = 0.55f;
+    static constexpr float kSelectedLettersY = -445.f;
     static constexpr float kSideColumnWidth = 200.f;
+    static constexpr float kPlayerStripY = -378.f;
 };
 
 /// Builds the match screen into a scene made by BuildMatchScene (set it as
