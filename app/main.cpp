@@ -4,6 +4,7 @@
 #include "app/Frontend.h"
 #include "app/Headless.h"
 #include "app/Options.h"
+#include "app/scenes/PlayRouting.h"
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -62,6 +63,13 @@ int main(int argc, char** argv)
         std::printf("lexiclaw: no display found (DISPLAY and WAYLAND_DISPLAY are unset), so the computer "
                     "plays both sides here in the terminal.\n");
         return app::RunHeadless(engine, options);
+    }
+    // --play goes straight into the match instead of the menu.
+    if (auto scene = app::PreparePlay(engine, options))
+    {
+        app::Options play = options;
+        play.scene = *scene;
+        return app::RunWindowed(engine, play);
     }
     return app::RunWindowed(engine, options);
 }
