@@ -175,7 +175,11 @@ void Decorate(Scene& scene)
 
 void BuildGameScene(Scene& scene)
 {
-    if (Engine* e = Engine::Current()) MatchLaunch::Of(*e).decorate = Decorate;
+    if (Engine* e = Engine::Current())
+    {
+        MatchLaunch::Of(*e).decorate = Decorate;
+        MatchLaunch::Of(*e).storyComics = true;
+    }
     BuildMatchScene(scene);
 }
 

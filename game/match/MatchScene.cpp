@@ -105,7 +105,7 @@ void BuildMatchScene(engine::Scene& scene)
     // most derived one it finds.
     for (auto* ui : managerObj->GetComponents<GameUIManagerBase>()) gm->components.uIManager = ui;
     // Story levels show their comic on the story canvas before the match.
-    story::InstallStoryCanvas(scene, *gm);
+    if (launch.storyComics) story::InstallStoryCanvas(scene, *gm);
 
     const engine::Ref<GameNetworkManager> nmRef(nm);
     const engine::Ref<GameManager> gmRef(gm);

@@ -34,6 +34,9 @@ struct MatchLaunch
     /// Fixed difficulties (the "AIDifficulty" value) for player 0's and player 1's
     /// computer; empty: the match's own.
     std::optional<int> seatDifficulty[2];
+    /// Story levels show their comic (on a story canvas) before the match; off, the
+    /// countdown starts at once (tests that only want the match).
+    bool storyComics = false;
     /// Called at the end of the builder, for the app's screen pieces.
     std::function<void(engine::Scene&)> decorate;
 
