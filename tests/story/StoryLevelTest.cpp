@@ -37,4 +37,10 @@ TEST(StoryLevel, ComicPlaysFirstAndItsLastPageStartsTheMatch)
     EXPECT_TRUE(world.StepUntil([gm] { return gm->isGameActive; }, 6000));
     EXPECT_FALSE(ui->storyPanels);
     EXPECT_FALSE(ui->storyPanelQuitButton->activeSelf());
+
+    // The last level's end screen asks for the ending comic on the same canvas.
+    gm->LoadEndingStory();
+    ASSERT_TRUE(ui->storyPanels);
+    EXPECT_EQ(ui->storyPanels->GetComponent<Comic>()->resourceName, "Chapter_Ending");
+    EXPECT_EQ(ui->storyPanels->transform().Find("SkipButton"), nullptr);
 }
