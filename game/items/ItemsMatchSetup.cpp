@@ -146,7 +146,7 @@ void InstallItemsInMatch(engine::Scene& scene)
     mgr->tslmodel = engine::Ref<Tessel::TslModel>(model);
 
     engine::GameObject* viewGo = scene.CreateObject("PlayerInventoryView");
-    viewGo->transform().SetPosition({345.f, -760.f});
+    viewGo->transform().SetPosition({325.f, -760.f});
     auto* view = viewGo->AddComponent<Tessel::TslView>();
     view->ParentRect = {360.f, 90.f};
     view->BindModel(model);
