@@ -104,8 +104,8 @@ void storycanvasui::RemoveComic()
 }
 
 namespace {
-/// Drawn over the match screen, under dialogs.
-constexpr int kStoryCanvasOrder = 50;
+/// Drawn over the match screen (10), under its dialogs (40).
+constexpr int kStoryCanvasOrder = 35;
 } // namespace
 
 storycanvasui* InstallStoryCanvas(engine::Scene& scene, GameManager& gm)
