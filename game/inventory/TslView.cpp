@@ -6,6 +6,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
+#include "engine/gfx/Input.h"
 #include "engine/gfx/Renderer.h"
 #include "engine/gfx/SpriteRenderer.h"
 #include "game/items/BaseItem.h"
@@ -55,6 +56,7 @@ void TslView::Awake()
 
 void TslView::Update()
 {
+    if (pointerInput) PollPointer();
     if (engine::Time::time() - m_lastUpdate > UpdateFreq)
     {
         m_lastUpdate = engine::Time::time();
@@ -124,6 +126,59 @@ void TslView::LateUpdate()
         icon->transform().SetPosition(icon->position);
         icon->transform().SetRotation(icon->rotation);
     }
+}
+
+TslSlot* TslView::SlotAtCanvas(engine::Vec2 p, engine::Vec2* inCell) const
+{
+    for (auto& r : Slots)
+    {
+        TslSlot* slot = r.Get();
+        if (!slot || slot->hidden) continue;
+        const engine::Vec2 c = slot->transform().position();
+        const engine::Vec2 half = slot->size * 0.5f;
+        if (p.x < c.x - half.x || p.x > c.x + half.x || p.y < c.y - half.y || p.y > c.y + half.y) continue;
+        if (inCell && half.x > 0.f && half.y > 0.f)
+        {
+            // 0 ... 1 from the top-left of the cell under the pointer (canvas y is up).
+            const float fx = (p.x - (c.x - half.x)) / CellScaleX, fy = ((c.y + half.y) - p.y) / CellScaleY;
+            *inCell = {fx - std::floor(fx), fy - std::floor(fy)};
+        }
+        return slot;
+    }
+    return nullptr;
+}
+
+void TslView::PollPointer()
+{
+    engine::Engine* e = engine::Engine::Current();
+    if (!e) return;
+    const engine::Input& in = engine::Input::Of(*e);
+    const engine::Vec2 p = in.pointerPosition();
+    if (in.pointerDown() && !DraggedItem)
+        if (TslSlot* slot = SlotAtCanvas(p); slot && slot->Item.Get()) OnDragBegin(*slot);
+    if (!DraggedItem) return;
+    if (auto* h = lexiclaw::ItemInteractionHandler::Instance()) h->UpdateDrag(p);
+    engine::Vec2 inCell{0.25f, 0.25f};
+    TslSlot* over = SlotAtCanvas(p, &inCell);
+    OnDrag(over, p, inCell);
+    if (!in.pointerUp() && in.pointerHeld()) return;
+    engine::GameObject* target = nullptr;
+    const engine::Vec2 c = transform().position();
+    const bool overPanel = std::fabs(p.x - c.x) <= ParentRect.x * 0.5f && std::fabs(p.y - c.y) <= ParentRect.y * 0.5f;
+    if (over)
+        target = &over->gameObject();
+    else if (overPanel)
+    {
+        if (!m_panel.Get())
+        {
+            m_panel = engine::Ref<engine::GameObject>(gameObject().scene().CreateObject(kInventoryPanelName));
+            m_panel->SetActive(false);
+        }
+        target = m_panel.Get();
+    }
+    else
+        target = worldDropTarget.Get();
+    OnDragEnd(target);
 }
 
 void TslView::OnDestroy()

@@ -80,6 +80,12 @@ public:
     std::optional<CachedItem> DraggedItem;
     int CachedSlotsX = -1, CachedSlotsY = -1;
     engine::Ref<DragIcon> dragIcon;
+    /// Follows the engine's pointer: press on a cell to drag, release to drop.
+    bool pointerInput = true;
+    /// The object a release over the battlefield reports (the board); empty: none.
+    engine::Ref<engine::GameObject> worldDropTarget;
+    /// The cell under a canvas point (merged cells answer for their block), or nullptr.
+    TslSlot* SlotAtCanvas(engine::Vec2 p, engine::Vec2* inCell = nullptr) const;
     /// Draws the cells (slot art, highlight, icon) and the drag icon with sprites.
     bool drawSlots = true;
     std::string slotSprite = "items/slot";
@@ -129,6 +135,8 @@ private:
     void SetupDragIcon(TslSlotItem& item, TslSlot& slot);
     bool DropIsOnBoardTarget(TslSlotItem& item) const;
     float m_lastUpdate = -1e9f;
+    void PollPointer();
+    engine::Ref<engine::GameObject> m_panel;
 };
 
 } // namespace Tessel

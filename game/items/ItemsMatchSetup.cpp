@@ -150,6 +150,8 @@ void InstallItemsInMatch(engine::Scene& scene)
     auto* view = viewGo->AddComponent<Tessel::TslView>();
     view->ParentRect = {360.f, 90.f};
     view->BindModel(model);
+    if (BattleBoard* b = scene.FindObjectOfType<BattleBoard>(true))
+        view->worldDropTarget = engine::Ref<engine::GameObject>(&b->gameObject());
 
     engine::GameObject* handlerGo = scene.CreateObject("ItemInteractionHandler");
     auto* handler = handlerGo->AddComponent<ItemInteractionHandler>();

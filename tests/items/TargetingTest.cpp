@@ -1,5 +1,7 @@
 #include "ItemFixture.h"
 
+#include "engine/gfx/Input.h"
+
 namespace {
 
 using namespace items_test;
@@ -107,6 +109,35 @@ TEST(TslView, ReleasingOverNothingThrowsTheItemAwayUnlessWorldDroppingIsOff)
         EXPECT_EQ(si->IsStored(), !worldDropping);
         EXPECT_FALSE(f.world.log().Contains("using item")) << "thrown away, never used";
     }
+}
+
+} // namespace
+
+namespace {
+
+using namespace items_test;
+
+TEST(TslView, PointerPressDragAndReleaseOverALaneUsesTheItem)
+{
+    ItemField f;
+    BaseItem* item = f.Held("PU_LaneSweeper");
+    Tessel::TslSlotItem* si = item->gameObject().GetComponent<Tessel::TslSlotItem>();
+    f.world.Step();
+    Tessel::TslSlot* slot = f.view->CellAt(si->xInvPos, si->yInvPos);
+    ASSERT_TRUE(slot);
+    engine::Input& in = engine::Input::Of(f.world.engine());
+    in.PointerDown(slot->transform().position());
+    f.world.Step();
+    ASSERT_TRUE(f.view->DraggedItem.has_value());
+    in.PointerMove({f.board->LaneX(3) + 5.f, 100.f});
+    f.world.Step();
+    EXPECT_EQ(f.handler->targetedLane, 3);
+    EXPECT_TRUE(f.handler->laneHighlighter->activeSelf());
+    in.PointerUp({f.board->LaneX(3) + 5.f, 100.f});
+    f.world.Step();
+    EXPECT_FALSE(f.view->DraggedItem.has_value());
+    EXPECT_TRUE(f.world.log().Contains("Player 0 using item 'Lane Sweeper'"));
+    EXPECT_FALSE(si->IsStored());
 }
 
 } // namespace
