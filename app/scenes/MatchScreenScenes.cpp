@@ -79,13 +79,12 @@ public:
         GameUIManager* ui = GameUIManager::Instance();
         BattleBoard* board = BattleBoard::Instance();
         if (!gm || !ui || !board) return;
-        // The countdown is skipped: the match's own clock starts the game.
-        if (!m_started && board->GetPlayer(0) && board->GetPlayer(1) && m_frame > 5)
+        // The match runs its own countdown; the moment is staged once play has begun.
+        if (!m_started && gm->isGameActive && board->GetPlayer(0) && board->GetPlayer(1))
         {
             m_started = true;
             m_startFrame = m_frame;
             m_startTime = Time::time();
-            gm->TimerHasEndedStartGame();
         }
         if (!m_started) return;
         const uint64_t f = m_frame - m_startFrame;

@@ -502,6 +502,8 @@ void GameUIManager::ApplyEndPlan(const EndScreenPlan& p)
 {
     lastPlan = p;
     ++endSequencesRun;
+    engine::Log::Info("[GameUIManager.EndGame] end screen: win {} lose {} arcade {} sound '{}'", p.winPanel, p.losePanel,
+                      p.arcadePanel, p.sound);
     UpdateRematchButtons();
     SetShown(components.storyFinButton, p.storyFinButton);
     SetShown(components.nextLevelButton, p.nextLevelButton);
@@ -530,6 +532,7 @@ void GameUIManager::EndGame(Winner winner)
         UpdateRematchButtons();
         return;
     }
+    engine::Log::Info("[GameUIManager.EndGame] result {}, end screen in {} s", int(winner), endDelay);
     StartRoutine(EndSequence(this, winner));
 }
 
