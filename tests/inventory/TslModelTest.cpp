@@ -277,3 +277,24 @@ TEST(TslView, MultiCellItemsMergeTheirCellsAndDragsReturnOnInvalidDrops)
 }
 
 } // namespace
+
+#include "game/inventory/SimplePickup.h"
+
+namespace {
+
+TEST(SimplePickup, ClickStoresIntoTheGridAndHidesTheObjectUntilDropped)
+{
+    Grid g(1, 1);
+    TslSlotItem* it = g.Item(1, 1, "gem");
+    auto* pickup = it->gameObject().AddComponent<SimplePickup>();
+    pickup->PickupToInventory = engine::Ref<TslModel>(g.model);
+    EXPECT_TRUE(pickup->OnClick());
+    EXPECT_TRUE(it->IsStored());
+    EXPECT_FALSE(it->gameObject().activeSelf());
+    EXPECT_FALSE(g.Item(1, 1)->gameObject().AddComponent<SimplePickup>()->OnClick()) << "no grid set";
+    EXPECT_TRUE(g.model->Drop(*it));
+    EXPECT_TRUE(it->gameObject().activeSelf());
+    EXPECT_FALSE(it->IsStored());
+}
+
+} // namespace
