@@ -195,6 +195,8 @@ void Prepare(Engine& e, OfflineMode mode)
     pn->bPlayingAgainstBot = mode != OfflineMode::Story;
     pn->bPlayingMMBot = mode == OfflineMode::Fallback;
     MatchLaunch::Of(e).selectedLevelIndex = 0;
+    // A still started on its own has no profile yet; the screen shows the player's name and record.
+    if (!PlayerLocalData::Instance()) e.scenes().ActiveScene().CreateObject("PlayerLocalData")->AddComponent<PlayerLocalData>();
     if (PlayerLocalData* p = PlayerLocalData::Instance(); p && p->LocalName().empty()) p->SetLocalName("Whiskers");
 }
 

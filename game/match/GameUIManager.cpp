@@ -224,6 +224,7 @@ void GameUIManager::ShowScreen(const std::string& id)
     SetShown(components.loadedScreen, id == "loaded");
     SetShown(components.gameScreen, id == "game");
     SetShown(components.endScreen, id == "end_screen");
+    SetShown(components.itemGrid, id == "game");
     if (id == "game")
     {
         // Play has started: the countdown is over, and the players are named now at
@@ -544,7 +545,9 @@ engine::Routine GameUIManager::EndSequence(GameUIManager* self, Winner winner)
 
 void GameUIManager::UpdateProgressionWidget()
 {
-    const bool show = !CurrentEndContext(endWinner).singlePlayer;
+    // Without a level table the widget would show an empty bar; it is left out then.
+    const DataManager* dm = DataManager::Instance();
+    const bool show = !CurrentEndContext(endWinner).singlePlayer && dm && !dm->ProgressionConfigData().config.empty();
     SetShown(components.progression, show);
     if (!show) return;
     ProgressionWidget* w = components.progression.Get();

@@ -112,6 +112,8 @@ struct GameUIManagerComponents
     engine::Ref<engine::GameObject> Number_3, Number_2, Number_1;
     /// Holds the countdown numbers; hidden once play starts.
     engine::Ref<engine::GameObject> countdownLayer;
+    /// The item grid (drawn outside the canvas), hidden with the game screen.
+    engine::Ref<engine::GameObject> itemGrid;
     engine::Ref<engine::GameObject> playerHouseSprite, enemyHouseSprite;
     engine::Ref<engine::ui::Image> playerFence, enemyFence, enemyFenceBGColor, gameBGTopImage, boardImage;
     engine::Ref<engine::ui::Text> LocalPlrNameText, EnemyPlrNameText;

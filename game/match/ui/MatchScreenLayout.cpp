@@ -374,11 +374,11 @@ void BuildEndScreen(Transform& root, GameUIManagerComponents& c, GameUIManager* 
     auto resultPanel = [&](const char* name, const char* title, Color titleColor, bool star) {
         GameObject* p = CreatePanel(t, name, {900.f, 420.f});
         RectOf(*p).SetFixed({0.5f, 1.f}, {900.f, 420.f}, {0.f, -300.f});
-        Label(p->transform(), "Title", title, 110.f, titleColor, {0.5f, 0.f}, {860.f, 150.f}, {0.f, 100.f});
+        Label(p->transform(), "Title", title, 100.f, titleColor, {0.5f, 0.f}, {860.f, 140.f}, {0.f, 80.f});
         if (star)
         {
             Image* holder = CreateImage(p->transform(), "Star", "match/star-filled", {210.f, 210.f});
-            RectOf(holder->gameObject()).SetFixed({0.5f, 1.f}, {210.f, 210.f}, {0.f, -50.f});
+            RectOf(holder->gameObject()).SetFixed({0.5f, 1.f}, {210.f, 210.f}, {0.f, -135.f});
             holder->preserveAspect = true;
             auto* cat = p->AddComponent<EndScreenCatStar>();
             cat->imageContainer = holder;
@@ -386,7 +386,7 @@ void BuildEndScreen(Transform& root, GameUIManagerComponents& c, GameUIManager* 
         else
         {
             Image* face = CreateImage(p->transform(), "Cat", "customizations/avatar-tabby-3", {200.f, 200.f});
-            RectOf(face->gameObject()).SetFixed({0.5f, 1.f}, {200.f, 200.f}, {0.f, -40.f});
+            RectOf(face->gameObject()).SetFixed({0.5f, 1.f}, {200.f, 200.f}, {0.f, -130.f});
             face->preserveAspect = true;
             face->color = Color{0.8f, 0.8f, 0.85f, 1.f};
         }
@@ -489,7 +489,11 @@ GameUIManager* BuildMatchScreen(Scene& scene)
     BuildCountdownAndMessage(game->transform(), c);
 
     // The item grid sits at the right of the player's strip, clear of the board and the wheel.
-    if (GameObject* items = scene.Find("PlayerInventoryView")) items->transform().SetPosition({330.f, G::kPlayerStripY});
+    if (GameObject* items = scene.Find("PlayerInventoryView"))
+    {
+        items->transform().SetPosition({330.f, G::kPlayerStripY});
+        c.itemGrid = items;
+    }
 
     GameObject* loaded = Backdrop(root, "LoadedScreen");
     loaded->SetActive(false);
