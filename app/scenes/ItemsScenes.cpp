@@ -111,6 +111,7 @@ void StartDrag(engine::Scene& scene, const char* asset, engine::Vec2 pointer)
     auto* view = scene.FindObjectOfType<Tessel::TslView>(true);
     auto* handler = scene.FindObjectOfType<ItemInteractionHandler>(true);
     if (!view || !handler) return;
+    view->pointerInput = false; // a scripted drag: no pointer is held
     handler->pointerWorldPosition = [pointer] { return std::optional<engine::Vec2>(pointer); };
     for (auto& r : view->Slots)
     {

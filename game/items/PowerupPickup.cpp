@@ -91,6 +91,8 @@ void PowerupPickup::Start()
     if (ResizeBoundsOnStart)
         if (auto* col = gameObject().GetComponent<engine::CircleCollider2D>(); col && defaultScale.x > 0.f)
             col->radius = 40.f / defaultScale.x; // 40 canvas units whatever the art's scale
+    // A powerup first shown only once used (picked while inactive) must not grow back onto the board.
+    if (isUsed || m_shownUsed) return;
     engine::Tweens::Scale(&gameObject(), defaultScale, 1.f).SetEase(engine::Ease::OutBack);
     if (!spawnEffect.empty() && engine::Prefabs::Current().Has(spawnEffect))
         if (engine::GameObject* fx = engine::Prefabs::Current().Instantiate(spawnEffect, transform().position()))
@@ -227,6 +229,7 @@ void PowerupPickup::UseItem()
 
 void PowerupPickup::ShowEnemyUsedItem()
 {
+    engine::Tweens::Kill(&gameObject()); // a grow or lane move still running must not show it again
     gameObject().SetActive(true);
     transform().SetLocalScale({0.f, 0.f});
     const int enemy = Board().GetEnemyNumber();
@@ -240,6 +243,8 @@ void PowerupPickup::ShowEnemyUsedItem()
 void PowerupPickup::RPC_ShowEnemyUsedItem(int playerID)
 {
     if (playerID != Board().GetMyPlayerNumber()) return;
+    m_shownUsed = true;
+    engine::Tweens::Kill(&gameObject());
     SetPhysicalManifestation(false);
     if (auto* sr = gameObject().GetComponent<engine::SpriteRenderer>()) sr->SetEnabled(true);
     gameObject().SetActive(true);

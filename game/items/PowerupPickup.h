@@ -84,6 +84,7 @@ private:
     engine::net::NetworkView* m_view = nullptr;
     bool m_initialised = false;
     int m_shownLane = -1;
+    bool m_shownUsed = false;
 };
 
 /// Builds a powerup's components (the "BaseItemObject" prefab's factory).

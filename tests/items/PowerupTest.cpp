@@ -164,6 +164,7 @@ TEST(PowerupPickup, UsedPowerupIsShownToTheOpponentAndRemovedASecondLater)
     EXPECT_TRUE(item->gameObject().GetComponent<PowerupPickup>()->isUsed);
     f.world.StepSeconds(0.5f);
     EXPECT_TRUE(obj.Get());
+    EXPECT_LT(obj->transform().localScale().x, 0.01f) << "it never grows back onto the user's board";
     f.world.StepSeconds(1.0f);
     EXPECT_FALSE(obj.Get());
 }
