@@ -371,10 +371,12 @@ bool GameUIManager::TogglePause()
     if (IsShown(components.pauseScreen))
     {
         SetShown(components.pauseScreen, false);
+        SetShown(components.itemGrid, currentScreen.empty() || currentScreen == "game");
         pauseOpen = false;
         return false;
     }
     SetShown(components.pauseScreen, true);
+    SetShown(components.itemGrid, false); // drawn outside the canvas, so it would show through the panel
     pauseOpen = true;
     if (e)
     {
