@@ -22,6 +22,7 @@
 #include "game/match/MatchScene.h"
 #include "game/match/PlayerNetwork.h"
 #include "game/match/WordSubmission.h"
+#include "game/match/ui/MatchScreenLayout.h"
 #include "game/word/GameController.h"
 #include "game/word/LetterWheel.h"
 #include "game/word/SelectedLetters.h"
@@ -126,6 +127,7 @@ Text* Label(Transform& parent, const char* name, float size, Color color, Vec2 a
 
 void Decorate(Scene& scene)
 {
+    if (BuildMatchScreen(scene)) return (void)scene.CreateObject("MatchBootstrap")->AddComponent<MatchBootstrap>();
     const UiStyle& style = UiStyle::Default();
     GameObject* canvas = CreateCanvas(scene, "MatchCanvas", 10);
     GameObject* manager = scene.Find("GameManager");
