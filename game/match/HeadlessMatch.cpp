@@ -1,5 +1,7 @@
 #include "game/match/HeadlessMatch.h"
 
+#include "game/items/PowerupSpawner.h"
+
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
@@ -108,6 +110,12 @@ HeadlessMatchResult RunHeadlessMatch(engine::Engine& engine, const HeadlessMatch
                 " health " + std::to_string(tm->Health()) + (tm->m_isPalindrome ? " (palindrome)" : ""));
             hashInput += "G" + std::to_string(tm->ownerID) + std::to_string(tm->myLane) + std::to_string(tm->Health());
         }
+        if (PowerupSpawner* spawner = PowerupSpawner::Instance())
+            for (const std::string& line : spawner->TakeReports())
+            {
+                say(std::string(stamp) + line);
+                hashInput += "P" + line;
+            }
         for (int p = 0; p < 2; ++p)
             if (PlayerData* pd = board.GetPlayer(p))
             {
