@@ -24,8 +24,9 @@ void BoardView::Draw(engine::Renderer& renderer)
     const BattleBoard* board = BattleBoard::Instance();
     if (!board) return;
     const GameboardDatabase& art = TroopDataLibrary::Get().gameboardAssets;
-    auto sprite = [&](const std::string& id, engine::Vec2 world, engine::Vec2 size, bool flipY = false) {
-        const std::string name = art.GetSprite(id);
+    auto sprite = [&](const std::string& id, engine::Vec2 world, engine::Vec2 size, bool flipY = false,
+                      const std::string& chosen = {}) {
+        const std::string name = chosen.empty() ? art.GetSprite(id) : chosen;
         if (name.empty()) return; // no art for that id: nothing drawn
         engine::SpriteDraw d;
         d.center = renderer.WorldToCanvas(world);
@@ -53,10 +54,12 @@ void BoardView::Draw(engine::Renderer& renderer)
         }
     }
 
-    sprite(playerFenceId, {0.f, bottom}, {1040.f, 70.f});
-    sprite(enemyFenceId, {0.f, top}, {1040.f, 70.f});
-    sprite(playerHouseId, board->localPlayer_SpawnTransform - engine::Vec2{0.f, houseGap}, {300.f, 230.f});
-    sprite(enemyHouseId, board->enemyPlayer_SpawnTransform + engine::Vec2{0.f, houseGap}, {300.f, 230.f});
+    sprite(playerFenceId, {0.f, bottom}, {1040.f, 70.f}, false, playerFenceSprite);
+    sprite(enemyFenceId, {0.f, top}, {1040.f, 70.f}, false, enemyFenceSprite);
+    sprite(playerHouseId, board->localPlayer_SpawnTransform - engine::Vec2{0.f, houseGap}, {300.f, 230.f}, false,
+           playerHouseSprite);
+    sprite(enemyHouseId, board->enemyPlayer_SpawnTransform + engine::Vec2{0.f, houseGap}, {300.f, 230.f}, false,
+           enemyHouseSprite);
 }
 
 } // namespace lexiclaw

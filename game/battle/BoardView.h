@@ -19,6 +19,9 @@ public:
     std::string enemyHouseId = "house-normal-enemy";
     std::string playerFenceId = "fence-player";
     std::string enemyFenceId = "fence-enemy";
+    /// Sprites of the players' chosen houses and fences; when set they replace the
+    /// board art above.
+    std::string playerHouseSprite, enemyHouseSprite, playerFenceSprite, enemyFenceSprite;
     float houseGap = 110.f; ///< from a spawn point to its house centre, away from the board
 
     void OnEnable() override;

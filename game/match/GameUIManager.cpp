@@ -14,6 +14,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UiTweens.h"
 #include "game/battle/BattleBoard.h"
+#include "game/battle/BoardView.h"
 #include "game/battle/PlayerData.h"
 #include "game/battle/ProgBarHealth.h"
 #include "game/match/GameManager.h"
@@ -21,6 +22,7 @@
 #include "game/match/MessageGamePanel.h"
 #include "game/match/PlayerNetwork.h"
 #include "game/match/UsedWordManager.h"
+#include "game/profile/CustomizationDataManager.h"
 #include "game/profile/DataManager.h"
 #include "game/profile/PlayerLocalData.h"
 #include "game/profile/ProgressionWidget.h"
@@ -313,6 +315,69 @@ void GameUIManager::SetPlayerCustomizations()
     }
     m_presentationPending = false;
     SetPlayerNames();
+    if (!ShouldApplyCustomizations()) return;
+    SetPlayerTroops();
+    SetPlayerHouses();
+}
+
+namespace {
+std::string PlayerProperty(const engine::net::PlayerInfo* player, const char* key)
+{
+    if (!player) return {};
+    auto it = player->properties.find(key);
+    return it == player->properties.end() ? std::string() : it->second.AsString();
+}
+
+// The opponent, online: the other player of the room.
+const engine::net::PlayerInfo* Opponent(const engine::net::Network* net)
+{
+    if (!net || net->offlineMode()) return nullptr;
+    const engine::net::PlayerInfo* me = net->localPlayer();
+    for (const engine::net::PlayerInfo* p : net->players())
+        if (p != me) return p;
+    return nullptr;
+}
+
+const CustomizationDataManager* Catalogue()
+{
+    const DataManager* dm = DataManager::Instance();
+    return dm ? dm->customizationDataManager() : nullptr;
+}
+} // namespace
+
+void GameUIManager::SetPlayerTroops()
+{
+    BattleBoard* board = BattleBoard::Instance();
+    const CustomizationDataManager* catalogue = Catalogue();
+    const engine::net::Network* net = engine::net::Network::Current();
+    if (!board || !catalogue || !net) return;
+    const std::string mine = PlayerProperty(net->localPlayer(), "Troops");
+    if (PlayerData* me = board->GetPlayer(board->GetMyPlayerNumber()); me && !mine.empty())
+        me->troopOverride = catalogue->GetTroopDataId(mine);
+    const std::string theirs = PlayerProperty(Opponent(net), "Troops");
+    if (PlayerData* enemy = board->GetPlayer(board->GetEnemyNumber()); enemy && !theirs.empty())
+        enemy->troopOverride = catalogue->GetTroopDataId(theirs);
+}
+
+void GameUIManager::SetPlayerHouses()
+{
+    const CustomizationDataManager* catalogue = Catalogue();
+    const engine::net::Network* net = engine::net::Network::Current();
+    engine::Engine* e = engine::Engine::Current();
+    BoardView* view = e ? e->scenes().FindObjectOfType<BoardView>() : nullptr;
+    if (!catalogue || !net || !view) return;
+    std::string house, fence;
+    if (catalogue->GetPlayerHouseSprites(PlayerProperty(net->localPlayer(), "House"), house, fence))
+    {
+        if (!house.empty()) view->playerHouseSprite = house;
+        if (!fence.empty()) view->playerFenceSprite = fence;
+    }
+    engine::Color bg;
+    if (catalogue->GetEnemyHouseSprites(PlayerProperty(Opponent(net), "House"), house, fence, bg))
+    {
+        if (!house.empty()) view->enemyHouseSprite = house;
+        if (!fence.empty()) view->enemyFenceSprite = fence;
+    }
 }
 
 void GameUIManager::SetPlayerNames()

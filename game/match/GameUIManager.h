@@ -172,6 +172,8 @@ public:
     void HideHouse(int playerID) override;
 
     void SetPlayerNames();
+    void SetPlayerTroops();
+    void SetPlayerHouses();
     bool ShouldApplyCustomizations() const;
     void EndGame(Winner winner);
     void UpdateRematchButtons();

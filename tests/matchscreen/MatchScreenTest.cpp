@@ -4,7 +4,11 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "engine/net/Network.h"
 #include "game/battle/BattleBoard.h"
+#include "game/battle/BoardView.h"
+#include "game/battle/PlayerData.h"
+#include "game/profile/DataManager.h"
 #include "game/match/AIPlayer.h"
 #include "game/match/ConsoleOverlay.h"
 #include "game/match/GameManager.h"
@@ -238,3 +242,31 @@ TEST(MessageGamePanel, PopsInStaysTwoAndAHalfSecondsAndRestartsOnANewMessage)
 }
 
 } // namespace
+
+TEST(MatchScreen, ChosenTroopsAndHouseShowInArcadeButNotInStory)
+{
+    for (OfflineMode mode : {OfflineMode::Arcade, OfflineMode::Story})
+    {
+        ScreenMatch m(mode);
+        ASSERT_TRUE(m.started);
+        if (!DataManager::Instance()) m.world.Create("DataManager")->AddComponent<DataManager>();
+        engine::net::Network::Current()->SetPlayerProperties(
+            {{"Troops", engine::net::Value(std::string("Ninja"))}, {"House", engine::net::Value(std::string("Lighthouse"))}});
+        m.world.Step(2);
+        m.ui->SetPlayerCustomizations();
+        BattleBoard* board = BattleBoard::Instance();
+        const std::string troops = board->GetPlayer(board->GetMyPlayerNumber())->troopOverride;
+        BoardView* view = m.world.engine().scenes().FindObjectOfType<BoardView>();
+        ASSERT_NE(view, nullptr);
+        if (mode == OfflineMode::Arcade)
+        {
+            EXPECT_EQ(troops, "NINJACAT");
+            EXPECT_NE(view->playerHouseSprite.find("house-lighthouse"), std::string::npos) << view->playerHouseSprite;
+        }
+        else
+        {
+            EXPECT_EQ(troops, ""); // story levels keep their own look
+            EXPECT_EQ(view->playerHouseSprite, "");
+        }
+    }
+}
