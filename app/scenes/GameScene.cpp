@@ -179,8 +179,11 @@ void BuildGameScene(Scene& scene)
 {
     if (Engine* e = Engine::Current())
     {
-        MatchLaunch::Of(*e).decorate = Decorate;
-        MatchLaunch::Of(*e).storyComics = true;
+        MatchLaunch& launch = MatchLaunch::Of(*e);
+        launch.decorate = Decorate;
+        // With the computer in the player's seat nobody reads the comic, so the
+        // story level starts straight away.
+        launch.storyComics = !launch.botOnHumanSeat;
     }
     BuildMatchScene(scene);
 }
