@@ -2,7 +2,7 @@
 // contacts to its own copies, and only house health and travel fractions travel.
 #include "BattleFixture.h"
 
-#include "engine/net/Hub.h"
+#include "tests/support/TwoDevices.h"
 
 #include <memory>
 #include <set>
@@ -12,27 +12,13 @@ using namespace battle_test;
 
 namespace {
 
-/// Runs queued calls inside its device's frame, where that device's engine is the
-/// current one (the test body runs with the last-made engine current).
-class OnDevice : public engine::Component
-{
-public:
-    std::vector<std::function<void()>> queue;
-    void Update() override
-    {
-        auto calls = std::move(queue);
-        queue.clear();
-        for (auto& fn : calls) fn();
-    }
-};
+using testing_support::OnDevice;
 
 struct Device
 {
     Device(engine::net::Hub& hub, const std::string& name, uint64_t seed) : world(seed)
     {
-        engine::SoundManager::Install(world.engine(), false);
-        net = &engine::net::Network::Install(world.engine());
-        net->UseHub(hub, name);
+        net = testing_support::InstallDeviceNetwork(world, &hub, name);
         net->SetNickname(name);
         RegisterBattlePrefabs(world.engine().prefabs());
         stage = BuildBattleStage(world.scene(), {"C", "A", "T", "S"});

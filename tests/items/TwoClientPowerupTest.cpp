@@ -3,7 +3,7 @@
 // opponent's.
 #include "ItemFixture.h"
 
-#include "engine/net/Hub.h"
+#include "tests/support/TwoDevices.h"
 
 #include <memory>
 
@@ -11,26 +11,13 @@ namespace {
 
 using namespace items_test;
 
-/// Runs queued calls inside its device's frame, where its engine is the current one.
-class OnDevice : public engine::Component
-{
-public:
-    std::vector<std::function<void()>> queue;
-    void Update() override
-    {
-        auto calls = std::move(queue);
-        queue.clear();
-        for (auto& fn : calls) fn();
-    }
-};
+using testing_support::OnDevice;
 
 struct Device
 {
     Device(engine::net::Hub& hub, const std::string& name, uint64_t seed) : world(seed)
     {
-        engine::SoundManager::Install(world.engine(), false);
-        net = &engine::net::Network::Install(world.engine());
-        net->UseHub(hub, name);
+        net = testing_support::InstallDeviceNetwork(world, &hub, name);
         RegisterBattlePrefabs(world.engine().prefabs());
         stage = BuildBattleStage(world.scene(), {"C", "A", "T", "S"});
         stage.board->settings.troopSpeed = 0.5f;

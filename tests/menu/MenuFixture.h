@@ -1,6 +1,6 @@
 #pragma once
 // A menu on a headless engine, optionally online through an in-process hub.
-#include "tests/support/HeadlessWorld.h"
+#include "tests/support/TwoDevices.h"
 
 #include "engine/audio/SoundManager.h"
 #include "engine/core/Component.h"
@@ -24,18 +24,7 @@
 
 namespace menu_test {
 
-/// Runs queued calls inside its device's frame, where that device's engine is current.
-class OnDevice : public engine::Component
-{
-public:
-    std::vector<std::function<void()>> queue;
-    void Update() override
-    {
-        auto calls = std::move(queue);
-        queue.clear();
-        for (auto& fn : calls) fn();
-    }
-};
+using testing_support::OnDevice;
 
 struct MenuDevice
 {
@@ -43,9 +32,7 @@ struct MenuDevice
                         std::function<void(testing_support::HeadlessWorld&)> beforeBuild = {})
         : world(seed)
     {
-        engine::SoundManager::Install(world.engine(), false);
-        net = &engine::net::Network::Install(world.engine());
-        if (hub) net->UseHub(*hub, name);
+        net = testing_support::InstallDeviceNetwork(world, hub, name);
         if (beforeBuild) beforeBuild(world);
         lexiclaw::MenuSceneOptions options;
         options.splash = false;
