@@ -1,6 +1,7 @@
 // BM_BattleRender: the busy battlefield of BM_BattleStep (60 groups of 15 in 9
 // lanes, the board, fences, houses and bars) drawn offscreen at 1080 x 1920.
 // Goal: at most 10 ms on one core.
+#include "BenchSupport.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
@@ -10,10 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <memory>
-#include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -21,22 +19,14 @@ constexpr float kFrame = 1.f / 60.f;
 
 struct RenderBench
 {
-    std::filesystem::path dir;
+    bench_support::TempDataDir dir{"lexiclaw-bench-battle-render"};
     std::unique_ptr<engine::Engine> engine;
     std::shared_ptr<engine::Renderer> renderer;
     lexiclaw::BattleDemo demo;
 
     RenderBench()
     {
-        dir = std::filesystem::temp_directory_path() / ("lexiclaw-bench-battle-render-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        engine::EngineConfig cfg;
-        cfg.dataDir = dir;
-        cfg.seed = 7;
-        cfg.randomSeed = false;
-        cfg.logToFile = false;
-        cfg.jobThreads = 1;
-        engine = std::make_unique<engine::Engine>(cfg);
+        engine = bench_support::MakeBenchEngine(dir, 7);
         renderer = engine::Renderer::CreateOffscreen(1080, 1920);
         if (renderer) engine->SetService(renderer);
         demo = lexiclaw::BuildBattleDemo(engine->scenes().ActiveScene(), {"C", "A", "T", "S", "D", "O", "G", "E", "R"});
@@ -45,12 +35,7 @@ struct RenderBench
         demo.SpawnMeetingGroups(60, 15);
         for (int i = 0; i < 70; ++i) engine->Step(kFrame); // crowds grown to full size
     }
-    ~RenderBench()
-    {
-        engine.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
+    ~RenderBench() { engine.reset(); }
 };
 
 void BM_BattleRender(benchmark::State& state)

@@ -2,6 +2,7 @@
 // of 15 walking and meeting in 9 lanes, fights, crowds shrinking unit by unit.
 // Groups that fall are topped up between frames (not timed), so every measured
 // frame has 60 groups on the board. Goal: at most 1 ms on one core.
+#include "BenchSupport.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
@@ -11,10 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <memory>
-#include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -23,32 +21,19 @@ constexpr int kGroups = 60;
 
 struct BattleBench
 {
-    std::filesystem::path dir;
+    bench_support::TempDataDir dir{"lexiclaw-bench-battle"};
     std::unique_ptr<engine::Engine> engine;
     lexiclaw::BattleDemo demo;
 
     BattleBench()
     {
-        dir = std::filesystem::temp_directory_path() / ("lexiclaw-bench-battle-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        engine::EngineConfig cfg;
-        cfg.dataDir = dir;
-        cfg.seed = 7;
-        cfg.randomSeed = false;
-        cfg.logToFile = false;
-        cfg.jobThreads = 1;
-        engine = std::make_unique<engine::Engine>(cfg);
+        engine = bench_support::MakeBenchEngine(dir, 7);
         demo = lexiclaw::BuildBattleDemo(engine->scenes().ActiveScene(), {"C", "A", "T", "S", "D", "O", "G", "E", "R"});
         demo.stage.board->settings.troopSpeed = 1.f;
         demo.SpawnMeetingGroups(kGroups, 15);
         for (int i = 0; i < 5; ++i) engine->Step(kFrame);
     }
-    ~BattleBench()
-    {
-        engine.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
+    ~BattleBench() { engine.reset(); }
     /// Puts fresh meeting groups on the board until there are 60 live ones again.
     void TopUp()
     {

@@ -2,6 +2,7 @@
 // into a 10 x 4 grid first-fit until it is full, then emptying it again. A pickup
 // happens at most a few times a minute, so this only guards against a placement
 // that grows out of hand (goal: well under 1 ms for the whole fill).
+#include "BenchSupport.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -10,23 +11,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <memory>
-#include <string>
-#include <unistd.h>
 #include <vector>
 
 static void BM_ItemsGridFillAndEmpty(benchmark::State& state)
 {
-    const auto dir = std::filesystem::temp_directory_path() / ("lexiclaw-bench-items-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    engine::EngineConfig cfg;
-    cfg.dataDir = dir;
-    cfg.seed = 7;
-    cfg.randomSeed = false;
-    cfg.logToFile = false;
-    cfg.jobThreads = 1;
-    auto engine = std::make_unique<engine::Engine>(cfg);
+    bench_support::TempDataDir dir("lexiclaw-bench-items");
+    auto engine = bench_support::MakeBenchEngine(dir, 7);
     engine::Scene& scene = engine->scenes().ActiveScene();
     auto* model = scene.CreateObject("Inventory Model")->AddComponent<Tessel::TslModel>(10, 4);
     model->ModifyTransforms = false;
@@ -47,6 +37,5 @@ static void BM_ItemsGridFillAndEmpty(benchmark::State& state)
         benchmark::DoNotOptimize(stored);
     }
     engine.reset();
-    std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_ItemsGridFillAndEmpty);

@@ -2,6 +2,7 @@
 // (every panel of the game screen, the word list and action log filled, a 9-tile
 // wheel), 30 troop groups fighting over the lanes, the refresh indicator and a
 // message up. The frame is the engine step plus the render. Goal: <= 12 ms on one core.
+#include "BenchSupport.h"
 #include "engine/audio/SoundManager.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
@@ -19,9 +20,7 @@
 #include "game/word/GameController.h"
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -32,20 +31,14 @@ using namespace lexiclaw;
 
 struct Bench
 {
-    std::filesystem::path dir;
+    bench_support::TempDataDir dir{"lexiclaw-bench-match"};
     std::unique_ptr<Engine> engine;
     std::shared_ptr<Renderer> renderer;
     int groups = 0;
 
     Bench()
     {
-        dir = std::filesystem::temp_directory_path() / ("lexiclaw-bench-match-" + std::to_string(::getpid()));
-        EngineConfig cfg;
-        cfg.dataDir = dir;
-        cfg.randomSeed = false;
-        cfg.logToFile = false;
-        cfg.jobThreads = 1;
-        engine = std::make_unique<Engine>(cfg);
+        engine = bench_support::MakeBenchEngine(dir);
         renderer = Renderer::CreateOffscreen(1080, 1920);
         engine->SetService(renderer);
         renderer->Attach(*engine);
@@ -63,12 +56,7 @@ struct Bench
         Busy();
         for (int i = 0; i < 3; ++i) engine->Step(1.f / 60.f);
     }
-    ~Bench()
-    {
-        engine.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
+    ~Bench() { engine.reset(); }
 
     void Busy()
     {

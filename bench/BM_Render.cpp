@@ -3,6 +3,7 @@
 //     between frames) and one particle system of 200 particles. Goal <= 8 ms.
 //   BM_TextRelayout: change one 20-character label's text and draw it. Goal <= 0.2 ms.
 // Both report the process's peak resident memory (goal < 150 MB) as "peak_rss_MB".
+#include "BenchSupport.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -15,7 +16,6 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,20 +51,14 @@ public:
 // One engine with an offscreen renderer and the benchmark scene, shared by both benchmarks.
 struct Bench
 {
-    std::filesystem::path dir;
+    bench_support::TempDataDir dir{"lexiclaw-bench"};
     std::unique_ptr<Engine> engine;
     std::shared_ptr<Renderer> renderer;
     Labels* labels = nullptr;
 
     Bench()
     {
-        dir = std::filesystem::temp_directory_path() / ("lexiclaw-bench-" + std::to_string(::getpid()));
-        EngineConfig cfg;
-        cfg.dataDir = dir;
-        cfg.randomSeed = false;
-        cfg.logToFile = false;
-        cfg.jobThreads = 1;
-        engine = std::make_unique<Engine>(cfg);
+        engine = bench_support::MakeBenchEngine(dir);
         renderer = Renderer::CreateOffscreen(1080, 1920);
         engine->SetService(renderer);
         renderer->Attach(*engine);
@@ -72,12 +66,7 @@ struct Bench
         engine->scenes().LoadScene("bench");
         for (int i = 0; i < 3; ++i) engine->Step(1.f / 60.f);
     }
-    ~Bench()
-    {
-        engine.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
+    ~Bench() { engine.reset(); }
 
     void Build(Scene& s)
     {

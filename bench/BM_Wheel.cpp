@@ -1,5 +1,6 @@
 // BM_WheelDrag: one drag event over a 9-tile wheel with 5 tiles selected. Goal: at
 // most 20 microseconds, so the line never trails the finger.
+#include "BenchSupport.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -10,26 +11,19 @@
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <memory>
 
 namespace {
 
 struct WheelBench
 {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "lexiclaw-bench-wheel";
+    bench_support::TempDataDir dir{"lexiclaw-bench-wheel", false};
     std::unique_ptr<engine::Engine> engine;
     lexiclaw::LetterWheel* wheel = nullptr;
 
     WheelBench()
     {
-        engine::EngineConfig cfg;
-        cfg.dataDir = dir;
-        cfg.randomSeed = false;
-        cfg.seed = 9;
-        cfg.logToFile = false;
-        cfg.jobThreads = 1;
-        engine = std::make_unique<engine::Engine>(cfg);
+        engine = bench_support::MakeBenchEngine(dir, 9);
         engine::Scene& scene = engine->scenes().ActiveScene();
         engine::GameObject* canvas = scene.CreateObject("canvas");
         canvas->AddComponent<engine::ui::Canvas>();
@@ -42,12 +36,7 @@ struct WheelBench
         wheel->PointerDownAtLocal(wheel->letterUIs[0]->localPosition());
         for (size_t i : {3u, 5u, 1u, 7u}) wheel->DragAtLocal(wheel->letterUIs[i]->localPosition());
     }
-    ~WheelBench()
-    {
-        engine.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
+    ~WheelBench() { engine.reset(); }
 };
 
 void BM_WheelDrag(benchmark::State& state)
