@@ -22,7 +22,29 @@ namespace {
 thread_local Engine* t_current = nullptr;
 // Engines alive on this thread, oldest first: an engine that goes restores one that
 // is still alive, never a dangling one (engines need not die in reverse order).
-thread_local std::vector<Engine*> t_live;
+// A plain array, so it is still there for an engine that dies during static
+// destruction, after the thread's own objects are gone.
+constexpr int kMaxLiveEngines = 64;
+thread_local Engine* t_live[kMaxLiveEngines];
+thread_local int t_liveCount = 0;
+
+void AddLive(Engine* e)
+{
+    if (t_liveCount < kMaxLiveEngines) t_live[t_liveCount++] = e;
+}
+void RemoveLive(Engine* e)
+{
+    int w = 0;
+    for (int r = 0; r < t_liveCount; ++r)
+        if (t_live[r] != e) t_live[w++] = t_live[r];
+    t_liveCount = w;
+}
+bool IsLive(const Engine* e)
+{
+    for (int i = 0; i < t_liveCount; ++i)
+        if (t_live[i] == e) return true;
+    return false;
+}
 // A slow frame runs at most this many fixed steps and lets the rest go, so one
 // hitch cannot snowball into ever longer frames.
 constexpr int kMaxFixedStepsPerFrame = 8;
@@ -32,7 +54,7 @@ Engine::Engine(EngineConfig config) : m_config(std::move(config))
 {
     m_previous = t_current;
     t_current = this;
-    t_live.push_back(this);
+    AddLive(this);
     m_dataDir = ResolveDataDirectory(m_config.dataDir);
     if (m_config.logToFile) Log::AttachFile(m_dataDir);
     uint64_t seed = m_config.seed;
@@ -61,9 +83,8 @@ Engine::~Engine()
     m_scenes.reset();
     // Services go last and in reverse order of arrival.
     for (auto it = m_serviceOrder.rbegin(); it != m_serviceOrder.rend(); ++it) m_services.erase(*it);
-    std::erase(t_live, this);
-    bool previousAlive = std::find(t_live.begin(), t_live.end(), m_previous) != t_live.end();
-    t_current = previousAlive ? m_previous : (t_live.empty() ? nullptr : t_live.back());
+    RemoveLive(this);
+    t_current = IsLive(m_previous) ? m_previous : (t_liveCount == 0 ? nullptr : t_live[t_liveCount - 1]);
 }
 
 Engine* Engine::Current() { return t_current; }
