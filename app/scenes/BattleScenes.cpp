@@ -2,6 +2,7 @@
 //   "battle"        groups of several sizes fighting in several lanes, a betrayed
 //                   group walking home, a burning house with its damage number and a
 //                   lane-clearing unit on its way
+#include "app/scenes/FrameScript.h"
 #include "app/AppScenes.h"
 
 #include "engine/core/GameObject.h"
@@ -20,22 +21,7 @@ namespace {
 
 using namespace lexiclaw;
 
-/// Runs a short script of battle events at given frames.
-class BattleScript : public engine::Component
-{
-public:
-    std::vector<std::pair<uint64_t, std::function<void()>>> steps;
-
-    void Update() override
-    {
-        ++m_frame;
-        for (auto& [frame, fn] : steps)
-            if (frame == m_frame && fn) fn();
-    }
-
-private:
-    uint64_t m_frame = 0;
-};
+using BattleScript = app::FrameScript;
 
 void BuildBattle(engine::Scene& scene)
 {

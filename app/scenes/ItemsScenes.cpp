@@ -5,6 +5,7 @@
 //                   with the lane marker following it
 //   "items-target"  a crowd highlighted as the target of a dragged troop item, and
 //                   the frozen-opponent marker on the opponent's house
+#include "app/scenes/FrameScript.h"
 #include "app/AppScenes.h"
 
 #include "engine/core/GameObject.h"
@@ -32,21 +33,7 @@ namespace {
 using namespace lexiclaw;
 using engine::net::Value;
 
-/// Runs a few steps at given frames.
-class ItemsScript : public engine::Component
-{
-public:
-    std::vector<std::pair<uint64_t, std::function<void()>>> steps;
-    void Update() override
-    {
-        ++m_frame;
-        for (auto& [frame, fn] : steps)
-            if (frame == m_frame && fn) fn();
-    }
-
-private:
-    uint64_t m_frame = 0;
-};
+using ItemsScript = app::FrameScript;
 
 struct ItemsStage
 {

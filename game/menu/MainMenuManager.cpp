@@ -193,23 +193,13 @@ void MainMenuManager::OnFoundMMGame()
     if (mainMenuNetwork) mainMenuNetwork->StartGame(false);
 }
 
-void MainMenuManager::OnClick_StartSPGame()
-{
-    if (PlayerNetwork* pn = PlayerNetwork::Instance()) pn->bPlayingAgainstBot = false;
-    Network* net = Network::Current();
-    if (net && net->IsConnected() && !net->offlineMode()) net->Disconnect();
-    if (net)
-        if (const PlayerLocalData* p = PlayerLocalData::Instance()) net->SetNickname(p->LocalName());
-    if (mainMenuNetwork)
-    {
-        mainMenuNetwork->mm_mmBotMode = false;
-        mainMenuNetwork->StartGame(true);
-    }
-}
+void MainMenuManager::OnClick_StartSPGame() { StartOfflineGame(false); }
 
-void MainMenuManager::OnClick_StartOfflineBotGame()
+void MainMenuManager::OnClick_StartOfflineBotGame() { StartOfflineGame(true); }
+
+void MainMenuManager::StartOfflineGame(bool againstBot)
 {
-    if (PlayerNetwork* pn = PlayerNetwork::Instance()) pn->bPlayingAgainstBot = true;
+    if (PlayerNetwork* pn = PlayerNetwork::Instance()) pn->bPlayingAgainstBot = againstBot;
     Network* net = Network::Current();
     if (net && net->IsConnected() && !net->offlineMode()) net->Disconnect();
     if (net)

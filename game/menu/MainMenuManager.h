@@ -134,6 +134,8 @@ public:
     bool isMotdShown() const;
 
 private:
+    /// Story (against the level's opponent) or arcade (against the computer), offline.
+    void StartOfflineGame(bool againstBot);
     void BuildCustomizationLists();
     void ShowMOTD();
     engine::Routine WaitAndShowMOTD();
