@@ -64,7 +64,7 @@ void MainMenuManager::Awake()
 void MainMenuManager::Start()
 {
     // 1. No message of the day before its rules say so.
-    SetShown(components.motdPanel, false);
+    if (components.motdPanel) components.motdPanel->gameObject().SetActive(false);
 
     // 2. Consent.
     SetShown(components.consentPanel, ::QV::QVAnalyticsConsent::RunStartCheck());
@@ -118,7 +118,10 @@ void MainMenuManager::GoToMatchScene()
     engine::Engine* e = engine::Engine::Current();
     if (!e) return;
     RegisterMatchScene(*e);
-    if (auto* t = gameObject().scene().FindObjectOfType<TransitionerPageTurn>(); t && t->CanTransition())
+    // The transitioner lives in the persistent scene once the run has one. While it
+    // runs, a second start (a double tap) is dropped by it rather than loading the
+    // match under a half-turned page.
+    if (auto* t = engine::Singleton<TransitionerPageTurn>::Instance())
         t->TransitionToScene(MatchKeys::GameScene, false);
     else
         e->scenes().LoadScene(MatchKeys::GameScene);
@@ -267,7 +270,7 @@ void MainMenuManager::OnClick_CancelRequestToDeleteUserProfile()
 
 bool MainMenuManager::isMotdShown() const
 {
-    return components.motdPanel && components.motdPanel->activeSelf();
+    return components.motdPanel && components.motdPanel->gameObject().activeSelf();
 }
 
 void MainMenuManager::OnClick_ShownMOTD()
@@ -277,10 +280,10 @@ void MainMenuManager::OnClick_ShownMOTD()
         p->SetMOTD_Version(currMOTD->ver);
         if (SaveStore* store = SaveStore::Instance()) store->SaveAll(false);
     }
-    SetShown(components.motdPanel, false);
+    if (components.motdPanel) components.motdPanel->gameObject().SetActive(false);
 }
 
-void MainMenuManager::PushMOTDInfo(const MotdMessage& message)
+void MainMenuManager::PushMOTDInfo(const MOTDJsonObject& message)
 {
     waitingMOTD = message;
     if (m_motdRoutine) StopRoutine(m_motdRoutine);
@@ -312,9 +315,7 @@ void MainMenuManager::ShowMOTD()
 {
     const PlayerLocalData* p = PlayerLocalData::Instance();
     if (!currMOTD || !p || p->MOTD_Version() < 0 || p->MOTD_Version() >= currMOTD->ver) return;
-    if (components.motdTitle) components.motdTitle->SetText(currMOTD->title);
-    if (components.motdText) components.motdText->SetText(currMOTD->text);
-    SetShown(components.motdPanel, true);
+    if (MOTDPanel* panel = components.motdPanel.Get()) panel->Show(*currMOTD);
 }
 
 // ---- rooms -----------------------------------------------------------------------

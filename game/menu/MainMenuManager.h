@@ -11,6 +11,7 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/TextField.h"
+#include "game/menu/MOTDPanel.h"
 #include "game/profile/CustomizationData.h"
 
 #include <functional>
@@ -25,14 +26,6 @@ class InputSanitizer;
 class ProfileCustomizationTab;
 class ProgressionWidget;
 class AvatarButton;
-
-/// A message of the day from the remote settings.
-struct MotdMessage
-{
-    int ver = 0;
-    std::string title;
-    std::string text;
-};
 
 struct MainMenuComponents
 {
@@ -59,9 +52,7 @@ struct MainMenuComponents
     engine::Ref<engine::ui::Slider> soundEffectSlider;
     engine::Ref<engine::ui::Slider> vibrateSlider;
     engine::Ref<engine::GameObject> consentPanel;
-    engine::Ref<engine::GameObject> motdPanel;
-    engine::Ref<engine::ui::Text> motdTitle;
-    engine::Ref<engine::ui::Text> motdText;
+    engine::Ref<MOTDPanel> motdPanel;
     engine::Ref<engine::GameObject> deletePanel;
 };
 
@@ -73,8 +64,8 @@ public:
 
     MainMenuComponents components;
     engine::Ref<MainMenuNetwork> mainMenuNetwork;
-    std::optional<MotdMessage> currMOTD;
-    std::optional<MotdMessage> waitingMOTD;
+    std::optional<MOTDJsonObject> currMOTD;
+    std::optional<MOTDJsonObject> waitingMOTD;
     /// Developer actions (debug buttons) are built only with this flag on.
     bool developerMode = false;
 
@@ -103,7 +94,7 @@ public:
     void OnClick_RequestToDeleteUserProfile();
     void OnClick_CancelRequestToDeleteUserProfile();
     void OnClick_ShownMOTD();
-    void PushMOTDInfo(const MotdMessage& message);
+    void PushMOTDInfo(const MOTDJsonObject& message);
 
     void OnJoinedToRoom(const std::vector<const engine::net::PlayerInfo*>& players);
     void GetPlayerList(const std::vector<const engine::net::PlayerInfo*>& players);
@@ -132,12 +123,14 @@ public:
     /// Shows a screen of the menu's screen manager (logged when there is none).
     void ShowScreen(const std::string& id);
     bool isMotdShown() const;
+    /// Shows `currMOTD` when the profile has not dismissed its version yet (and
+    /// messages are not switched off); also run when the home screen is shown.
+    void ShowMOTD();
 
 private:
     /// Story (against the level's opponent) or arcade (against the computer), offline.
     void StartOfflineGame(bool againstBot);
     void BuildCustomizationLists();
-    void ShowMOTD();
     engine::Routine WaitAndShowMOTD();
     engine::RoutineId m_motdRoutine = 0;
     bool m_listsBuilt = false;

@@ -12,7 +12,11 @@
 #include "engine/ui/UiTweens.h"
 #include "game/analytics/QVAnalytics.h"
 #include "game/menu/MainMenuManager.h"
+#include "game/menu/LoadingScreen.h"
+#include "game/menu/MOTDPanel.h"
 #include "game/menu/MainMenuNetwork.h"
+#include "game/menu/QVRemoteConfig.h"
+#include "game/menu/TransitionerPageTurn.h"
 #include "game/menu/UIController.h"
 #include "game/profile/DataManager.h"
 #include "game/profile/PlayerLocalData.h"
@@ -20,6 +24,7 @@
 #include "game/profile/ProfileWidgets.h"
 #include "game/profile/SaveStore.h"
 #include "game/ui/DialogPanel.h"
+#include "game/ui/UITextHyperlink.h"
 #include "game/word/InputSanitizer.h"
 #include "game/word/LevelData.h"
 #include "game/word/LevelDataController.h"
@@ -212,6 +217,8 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
     Engine* engine = Engine::Current();
     const bool developer = options.developer || (engine && engine->prefs().GetInt("DeveloperMode", 0) == 1);
 
+    // Before the catalogue, which looks for the remote values when it is made.
+    if (Engine* e = Engine::Current()) WebRemoteSettings::Of(*e);
     scene.CreateObject("LevelDataController")->AddComponent<LevelDataController>();
 
     // The controllers share one object, as the lobby expects to find the menu there.
@@ -222,6 +229,7 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
     menu->mainMenuNetwork = network;
     menu->developerMode = developer;
     UIController* ui = controllers->AddComponent<UIController>();
+    controllers->AddComponent<QVRemoteConfig>();
     ui->mainMenuManager = menu;
     MainMenuComponents& mc = menu->components;
 
@@ -546,12 +554,15 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
     {
         GameObject* motd = overlay("MotdPanel");
         GameObject* card = Card(motd->transform(), "Card", {920.f, 900.f}, {0.f, 0.f});
-        mc.motdTitle = Label(card->transform(), "Title", "", 64.f, S().ink, {0.f, 330.f}, {840.f, 140.f});
-        mc.motdText = Label(card->transform(), "Text", "", 44.f, S().ink, {0.f, 40.f}, {820.f, 420.f});
+        auto* panel = motd->AddComponent<MOTDPanel>();
+        panel->titleText = Label(card->transform(), "Title", "", 64.f, S().ink, {0.f, 330.f}, {840.f, 140.f});
+        Text* body = Label(card->transform(), "Text", "", 44.f, S().ink, {0.f, 40.f}, {820.f, 420.f});
+        panel->contentText = body;
+        body->gameObject().AddComponent<UITextHyperlink>();
         Btn(card->transform(), "OK", "OK", ButtonKind::Primary, {0.f, -330.f}, [m] { if (m) m->OnClick_ShownMOTD(); },
             {420.f, 150.f});
         motd->SetActive(false);
-        mc.motdPanel = motd;
+        mc.motdPanel = panel;
     }
     {
         GameObject* del = overlay("DeletePanel");
@@ -573,6 +584,12 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
         mc.deletePanel = del;
     }
     CreateDialogPanel(*top);
+    // Made once per run and kept across scenes; a menu loaded again finds them.
+    if (options.transitions)
+    {
+        if (!Singleton<LoadingScreen>::Instance()) CreateLoadingScreen(scene);
+        if (!Singleton<TransitionerPageTurn>::Instance()) CreateTransitioner(scene);
+    }
     if (options.splash)
     {
         GameObject* splash = CreateElement(troot, "Splash");

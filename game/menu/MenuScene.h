@@ -28,6 +28,9 @@ struct MenuSceneOptions
     bool useSaveStore = true;
     /// Play the title splash when the run has not shown it yet.
     bool splash = true;
+    /// Make the page-turn transitioner and the loading overlay when the run has
+    /// none yet; every change to the match goes behind them.
+    bool transitions = true;
 };
 
 struct MenuSceneParts

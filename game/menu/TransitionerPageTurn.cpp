@@ -8,6 +8,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/ui/UiFactory.h"
+#include "game/match/GameNetworkManager.h"
 #include "game/menu/LoadingScreen.h"
 
 #include <cmath>
@@ -241,6 +242,16 @@ void TransitionerPageTurn::OnSceneLoaded()
     if (Cache().Get() != this) return;
     _transitionInTriggered = false;
     StartRoutine(PageIn());
+    // The match leaves (to the menu, or into a restart) behind the page as well. It
+    // asks once and never again, so a request made while this page is still turning
+    // in waits for it instead of being dropped and leaving the player stuck.
+    if (GameNetworkManager* nm = GameNetworkManager::Instance(); nm && !nm->transitionToScene)
+        nm->transitionToScene = [](const std::string& scene) {
+            if (auto* t = Singleton<TransitionerPageTurn>::Instance())
+                t->TransitionToScene(scene, true);
+            else if (Engine* e = Engine::Current())
+                e->scenes().LoadScene(scene);
+        };
 }
 
 // --- building -------------------------------------------------------------------------

@@ -312,6 +312,9 @@ void UIController::OnScreenShown(const std::string& id)
     {
         if (ArtExists(mainBackgroundSprite)) SetBackground(mainBackgroundSprite);
         else if (backgroundImage) backgroundImage->color = engine::Color::FromHex("#4A2E23");
+        // Back on the main screen, a message not yet dismissed comes up again.
+        if (id == "home")
+            if (MainMenuManager* m = Menu(*this)) m->ShowMOTD();
     }
     else if (id != "story" && backgroundImage && !backgroundCopy)
         backgroundImage->color = engine::Color::FromHex("#4A2E23");

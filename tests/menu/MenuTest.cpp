@@ -1,6 +1,8 @@
 // The menu controller, the level list and the lobby on one device.
 #include "MenuFixture.h"
 
+#include "game/menu/LoadingScreen.h"
+#include "game/menu/TransitionerPageTurn.h"
 #include "game/profile/PlayerLocalData.h"
 #include "game/profile/SaveStore.h"
 #include "game/ui/DialogPanel.h"
@@ -84,26 +86,26 @@ TEST_F(Menu, MessageOfTheDayRules)
     MenuDevice d;
     PlayerLocalData* p = PlayerLocalData::Instance();
     p->SetMOTD_Version(3);
-    d.menu()->PushMOTDInfo({3, "Same", "seen already"});
+    d.menu()->PushMOTDInfo({3, "Same", "seen already", "", ""});
     d.world.StepSeconds(2.f);
     EXPECT_FALSE(d.menu()->isMotdShown());
 
     // Waits while the consent question is open on the home screen.
     ASSERT_TRUE(d.menu()->components.consentPanel->activeSelf());
-    d.menu()->PushMOTDInfo({4, "New", "fresh fish"});
+    d.menu()->PushMOTDInfo({4, "New", "fresh fish", "", ""});
     d.world.StepSeconds(2.f);
     EXPECT_FALSE(d.menu()->isMotdShown());
     d.menu()->OnClick_DenyConsent();
     d.world.StepSeconds(1.f);
     ASSERT_TRUE(d.menu()->isMotdShown());
-    EXPECT_EQ(d.menu()->components.motdText->text(), "fresh fish");
+    EXPECT_EQ(d.menu()->components.motdPanel->contentText->text(), "fresh fish");
     d.menu()->OnClick_ShownMOTD();
     EXPECT_EQ(p->MOTD_Version(), 4);
     EXPECT_FALSE(d.menu()->isMotdShown());
 
     // A negative version switches messages off.
     p->SetMOTD_Version(-1);
-    d.menu()->PushMOTDInfo({9, "Never", "never"});
+    d.menu()->PushMOTDInfo({9, "Never", "never", "", ""});
     d.world.StepSeconds(2.f);
     EXPECT_FALSE(d.menu()->isMotdShown());
 }
@@ -152,16 +154,57 @@ TEST_F(Menu, TappingASecondLevelWhileTheFirstStartsDoesNothing)
     EXPECT_FALSE(ui->storyBackButton->interactable);
     items[0]->button->Press();
     EXPECT_EQ(c->selectedLevelIndex, 1);
-    ASSERT_TRUE(d.world.StepUntil([&] { return d.sceneName() == "GameScene2"; }, 120));
+    ASSERT_TRUE(d.world.StepUntil([&] { return d.sceneName() == "GameScene2"; }, 400));
     EXPECT_FALSE(PlayerNetwork::Instance()->bPlayingAgainstBot);
     EXPECT_EQ(MatchLaunch::Of(d.world.engine()).selectedLevelIndex, 1);
+}
+
+TEST_F(Menu, StartingALevelTurnsThePageLoadsBehindItAndTurnsItBack)
+{
+    MenuDevice d;
+    auto* t = engine::Singleton<TransitionerPageTurn>::Instance();
+    auto* overlay = engine::Singleton<LoadingScreen>::Instance();
+    ASSERT_NE(t, nullptr) << "the menu brings the page turn";
+    ASSERT_NE(overlay, nullptr);
+    int completed = 0;
+    t->OnTransitionComplete.Add([&] { ++completed; });
+
+    PlayerLocalData::Instance()->SetLastCompletedLevelNumber(2);
+    UIController* ui = d.parts.ui;
+    ui->OnCategorySelected(LevelDataController::Instance()->packInfos.front(), 0);
+    const std::string menuScene = d.sceneName();
+    ui->LevelItems()[2]->button->Press();
+    // The offline room opens first, a frame or two later.
+    ASSERT_TRUE(d.world.StepUntil([&] { return !t->CanTransition(); }, 10));
+    d.world.Step(2);
+    EXPECT_EQ(t->animator->pose(), PageTurnAnimator::Pose::TurningOver);
+    // The menu stays while the page turns over it.
+    d.world.StepSeconds(1.5f);
+    EXPECT_EQ(d.sceneName(), menuScene);
+
+    bool sawProgress = false;
+    ASSERT_TRUE(d.world.StepUntil([&] {
+        sawProgress = sawProgress || (overlay->isLoading && d.sceneName() == menuScene);
+        return d.sceneName() == "GameScene2";
+    }, 400));
+    EXPECT_TRUE(sawProgress) << "the loading overlay follows the load";
+    EXPECT_EQ(t->animator->pose(), PageTurnAnimator::Pose::Covering);
+    EXPECT_EQ(completed, 0);
+
+    ASSERT_TRUE(d.world.StepUntil([&] { return t->CanTransition(); }, 400));
+    EXPECT_EQ(completed, 1);
+    EXPECT_EQ(d.sceneName(), "GameScene2");
+    EXPECT_EQ(engine::Singleton<TransitionerPageTurn>::Instance(), t) << "one page for the whole run";
+    EXPECT_FALSE(overlay->isLoading);
+    ASSERT_TRUE(d.world.StepUntil([&] { return t->animator->pose() == PageTurnAnimator::Pose::Away; }, 120));
+    EXPECT_EQ(MatchLaunch::Of(d.world.engine()).selectedLevelIndex, 2);
 }
 
 TEST_F(Menu, ArcadeStartsAnOfflineBotMatch)
 {
     MenuDevice d;
     d.menu()->OnClick_StartOfflineBotGame();
-    ASSERT_TRUE(d.world.StepUntil([&] { return d.sceneName() == "GameScene2" && d.net->inRoom(); }, 120));
+    ASSERT_TRUE(d.world.StepUntil([&] { return d.sceneName() == "GameScene2" && d.net->inRoom(); }, 400));
     EXPECT_TRUE(d.net->offlineMode());
     ASSERT_NE(d.net->room(), nullptr);
     EXPECT_EQ(d.net->room()->name, "local");
@@ -177,7 +220,7 @@ TEST_F(Menu, SearchWithNoRelayEndsInTheFallbackAfterItsWindow)
     d.world.StepSeconds(29.5f);
     EXPECT_NE(d.sceneName(), "GameScene2");
     EXPECT_EQ(d.screen(), "searching");
-    ASSERT_TRUE(d.world.StepUntil([&] { return d.sceneName() == "GameScene2"; }, 200));
+    ASSERT_TRUE(d.world.StepUntil([&] { return d.sceneName() == "GameScene2"; }, 400));
     EXPECT_TRUE(d.net->offlineMode());
     EXPECT_TRUE(PlayerNetwork::Instance()->bPlayingMMBot);
     EXPECT_TRUE(PlayerNetwork::Instance()->bPlayingAgainstBot);
