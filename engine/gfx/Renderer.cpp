@@ -339,7 +339,10 @@ void Renderer::DrawRect(const Rect& rect, const RectStyle& style)
                 idx.push_back(i);
                 idx.push_back(i + 1 < int(v.size()) ? i + 1 : 1);
             }
-            SDL_RenderGeometry(im.sdl, nullptr, v.data(), int(v.size()), idx.data(), int(idx.size()));
+            if (im.direct())
+                im.FillTriangles(v, idx);
+            else
+                SDL_RenderGeometry(im.sdl, nullptr, v.data(), int(v.size()), idx.data(), int(idx.size()));
         }
         ++m_stats.drawCalls;
     }
@@ -372,7 +375,10 @@ void Renderer::DrawRect(const Rect& rect, const RectStyle& style)
             int a0 = 2 * i, b0 = 2 * i + 1, a1 = 2 * j, b1 = 2 * j + 1;
             idx.insert(idx.end(), {a0, a1, b0, b0, a1, b1});
         }
-        SDL_RenderGeometry(im.sdl, nullptr, v.data(), int(v.size()), idx.data(), int(idx.size()));
+        if (im.direct())
+            im.FillTriangles(v, idx);
+        else
+            SDL_RenderGeometry(im.sdl, nullptr, v.data(), int(v.size()), idx.data(), int(idx.size()));
         ++m_stats.drawCalls;
     }
 }
@@ -403,7 +409,10 @@ void Renderer::DrawLine(std::span<const Vec2> points, float width, Color color, 
     }
     if (!v.empty())
     {
-        SDL_RenderGeometry(im.sdl, nullptr, v.data(), int(v.size()), idx.data(), int(idx.size()));
+        if (im.direct())
+            im.FillTriangles(v, idx);
+        else
+            SDL_RenderGeometry(im.sdl, nullptr, v.data(), int(v.size()), idx.data(), int(idx.size()));
         ++m_stats.drawCalls;
     }
     // Round joints and caps, so bends have no notches. Translucent lines skip them,

@@ -144,3 +144,186 @@ SDL_Surface* Renderer::Impl::Premultiplied(Raster& r, SDL_Color tint)
 }
 
 } // namespace engine
+
+namespace engine {
+
+namespace {
+
+struct PixelPoint
+{
+    int x = 0, y = 0;
+};
+
+// The first and one-past-last pixel of row `y` whose centres lie inside the triangle:
+// centres on a left edge count, on a right edge do not, as with SDL's top-left rule
+// (vertices are whole pixels and centres half, so no centre lies on a flat edge).
+bool RowSpan(const PixelPoint (&t)[3], int y, int& from, int& to)
+{
+    double yc = double(y) + 0.5;
+    double lo = 0, hi = 0;
+    bool any = false;
+    for (int i = 0; i < 3; ++i)
+    {
+        PixelPoint a = t[i], b = t[(i + 1) % 3];
+        if (a.y == b.y || (yc < a.y) == (yc < b.y)) continue;
+        double x = double(a.x) + (yc - a.y) * double(b.x - a.x) / double(b.y - a.y);
+        lo = any ? std::min(lo, x) : x;
+        hi = any ? std::max(hi, x) : x;
+        any = true;
+    }
+    if (!any) return false;
+    from = int(std::ceil(lo - 0.5));
+    to = int(std::ceil(hi - 0.5));
+    return to > from;
+}
+
+// One colour over a run of pixels, with the arithmetic of SDL's per-pixel-alpha blit
+// (its triangles are drawn into a scratch image and blitted so): each channel is
+// (src * a >> 8) + (dst * (255 - a) >> 8), alpha included.
+void BlendSolidRow(Uint32* d, int n, Uint32 color)
+{
+    Uint32 alpha = color >> 24;
+    if (alpha == 0) return;
+    if (alpha == 255)
+    {
+        std::fill(d, d + n, color);
+        return;
+    }
+    Uint32 inv = 255 - alpha;
+    Uint32 srb = ((color & 0x00ff00ffu) * alpha >> 8) & 0x00ff00ffu;
+    // The alpha channel blends as if the source alpha were its colour.
+    Uint32 sag = ((0xffu * alpha >> 8) << 16) | (((color >> 8) & 0xffu) * alpha >> 8);
+    int i = 0;
+#if defined(__SSE2__)
+    // The same sums four pixels at a time: every product fits 16 bits.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i invv = _mm_set1_epi16(short(inv));
+    const Uint32 pre = srb | (sag << 8);
+    const __m128i prev = _mm_unpacklo_epi8(_mm_set1_epi32(int(pre)), zero);
+    for (; i + 4 <= n; i += 4)
+    {
+        __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), invv), 8);
+        __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), invv), 8);
+        __m128i out = _mm_packus_epi16(_mm_add_epi16(lo, prev), _mm_add_epi16(hi, prev));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), out);
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        Uint32 dv = d[i];
+        Uint32 rb = ((dv & 0x00ff00ffu) * inv >> 8) & 0x00ff00ffu;
+        Uint32 ag = (((dv >> 8) & 0x00ff00ffu) * inv >> 8) & 0x00ff00ffu;
+        d[i] = (srb + rb) | ((sag + ag) << 8);
+    }
+}
+
+// One colour over a run of pixels as SDL's software rectangle fill blends it:
+// dst * (255 - a) / 255 + src * a / 255, alpha included (so an opaque image stays so).
+void BlendRectRow(Uint32* d, int n, SDL_Color c)
+{
+    if (c.a == 0) return;
+    auto mul = [](Uint32 x, Uint32 y) { return x * y / 255; };
+    Uint32 inv = 255u - c.a;
+    Uint32 r = mul(c.r, c.a), g = mul(c.g, c.a), b = mul(c.b, c.a), a = c.a;
+    for (int i = 0; i < n; ++i)
+    {
+        Uint32 p = d[i];
+        Uint32 dr = mul(inv, (p >> 16) & 0xFF) + r, dg = mul(inv, (p >> 8) & 0xFF) + g;
+        Uint32 db = mul(inv, p & 0xFF) + b, da = mul(inv, p >> 24) + a;
+        d[i] = (da << 24) | (dr << 16) | (dg << 8) | db;
+    }
+}
+
+bool SameColour(SDL_Color a, SDL_Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+
+} // namespace
+
+void Renderer::Impl::FillTriangles(std::span<const SDL_Vertex> verts, std::span<const int> indices)
+{
+    if (!surface) return;
+    SDL_RenderFlush(sdl);
+    SDL_Rect area{0, 0, surface->w, surface->h};
+    if (clipped && !SDL_IntersectRect(&area, &clipPx, &area)) return;
+    auto rowOf = [&](int y) { return reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + y * surface->pitch); };
+    auto valid = [&](size_t k) {
+        for (size_t i = k; i < k + 3; ++i)
+            if (indices[i] < 0 || size_t(indices[i]) >= verts.size()) return false;
+        return true;
+    };
+    auto fillTriangle = [&](size_t k) {
+        PixelPoint t[3];
+        for (int i = 0; i < 3; ++i)
+        {
+            const SDL_FPoint& p = verts[size_t(indices[k + size_t(i)])].position;
+            // SDL's software renderer drops the fraction of a vertex before rasterising.
+            t[i] = {int(p.x), int(p.y)};
+        }
+        SDL_Color col = verts[size_t(indices[k])].color;
+        if (col.a == 0) return;
+        Uint32 c = Pack(col);
+        int y0 = std::max(std::min({t[0].y, t[1].y, t[2].y}), area.y);
+        int y1 = std::min(std::max({t[0].y, t[1].y, t[2].y}), area.y + area.h);
+        for (int y = y0; y < y1; ++y)
+        {
+            int x0 = 0, x1 = 0;
+            if (!RowSpan(t, y, x0, x1)) continue;
+            x0 = std::max(x0, area.x);
+            x1 = std::min(x1, area.x + area.w);
+            if (x1 > x0) BlendSolidRow(rowOf(y) + x0, x1 - x0, c);
+        }
+    };
+    // SDL draws two triangles that make an upright rectangle in one colour, split
+    // from its top-left to its bottom-right corner, as a rectangle fill (with its own
+    // rounding and blend), so such pairs are here too.
+    auto rectangle = [&](size_t prev, size_t cur, SDL_FRect& out) {
+        int shared[2], n = 0, lone[2] = {-1, -1};
+        for (size_t i = cur; i < cur + 3; ++i)
+        {
+            bool in = false;
+            for (size_t j = prev; j < prev + 3; ++j) in = in || indices[j] == indices[i];
+            if (in && n < 2)
+                shared[n++] = indices[i];
+            else if (!in)
+                lone[1] = indices[i];
+        }
+        if (n != 2) return false;
+        for (size_t j = prev; j < prev + 3; ++j)
+            if (indices[j] != shared[0] && indices[j] != shared[1]) lone[0] = indices[j];
+        if (lone[0] < 0 || lone[1] < 0) return false;
+        const SDL_Vertex &a = verts[size_t(shared[0])], &b = verts[size_t(shared[1])];
+        const SDL_Vertex &c = verts[size_t(lone[0])], &d = verts[size_t(lone[1])];
+        if (!SameColour(a.color, b.color) || !SameColour(a.color, c.color) || !SameColour(a.color, d.color)) return false;
+        SDL_FPoint pa = a.position, pb = b.position, pc = c.position, pd = d.position;
+        // Only when the shared edge runs from the top-left corner to the bottom-right.
+        if (pa.x == pb.x || pa.y == pb.y || (pa.x < pb.x) != (pa.y < pb.y)) return false;
+        bool corners = (pc.x == pa.x && pc.y == pb.y && pd.x == pb.x && pd.y == pa.y) ||
+                       (pc.x == pb.x && pc.y == pa.y && pd.x == pa.x && pd.y == pb.y);
+        if (!corners) return false;
+        out = {std::min(pa.x, pb.x), std::min(pa.y, pb.y), std::abs(pb.x - pa.x), std::abs(pb.y - pa.y)};
+        return true;
+    };
+    auto fillRect = [&](const SDL_FRect& f, SDL_Color col) {
+        SDL_Rect r{int(f.x), int(f.y), std::max(int(f.w), 1), std::max(int(f.h), 1)};
+        if (!SDL_IntersectRect(&r, &area, &r)) return;
+        for (int y = r.y; y < r.y + r.h; ++y) BlendRectRow(rowOf(y) + r.x, r.w, col);
+    };
+    constexpr size_t kNone = size_t(-1);
+    size_t held = kNone; // the last triangle, drawn once it is known not to pair up
+    for (size_t k = 0; k + 2 < indices.size(); k += 3)
+    {
+        if (!valid(k)) continue;
+        SDL_FRect rect{};
+        if (held != kNone && rectangle(held, k, rect))
+        {
+            fillRect(rect, verts[size_t(indices[k])].color);
+            held = kNone;
+            continue;
+        }
+        if (held != kNone) fillTriangle(held);
+        held = k;
+    }
+    if (held != kNone) fillTriangle(held);
+}
+
+} // namespace engine

@@ -11,6 +11,7 @@
 
 #include <list>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -110,6 +111,11 @@ struct Renderer::Impl
     /// Blends premultiplied `src` (its `from` part) onto the target with its top-left
     /// at (x, y), within the current clip. Direct mode only.
     void Blend(SDL_Surface* src, SDL_Rect from, int x, int y);
+    /// Solid-coloured triangles (target pixels; each takes its first vertex's colour)
+    /// blended onto the target within the current clip, choosing and blending pixels
+    /// exactly as SDL's software renderer does, without the scratch image SDL makes
+    /// for every triangle. Direct mode only.
+    void FillTriangles(std::span<const SDL_Vertex> verts, std::span<const int> indices);
 };
 
 namespace gfxdetail {

@@ -1,0 +1,167 @@
+// Offscreen, filled shapes (rounded panels, outlines, lines) are rasterised by the
+// renderer itself instead of SDL's software triangles, which made a scratch image
+// per triangle. The frame must not change by a single bit: these compare the two.
+#include "engine/gfx/Renderer.h"
+#include "engine/gfx/RendererImpl.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+constexpr int kW = 160, kH = 120;
+
+// A background with every alpha and colour mix, so blending faults show.
+void Paint(SDL_Surface* s)
+{
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x)
+        {
+            Uint32 a = (x * 7 + y * 3) % 256, r = (x * 13) % 256, g = (y * 11) % 256, b = (x * y) % 256;
+            if ((x + y) % 5 == 0) a = 255;
+            static_cast<Uint32*>(s->pixels)[y * (s->pitch / 4) + x] = (a << 24) | (r << 16) | (g << 8) | b;
+        }
+}
+
+struct Pair
+{
+    std::unique_ptr<Renderer> ours = Renderer::CreateOffscreen(kW, kH);
+    std::unique_ptr<Renderer> sdls = Renderer::CreateOffscreen(kW, kH);
+
+    Pair()
+    {
+        Paint(ours->impl().surface);
+        Paint(sdls->impl().surface);
+    }
+
+    void Clip(const SDL_Rect* px)
+    {
+        Renderer::Impl& a = ours->impl();
+        a.clipped = px != nullptr;
+        if (px) a.clipPx = *px;
+        SDL_RenderSetClipRect(sdls->impl().sdl, px);
+    }
+
+    void Draw(const std::vector<SDL_Vertex>& v, const std::vector<int>& idx)
+    {
+        ours->impl().FillTriangles(v, idx);
+        SDL_RenderGeometry(sdls->impl().sdl, nullptr, v.data(), int(v.size()), idx.data(), int(idx.size()));
+        SDL_RenderFlush(sdls->impl().sdl);
+    }
+
+    // Pixels that differ, with the first one for the failure message.
+    int Differences(std::string& first) const
+    {
+        SDL_Surface* a = ours->impl().surface;
+        SDL_Surface* b = sdls->impl().surface;
+        int n = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+            {
+                Uint32 p = static_cast<Uint32*>(a->pixels)[y * (a->pitch / 4) + x];
+                Uint32 q = static_cast<Uint32*>(b->pixels)[y * (b->pitch / 4) + x];
+                if (p != q && n++ == 0)
+                {
+                    char buf[96];
+                    std::snprintf(buf, sizeof buf, "(%d,%d) ours %08X, SDL %08X", x, y, p, q);
+                    first = buf;
+                }
+            }
+        return n;
+    }
+};
+
+SDL_Vertex V(float x, float y, SDL_Color c) { return {{x, y}, c, {0, 0}}; }
+
+} // namespace
+
+TEST(RendererShapes, TrianglesMatchSdlPixelForPixel)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<SDL_FPoint> pts;
+        std::vector<int> idx;
+    };
+    // Fans and strips as the renderer makes them, shared and diagonal edges that pass
+    // through pixel centres, slivers, a triangle off the image and a reversed one.
+    std::vector<Case> cases = {
+        {"fan with shared edges", {{80, 60}, {20, 10}, {140, 10}, {140, 110}, {20, 110}}, {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1}},
+        {"diagonals through centres", {{0, 0}, {60, 60}, {0, 60}, {60, 0}}, {0, 1, 2, 0, 3, 1}},
+        {"upright rectangle, fractional", {{10.6f, 20.3f}, {90.2f, 20.3f}, {90.2f, 70.9f}, {10.6f, 70.9f}}, {0, 1, 2, 0, 2, 3}},
+        {"rectangle drawn right to left", {{90.2f, 20.3f}, {10.6f, 20.3f}, {10.6f, 70.9f}, {90.2f, 70.9f}}, {0, 1, 2, 0, 2, 3}},
+        {"rectangle drawn bottom up", {{10.6f, 70.9f}, {90.2f, 70.9f}, {90.2f, 20.3f}, {10.6f, 20.3f}}, {0, 1, 2, 0, 2, 3}},
+        {"rectangle off the top left", {{-10.6f, -20.3f}, {90.2f, -20.3f}, {90.2f, 70.9f}, {-10.6f, 70.9f}}, {0, 1, 2, 0, 2, 3}},
+        {"rectangle off the bottom right", {{100.6f, 80.3f}, {190.2f, 80.3f}, {190.2f, 170.9f}, {100.6f, 170.9f}}, {0, 1, 2, 0, 2, 3}},
+        {"thin upright rectangle", {{10.6f, 20.3f}, {90.2f, 20.3f}, {90.2f, 20.8f}, {10.6f, 20.8f}}, {0, 1, 2, 0, 2, 3}},
+        {"quad that is no rectangle", {{10, 10}, {90, 12}, {90, 70}, {10, 70}}, {0, 1, 2, 0, 2, 3}},
+        {"line of segments", {{5, 5}, {80, 5}, {80, 15}, {5, 15}, {80, 5}, {150, 100}, {140, 108}, {72, 13}},
+         {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}},
+        {"fractional corners", {{10.7f, 5.2f}, {150.9f, 30.5f}, {40.4f, 117.8f}}, {0, 1, 2}},
+        {"reversed winding", {{40.4f, 117.8f}, {150.9f, 30.5f}, {10.7f, 5.2f}}, {0, 1, 2}},
+        {"sliver", {{5, 50}, {155, 51.5f}, {5, 52}}, {0, 1, 2}},
+        {"partly off the image", {{-30.5f, -20}, {200, 40}, {60, 300}}, {0, 1, 2}},
+        {"negative fractions", {{-0.7f, -0.4f}, {30, -0.2f}, {15, 25}}, {0, 1, 2}},
+    };
+    const SDL_Color colours[] = {{255, 0, 0, 255}, {30, 200, 90, 128}, {250, 250, 10, 3}, {12, 34, 56, 254}};
+    for (const Case& c : cases)
+        for (SDL_Color col : colours)
+        {
+            Pair pair;
+            std::vector<SDL_Vertex> v;
+            for (SDL_FPoint p : c.pts) v.push_back(V(p.x, p.y, col));
+            pair.Draw(v, c.idx);
+            std::string first;
+            EXPECT_EQ(pair.Differences(first), 0) << c.what << " alpha " << int(col.a) << ": " << first;
+        }
+}
+
+TEST(RendererShapes, RandomTrianglesUnderAClipMatchSdl)
+{
+    std::mt19937 rng(12345);
+    std::uniform_real_distribution<float> x(-20.f, kW + 20.f), y(-20.f, kH + 20.f);
+    std::uniform_int_distribution<int> byte(0, 255);
+    const SDL_Rect clip{17, 9, 101, 77};
+    for (const SDL_Rect* c : {static_cast<const SDL_Rect*>(nullptr), &clip})
+    {
+        Pair pair;
+        pair.Clip(c);
+        for (int t = 0; t < 200; ++t)
+        {
+            SDL_Color col{Uint8(byte(rng)), Uint8(byte(rng)), Uint8(byte(rng)), Uint8(byte(rng))};
+            float x0 = x(rng), y0 = y(rng), x1 = x(rng), y1 = y(rng);
+            if (t % 3 == 0) // an upright rectangle as two triangles
+                pair.Draw({V(x0, y0, col), V(x1, y0, col), V(x1, y1, col), V(x0, y1, col)}, {0, 1, 2, 0, 2, 3});
+            else
+                pair.Draw({V(x0, y0, col), V(x1, y1, col), V(x(rng), y(rng), col)}, {0, 1, 2});
+        }
+        std::string first;
+        EXPECT_EQ(pair.Differences(first), 0) << (c ? "clipped" : "unclipped") << ": " << first;
+    }
+}
+
+TEST(RendererShapes, RoundedPanelsAndLinesDrawLikeBefore)
+{
+    // The public calls end up in the renderer's own fill; a translucent outlined
+    // panel and a bent line still cover what they did, with nothing outside.
+    auto r = Renderer::CreateOffscreen(1080, 1920);
+    ASSERT_TRUE(r);
+    r->background = Color::Black();
+    r->BeginFrame();
+    r->DrawRect({-300, -200, 600, 400}, RectStyle{Color{1, 1, 1, 0.5f}, 40.f, 10.f, Color{1, 0, 0, 1}});
+    const Vec2 line[] = {{-400, 600}, {0, 700}, {400, 600}};
+    r->DrawLine(line, 20.f, Color{0, 0, 1, 1});
+    r->EndFrame();
+    auto near = [](Color c, float red, float green, float blue) {
+        return std::abs(c.r - red) < 0.02f && std::abs(c.g - green) < 0.02f && std::abs(c.b - blue) < 0.02f;
+    };
+    EXPECT_TRUE(near(r->ReadPixel({0, 0}), 0.5f, 0.5f, 0.5f));
+    EXPECT_TRUE(near(r->ReadPixel({-295, 0}), 1, 0, 0)) << "outline on the left edge";
+    EXPECT_TRUE(near(r->ReadPixel({-298, -198}), 0, 0, 0)) << "rounded corner left clear";
+    EXPECT_TRUE(near(r->ReadPixel({0, 698}), 0, 0, 1)) << "line";
+    EXPECT_TRUE(near(r->ReadPixel({0, 800}), 0, 0, 0));
+}
