@@ -33,12 +33,15 @@ CURVES = ("NumberofTiles", "TileRefreshTimer", "TroopSpeed", "EnemyTroopDamageMu
           "PlayerTakeDamageMultipler", "AIDifficulty")
 TROOP_SPEED_CAP = 1.25
 SEARCH_FRAME_BUDGET = 90
+# The computer plays one fewer than it finds: three found means it plays in every deal.
+PALINDROMES_PER_DEAL = 3
 
 
 class Checker:
     def __init__(self, data):
         self.data = data
         self.problems = []
+        self.palindromes = []
 
     def fail(self, where, text):
         self.problems.append(f"{where}: {text}")
@@ -122,7 +125,7 @@ class Checker:
             frames += math.ceil(len(words) / 100) + 1
         if frames > SEARCH_FRAME_BUDGET:
             self.fail("Words/listofwords_*", f"the opponent's search takes {frames} frames, budget {SEARCH_FRAME_BUDGET}")
-        check_list("Words/listofwords_palindrome", palindromes=True)
+        self.palindromes = check_list("Words/listofwords_palindrome", palindromes=True)
         for n in range(3, 10):
             if not any(len(w) == n for w in normal):
                 self.fail("Words/normalanagrams", f"no word of {n} letters to deal")
@@ -228,9 +231,43 @@ class Checker:
             for piece in pieces:
                 if piece.lower() not in letters:
                     self.fail(resource, f"tile '{piece}' of '{tiles}' is not a letter of the alphabet")
-            if level.get("RequiresPalindrome") is True and "".join(pieces) != "".join(pieces)[::-1]:
-                self.fail(resource, f"tile set '{tiles}' of a palindrome level spells no palindrome")
+            if level.get("RequiresPalindrome") is True:
+                self.check_palindrome_tiles(resource, level, tiles, pieces)
         return level
+
+    def opponent_max_letters(self, level):
+        """The longest word the computer may play on `level` (None: no table to say)."""
+        p = self.path("ai/difficulty")
+        try:
+            table = json.load(open(p, encoding="utf-8")) if p else None
+            longest = table["WordLetterCount_Max"]
+        except (ValueError, KeyError, TypeError):
+            return None
+        if not isinstance(longest, list) or not longest:
+            return None
+        at = max(0, min(len(longest) - 1, level.get("AIDifficulty", 0)))  # table level AIDifficulty + 1
+        most = int(longest[at])
+        cap = level.get("MaxLettersUsed", 0)
+        return min(most, cap) if isinstance(cap, int) and cap > 0 else most
+
+    def check_palindrome_tiles(self, resource, level, tiles, pieces):
+        """A palindrome level's tile set spells a palindrome to show, and enough short
+        ones that the computer, which keeps one word of what it finds in reserve,
+        still plays a few words in every deal."""
+        from collections import Counter
+        have = Counter(p.lower() for p in pieces)
+        shortest = max(1, level.get("MinLettersUsed", 0) if isinstance(level.get("MinLettersUsed"), int) else 0)
+        spelled = [w for w in self.palindromes
+                   if len(w) >= shortest and not Counter(w) - have]
+        if not spelled:
+            self.fail(resource, f"tile set '{tiles}' of a palindrome level spells no palindrome")
+            return
+        longest = self.opponent_max_letters(level)
+        findable = [w for w in spelled if longest is None or len(w) <= longest]
+        if len(findable) < PALINDROMES_PER_DEAL:
+            self.fail(resource, f"tile set '{tiles}' of a palindrome level lets the computer find "
+                                f"{len(findable)} palindrome(s) of {shortest} to {longest} letters, "
+                                f"needs {PALINDROMES_PER_DEAL}")
 
     def check_levels(self, letters):
         p = self.path("levels/catalogue")

@@ -153,7 +153,7 @@ void AIPlayer::KeepPlayableWords()
     std::erase_if(wordList, [&](const std::string& w) {
         const int n = int(w.size());
         if (!solver->IsAWord(w)) return true;
-        if (gc->m_requirePalindromes) return false;
+        if (gc->m_requirePalindromes) return !WordSubmission::IsPalindrome(StringTools::ToUpper(w));
         if (gc->m_requireUseAllTiles) return n < gc->m_totalNumTiles;
         return n < gc->m_minLettersUsed || n > gc->m_maxLettersUsed;
     });

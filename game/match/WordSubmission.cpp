@@ -63,13 +63,23 @@ void WordSubmission::OnSelectedLettersUpdated(const std::string& letters, int sc
 
 std::string WordSubmission::Reverse(const std::string& s) { return std::string(s.rbegin(), s.rend()); }
 
+bool WordSubmission::PalindromesOpen(bool singlePlayer, int lastCompletedLevel, bool requiresPalindrome,
+                                     const std::string& levelId)
+{
+    if (!singlePlayer || requiresPalindrome || levelId == LevelIds::Palindromes) return true;
+    return lastCompletedLevel >= GameController::SIPAPISLEVEL;
+}
+
 bool WordSubmission::IsPalindrome(const std::string& word)
 {
     const GameController* gc = GameController::Instance();
     if (gc && gc->isPlayingSinglePlayer)
     {
         const LevelDataController* ldc = LevelDataController::Instance();
-        if (!ldc || ldc->LastCompletedLevelNumber() < GameController::SIPAPISLEVEL) return false;
+        auto level = gc->CurrentLevel();
+        const std::string levelId = level && level->levelData ? level->levelData->id() : std::string();
+        if (!PalindromesOpen(true, ldc ? ldc->LastCompletedLevelNumber() : 0, gc->m_requirePalindromes, levelId))
+            return false;
     }
     return word == Reverse(word);
 }

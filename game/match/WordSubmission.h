@@ -34,8 +34,14 @@ public:
     void OnWordSelected(const std::string& word, int score, int baseScore);
     void OnSelectedLettersUpdated(const std::string& letters, int score);
 
-    /// Single-player: false until story level 7 is completed; else word == reverse.
+    /// word == reverse, once palindromes are open in this match (PalindromesOpen).
     static bool IsPalindrome(const std::string& word);
+    /// Whether palindromes count as palindromes. Single-player matches keep them
+    /// ordinary words until story level 7 is completed, except in a match whose rule
+    /// is palindromes only (or on the palindrome level itself): that is the level
+    /// that teaches them, and it would otherwise accept no word at all.
+    static bool PalindromesOpen(bool singlePlayer, int lastCompletedLevel, bool requiresPalindrome,
+                                const std::string& levelId);
     static std::string Reverse(const std::string& s);
     /// Sends "RPC_LogPlayerPlayedWord" to all and stamps "LastWordPlayAt" + playerID.
     void LogPlayerPlayedWord(int playerID, const std::string& word, int score, int baseScore);

@@ -93,7 +93,7 @@ TEST(Content, CheckerNamesBrokenLevels)
     std::ofstream(data.path() / "levels/badtiles.json")
         << R"({"id": "sipapislevel_1034301", "LevelName": "x", "StoryPrefab": "p", "CustomBoard": "b", "PlayerMaxHealth": 10,
               "NumTiles": 6, "TileRefreshTime": 10, "TroopSpeed": 0.5, "RequiresPalindrome": true,
-              "words": [{"word": "c,a,7"}, {"word": "d,o,g"}]})";
+              "words": [{"word": "c,a,7"}, {"word": "d,o,g"}, {"word": "c,i,v,i,c"}]})";
     std::ofstream(data.path() / "levels/catalogue.json")
         << R"({"multiplayer": {"categories": [{"levels": ["levels/badtiles.json"]}]},
               "arcade": {"categories": [{"levels": ["levels/notjson.json"]}]},
@@ -101,7 +101,9 @@ TEST(Content, CheckerNamesBrokenLevels)
     const RunResult r = RunChecker(data.path());
     EXPECT_EQ(r.status, 1) << r.output;
     for (const char* expected : {"levels/notjson.json: is not valid JSON", "tile '7' of 'c,a,7' is not a letter of the alphabet",
-                                 "'d,o,g' of a palindrome level spells no palindrome", "levels/missing.json: missing",
+                                 "'d,o,g' of a palindrome level spells no palindrome",
+                                 "'c,i,v,i,c' of a palindrome level lets the computer find 1 palindrome(s)",
+                                 "levels/missing.json: missing",
                                  "the story needs at least 2 packs", "no level has the id \"zombieslevel9988\"",
                                  "is also used by"})
         EXPECT_NE(r.output.find(expected), std::string::npos) << expected << "\n" << r.output;

@@ -1,5 +1,6 @@
 #include "tests/match/MatchTestSupport.h"
 
+#include "game/battle/TroopMaster.h"
 #include "game/word/MatchSettingKeys.h"
 
 #include <gtest/gtest.h>
@@ -159,16 +160,65 @@ TEST(WordSubmission, AcceptedWordReachesBothLogsAndTheRefreshStamp)
     EXPECT_NEAR(j.gc->room().GetFloat("LastWordPlayAt0"), j.gc->GameTime(), 0.2);
 }
 
-TEST(WordSubmission, PalindromesNeedStoryLevelSevenInSinglePlayer)
+TEST(WordSubmission, PalindromeGateOpensOnThePalindromeLevel)
 {
-    Judge j;
-    ASSERT_TRUE(j.started);
-    EXPECT_TRUE(WordSubmission::IsPalindrome("LEVEL"));
-    EXPECT_FALSE(WordSubmission::IsPalindrome("HOUSE"));
-    j.gc->isPlayingSinglePlayer = true; // no story level completed yet
-    EXPECT_FALSE(WordSubmission::IsPalindrome("LEVEL"));
-    j.gc->m_requirePalindromes = true;
-    EXPECT_TRUE(j.Has(j.Submit("level"), "word-invalid"));
+    // Before story level 7 is completed a single-player palindrome is an ordinary
+    // word, except in the match that teaches palindromes: there the gate would make
+    // every word a refusal.
+    struct Case
+    {
+        bool singlePlayer;
+        int lastCompleted;
+        bool palindromeRule;
+        const char* levelId;
+        bool open;
+    };
+    const Case cases[] = {
+        {true, 0, false, "", false},
+        {true, 6, false, "someotherlevel", false},
+        {true, 7, false, "", true},
+        {true, 0, true, "", true},
+        {true, 0, false, LevelIds::Palindromes, true},
+        {true, 6, true, LevelIds::Palindromes, true},
+        {false, 0, false, "", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.singlePlayer << " " << c.lastCompleted << " " << c.palindromeRule << " "
+                                        << c.levelId);
+        EXPECT_EQ(WordSubmission::PalindromesOpen(c.singlePlayer, c.lastCompleted, c.palindromeRule, c.levelId), c.open);
+    }
+}
+
+TEST(WordSubmission, SinglePlayerPalindromesBeforeLevelSeven)
+{
+    struct Case
+    {
+        bool palindromeRule;
+        const char* word;
+        bool accepted;
+        bool flagged;
+    };
+    const Case cases[] = {
+        {false, "level", true, false}, // an ordinary word on earlier levels
+        {true, "level", true, true},   // the palindrome level plays and flags it
+        {true, "house", false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.word + std::string(c.palindromeRule ? " palindrome rule" : ""));
+        Judge j;
+        ASSERT_TRUE(j.started);
+        j.gc->isPlayingSinglePlayer = true; // no story level completed yet
+        j.gc->m_requirePalindromes = c.palindromeRule;
+        EXPECT_EQ(WordSubmission::IsPalindrome("LEVEL"), c.palindromeRule);
+        const auto cues = j.Submit(c.word);
+        EXPECT_EQ(j.Has(cues, "word-extra"), c.accepted);
+        bool flagged = false;
+        for (TroopMaster* t : Board().AllTroops())
+            if (t && t->ownerID == 0 && t->m_isPalindrome) flagged = true;
+        EXPECT_EQ(flagged, c.flagged);
+    }
 }
 
 TEST(WordSubmission, BestWordsRankByBaseScore)
