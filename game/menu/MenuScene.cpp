@@ -148,25 +148,40 @@ void Spinner(Transform& parent, Vec2 pos)
 
 LevelItemUI* MakeLevelItem(Transform& parent)
 {
+    // A cream card; the pack's colour is on the number disc, so the name stays
+    // ink on cream whatever the pack's colour is.
     Button* b = CreateButton(parent, "LevelItem", "", ButtonKind::Secondary, {900.f, 180.f});
     GameObject& go = b->gameObject();
+    if (auto* face = go.GetComponent<Image>())
+    {
+        face->sprite = S().panelSprite;
+        face->sliceBorder = 45.f;
+    }
+    b->normal = {S().panelSprite, Color::White()};
     auto* le = go.AddComponent<LayoutElement>();
     le->preferredHeight = 180.f;
     le->preferredWidth = 900.f;
     auto* item = go.AddComponent<LevelItemUI>();
     item->button = b;
-    if (auto* img = go.GetComponent<Image>()) item->coloredGraphics.emplace_back(img);
-    Image* badge = CreateImage(go.transform(), "NumberBadge", "", {130.f, 130.f}, S().cream);
-    At(badge, {-360.f, 0.f});
-    item->numberText = At(CreateText(badge->gameObject().transform(), "Number", "1", 60.f, S().ink), {0.f, 0.f});
+    Image* disc = CreateImage(go.transform(), "NumberBadge", "", {132.f, 132.f}, S().primary);
+    At(disc, {-362.f, 0.f});
+    disc->cornerRadius = 66.f;
+    disc->outlineWidth = 7.f;
+    disc->outlineColor = S().ink;
+    disc->raycastTarget = false;
+    item->coloredGraphics.emplace_back(disc);
+    item->numberText = At(CreateText(disc->gameObject().transform(), "Number", "1", 64.f, S().cream), {0.f, 2.f});
     item->numberText->SetAlign(TextAlign::Center);
-    RectOf(item->numberText->gameObject()).sizeDelta = {130.f, 130.f};
+    item->numberText->SetBold(true);
+    RectOf(item->numberText->gameObject()).sizeDelta = {132.f, 132.f};
     item->displayNameText = CreateText(go.transform(), "Name", "", 52.f, S().ink);
-    RectOf(item->displayNameText->gameObject()).sizeDelta = {520.f, 120.f};
-    RectOf(item->displayNameText->gameObject()).anchoredPosition = {10.f, 0.f};
-    item->levelIcon = At(CreateImage(go.transform(), "Icon", "icons/star", {110.f, 110.f}), {360.f, 0.f});
-    Image* check = CreateImage(go.transform(), "Check", "customizations/ui-check", {90.f, 90.f});
-    At(check, {250.f, 0.f});
+    RectOf(item->displayNameText->gameObject()).sizeDelta = {440.f, 120.f};
+    RectOf(item->displayNameText->gameObject()).anchoredPosition = {-40.f, 0.f};
+    item->levelIcon = At(CreateImage(go.transform(), "Icon", "icons/star", {120.f, 120.f}), {355.f, 2.f});
+    item->levelIcon->raycastTarget = false;
+    Image* check = CreateImage(go.transform(), "Check", "customizations/ui-check", {84.f, 84.f});
+    At(check, {240.f, 0.f});
+    check->raycastTarget = false;
     item->completedCheck = &check->gameObject();
     return item;
 }
@@ -262,16 +277,18 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
     // ---- home ---------------------------------------------------------------------
     {
         Transform& s = NewScreen(sroot, "home");
-        Image* house = At(CreateImage(s, "TitleHouse", "splash/house", {520.f, 520.f}), {0.f, 470.f});
+        Image* house = At(CreateImage(s, "TitleHouse", "splash/house", {440.f, 440.f}), {0.f, 345.f});
         house->raycastTarget = false;
-        Image* cat = At(CreateImage(s, "TitleCat", "splash/cat", {380.f, 380.f}), {-300.f, 330.f});
+        Image* cat = At(CreateImage(s, "TitleCat", "splash/cat", {330.f, 330.f}), {-300.f, 260.f});
         cat->gameObject().AddComponent<Bob>();
-        Image* cat2 = At(CreateImage(s, "TitleCat2", "battle/cat-ninja-0", {250.f, 250.f}), {330.f, 300.f});
+        Image* cat2 = At(CreateImage(s, "TitleCat2", "battle/cat-ninja-0", {230.f, 230.f}), {320.f, 230.f});
         cat2->gameObject().AddComponent<Bob>()->phase = 1.7f;
-        Label(s, "Logo", "<b>LEXICLAW</b>", 150.f, S().accent, {0.f, 800.f}, {1040.f, 200.f});
-        Label(s, "Tagline", "Spell words. Send cats. Topple houses.", 46.f, S().cream, {0.f, 680.f});
+        // The logo art is 1172 x 360; drawn at its own proportions.
+        Image* logo = At(CreateImage(s, "Logo", "menu/logo", {960.f, 295.f}), {0.f, 760.f});
+        logo->raycastTarget = false;
+        Label(s, "Tagline", "Spell words. Send cats. Topple houses.", 46.f, S().cream, {0.f, 600.f}, {960.f, 70.f});
 
-        GameObject* nameCard = Card(s, "NameCard", {900.f, 250.f}, {0.f, 40.f});
+        GameObject* nameCard = Card(s, "NameCard", {900.f, 250.f}, {0.f, -20.f});
         Label(nameCard->transform(), "NameLabel", "Your cat name", 40.f, S().ink, {0.f, 70.f}, {800.f, 70.f});
         TextField* nameField = CreateTextField(nameCard->transform(), "NameField", "Type a name", {780.f, 110.f});
         At(nameField, {0.f, -35.f});
@@ -280,11 +297,11 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
         sanitizer->inputField = nameField;
         mc.nicknameField = sanitizer;
 
-        mc.singlePlayerBtn = Btn(s, "SinglePlayer", "Single Player", ButtonKind::Primary, {0.f, -210.f}, nullptr);
-        mc.multiplayerBtn = Btn(s, "Multiplayer", "Multiplayer", ButtonKind::Secondary, {0.f, -410.f}, nullptr);
-        Btn(s, "Avatar", "My Cat", ButtonKind::Secondary, {-200.f, -620.f}, show("avatar_select"), {360.f, 150.f});
-        Btn(s, "Settings", "Settings", ButtonKind::Secondary, {200.f, -620.f}, show("settings_screen"), {360.f, 150.f});
-        Btn(s, "Quit", "Quit", ButtonKind::Danger, {0.f, -800.f}, [m] { if (m) m->OnClick_Exit(); }, {300.f, 120.f});
+        mc.singlePlayerBtn = Btn(s, "SinglePlayer", "Single Player", ButtonKind::Primary, {0.f, -255.f}, nullptr);
+        mc.multiplayerBtn = Btn(s, "Multiplayer", "Multiplayer", ButtonKind::Secondary, {0.f, -445.f}, nullptr);
+        Btn(s, "Avatar", "My Cat", ButtonKind::Secondary, {-200.f, -640.f}, show("avatar_select"), {360.f, 150.f});
+        Btn(s, "Settings", "Settings", ButtonKind::Secondary, {200.f, -640.f}, show("settings_screen"), {360.f, 150.f});
+        Btn(s, "Quit", "Quit", ButtonKind::Danger, {0.f, -825.f}, [m] { if (m) m->OnClick_Exit(); }, {300.f, 120.f});
     }
 
     // ---- single: story and arcade -------------------------------------------------
@@ -553,14 +570,24 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
     }
     {
         GameObject* motd = overlay("MotdPanel");
-        GameObject* card = Card(motd->transform(), "Card", {920.f, 900.f}, {0.f, 0.f});
+        // The dialog's card and ribbon, as every notice of the game looks.
+        GameObject* card = CreatePanel(motd->transform(), "Card", {940.f, 900.f}, S().dialogSprite);
+        card->GetComponent<Image>()->sliceBorder = 110.f;
         auto* panel = motd->AddComponent<MOTDPanel>();
-        panel->titleText = Label(card->transform(), "Title", "", 64.f, S().ink, {0.f, 330.f}, {840.f, 140.f});
-        Text* body = Label(card->transform(), "Text", "", 44.f, S().ink, {0.f, 40.f}, {820.f, 420.f});
+        Image* ribbon = CreateImage(card->transform(), "Header", S().dialogHeaderSprite, {760.f, 210.f});
+        RectOf(ribbon->gameObject()).SetFixed({0.5f, 1.f}, {760.f, 210.f}, {0.f, -20.f});
+        Text* title = CreateText(ribbon->gameObject().transform(), "Title", "", 60.f, S().cream);
+        RectOf(title->gameObject()).Stretch(80.f, 40.f, 80.f, 40.f);
+        title->SetAlign(TextAlign::Center);
+        panel->titleText = title;
+        Text* body = CreateText(card->transform(), "Text", "", 48.f, S().ink);
+        RectOf(body->gameObject()).SetFixed({0.5f, 0.5f}, {800.f, 420.f}, {0.f, 10.f});
+        body->SetAlign(TextAlign::Center);
         panel->contentText = body;
         body->gameObject().AddComponent<UITextHyperlink>();
-        Btn(card->transform(), "OK", "OK", ButtonKind::Primary, {0.f, -330.f}, [m] { if (m) m->OnClick_ShownMOTD(); },
-            {420.f, 150.f});
+        Button* ok = Btn(card->transform(), "OK", "Got it", ButtonKind::Primary, {0.f, 0.f},
+                         [m] { if (m) m->OnClick_ShownMOTD(); }, {420.f, 140.f});
+        RectOf(ok->gameObject()).SetFixed({0.5f, 0.f}, {420.f, 140.f}, {0.f, 130.f});
         motd->SetActive(false);
         mc.motdPanel = panel;
     }
@@ -598,7 +625,7 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
         img->color = Color::FromHex("#2B1B17");
         splash->AddComponent<CanvasGroup>();
         At(CreateImage(splash->transform(), "Cat", "splash/cat", {620.f, 620.f}), {0.f, 180.f});
-        Label(splash->transform(), "Logo", "<b>LEXICLAW</b>", 150.f, S().accent, {0.f, -260.f}, {1040.f, 200.f});
+        At(CreateImage(splash->transform(), "Logo", "menu/logo", {960.f, 295.f}), {0.f, -300.f});
         splash->AddComponent<MenuSplash>();
         splash->SetActive(false);
         mc.splashScreenAnimator = splash;

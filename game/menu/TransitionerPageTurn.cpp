@@ -298,7 +298,7 @@ TransitionerPageTurn* CreateTransitioner(Scene& scene)
 
     // The game's badge on the page: a paw on a tangerine disc, and the name.
     GameObject* badge = CreateElement(page->transform(), "Badge");
-    RectOf(*badge).SetFixed({0.5f, 0.5f}, {520.f, 520.f}, {30.f, 120.f});
+    RectOf(*badge).SetFixed({0.5f, 0.5f}, {520.f, 520.f}, {30.f, 160.f});
     Image* disc = badge->AddComponent<Image>();
     disc->color = s.primary;
     disc->cornerRadius = 260.f;
@@ -321,13 +321,10 @@ TransitionerPageTurn* CreateTransitioner(Scene& scene)
         t->outlineColor = s.ink;
         t->raycastTarget = false;
     }
-    Text* title = CreateText(page->transform(), "Title", "Lexiclaw", 130.f, s.ink);
-    RectOf(title->gameObject()).SetFixed({0.5f, 0.5f}, {900.f, 180.f}, {30.f, -290.f});
-    title->SetBold(true);
-    title->SetAlign(TextAlign::Center);
-    Text* motto = CreateText(page->transform(), "Motto", "spell it, send the cats!", 54.f, s.ink.WithAlpha(0.7f));
-    RectOf(motto->gameObject()).SetFixed({0.5f, 0.5f}, {900.f, 90.f}, {30.f, -410.f});
-    motto->SetAlign(TextAlign::Center);
+    // The logo is art, so it narrows with the page as it turns (text would not).
+    Image* logo = CreateImage(page->transform(), "Logo", "menu/logo", {900.f, 276.f});
+    RectOf(logo->gameObject()).SetFixed({0.5f, 0.5f}, {900.f, 276.f}, {30.f, -320.f});
+    logo->raycastTarget = false;
 
     Image* shade = CreateImage(page->transform(), "Shade", "", {0.f, 0.f}, Color{0.f, 0.f, 0.f, 0.f});
     RectOf(shade->gameObject()).Stretch();
