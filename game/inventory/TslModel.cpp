@@ -58,6 +58,22 @@ void TslSlot::AssignItem(TslSlotItem* item)
     ShownIcon = item ? (item->IconType == IconAssetType::Sprite ? item->Icon : item->Icon3D) : DefaultIcon;
 }
 
+bool TslSlot::ReleaseIsClick(bool endsDrag, bool touchScreen, float restedSeconds)
+{
+    return !endsDrag && !(touchScreen && restedSeconds > MinHoverTime);
+}
+
+bool TslSlot::PointerClick(bool endsDrag, bool touchScreen, float restedSeconds)
+{
+    if (!ReleaseIsClick(endsDrag, touchScreen, restedSeconds)) return false;
+    engine::Ref<TslSlot> self(this);
+    OnClick.Invoke(*this);
+    if (!self) return true; // a listener removed the slot
+    if (TslSlotItem* item = Item.Get())
+        if (TslModel* model = Model.Get() ? Model.Get() : item->Container.Get()) item->OnClick.Invoke(*item, *model, this);
+    return true;
+}
+
 // ---------------------------------------------------------------- model
 
 TslModel::TslModel(int cellsX, int cellsY)

@@ -52,6 +52,14 @@ public:
     void SetHighlightColor(engine::Color c) { HighlightColor = c; }
     /// Shows the item's icon, or the default icon without one.
     void AssignItem(TslSlotItem* item);
+
+    /// Whether a release on the slot is a click: never when it ends a drag, nor on a
+    /// touch screen once the finger rested on the slot for more than MinHoverTime
+    /// (that long press showed the hover information instead).
+    static bool ReleaseIsClick(bool endsDrag, bool touchScreen, float restedSeconds);
+    /// A release on the slot: when it is a click, the slot's and then its item's
+    /// click events fire. Returns whether it was a click.
+    bool PointerClick(bool endsDrag, bool touchScreen, float restedSeconds);
 };
 
 } // namespace Tessel

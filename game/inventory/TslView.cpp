@@ -1,5 +1,7 @@
 #include "game/inventory/TslView.h"
 
+#include "game/inventory/SlotBatch.h"
+
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -89,21 +91,56 @@ void TslView::RefreshSlotGraphics(TslSlot& slot)
     if (!bg) return;
     bg->size = slot.size * 0.94f;
     bg->SetEnabled(!slot.hidden);
-    if (engine::Transform* h = slot.transform().Find("Highlight"))
-        if (auto* sr = h->gameObject().GetComponent<engine::SpriteRenderer>())
+    bool batched = false;
+    if (engine::GameObject* h = Graphic(slot, "Highlight", &batched))
+        if (auto* sr = h->GetComponent<engine::SpriteRenderer>())
         {
-            sr->size = slot.size * 0.94f;
+            if (!batched) sr->size = slot.size * 0.94f; // a batch keeps its own geometry
             sr->color = slot.HighlightColor.WithAlpha(slot.HighlightColor.a * 0.6f);
             sr->SetEnabled(!slot.hidden && slot.HighlightVisible());
         }
-    if (engine::Transform* ic = slot.transform().Find("IconImage"))
-        if (auto* sr = ic->gameObject().GetComponent<engine::SpriteRenderer>())
+    if (engine::GameObject* ic = Graphic(slot, "IconImage", &batched))
+        if (auto* sr = ic->GetComponent<engine::SpriteRenderer>())
         {
             const float side = std::min(slot.size.x, slot.size.y) * 0.8f;
             sr->sprite = slot.ShownIcon;
-            sr->size = {side, side};
+            if (!batched) sr->size = {side, side};
             sr->SetEnabled(!slot.hidden && slot.Item.Get() && !slot.ShownIcon.empty());
         }
+}
+
+engine::GameObject* TslView::Graphic(TslSlot& slot, std::string_view name, bool* batched) const
+{
+    if (batched) *batched = false;
+    if (engine::Transform* t = slot.transform().Find(name)) return &t->gameObject();
+    for (const auto& b : batches)
+        if (SlotBatch* batch = b.Get())
+            if (engine::GameObject* go = batch->Find(slot, name))
+            {
+                if (batched) *batched = true;
+                return go;
+            }
+    return nullptr;
+}
+
+void TslView::BatchGraphics()
+{
+    for (const char* name : {"Highlight", "IconImage"})
+    {
+        SlotBatch* batch = nullptr;
+        for (const auto& b : batches)
+            if (b.Get() && b->gameObject().name() == std::string("Batch ") + name) batch = b.Get();
+        if (!batch)
+        {
+            engine::GameObject* go = gameObject().scene().CreateObject(std::string("Batch ") + name);
+            go->transform().SetParent(&transform(), false);
+            batch = go->AddComponent<SlotBatch>();
+            batches.push_back(engine::Ref<SlotBatch>(batch));
+        }
+        for (auto& s : Slots)
+            if (TslSlot* slot = s.Get())
+                if (engine::Transform* t = slot->transform().Find(name)) batch->Add(*slot, t->gameObject());
+    }
 }
 
 void TslView::LateUpdate()
@@ -154,10 +191,15 @@ void TslView::PollPointer()
     if (!e) return;
     const engine::Input& in = engine::Input::Of(*e);
     const engine::Vec2 p = in.pointerPosition();
-    if (in.pointerDown() && !DraggedItem)
-        if (TslSlot* slot = SlotAtCanvas(p); slot && slot->Item.Get()) OnDragBegin(*slot);
+    if (!DraggedItem) PollPress(in, p);
     if (!DraggedItem) return;
-    if (auto* h = lexiclaw::ItemInteractionHandler::Instance()) h->UpdateDrag(p);
+    // Targeting works on the battlefield, which the match screen draws through a
+    // zoomed, shifted camera: the pointer's canvas point is not its world point.
+    if (auto* h = lexiclaw::ItemInteractionHandler::Instance())
+    {
+        const engine::Renderer* r = e->GetService<engine::Renderer>();
+        h->UpdateDrag(r ? r->CanvasToWorld(p) : p);
+    }
     engine::Vec2 inCell{0.25f, 0.25f};
     TslSlot* over = SlotAtCanvas(p, &inCell);
     OnDrag(over, p, inCell);
@@ -179,6 +221,41 @@ void TslView::PollPointer()
     else
         target = worldDropTarget.Get();
     OnDragEnd(target);
+}
+
+void TslView::PollPress(const engine::Input& in, engine::Vec2 p)
+{
+    if (in.pointerDown())
+    {
+        TslSlot* slot = SlotAtCanvas(p);
+        m_pressSlot = engine::Ref<TslSlot>(slot);
+        m_pressPos = p;
+        m_pressTime = engine::Time::unscaledTime();
+        m_pressHover = false;
+    }
+    TslSlot* slot = m_pressSlot.Get();
+    if (!slot) return;
+    const float rested = engine::Time::unscaledTime() - m_pressTime;
+    if (in.pointerHeld() && !in.pointerUp())
+    {
+        if ((p - m_pressPos).Length() > kDragThreshold)
+        {
+            m_pressSlot = {};
+            if (slot->Item.Get()) OnDragBegin(*slot);
+            return;
+        }
+        // A finger resting on an item shows what it is, as a hovering mouse would.
+        if (touchScreen && !m_pressHover && rested > TslSlot::MinHoverTime && slot->Item.Get())
+        {
+            m_pressHover = true;
+            OnHoverSlot.Invoke(*slot);
+        }
+        return;
+    }
+    m_pressSlot = {};
+    if (m_pressHover) OnEndHoverSlot.Invoke(*slot);
+    engine::Ref<TslSlot> ref(slot);
+    if (slot->PointerClick(false, touchScreen, rested) && ref) OnClickSlot.Invoke(*slot);
 }
 
 void TslView::OnDestroy()
@@ -252,6 +329,13 @@ void TslView::CreateGrid()
         }
     CellScaleX = -1.f; // forces the layout
     ResizeGrid();
+    if (drawSlots && batchSlotGraphics)
+    {
+        // The graphics are captured at their laid-out size, so merges scale from it.
+        for (auto& s : Slots)
+            if (TslSlot* slot = s.Get()) RefreshSlotGraphics(*slot);
+        BatchGraphics();
+    }
 }
 
 void TslView::ResizeGrid()

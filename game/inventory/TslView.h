@@ -15,7 +15,13 @@
 #include <string>
 #include <vector>
 
+namespace engine {
+class Input;
+}
+
 namespace Tessel {
+
+class SlotBatch;
 
 enum class HorizontalOrder
 {
@@ -80,14 +86,23 @@ public:
     std::optional<CachedItem> DraggedItem;
     int CachedSlotsX = -1, CachedSlotsY = -1;
     engine::Ref<DragIcon> dragIcon;
-    /// Follows the engine's pointer: press on a cell to drag, release to drop.
+    /// Follows the engine's pointer: press on a cell and move to drag, release to
+    /// drop; a press released without moving is a click on the cell.
     bool pointerInput = true;
+    /// The pointer is a finger: a long press shows hover information, not a click.
+    bool touchScreen = false;
+    /// How far (canvas units) a press must move before it becomes a drag.
+    static constexpr float kDragThreshold = 8.f;
     /// The object a release over the battlefield reports (the board); empty: none.
     engine::Ref<engine::GameObject> worldDropTarget;
     /// The cell under a canvas point (merged cells answer for their block), or nullptr.
     TslSlot* SlotAtCanvas(engine::Vec2 p, engine::Vec2* inCell = nullptr) const;
     /// Draws the cells (slot art, highlight, icon) and the drag icon with sprites.
     bool drawSlots = true;
+    /// Gathers each layer of the cells' graphics (highlights, icons) into one shared
+    /// batch object when the grid is built (see SlotBatch).
+    bool batchSlotGraphics = false;
+    std::vector<engine::Ref<SlotBatch>> batches;
     std::string slotSprite = "items/slot";
 
     engine::Event<TslSlotItem&, TslSlot*, engine::GameObject*> OnDragEndInvalid;
@@ -131,12 +146,21 @@ private:
     void ClearDrag();
     void AddSlotGraphics(TslSlot& slot);
     void RefreshSlotGraphics(TslSlot& slot);
+    /// The slot's graphic `name`, under the slot or in a batch; `batched` says which.
+    engine::GameObject* Graphic(TslSlot& slot, std::string_view name, bool* batched = nullptr) const;
+    void BatchGraphics();
     void LateUpdate() override;
     void SetupDragIcon(TslSlotItem& item, TslSlot& slot);
     bool DropIsOnBoardTarget(TslSlotItem& item) const;
     float m_lastUpdate = -1e9f;
     void PollPointer();
+    /// A press on a cell that has not (yet) become a drag.
+    void PollPress(const engine::Input& in, engine::Vec2 p);
     engine::Ref<engine::GameObject> m_panel;
+    engine::Ref<TslSlot> m_pressSlot;
+    engine::Vec2 m_pressPos{};
+    float m_pressTime = 0.f;
+    bool m_pressHover = false;
 };
 
 } // namespace Tessel

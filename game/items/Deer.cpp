@@ -14,6 +14,7 @@
 #include "game/items/PowerupPickup.h"
 #include "game/items/PowerupSpawner.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace lexiclaw {
@@ -49,8 +50,12 @@ void Deer::InitFromData(const ValueArray& data)
     isLeft = data[3].AsBool();
     const engine::Vec2 spot = PowerupPickup::BoardSpot(poopLane, posYPercentage);
     dropPosition = spot;
-    startPos = {(isLeft ? -3.5f : 3.5f) * kUnit, spot.y};
-    endPos = startPos + engine::Vec2{(isLeft ? 7.f : -7.f) * kUnit, 0.f};
+    // The walk crosses the whole lane row: a board of many lanes puts its outer
+    // lanes beyond 3.5 units, and a deer that never passes its lane never drops.
+    const float half =
+        std::max({3.5f * kUnit, Board().laneSpan * 0.5f + 0.5f * kUnit, std::fabs(spot.x) + 0.5f * kUnit});
+    startPos = {isLeft ? -half : half, spot.y};
+    endPos = startPos + engine::Vec2{isLeft ? 2.f * half : -2.f * half, 0.f};
     transform().SetPosition(startPos + deerOffet);
     // The art faces left; one starting on the left turns round to walk right.
     if (engine::GameObject* b = body.Get())

@@ -16,11 +16,19 @@ void ItemsManager::Awake() { CreateItemLibrary(); }
 
 void ItemsManager::Start() { GetInventoryModel(); }
 
-void ItemsManager::CreateItemLibrary()
+void ItemsManager::CreateItemLibrary() { itemDatabase.AllItems = LoadLibrary(); }
+
+std::vector<std::string> ItemsManager::LibraryItemNames()
 {
-    itemDatabase.AllItems.clear();
+    std::vector<std::string> out;
+    for (const auto& d : LoadLibrary()) out.push_back(d.assetName);
+    return out;
+}
+
+std::vector<BaseEquippableItem> ItemsManager::LoadLibrary()
+{
     engine::Resources* res = engine::Engine::Current() ? &engine::Resources::Current() : nullptr;
-    if (!res) return;
+    if (!res) return {};
     std::vector<BaseEquippableItem> loaded;
     for (const std::string& file : res->List(kLibraryFolder))
     {
@@ -39,7 +47,7 @@ void ItemsManager::CreateItemLibrary()
         if (def->baseItem) continue;
         loaded.push_back(std::move(*def));
     }
-    itemDatabase.AllItems.assign(std::make_move_iterator(loaded.rbegin()), std::make_move_iterator(loaded.rend()));
+    return {std::make_move_iterator(loaded.rbegin()), std::make_move_iterator(loaded.rend())};
 }
 
 std::vector<bool> ItemsManager::ItemEnableListFromDisableList(const std::vector<std::string>& disableList) const

@@ -41,6 +41,11 @@ public:
     /// Loads the library from "ItemLibrary" (again). A file that does not parse is
     /// logged and left out; the others still load.
     void CreateItemLibrary();
+    /// The library as `CreateItemLibrary` builds it, read from the current engine's
+    /// resources; for setting up a room before any match scene (and its manager) exists.
+    static std::vector<BaseEquippableItem> LoadLibrary();
+    /// Asset names of `LoadLibrary()`, in library order.
+    static std::vector<std::string> LibraryItemNames();
     /// One flag per library entry: true unless its asset name is in `disableList`.
     std::vector<bool> ItemEnableListFromDisableList(const std::vector<std::string>& disableList) const;
     /// Rebuilds `enabledItems` from the game controller's match (see the overload).

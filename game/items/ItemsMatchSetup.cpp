@@ -220,4 +220,6 @@ void InstallItemsInMatch(engine::Scene& scene)
     }
 }
 
+std::vector<std::string> ItemNamesForRoom() { return ItemsManager::LibraryItemNames(); }
+
 } // namespace lexiclaw

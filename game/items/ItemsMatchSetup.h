@@ -3,6 +3,9 @@
 // the targeting handler, the powerup schedule, the opponent's item display, and
 // the hooks by which the match controller, the letter wheel, the battlefield and
 // the computer opponent reach them.
+#include <string>
+#include <vector>
+
 namespace engine {
 class Prefabs;
 class Scene;
@@ -23,5 +26,9 @@ void RegisterItemPrefabs(engine::Prefabs& prefabs);
 /// there (game controller, battle board, letter wheel, computer opponents). Safe
 /// to call once per match scene; pieces that are missing are skipped.
 void InstallItemsInMatch(engine::Scene& scene);
+
+/// The item library's asset names in library order, for writing a room's
+/// "ItemsEnabledList" before the match scene exists (empty without an engine).
+std::vector<std::string> ItemNamesForRoom();
 
 } // namespace lexiclaw

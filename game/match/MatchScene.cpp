@@ -197,7 +197,8 @@ void PrepareOfflineMatch(engine::Engine& engine, OfflineMode mode, int storyLeve
             level.Load();
             const PlayerLocalData* profile = PlayerLocalData::Instance();
             const int rating = profile ? profile->MMR() : PlayerLocalData::kDefaultMMR;
-            for (const auto& [k, v] : MatchSettings::FallbackRoomProperties(level, {}, rating))
+            // Online rules: the room's flags decide which powerups appear, one per library item.
+            for (const auto& [k, v] : MatchSettings::FallbackRoomProperties(level, ItemNamesForRoom(), rating))
                 roomProps[k] = NetworkMatchRoom::ToValue(v);
         }
         else

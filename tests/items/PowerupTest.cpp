@@ -85,7 +85,8 @@ TEST(Deer, WalksStopsOverItsLaneDropsOnePowerupAndLeaves)
          engine::net::Value(0.25f), engine::net::Value(true)});
     ASSERT_TRUE(go);
     engine::Ref<Deer> deer(go->GetComponent<Deer>());
-    EXPECT_FLOAT_EQ(deer->startPos.x, -350.f);
+    EXPECT_LE(deer->startPos.x, -350.f) << "it enters from beyond the left edge";
+    EXPECT_LT(deer->startPos.x, f.board->LaneX(0));
     EXPECT_FLOAT_EQ(deer->dropPosition.x, f.board->LaneX(3));
     ASSERT_TRUE(f.world.StepUntil([&] { return deer->isPooping; }, 60 * 10));
     EXPECT_NEAR(go->transform().position().x, f.board->LaneX(3), 3.f);
@@ -99,6 +100,31 @@ TEST(Deer, WalksStopsOverItsLaneDropsOnePowerupAndLeaves)
     EXPECT_FLOAT_EQ(PowerupPickup::LocalFraction(0.25f), 0.25f);
     ASSERT_TRUE(f.world.StepUntil([&] { return !deer.Get(); }, 60 * 15)) << "it walks off and goes";
     EXPECT_EQ(PowerupSpawner::OnBoardPowerups().size(), 1u) << "at most one drop per deer";
+}
+
+TEST(Deer, ReachesTheOuterLanesFromEitherSide)
+{
+    ItemField f;
+    f.spawner->onPlayStarted = nullptr;
+    const int last = f.board->boardLaneCount() - 1;
+    ASSERT_GT(last, 0);
+    struct Case
+    {
+        int lane;
+        bool fromLeft;
+    };
+    for (const Case c : {Case{0, true}, Case{0, false}, Case{last, true}, Case{last, false}})
+    {
+        SCOPED_TRACE("lane " + std::to_string(c.lane) + (c.fromLeft ? " from the left" : " from the right"));
+        engine::GameObject* go = f.net->InstantiateRoomObject(
+            Deer::kPrefabName, {}, 0.f,
+            {engine::net::Value(int32_t(f.EnabledIndex("PU_Zoomies"))), engine::net::Value(int32_t(c.lane)),
+             engine::net::Value(0.5f), engine::net::Value(c.fromLeft)});
+        ASSERT_TRUE(go);
+        engine::Ref<Deer> deer(go->GetComponent<Deer>());
+        EXPECT_TRUE(f.world.StepUntil([&] { return deer && deer->droppedPowerup; }, 60 * 12)) << "it stops and drops";
+        ASSERT_TRUE(f.world.StepUntil([&] { return !deer.Get(); }, 60 * 15));
+    }
 }
 
 TEST(PowerupPickup, CrowdInItsLanePicksItUpAndAFullGridLeavesItOnTheBoard)

@@ -128,9 +128,10 @@ TEST(TslView, PointerPressDragAndReleaseOverALaneUsesTheItem)
     engine::Input& in = engine::Input::Of(f.world.engine());
     in.PointerDown(slot->transform().position());
     f.world.Step();
-    ASSERT_TRUE(f.view->DraggedItem.has_value());
+    EXPECT_FALSE(f.view->DraggedItem.has_value()) << "a press alone may still be a click";
     in.PointerMove({f.board->LaneX(3) + 5.f, 100.f});
     f.world.Step();
+    ASSERT_TRUE(f.view->DraggedItem.has_value()) << "moving the press drags the item";
     EXPECT_EQ(f.handler->targetedLane, 3);
     EXPECT_TRUE(f.handler->laneHighlighter->activeSelf());
     in.PointerUp({f.board->LaneX(3) + 5.f, 100.f});
