@@ -11,10 +11,21 @@ void BoardView::OnEnable()
 {
     sortingLayer = engine::kWorldLayer;
     sortingOrder = -10;
-    m_label.SetSize(34.f);
-    m_label.SetBold(true);
-    m_label.SetColor(engine::Color::FromHex("#5A3B22"));
     RegisterDrawable();
+}
+
+engine::TextLayout& BoardView::LaneLabel(size_t lane, const std::string& letter)
+{
+    while (m_labels.size() <= lane)
+    {
+        engine::TextLayout& l = m_labels.emplace_back();
+        l.SetSize(34.f);
+        l.SetBold(true);
+        l.SetColor(engine::Color::FromHex("#5A3B22"));
+    }
+    engine::TextLayout& label = m_labels[lane];
+    label.SetText(letter);
+    return label;
 }
 
 void BoardView::OnDisable() { UnregisterDrawable(); }
@@ -41,6 +52,25 @@ void BoardView::Draw(engine::Renderer& renderer)
     const float laneW = std::min(110.f, board->laneSpan / float(count)) * 0.86f;
     const float bottom = board->localPlayer_SpawnTransform.y + 140.f;
     const float top = board->enemyPlayer_SpawnTransform.y - 140.f;
+    constexpr float kFenceHeight = 70.f;
+
+    if (enemyFenceBackground && *enemyFenceBackground != engine::Color::White())
+    {
+        // The ground again, tinted, over the opponent's side from the foot of its fence.
+        const engine::Vec2 low = renderer.WorldToCanvas({-engine::kCanvasWidth * 0.5f, top - kFenceHeight * 0.5f});
+        const engine::Vec2 high = renderer.WorldToCanvas({engine::kCanvasWidth * 0.5f, engine::kCanvasHeight * 0.5f});
+        const std::string ground = art.GetSprite(boardId);
+        if (!ground.empty() && high.x > low.x && high.y > low.y)
+        {
+            renderer.PushClip({low.x, low.y, high.x - low.x, high.y - low.y});
+            engine::SpriteDraw d;
+            d.center = renderer.WorldToCanvas({0.f, 0.f});
+            d.size = engine::Vec2{engine::kCanvasWidth, engine::kCanvasHeight} * renderer.cameraZoom;
+            d.tint = *enemyFenceBackground;
+            renderer.DrawSprite(ground, d);
+            renderer.PopClip();
+        }
+    }
     const std::vector<std::string> letters = board->LaneLetters();
     for (int i = 0; i < count; ++i)
     {
@@ -48,14 +78,14 @@ void BoardView::Draw(engine::Renderer& renderer)
         sprite(laneId, {x, (bottom + top) * 0.5f}, {laneW, top - bottom});
         if (size_t(i) < letters.size() && !board->IsSingleLane())
         {
-            m_label.SetText(letters[size_t(i)]);
-            renderer.DrawText(m_label, renderer.WorldToCanvas({x, bottom + 70.f}), {0.5f, 0.5f});
-            renderer.DrawText(m_label, renderer.WorldToCanvas({x, top - 70.f}), {0.5f, 0.5f});
+            const engine::TextLayout& label = LaneLabel(size_t(i), letters[size_t(i)]);
+            renderer.DrawText(label, renderer.WorldToCanvas({x, bottom + 70.f}), {0.5f, 0.5f});
+            renderer.DrawText(label, renderer.WorldToCanvas({x, top - 70.f}), {0.5f, 0.5f});
         }
     }
 
-    sprite(playerFenceId, {0.f, bottom}, {1040.f, 70.f}, false, playerFenceSprite);
-    sprite(enemyFenceId, {0.f, top}, {1040.f, 70.f}, false, enemyFenceSprite);
+    sprite(playerFenceId, {0.f, bottom}, {1040.f, kFenceHeight}, false, playerFenceSprite);
+    sprite(enemyFenceId, {0.f, top}, {1040.f, kFenceHeight}, false, enemyFenceSprite);
     sprite(playerHouseId, board->localPlayer_SpawnTransform - engine::Vec2{0.f, houseGap}, {300.f, 230.f}, false,
            playerHouseSprite);
     sprite(enemyHouseId, board->enemyPlayer_SpawnTransform + engine::Vec2{0.f, houseGap}, {300.f, 230.f}, false,

@@ -1,12 +1,16 @@
 #pragma once
 // BoardView: draws the battlefield under the troops - the ground, one lane strip
 // per lane with its letter, the fences at both walls and the two houses (the own
-// house at the bottom). Art comes from the board art catalogue by id.
+// house at the bottom). Art comes from the board art catalogue by id. The ground
+// behind the opponent's fence takes the colour of the opponent's house (or of the
+// level), as the ground's picture tinted with it.
 #include "engine/core/Component.h"
 #include "engine/gfx/Renderer.h"
 #include "engine/gfx/TextLayout.h"
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace lexiclaw {
 
@@ -23,13 +27,18 @@ public:
     /// board art above.
     std::string playerHouseSprite, enemyHouseSprite, playerFenceSprite, enemyFenceSprite;
     float houseGap = 110.f; ///< from a spawn point to its house centre, away from the board
+    /// Colour of the ground behind the opponent's fence, from its fence up to the top
+    /// of the board; none (or white) leaves the ground as it is.
+    std::optional<engine::Color> enemyFenceBackground;
 
     void OnEnable() override;
     void OnDisable() override;
     void Draw(engine::Renderer& renderer) override;
 
 private:
-    engine::TextLayout m_label;
+    engine::TextLayout& LaneLabel(size_t lane, const std::string& letter);
+    /// One laid-out letter per lane: relaid only when a lane's letter changes.
+    std::vector<engine::TextLayout> m_labels;
 };
 
 } // namespace lexiclaw

@@ -4,6 +4,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/core/Tween.h"
 #include "engine/net/Network.h"
@@ -27,7 +28,9 @@
 #include "game/profile/PlayerLocalData.h"
 #include "game/profile/ProgressionWidget.h"
 #include "game/ui/DialogPanel.h"
+#include "game/profile/PlayerLevelProgression.h"
 #include "game/word/GameController.h"
+#include "game/word/InputSanitizer.h"
 #include "game/word/LevelCatalogue.h"
 #include "game/word/LevelData.h"
 #include "game/word/LevelDataController.h"
@@ -171,6 +174,7 @@ LevelPresentation PresentationForLevel(const std::string& id)
     {
         p.hideEnemyAvatar = p.hideEnemyName = p.hideEnemyHealthBar = true;
         p.topBackground = engine::Color{0.f, 0.f, 0.f, 1.f};
+        p.enemyFenceBackground = engine::Color{0.f, 0.f, 0.f, 1.f};
     }
     else if (id == "thefinalcountdowndananaaanah")
         p.hideEnemyAvatar = p.hideEnemyName = true;
@@ -179,6 +183,52 @@ LevelPresentation PresentationForLevel(const std::string& id)
     else if (id == "arcadelevelbasesettings")
         p.hideEnemyAvatar = p.hideEnemyName = p.hideEnemyHealthBar = true;
     return p;
+}
+
+namespace {
+// One of `ids` the catalogue knows as a `type`, or, when none is, any of the
+// catalogue's entries a player could own; empty when there is nothing at all.
+std::string PickCustomization(engine::Random& random, const std::vector<std::string>& ids,
+                              const CustomizationDataManager* catalogue, CustomizationType type)
+{
+    std::vector<std::string> known;
+    for (const std::string& id : ids)
+        if (!id.empty() && (!catalogue || catalogue->IsValidCustomization(type, id))) known.push_back(id);
+    if (known.empty() && catalogue)
+    {
+        auto add = [&](const auto& entries) {
+            for (const auto& e : entries)
+                if (e.unlockType != UnlockType::Never) known.push_back(e.name);
+        };
+        if (type == CustomizationType::Avatar) add(catalogue->AvatarsReadOnly());
+        if (type == CustomizationType::Troops) add(catalogue->TroopsReadOnly());
+        if (type == CustomizationType::House) add(catalogue->HousesReadOnly());
+    }
+    if (known.empty()) return {};
+    return known[size_t(random.Range(0, int(known.size())))];
+}
+} // namespace
+
+ProfileSet MakeFallbackOpponent(engine::Random& random, const BotTroopDatabase& bots,
+                                const CustomizationDataManager* catalogue, int localLevel, int localRating)
+{
+    ProfileSet p;
+    p.profileName = CatNames::Shipped().Generate(random);
+    p.avatar = PickCustomization(random, bots.selectableAvatars, catalogue, CustomizationType::Avatar);
+    p.house = PickCustomization(random, bots.selectableHouses, catalogue, CustomizationType::House);
+    p.troop = PickCustomization(random, bots.selectableTroops, catalogue, CustomizationType::Troops);
+    p.level = std::max(1, localLevel + random.Range(-1, 2));
+    p.mmr = localRating;
+    return p;
+}
+
+bool IsShowableOpponent(const ProfileSet& p, const CustomizationDataManager* catalogue)
+{
+    if (p.profileName.empty() || p.avatar.empty() || p.troop.empty() || p.house.empty()) return false;
+    if (!catalogue) return true;
+    return catalogue->IsValidCustomization(CustomizationType::Avatar, p.avatar) &&
+           catalogue->IsValidCustomization(CustomizationType::Troops, p.troop) &&
+           catalogue->IsValidCustomization(CustomizationType::House, p.house);
 }
 
 void BuildUniqueWordList(const std::vector<WordScore>& in, std::vector<WordScore>& out)
@@ -282,7 +332,24 @@ void GameUIManager::SetLevelSpecificThings()
 {
     const LevelDataController* catalogue = LevelDataController::Instance();
     if (!catalogue || !catalogue->CurrentActiveLevel || !catalogue->CurrentActiveLevel->levelData) return;
-    const LevelPresentation p = PresentationForLevel(catalogue->CurrentActiveLevel->levelData->id());
+    LevelData& level = *catalogue->CurrentActiveLevel->levelData;
+    engine::Engine* e = engine::Engine::Current();
+    BoardView* view = e ? e->scenes().FindObjectOfType<BoardView>() : nullptr;
+    if (view)
+    {
+        // The level's own board pictures, by board art id; an id without art keeps the default.
+        const GameboardDatabase& art = TroopDataLibrary::Get().gameboardAssets;
+        auto apply = [&](const std::string& id, std::string& into) {
+            if (!id.empty() && !art.GetSprite(id).empty()) into = id;
+        };
+        apply(level.customBoardImage(), view->boardId);
+        apply(level.playerHouseImage(), view->playerHouseId);
+        apply(level.playerFenceImage(), view->playerFenceId);
+        apply(level.enemyHouseImage(), view->enemyHouseId);
+        apply(level.enemyFenceImage(), view->enemyFenceId);
+    }
+    const LevelPresentation p = PresentationForLevel(level.id());
+    if (view && p.enemyFenceBackground) view->enemyFenceBackground = p.enemyFenceBackground;
     if (p.hideEnemyAvatar) SetShown(components.enemyAvatar, false);
     if (p.hideEnemyHouse) SetShown(components.enemyHouseSprite, false);
     if (p.hideEnemyName) SetShown(components.EnemyPlrNameText, false);
@@ -345,6 +412,48 @@ const CustomizationDataManager* Catalogue()
 }
 } // namespace
 
+namespace {
+bool PlayingFallback()
+{
+    const PlayerNetwork* pn = PlayerNetwork::Instance();
+    return pn && pn->bPlayingAgainstBot && pn->bPlayingMMBot;
+}
+
+// The local player's match-progression level (1 without a profile).
+int LocalProgressionLevel()
+{
+    const PlayerLocalData* p = PlayerLocalData::Instance();
+    return p ? std::max(1, int(QV::Progress::Unpack(p->MMPlayerProgress()).level)) : 1;
+}
+
+// The badge art for a player of `level`; empty without a progression table.
+std::string BadgeSprite(int level)
+{
+    const DataManager* dm = DataManager::Instance();
+    if (!dm || dm->ProgressionConfigData().MaxLevel() <= 0) return {};
+    return dm->ProgressionConfigData().BadgeForLevel(level);
+}
+} // namespace
+
+const ProfileSet& GameUIManager::FallbackOpponent()
+{
+    BotTroopDatabase& bots = TroopDataLibrary::Get().botDB;
+    const CustomizationDataManager* catalogue = Catalogue();
+    if (!IsShowableOpponent(bots.currBotProfile, catalogue))
+    {
+        // One draw of the match's random numbers seeds the whole profile, so it replays
+        // with the match's seed and does not shift with the catalogue's size.
+        engine::Random random(engine::Random::Default().NextU64());
+        const PlayerLocalData* p = PlayerLocalData::Instance();
+        bots.currBotProfile = MakeFallbackOpponent(random, bots, catalogue, LocalProgressionLevel(),
+                                                   p ? p->MMR() : PlayerLocalData::kDefaultMMR);
+        const ProfileSet& b = bots.currBotProfile;
+        engine::Log::Info("[GameUIManager.FallbackOpponent] opponent \"{}\": avatar {}, troops {}, house {}, level {}",
+                          b.profileName, b.avatar, b.troop, b.house, b.level);
+    }
+    return bots.currBotProfile;
+}
+
 void GameUIManager::SetPlayerTroops()
 {
     BattleBoard* board = BattleBoard::Instance();
@@ -354,7 +463,7 @@ void GameUIManager::SetPlayerTroops()
     const std::string mine = PlayerProperty(net->localPlayer(), "Troops");
     if (PlayerData* me = board->GetPlayer(board->GetMyPlayerNumber()); me && !mine.empty())
         me->troopOverride = catalogue->GetTroopDataId(mine);
-    const std::string theirs = PlayerProperty(Opponent(net), "Troops");
+    const std::string theirs = PlayingFallback() ? FallbackOpponent().troop : PlayerProperty(Opponent(net), "Troops");
     if (PlayerData* enemy = board->GetPlayer(board->GetEnemyNumber()); enemy && !theirs.empty())
         enemy->troopOverride = catalogue->GetTroopDataId(theirs);
 }
@@ -373,10 +482,12 @@ void GameUIManager::SetPlayerHouses()
         if (!fence.empty()) view->playerFenceSprite = fence;
     }
     engine::Color bg;
-    if (catalogue->GetEnemyHouseSprites(PlayerProperty(Opponent(net), "House"), house, fence, bg))
+    const std::string theirs = PlayingFallback() ? FallbackOpponent().house : PlayerProperty(Opponent(net), "House");
+    if (catalogue->GetEnemyHouseSprites(theirs, house, fence, bg))
     {
         if (!house.empty()) view->enemyHouseSprite = house;
         if (!fence.empty()) view->enemyFenceSprite = fence;
+        view->enemyFenceBackground = bg;
     }
 }
 
@@ -398,20 +509,35 @@ void GameUIManager::SetPlayerNames()
     }
     const DataManager* dm = DataManager::Instance();
     const CustomizationDataManager* catalogue = dm ? dm->customizationDataManager() : nullptr;
-    auto showAvatar = [&](const engine::Ref<engine::ui::Image>& ring, const engine::net::PlayerInfo* player) {
-        if (!catalogue || !player || !ring) return;
-        auto it = player->properties.find("Avatar");
-        if (it == player->properties.end()) return;
-        const std::string sprite = catalogue->GetAvatarSprite(it->second.AsString());
+    auto showAvatarNamed = [&](const engine::Ref<engine::ui::Image>& ring, const std::string& avatar) {
+        if (!catalogue || !ring || avatar.empty()) return;
+        const std::string sprite = catalogue->GetAvatarSprite(avatar);
         const auto& kids = ring->gameObject().transform().children();
         if (sprite.empty() || kids.empty()) return;
         if (auto* face = kids.back()->gameObject().GetComponent<engine::ui::Image>()) face->SetSprite(sprite);
+    };
+    auto showAvatar = [&](const engine::Ref<engine::ui::Image>& ring, const engine::net::PlayerInfo* player) {
+        if (!player) return;
+        auto it = player->properties.find("Avatar");
+        if (it != player->properties.end()) showAvatarNamed(ring, it->second.AsString());
+    };
+    auto showBadge = [&](const engine::Ref<engine::ui::Image>& badge, int level) {
+        const std::string sprite = BadgeSprite(level);
+        if (!badge || sprite.empty()) return;
+        badge->SetSprite(sprite);
+        SetShown(badge, true);
     };
     showAvatar(components.playerAvatar, net ? net->localPlayer() : nullptr);
     if (offline)
     {
         if (pn && pn->bPlayingMMBot && pn->bPlayingAgainstBot)
-            SetText(components.EnemyPlrNameText, fallbackOpponentName);
+        {
+            const ProfileSet& bot = FallbackOpponent();
+            SetText(components.EnemyPlrNameText, bot.profileName);
+            showAvatarNamed(components.enemyAvatar, bot.avatar);
+            showBadge(components.PlayerBadge, LocalProgressionLevel());
+            showBadge(components.EnemyBadge, bot.level);
+        }
         else
             SetText(components.EnemyPlrNameText, "Crazy Cat Man");
         return;
@@ -422,11 +548,17 @@ void GameUIManager::SetPlayerNames()
         engine::Log::Error("[GameUIManager.SetPlayerNames] Exception Err SetPlayerNames no local network player");
         return;
     }
+    auto showBadgeOf = [&](const engine::Ref<engine::ui::Image>& badge, const engine::net::PlayerInfo* player) {
+        auto it = player->properties.find(QV::PlayerLevelProgression::NetworkBadgeKey);
+        if (it != player->properties.end()) showBadge(badge, std::max(1, int(it->second.AsInt(1))));
+    };
+    showBadgeOf(components.PlayerBadge, me);
     for (const engine::net::PlayerInfo* other : net->players())
         if (other->actorNumber != me->actorNumber)
         {
             SetText(components.EnemyPlrNameText, other->nickname);
             showAvatar(components.enemyAvatar, other);
+            showBadgeOf(components.EnemyBadge, other);
         }
 }
 

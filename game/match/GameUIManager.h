@@ -11,6 +11,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
+#include "game/battle/TroopDataLibrary.h"
 #include "game/match/GameUIManagerStub.h"
 #include "game/match/Winner.h"
 
@@ -20,6 +21,7 @@
 
 namespace engine {
 class GameObject;
+class Random;
 namespace ui {
 class Text;
 class Image;
@@ -32,6 +34,7 @@ class CanvasGroup;
 
 namespace lexiclaw {
 
+class CustomizationDataManager;
 class MessageGamePanel;
 class ProgressionWidget;
 struct WordScore;
@@ -86,9 +89,23 @@ struct LevelPresentation
     bool hideEnemyHealthBar = false;
     bool hidePlayerHealthBar = false;
     std::optional<engine::Color> topBackground;
+    /// The ground behind the opponent's fence.
+    std::optional<engine::Color> enemyFenceBackground;
 };
 
 LevelPresentation PresentationForLevel(const std::string& levelId);
+
+/// A made-up opponent for the matchmaking fallback that passes for a player found
+/// online: a generated cat name; an avatar, troop skin and house drawn from the
+/// computer's lists (only entries the customization catalogue knows, so each shows;
+/// any selectable catalogue entry when none does); a level within one of the
+/// player's (at least 1); the player's rating.
+ProfileSet MakeFallbackOpponent(engine::Random& random, const BotTroopDatabase& bots,
+                                const CustomizationDataManager* catalogue, int localLevel, int localRating);
+
+/// True when `p` can be shown as an opponent: a name, and an avatar, troop skin and
+/// house the catalogue knows (any ids when there is no catalogue).
+bool IsShowableOpponent(const ProfileSet& p, const CustomizationDataManager* catalogue);
 
 /// `in` with later repeats dropped, words compared in upper case; order kept.
 void BuildUniqueWordList(const std::vector<WordScore>& in, std::vector<WordScore>& out);
@@ -143,8 +160,6 @@ public:
     float bestWordFade = 0.5f;
     float bestWordGap = 0.2f;
     float presentationRetry = 1.f;
-    /// The matchmaking fallback's opponent name (the computer's made-up profile).
-    std::string fallbackOpponentName = "Opponent";
     /// The plan the last end sequence applied (the console and tests read it).
     EndScreenPlan lastPlan;
     /// How many end sequences ran (a second result within the first second runs another).
@@ -170,6 +185,12 @@ public:
     void ShowTroopsLeft(bool visible, const std::string& label, int count) override;
     void ShowArcadeScore(bool visible, int score) override;
     void HideHouse(int playerID) override;
+
+    /// The matchmaking fallback's opponent: the profile the menu made for this match
+    /// (the troop data's current bot profile), or, when there is none fit to show
+    /// (a match started straight away), one made now from the match's random numbers
+    /// and kept there, so it stays the same for the whole match.
+    const ProfileSet& FallbackOpponent();
 
     void SetPlayerNames();
     void SetPlayerTroops();

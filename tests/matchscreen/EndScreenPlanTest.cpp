@@ -151,6 +151,10 @@ TEST(LevelPresentation, StoryLevelsHideWhatTheirStoryNeeds)
     }
     EXPECT_NEAR(PresentationForLevel("1234fishflu").topBackground->r, 78.f / 255.f, 1e-4f);
     EXPECT_EQ(PresentationForLevel("zombieslevel9988").topBackground->r, 0.f);
+    // The zombie level's yard behind the opponent's fence is dark too; others keep theirs.
+    ASSERT_TRUE(PresentationForLevel("zombieslevel9988").enemyFenceBackground.has_value());
+    EXPECT_EQ(*PresentationForLevel("zombieslevel9988").enemyFenceBackground, (engine::Color{0.f, 0.f, 0.f, 1.f}));
+    EXPECT_FALSE(PresentationForLevel("1234fishflu").enemyFenceBackground.has_value());
 }
 
 TEST(BestWords, RepeatsInAnyCaseAreKeptOnceInOrder)

@@ -8,6 +8,7 @@
 #include "game/battle/BattleBoard.h"
 #include "game/battle/BoardView.h"
 #include "game/battle/PlayerData.h"
+#include "game/profile/CustomizationDataManager.h"
 #include "game/profile/DataManager.h"
 #include "game/match/AIPlayer.h"
 #include "game/match/ConsoleOverlay.h"
@@ -75,7 +76,45 @@ TEST(MatchScreen, ReplacesThePlainScreenAndFollowsTheMatch)
     m.world.StepSeconds(1.2f);
     EXPECT_TRUE(ScreenMatch::Shown(c.roundTimerPanel));
     EXPECT_FALSE(c.roundTimerText->text().empty());
-    EXPECT_EQ(c.EnemyPlrNameText->text(), m.ui->fallbackOpponentName);
+    EXPECT_EQ(c.EnemyPlrNameText->text(), m.ui->FallbackOpponent().profileName);
+}
+
+TEST(MatchScreen, FallbackOpponentShowsAsAPlayerWithAChosenLook)
+{
+    ScreenMatch m(OfflineMode::Fallback);
+    ASSERT_TRUE(m.started);
+    const DataManager* dm = DataManager::Instance();
+    ASSERT_NE(dm, nullptr) << "the match screen brings the catalogues along";
+    const CustomizationDataManager* catalogue = dm->customizationDataManager();
+    ASSERT_NE(catalogue, nullptr);
+    const ProfileSet bot = m.ui->FallbackOpponent();
+    EXPECT_TRUE(IsShowableOpponent(bot, catalogue));
+    const auto& c = m.ui->components;
+    const std::string shownName = c.EnemyPlrNameText->text();
+    EXPECT_EQ(shownName, bot.profileName);
+    for (const char* placeholder : {"", "Opponent", "Crazy Cat Man"}) EXPECT_NE(shownName, placeholder);
+    // Its avatar's face, its troop skin, its house and fence, and both badges.
+    const auto& ring = c.enemyAvatar->gameObject().transform().children();
+    ASSERT_FALSE(ring.empty());
+    EXPECT_EQ(ring.back()->gameObject().GetComponent<engine::ui::Image>()->sprite, catalogue->GetAvatarSprite(bot.avatar));
+    BattleBoard* board = BattleBoard::Instance();
+    EXPECT_EQ(board->GetPlayer(board->GetEnemyNumber())->troopOverride, catalogue->GetTroopDataId(bot.troop));
+    std::string house, fence;
+    engine::Color bg;
+    ASSERT_TRUE(catalogue->GetEnemyHouseSprites(bot.house, house, fence, bg));
+    BoardView* view = m.world.engine().scenes().FindObjectOfType<BoardView>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->enemyHouseSprite, house);
+    ASSERT_TRUE(view->enemyFenceBackground.has_value());
+    EXPECT_EQ(*view->enemyFenceBackground, bg);
+    EXPECT_TRUE(c.EnemyBadge->gameObject().activeInHierarchy());
+    EXPECT_TRUE(c.PlayerBadge->gameObject().activeInHierarchy());
+    EXPECT_FALSE(c.EnemyBadge->sprite.empty());
+    // The same opponent all match long: naming the players again changes nothing.
+    m.ui->SetPlayerCustomizations();
+    m.world.Step(2);
+    EXPECT_EQ(c.EnemyPlrNameText->text(), shownName);
+    EXPECT_EQ(m.ui->FallbackOpponent().avatar, bot.avatar);
 }
 
 TEST(MatchScreen, CountdownShowsOneNumberAtATime)

@@ -21,6 +21,7 @@
 #include "game/match/MessageGamePanel.h"
 #include "game/match/UsedWordManager.h"
 #include "game/match/WordSubmission.h"
+#include "game/profile/DataManager.h"
 #include "game/profile/ProfileWidgets.h"
 #include "game/ui/DialogPanel.h"
 #include "game/word/GameController.h"
@@ -473,6 +474,9 @@ GameUIManager* BuildMatchScreen(Scene& scene)
     // The plain screen the match builder added steps aside for this one.
     for (GameUIManagerBase* b : manager->GetComponents<GameUIManagerBase>())
         if (typeid(*b) == typeid(GameUIManagerBase)) Destroy(b);
+    // Avatars, houses, troop skins and badges come from the catalogues; a match
+    // started without the menu brings them along.
+    if (!DataManager::Instance()) scene.CreateObject("DataManager")->AddComponent<DataManager>();
     auto* ui = manager->AddComponent<GameUIManager>();
     GameUIManagerComponents& c = ui->components;
 
