@@ -140,7 +140,8 @@ engine::Routine AIPlayer::Gather(AIPlayer* self, std::string letters, int maxLet
     if (solver) co_await solver->FillEntireWordList(std::move(letters), maxLetters, self->wordList);
     self->m_gatherRunning = false;
     self->KeepPlayableWords();
-    if (self->submitValidWordList) self->submitValidWordList(self->wordList);
+    // The lanes follow the opponent's list alone, as in a match with a person on seat 0.
+    if (self->submitValidWordList && !self->drivesHumanSeat) self->submitValidWordList(self->wordList);
     self->numWordsToPlay = std::min(self->numWordsToPlay, int(self->wordList.size()) - 1);
 }
 

@@ -8,6 +8,7 @@
 #include "engine/core/Tween.h"
 #include "engine/gfx/Input.h"
 #include "engine/net/Network.h"
+#include "game/analytics/QVAnalytics.h"
 #include "game/battle/BattleBoard.h"
 #include "game/battle/BattleNet.h"
 #include "game/battle/PlayerData.h"
@@ -29,6 +30,7 @@
 #include "game/word/MatchSettings.h"
 
 #include <cmath>
+#include <optional>
 
 namespace lexiclaw {
 
@@ -57,13 +59,35 @@ int LocalRating()
     return p ? p->MMR() : PlayerLocalData::kDefaultMMR;
 }
 
+/// The analytics event of a hook's type name; empty for a name we do not know.
+std::optional<::QV::Analytics::EVENT> AnalyticsEventNamed(const std::string& type)
+{
+    using ::QV::Analytics::EVENT;
+    static const std::pair<const char*, EVENT> kNames[] = {
+        {"MATCH_START", EVENT::MATCH_START},           {"MATCH_COMPLETE", EVENT::MATCH_COMPLETE},
+        {"MATCH_DISCONNECT", EVENT::MATCH_DISCONNECT}, {"PLAYER_LEVELUP", EVENT::PLAYER_LEVELUP},
+        {"ERROR", EVENT::ERROR},
+    };
+    for (const auto& [name, event] : kNames)
+        if (type == name) return event;
+    return std::nullopt;
+}
+
 } // namespace
+
+void GameManager::SendAnalyticsEvent(const std::string& type, const std::string& info)
+{
+    if (const auto event = AnalyticsEventNamed(type)) ::QV::Analytics::AddEvent(*event, info);
+    else engine::Log::Warn("[GameManager.SendAnalyticsEvent] unknown analytics event '{}'", type);
+}
 
 GameUIManagerBase* GameManager::UI() const { return components.uIManager.Get(); }
 
 void GameManager::Awake()
 {
     m_engine = engine::Engine::Current();
+    // The analytics client drops everything until the player consented.
+    if (!hooks.analyticsEvent) hooks.analyticsEvent = &GameManager::SendAnalyticsEvent;
     if (!components.networkManager) components.networkManager = gameObject().GetComponent<GameNetworkManager>();
     if (!components.uIManager) components.uIManager = gameObject().GetComponent<GameUIManagerBase>();
     if (!countdownTimer) countdownTimer = gameObject().GetComponent<CountdownTimer>();

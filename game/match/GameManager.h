@@ -40,7 +40,8 @@ struct GameManagerComponents
 /// What the match flow reports or asks of parts that may not be loaded.
 struct GameManagerHooks
 {
-    /// An analytics event (type, info), e.g. ("MATCH_COMPLETE", "Arcade").
+    /// An analytics event (type, info), e.g. ("MATCH_COMPLETE", "Arcade"); set to
+    /// GameManager::SendAnalyticsEvent when the manager wakes up without one.
     std::function<void(const std::string&, const std::string&)> analyticsEvent;
     /// Instantiates the story comic `resource` ("Story/..."); false when there is none,
     /// and the countdown then starts at once.
@@ -103,6 +104,8 @@ public:
 
     // --- End ---
     void EndGame(Winner winner);
+    /// Hands ("MATCH_COMPLETE", info) and the other match events to QV::Analytics::AddEvent.
+    static void SendAnalyticsEvent(const std::string& type, const std::string& info);
     void RemoveAllGameObjects();
     void LoadEndingStory();
     void Pause();

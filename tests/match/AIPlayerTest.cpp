@@ -1,10 +1,15 @@
 #include "tests/match/MatchTestSupport.h"
 
 #include "game/battle/TroopMaster.h"
+#include "game/items/Deer.h"
+#include "game/items/PowerupSpawner.h"
 #include "game/match/AIDifficultyTable.h"
 #include "game/word/LevelDataController.h"
+#include "game/word/MatchSettingKeys.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace match_test {
 
@@ -121,6 +126,48 @@ TEST(AIPlayer, ZombieLevelPlaysOneLetterGroupsWithoutLimit)
     }
     EXPECT_GE(groups, 4); // one every 0.8 to 3 s
     EXPECT_TRUE(UsedWordManager::Instance()->player2PlayedWords.empty()); // zombie plays are not logged
+}
+
+TEST(AIPlayer, GatheredPalindromesDecideThePowerupLanes)
+{
+    // The palindrome level: the opponent's finished list is the only thing that
+    // opens lanes for powerups, so a deer only ever carries one where a word starts.
+    OfflineMatch m(OfflineMode::Story, 99, /*quietOpponent=*/false, 7);
+    ASSERT_TRUE(m.started);
+    ASSERT_TRUE(m.gc->m_requirePalindromes);
+    AIPlayer* ai = m.House(1)->gameObject().GetComponent<AIPlayer>();
+    PowerupSpawner* spawner = PowerupSpawner::Instance();
+    ASSERT_NE(ai, nullptr);
+    ASSERT_NE(spawner, nullptr);
+    const std::string dealt = m.gc->room().GetString(RoomKeys::Letters);
+    ASSERT_TRUE(m.world.StepUntil([&] { return !ai->IsGathering() && spawner->readyToSetPowerupLanes; }, 300));
+
+    const std::vector<std::string> submitted = spawner->validPowerupLanesWordList;
+    ASSERT_GE(submitted.size(), 3u) << "each deal of the level holds at least three short palindromes";
+    std::set<char> firsts;
+    for (const std::string& w : submitted)
+    {
+        EXPECT_EQ(w, std::string(w.rbegin(), w.rend()));
+        firsts.insert(char(std::toupper(static_cast<unsigned char>(w[0]))));
+    }
+    std::vector<int> expected;
+    for (int lane = 0; lane < Board().boardLaneCount(); ++lane)
+        if (firsts.count(Board().LaneLetter(lane)[0])) expected.push_back(lane);
+    ASSERT_FALSE(expected.empty());
+    ASSERT_LT(int(expected.size()), Board().boardLaneCount()) << "some lanes start no word";
+    ASSERT_TRUE(m.world.StepUntil([&] { return spawner->valid_powerup_lanes == expected; }, 6 * 60));
+
+    // Several attempts within the deal: every deer heads for one of those lanes.
+    for (int i = 0; i < 6; ++i)
+    {
+        spawner->m_nextPowerupSpawnAt = float(m.gc->GameTime()) - 1.f;
+        m.world.Step(2);
+    }
+    ASSERT_EQ(m.gc->room().GetString(RoomKeys::Letters), dealt) << "still the first deal";
+    const auto deer = m.world.scene().FindObjectsOfType<Deer>();
+    ASSERT_GE(deer.size(), 3u);
+    for (const Deer* d : deer)
+        EXPECT_NE(std::find(expected.begin(), expected.end(), d->poopLane), expected.end()) << d->poopLane;
 }
 
 } // namespace match_test

@@ -1,5 +1,7 @@
 #include "tests/match/MatchTestSupport.h"
 
+#include "game/analytics/QVAnalytics.h"
+#include "game/analytics/QVAnalyticsConsent.h"
 #include "game/match/CountdownTimer.h"
 #include "game/profile/DataManager.h"
 #include "game/profile/PlayerLocalData.h"
@@ -150,6 +152,62 @@ TEST(MatchLifecycle, OneProfileUpdateForResultsWithinFiveSeconds)
     r.world.StepSeconds(5.2f);
     r.gm->EndGame(Winner::FirstPlayer);
     EXPECT_EQ(r.profile->Stats().GetStat(PlayerStats::Category::MP_FriendMatches), 2);
+}
+
+TEST(MatchLifecycle, EndGameReportsTheMatchToAnalyticsAfterConsent)
+{
+    using ::QV::Analytics::SentEvent;
+    struct Case
+    {
+        OfflineMode mode;
+        int storyLevel;
+        bool consented;
+        const char* label;
+    };
+    const Case cases[] = {
+        {OfflineMode::Fallback, 1, false, nullptr},
+        {OfflineMode::Fallback, 1, true, "Multiplayer"},
+        {OfflineMode::Arcade, 1, true, "Arcade"},
+        {OfflineMode::Story, 7, true, "Story_7"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label ? c.label : "no consent");
+        ::QV::QVAnalyticsConsent::InitStepOne();
+        OfflineMatch m(c.mode, 99, true, c.storyLevel);
+        ASSERT_TRUE(m.started);
+        m.world.Create("SaveStore")->AddComponent<SaveStore>();
+        m.world.Create("DataManager")->AddComponent<DataManager>();
+        PlayerLocalData* profile = m.world.Create("PlayerLocalData")->AddComponent<PlayerLocalData>();
+        profile->LoadSave();
+        if (c.consented)
+        {
+            ::QV::QVAnalyticsConsent::StorePlayerConsent(true);
+            ::QV::QVAnalyticsConsent::ContinueInit();
+        }
+        const auto outbox = m.world.dataDir() / ::QV::Analytics::Outbox::kFileName;
+        m.gm->EndGame(Winner::FirstPlayer);
+        m.gm->EndGame(Winner::EnemyLeave); // within 5 s: no second report
+        const auto sent = ::QV::Analytics::Outbox::Read(outbox);
+        std::vector<SentEvent> completes, levelups;
+        for (const SentEvent& e : sent)
+        {
+            if (e.name == "match_complete") completes.push_back(e);
+            if (e.name == "player_levels" || e.name == "player_points" || e.name == "player_mmr") levelups.push_back(e);
+        }
+        if (!c.consented)
+        {
+            EXPECT_TRUE(sent.empty());
+            continue;
+        }
+        ASSERT_EQ(completes.size(), 1u);
+        EXPECT_EQ(completes[0].status, SentEvent::Status::Complete);
+        EXPECT_EQ(completes[0].level2, std::optional<std::string>(c.label));
+        ASSERT_EQ(levelups.size(), 3u);
+        EXPECT_EQ(levelups[0].name, "player_levels");
+        EXPECT_EQ(levelups[2].score, std::optional<int>(profile->MMR()));
+    }
+    ::QV::QVAnalyticsConsent::InitStepOne();
 }
 
 TEST(MatchLifecycle, PauseStopsTimeInSinglePlayer)

@@ -40,12 +40,13 @@ inline bool Played(engine::Engine& e, const std::string& cue)
 /// One device with an offline match running past its countdown.
 struct OfflineMatch
 {
-    explicit OfflineMatch(OfflineMode mode = OfflineMode::Fallback, uint64_t seed = 99, bool quietOpponent = true)
+    explicit OfflineMatch(OfflineMode mode = OfflineMode::Fallback, uint64_t seed = 99, bool quietOpponent = true,
+                          int storyLevel = 1)
         : world(seed)
     {
         engine::SoundManager::Install(world.engine(), false);
         MatchLaunch::Of(world.engine()).dictionary = SharedShippedDictionary(world.engine());
-        StartOfflineMatch(world.engine(), mode, 1);
+        StartOfflineMatch(world.engine(), mode, storyLevel);
         started = world.StepUntil([&] {
             GameManager* gm = GameManager::Instance();
             return gm && gm->isGameActive;
