@@ -26,8 +26,8 @@ void PageTurnAnimator::SetTrigger(const std::string& trigger)
 {
     if (trigger == "OUT")
         SetPose(Pose::TurningOver, 0.f);
-    else if (trigger == "IN")
-        SetPose(Pose::TurningAway, 0.f);
+    else if (trigger == "IN" && m_pose != Pose::Away)
+        SetPose(Pose::TurningAway, 0.f); // no page up (the app's first scene): nothing to turn away
 }
 
 void PageTurnAnimator::SetPose(Pose pose, float fraction)

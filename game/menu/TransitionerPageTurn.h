@@ -38,7 +38,7 @@ public:
 
     void Start() override;
     void Update() override;
-    /// "OUT" or "IN"; other names are ignored.
+    /// "OUT" or "IN"; other names are ignored, and so is "IN" while no page is up.
     void SetTrigger(const std::string& trigger);
     /// Shows the page at `fraction` (0..1) of a turn, e.g. for a still picture.
     void SetPose(Pose pose, float fraction);

@@ -200,6 +200,26 @@ TEST_F(Menu, StartingALevelTurnsThePageLoadsBehindItAndTurnsItBack)
     EXPECT_EQ(MatchLaunch::Of(d.world.engine()).selectedLevelIndex, 2);
 }
 
+TEST_F(Menu, TheFirstMenuOfARunOpensWithoutAPageFlash)
+{
+    testing_support::HeadlessWorld world;
+    world.engine().scenes().Register("MenuScene", [](engine::Scene& s) {
+        MenuSceneOptions options;
+        options.splash = false;
+        BuildMenuScene(s, options);
+    });
+    ASSERT_TRUE(world.engine().scenes().LoadScene("MenuScene"));
+    world.Step();
+    auto* t = engine::Singleton<TransitionerPageTurn>::Instance();
+    ASSERT_NE(t, nullptr);
+    bool pageSeen = false;
+    ASSERT_TRUE(world.StepUntil([&] {
+        pageSeen = pageSeen || t->animator->pose() != PageTurnAnimator::Pose::Away;
+        return t->CanTransition();
+    }, 400));
+    EXPECT_FALSE(pageSeen);
+}
+
 TEST_F(Menu, ArcadeStartsAnOfflineBotMatch)
 {
     MenuDevice d;
