@@ -1,6 +1,7 @@
 // The menu controller, the level list and the lobby on one device.
 #include "MenuFixture.h"
 
+#include "game/match/GameNetworkManager.h"
 #include "game/menu/LoadingScreen.h"
 #include "game/menu/TransitionerPageTurn.h"
 #include "game/profile/PlayerLocalData.h"
@@ -218,6 +219,29 @@ TEST_F(Menu, TheFirstMenuOfARunOpensWithoutAPageFlash)
         return t->CanTransition();
     }, 400));
     EXPECT_FALSE(pageSeen);
+}
+
+TEST_F(Menu, LeavingTheMatchAsItArrivesWaitsForThePageAndReturnsToTheMenu)
+{
+    MenuDevice d(1234, nullptr, "A", [](testing_support::HeadlessWorld& w) {
+        w.engine().scenes().Register("MenuScene", [](engine::Scene& s) {
+            MenuSceneOptions options;
+            options.splash = false;
+            BuildMenuScene(s, options);
+        });
+    });
+    auto* t = engine::Singleton<TransitionerPageTurn>::Instance();
+    d.menu()->OnClick_StartOfflineBotGame();
+    ASSERT_TRUE(d.world.StepUntil([&] { return d.sceneName() == "GameScene2" && GameNetworkManager::Instance(); }, 400));
+    // The page is still turning in: leaving now must not be lost.
+    ASSERT_FALSE(t->CanTransition());
+    GameNetworkManager::Instance()->ExitGame();
+    d.world.StepSeconds(1.f);
+    EXPECT_EQ(d.sceneName(), "GameScene2") << "the menu loads behind the page, not at once";
+    ASSERT_TRUE(d.world.StepUntil([&] { return d.sceneName() == "MenuScene"; }, 900));
+    ASSERT_TRUE(d.world.StepUntil([&] { return t->CanTransition(); }, 400));
+    EXPECT_EQ(engine::Singleton<TransitionerPageTurn>::Instance(), t);
+    EXPECT_EQ(t->animator->pose(), PageTurnAnimator::Pose::Away);
 }
 
 TEST_F(Menu, ArcadeStartsAnOfflineBotMatch)
