@@ -4,10 +4,11 @@
     tools/check_content.py [--data DIR]
 
 Every level file of the pack list parses and has sensible values, every level's
-tile sets use letters of the alphabet, the special levels sit where their rules
-need them, every dealing and opponent word is a dictionary word, no blocked word
-is dealt or played by the computer, and the alphabet and the arcade curves are
-well formed. Prints one line per problem and exits with status 1 if there is any.
+tile sets use letters of the alphabet, every tile set of a palindrome level spells
+a palindrome and lets the computer find at least three it may play, the special
+levels sit where their rules need them, every dealing and opponent word is a
+dictionary word, no blocked word is dealt or played by the computer, and the
+alphabet and the arcade curves are well formed. Prints one line per problem and exits with status 1 if there is any.
 """
 import argparse
 import json
