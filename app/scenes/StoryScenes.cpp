@@ -14,10 +14,10 @@
 #include "engine/core/GameObject.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UiFactory.h"
-#include "game/menu/TransitionerPageTurn.h"
 #include "game/story/ComicBuilder.h"
 #include "game/story/MadLibs.h"
 #include "game/story/MiniScenes.h"
+#include "game/story/PageTurn.h"
 #include "game/story/Signature.h"
 #include "game/story/StoryCanvas.h"
 #include "game/story/StoryContext.h"
@@ -113,25 +113,16 @@ void BuildStorySkip(Scene& scene)
     After(scene, 2, [comic] { TurnTo(comic, 1); });
 }
 
-class HoldTurn : public Component
-{
-public:
-    Ref<lexiclaw::PageTurnAnimator> animator;
-    void LateUpdate() override
-    {
-        if (auto* a = animator.Get()) a->SetPose(lexiclaw::PageTurnAnimator::Pose::TurningOver, 0.45f);
-    }
-};
-
 void BuildStoryPageTurn(Scene& scene)
 {
     GameObject* comic = Comic(scene, "Chapter3_Zombies");
-    (void)comic;
-    lexiclaw::TransitionerPageTurn* t = lexiclaw::CreateTransitioner(scene);
-    if (!t) return;
-    t->_automaticallyTransitionIn = false;
-    t->transitionPercent = 0.45f;
-    scene.CreateObject("Hold")->AddComponent<HoldTurn>()->animator = t->animator;
+    HideCover(comic);
+    After(scene, 2, [comic] {
+        TurnTo(comic, 1);
+        Transform* pages = comic ? comic->transform().Find("Pages") : nullptr;
+        // Held a little past half-way: the page stands up, its shadow across the next.
+        if (auto* turn = pages ? pages->gameObject().GetComponent<PageTurnAnimation>() : nullptr) turn->SetProgress(0.4f);
+    });
 }
 
 void BuildStorySignature(Scene& scene)

@@ -10,6 +10,7 @@
 #include "engine/ui/UiFactory.h"
 #include "game/story/MadLibs.h"
 #include "game/story/MiniScenes.h"
+#include "game/story/PageTurn.h"
 #include "game/story/Signature.h"
 #include "game/story/StoryCanvas.h"
 #include "game/story/StoryEvents.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <memory>
 
 namespace lexiclaw::story {
 
@@ -63,7 +65,20 @@ const json& Array(const json& j, const char* key)
     return it != j.end() && it->is_array() ? *it : empty;
 }
 
-/// Places `go` at a page rectangle [x, y, w, h] given from the top-left corner.
+/// The frame rectangles are given in: the page, or a strip panel while one is built.
+Vec2 g_frame{kPageWidth, kPageHeight};
+
+struct FrameScope
+{
+    Vec2 saved;
+    explicit FrameScope(Vec2 frame) : saved(g_frame) { g_frame = frame; }
+    ~FrameScope() { g_frame = saved; }
+    FrameScope(const FrameScope&) = delete;
+    FrameScope& operator=(const FrameScope&) = delete;
+};
+
+/// Places `go` at a rectangle [x, y, w, h] of the current frame, given from its
+/// top-left corner.
 void Place(GameObject& go, const json& rect, Vec2 fallbackSize = {400, 200})
 {
     float x = 0, y = 0, w = fallbackSize.x, h = fallbackSize.y;
@@ -74,7 +89,7 @@ void Place(GameObject& go, const json& rect, Vec2 fallbackSize = {400, 200})
         w = rect[2].get<float>();
         h = rect[3].get<float>();
     }
-    RectOf(go).SetFixed({0.5f, 0.5f}, {w, h}, {x + w * 0.5f - kPageWidth * 0.5f, kPageHeight * 0.5f - (y + h * 0.5f)});
+    RectOf(go).SetFixed({0.5f, 0.5f}, {w, h}, {x + w * 0.5f - g_frame.x * 0.5f, g_frame.y * 0.5f - (y + h * 0.5f)});
 }
 
 Text* AddLabel(Transform& parent, const std::string& text, float size, Color color, float inset)
@@ -342,6 +357,61 @@ void BuildMiniScene(Transform& page, const json& m, TurnPage& turn)
     else engine::Log::Warn("[ComicBuilder.BuildMiniScene] unknown mini-scene '{}'", type);
 }
 
+/// A strip of panels inside the page that scrolls one panel to the left per press of
+/// its button; the page's own turn button appears with the strip's last panel.
+void BuildStrip(Transform& page, const json& m, TurnPage& turn)
+{
+    const json& panels = Array(m, "panels");
+    if (panels.empty()) return;
+    Image* view = engine::ui::CreateImage(page, "StripView", "", {10, 10}, kInk);
+    view->raycastTarget = false;
+    view->cornerRadius = 18.f;
+    Place(view->gameObject(), m.value("rect", json::array({40, 300, 1000, 1100})), {1000, 1100});
+    view->gameObject().AddComponent<engine::ui::RectMask>();
+    const Vec2 size = RectOf(view->gameObject()).rect().Size();
+    // The ink frame shows round the panels.
+    constexpr float kBorder = 10.f;
+    const Vec2 panelSize{size.x - 2 * kBorder, size.y - 2 * kBorder};
+    GameObject* strip = engine::ui::CreateElement(view->transform(), "Strip");
+    RectOf(*strip).Stretch(kBorder, kBorder, kBorder, kBorder);
+    auto* row = strip->AddComponent<engine::ui::HorizontalLayoutGroup>();
+    row->spacing = 2 * kBorder;
+    row->controlCrossSize = true;
+    row->expandFlexible = false;
+    auto* comic = strip->AddComponent<LinearComic>();
+    comic->layout = row;
+    for (size_t i = 0; i < panels.size(); ++i)
+    {
+        const json& p = panels[i];
+        Image* bg = engine::ui::CreateImage(strip->transform(), "StripPanel " + std::to_string(i + 1),
+                                            Str(p, "background", "story/bg-paper"), panelSize);
+        bg->raycastTarget = false;
+        auto* le = bg->gameObject().AddComponent<engine::ui::LayoutElement>();
+        le->preferredWidth = panelSize.x;
+        const FrameScope frame(panelSize);
+        Transform& pt = bg->transform();
+        for (const auto& a : Array(p, "panels")) BuildPanel(pt, a);
+        for (const auto& c : Array(p, "captions")) BuildCaption(pt, c);
+        for (const auto& b : Array(p, "bubbles")) BuildBubble(pt, b);
+    }
+    if (panels.size() < 2) return;
+    turn.gameObject().SetActive(false);
+    Button* more = BuildButton(page, "StripButton", Str(m, "button", "More"), ButtonKind::Primary,
+                               json::array({700, 1750, 340, 130}), {340, 130});
+    const engine::Ref<LinearComic> comicRef(comic);
+    const engine::Ref<GameObject> moreRef(&more->gameObject());
+    const engine::Ref<GameObject> turnRef(&turn.gameObject());
+    const auto shown = std::make_shared<size_t>(0);
+    const size_t last = panels.size() - 1;
+    more->onClick.Add([comicRef, moreRef, turnRef, shown, last] {
+        if (!comicRef || *shown >= last) return;
+        comicRef->ButtonMoveRight();
+        if (++*shown < last) return;
+        if (moreRef) moreRef->SetActive(false);
+        if (turnRef) turnRef->SetActive(true);
+    });
+}
+
 /// Sends a tutorial step when its page starts.
 class TutorialPage : public engine::Component
 {
@@ -427,10 +497,12 @@ GameObject* BuildComic(Transform& parent, const json& doc, const std::string& na
             button->onClick.Add([turnRef] { if (turnRef) turnRef->TurnToPage(); });
         events->thisPage = turn;
         if (p.contains("miniScene") && p["miniScene"].is_object()) BuildMiniScene(pt, p["miniScene"], *turn);
+        if (p.contains("strip") && p["strip"].is_object()) BuildStrip(pt, p["strip"], *turn);
         pageObjects.push_back(page);
         turns.push_back(turn);
     }
     for (size_t i = 0; i + 1 < turns.size(); ++i) turns[i]->nextPage = pageObjects[i + 1];
+    AddPageTurn(*root, *stack);
 
     if (doc.value("skipButton", true))
     {

@@ -14,6 +14,9 @@
 //        "bubbles":  [ { "text", "rect", "tail": "left|right|none", "shout", "at" } ],
 //        "events":   [ { "at", "sound", "music", "animate": "<panel name>" } ],
 //        "miniScene": { "type": "signature|mood|fish|twoLetter|choices|madlibs", ... },
+//        "strip": { "rect", "button": "More",        a scrolling strip of panels (one
+//                   "panels": [ { "background",      per comic); rectangles inside a
+//                     "panels", "captions", "bubbles" } ] },   panel are in its units
 //        "button": "Next" } ] }
 //
 // Rectangles are in page units (1080 × 1920), from the top-left corner. A piece with

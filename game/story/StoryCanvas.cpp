@@ -6,7 +6,10 @@
 #include "engine/core/Scene.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UiFactory.h"
+#include "engine/gfx/Input.h"
+#include "engine/core/Engine.h"
 #include "game/match/GameManager.h"
+#include "game/match/GameUIManager.h"
 #include "game/story/ComicBuilder.h"
 #include "game/story/StoryContext.h"
 
@@ -89,9 +92,56 @@ bool storycanvasui::ShowComic(const std::string& resource)
     RemoveComic();
     engine::GameObject* comic = LoadComic(canvas->transform(), resource);
     if (!comic) return false;
+    // Under the canvas's own pause and quit buttons.
+    comic->transform().SetAsFirstSibling();
     canvas->storyPanels = engine::Ref<engine::GameObject>(comic);
     canvas->EnterStoryMode(true);
     return true;
+}
+
+void storycanvasui::PauseToggle()
+{
+    if (GameManager* g = GameManager::Instance()) g->Pause();
+    HostPausePanel();
+}
+
+void storycanvasui::Update()
+{
+    if (!storyPanels) return;
+    engine::Engine* e = engine::Engine::Current();
+    GameManager* gm = GameManager::Instance();
+    // During play the match handles its own pause key.
+    if (!e || !gm || gm->isGameActive) return;
+    engine::Input& input = engine::Input::Of(*e);
+    if (!input.escapePressedUnconsumed()) return;
+    input.ConsumeEscape();
+    PauseToggle();
+}
+
+void storycanvasui::LateUpdate() { HostPausePanel(); }
+
+void storycanvasui::HostPausePanel()
+{
+    GameManager* gm = GameManager::Instance();
+    auto* ui = gm ? dynamic_cast<GameUIManager*>(gm->components.uIManager.Get()) : nullptr;
+    engine::GameObject* panel = ui ? ui->components.pauseScreen.Get() : hostedPausePanel.Get();
+    if (!panel || panel->isDestroyPending()) return;
+    const bool wanted = storyPanels && panel->activeSelf();
+    if (wanted && panel->transform().parent() != &transform())
+    {
+        engine::Transform* home = panel->transform().parent();
+        m_pausePanelHome = home ? engine::Ref<engine::GameObject>(&home->gameObject()) : engine::Ref<engine::GameObject>();
+        panel->transform().SetParent(&transform(), false);
+        panel->transform().SetAsLastSibling();
+        hostedPausePanel = panel;
+    }
+    else if (!wanted && panel->transform().parent() == &transform())
+    {
+        if (engine::GameObject* home = m_pausePanelHome.Get(); home && !home->isDestroyPending())
+            panel->transform().SetParent(&home->transform(), false);
+        hostedPausePanel = {};
+        m_pausePanelHome = {};
+    }
 }
 
 void storycanvasui::RemoveComic()
@@ -115,7 +165,7 @@ storycanvasui* InstallStoryCanvas(engine::Scene& scene, GameManager& gm)
     auto* pause = engine::ui::CreateButton(canvas->transform(), "StoryPauseButton", "II", engine::ui::ButtonKind::Secondary, {120, 100});
     RectOf(pause->gameObject()).SetFixed({0.f, 1.f}, {120, 100}, {100, -90});
     pause->onClick.Add([] {
-        if (GameManager* g = GameManager::Instance()) g->Pause();
+        if (storycanvasui* s = storycanvasui::Instance()) s->PauseToggle();
     });
     auto* quit = engine::ui::CreateButton(canvas->transform(), "StoryQuitButton", "Quit", engine::ui::ButtonKind::Danger, {180, 100});
     RectOf(quit->gameObject()).SetFixed({0.f, 1.f}, {180, 100}, {260, -90});

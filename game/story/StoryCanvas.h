@@ -58,6 +58,11 @@ public:
     std::string resourceName;
 };
 
+/// The story canvas sits over the match screen, so while a comic is up the match's
+/// pause panel would open out of sight beneath it, stopping the game with no way
+/// on. While a comic is on show the canvas therefore hosts the pause panel above the
+/// comic whenever it is open (and gives it back when it closes), and the Escape key
+/// pauses and resumes the comic as it does a match.
 class storycanvasui : public engine::Singleton<storycanvasui>
 {
 public:
@@ -65,14 +70,25 @@ public:
     engine::Ref<engine::GameObject> storyPanelQuitButton;
     /// The comic on show (the match flow's story panels).
     engine::Ref<engine::GameObject> storyPanels;
+    /// The match's pause panel, hosted here while it is open over a comic.
+    engine::Ref<engine::GameObject> hostedPausePanel;
 
     void EnterStoryMode(bool state);
+    /// The pause button and the Escape key over a comic: the match's pause toggle.
+    void PauseToggle();
+
+    void Update() override;
+    void LateUpdate() override;
 
     /// Builds the comic `resource` ("Story/<name>") under the story canvas and enters
     /// story mode; false (and nothing shown) when the comic cannot be read.
     static bool ShowComic(const std::string& resource);
     /// Removes the comic on show, if any, and leaves story mode.
     static void RemoveComic();
+
+private:
+    void HostPausePanel();
+    engine::Ref<engine::GameObject> m_pausePanelHome;
 };
 
 /// The match scene's story canvas (above the match screen) with its pause and quit

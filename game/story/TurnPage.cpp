@@ -3,6 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
 #include "game/story/StoryContext.h"
+#include "game/story/PageTurn.h"
 #include "game/story/StoryEvents.h"
 
 namespace lexiclaw::story {
@@ -28,7 +29,12 @@ void TurnPage::TurnToPage()
     const StoryHooks& h = Hooks();
     if (engine::GameObject* page = nextPage.Get())
     {
+        engine::Transform* stack = page->transform().parent();
+        engine::GameObject* shown = stack && stack->childCount() ? &stack->GetChild(0)->gameObject() : nullptr;
         page->transform().SetAsFirstSibling();
+        // The page that was on show folds away over the next one.
+        if (auto* turn = stack ? stack->gameObject().GetComponent<PageTurnAnimation>() : nullptr; turn && shown && shown != page)
+            turn->Turn(*shown);
         if (h.playSound) h.playSound(kTurnCue, 1.f, engine::Random::Default().Range(0.98f, 1.02f));
         if (auto* events = page->GetComponent<StoryEvents>()) events->StartStoryEvents();
         return;

@@ -2,6 +2,7 @@
 #include "StoryFixture.h"
 
 #include "engine/core/Resources.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
@@ -266,4 +267,42 @@ TEST_F(StoryTest, EveryStoryPieceIsAComicOfTwoToFivePagesThatEndsInItsMatch)
         engine::Destroy(comic);
         world.Step();
     }
+}
+
+TEST_F(StoryTest, TheEndingsStripScrollsPanelByPanelThenTheEndLeadsToTheMenu)
+{
+    int toMenu = 0;
+    Hooks().returnToMain = [&toMenu] { ++toMenu; };
+    engine::GameObject* comic = LoadComic(canvas->transform(), "Story/Chapter_Ending");
+    ASSERT_NE(comic, nullptr);
+    world.Step();
+    LinearComic* strip = LinearComic::instance();
+    ASSERT_NE(strip, nullptr);
+    engine::Transform* view = strip->transform().parent();
+    ASSERT_NE(view, nullptr);
+    engine::GameObject& page = view->parent()->gameObject();
+    EXPECT_EQ(page.transform().parent(), comic->transform().Find("Pages"));
+    auto* more = page.transform().Find("StripButton")->gameObject().GetComponent<engine::ui::Button>();
+    auto* end = page.transform().Find("TurnButton")->gameObject().GetComponent<engine::ui::Button>();
+    ASSERT_TRUE(more && end);
+    EXPECT_FALSE(end->gameObject().activeSelf());
+    ASSERT_EQ(strip->transform().childCount(), 3);
+    EXPECT_EQ(strip->width, int(RectOf(strip->gameObject()).rect().w + strip->layout->spacing));
+
+    // Each press brings the next panel into the strip's window.
+    for (int shown = 0; shown < 3; ++shown)
+    {
+        SCOPED_TRACE(shown);
+        canvas->GetComponent<engine::ui::Canvas>()->RebuildLayout();
+        const float viewCentre = RectOf(view->gameObject()).WorldRect().Center().x;
+        const float panelCentre = RectOf(strip->transform().GetChild(shown)->gameObject()).WorldRect().Center().x;
+        EXPECT_NEAR(panelCentre, viewCentre, 1.f);
+        EXPECT_EQ(more->gameObject().activeSelf(), shown < 2);
+        EXPECT_EQ(end->gameObject().activeSelf(), shown == 2);
+        more->Press();
+    }
+    EXPECT_FLOAT_EQ(RectOf(strip->gameObject()).anchoredPosition.x, -2.f * float(strip->width));
+    end->Press();
+    EXPECT_EQ(toMenu, 1);
+    EXPECT_EQ(rec.matchStarts, 0);
 }

@@ -2,10 +2,19 @@
 #include "StoryFixture.h"
 
 #include "engine/audio/SoundManager.h"
+#include "engine/core/Time.h"
+#include "engine/gfx/Input.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "game/match/GameManager.h"
+#include "game/match/GameUIManager.h"
 #include "game/match/MatchScene.h"
+#include "game/match/ui/MatchScreenLayout.h"
+#include "game/story/StoryEvents.h"
 #include "game/story/TurnPage.h"
+#include "game/word/GameController.h"
+#include "game/word/LevelData.h"
 
 using namespace lexiclaw;
 using namespace lexiclaw::story;
@@ -43,4 +52,162 @@ TEST(StoryLevel, ComicPlaysFirstAndItsLastPageStartsTheMatch)
     ASSERT_TRUE(ui->storyPanels);
     EXPECT_EQ(ui->storyPanels->GetComponent<Comic>()->resourceName, "Chapter_Ending");
     EXPECT_EQ(ui->storyPanels->transform().Find("SkipButton"), nullptr);
+}
+
+namespace {
+
+/// A story level in the match scene with the window's match screen, up to its comic.
+struct StoryLevelRun
+{
+    testing_support::HeadlessWorld world{7};
+    storycanvasui* ui = nullptr;
+    GameManager* gm = nullptr;
+
+    explicit StoryLevelRun(int level)
+    {
+        ResetStoryHooks();
+        engine::SoundManager::Install(world.engine(), false);
+        MatchLaunch& launch = MatchLaunch::Of(world.engine());
+        launch.storyComics = true;
+        launch.dictionary = SharedShippedDictionary(world.engine());
+        launch.decorate = [](engine::Scene& s) { BuildMatchScreen(s); };
+        StartOfflineMatch(world.engine(), OfflineMode::Story, level);
+        world.StepUntil([] {
+            storycanvasui* u = storycanvasui::Instance();
+            return u && u->storyPanels;
+        }, 1200);
+        ui = storycanvasui::Instance();
+        gm = GameManager::Instance();
+    }
+    std::string ComicName() const
+    {
+        const Comic* c = ui && ui->storyPanels ? ui->storyPanels->GetComponent<Comic>() : nullptr;
+        return c ? c->resourceName : std::string();
+    }
+    /// Turns every page as a reader would; a mini-scene's hidden button is shown
+    /// first, as finishing the mini-scene would.
+    void ReadToTheEnd()
+    {
+        std::vector<engine::Ref<TurnPage>> turns;
+        for (auto* t : ui->storyPanels->GetComponentsInChildren<TurnPage>(true))
+            if (!t->isSkipButton) turns.emplace_back(t);
+        for (auto& t : turns)
+            if (t)
+            {
+                t->gameObject().SetActive(true);
+                t->gameObject().GetComponent<engine::ui::Button>()->Press();
+            }
+    }
+    /// The topmost UI object under the centre of `go`.
+    engine::GameObject* HitAt(engine::GameObject& go) const
+    {
+        const engine::Vec2 at = engine::ui::RectOf(go).WorldRect().Center();
+        engine::ui::EventSystem* es = engine::ui::EventSystem::Current();
+        return es ? es->RaycastUi(at) : nullptr;
+    }
+    static bool Within(const engine::GameObject* go, const engine::GameObject* root)
+    {
+        for (const engine::Transform* t = go ? &go->transform() : nullptr; t; t = t->parent())
+            if (&t->gameObject() == root) return true;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST(StoryLevel, EveryLevelPlaysItsComicThenItsMatchAndTheEndingFollowsTheLast)
+{
+    constexpr int kLevels = 13;
+    for (int level = 1; level <= kLevels; ++level)
+    {
+        SCOPED_TRACE("story level " + std::to_string(level));
+        StoryLevelRun run(level);
+        ASSERT_NE(run.ui, nullptr);
+        ASSERT_TRUE(run.ui->storyPanels);
+        GameController* gc = GameController::Instance();
+        ASSERT_NE(gc, nullptr);
+        auto current = gc->CurrentLevel();
+        ASSERT_TRUE(current && current->levelData);
+        EXPECT_EQ(run.ComicName(), current->levelData->storyPrefab());
+        ASSERT_NE(run.gm, nullptr);
+        EXPECT_FALSE(run.gm->isGameActive);
+
+        run.ReadToTheEnd();
+        GameManager* gm = run.gm;
+        EXPECT_TRUE(run.world.StepUntil([gm] { return gm->isGameActive; }, 6000));
+        EXPECT_FALSE(run.ui->storyPanels);
+        if (level < kLevels) continue;
+
+        // Winning the last level offers the ending, which plays on the story canvas
+        // and leads back to the menu.
+        GameUIManager* screen = GameUIManager::Instance();
+        ASSERT_NE(screen, nullptr);
+        screen->endDelay = 0.1f;
+        gm->EndGame(Winner::FirstPlayer);
+        engine::GameObject* fin = screen->components.storyFinButton.Get();
+        ASSERT_NE(fin, nullptr);
+        EXPECT_TRUE(run.world.StepUntil([fin] { return fin->activeInHierarchy(); }, 600));
+        screen->PressedLastLevelButton();
+        run.world.Step();
+        EXPECT_EQ(run.ComicName(), "Chapter_Ending");
+        int toMenu = 0;
+        Hooks().returnToMain = [&toMenu] { ++toMenu; };
+        run.ReadToTheEnd();
+        EXPECT_EQ(toMenu, 1);
+        ResetStoryHooks();
+    }
+}
+
+TEST(StoryLevel, PauseOverAComicShowsThePanelAboveItAndHoldsTheComic)
+{
+    StoryLevelRun run(1);
+    ASSERT_TRUE(run.ui && run.ui->storyPanels);
+    GameUIManager* screen = GameUIManager::Instance();
+    ASSERT_NE(screen, nullptr);
+    engine::GameObject* panel = screen->components.pauseScreen.Get();
+    engine::GameObject* pauseButton = run.ui->storyPanelPauseButton.Get();
+    ASSERT_TRUE(panel && pauseButton);
+    engine::Transform* home = panel->transform().parent();
+    run.world.Step(); // every screen piece has started
+    // The story's pause and quit buttons are drawn over the comic, where a reader can press them.
+    EXPECT_TRUE(StoryLevelRun::Within(run.HitAt(*pauseButton), pauseButton));
+    EXPECT_TRUE(StoryLevelRun::Within(run.HitAt(*run.ui->storyPanelQuitButton), run.ui->storyPanelQuitButton.Get()));
+
+    auto* firstPage = run.ui->storyPanels->transform().Find("Pages")->GetChild(0)->gameObject().GetComponent<StoryEvents>();
+    ASSERT_NE(firstPage, nullptr);
+    const size_t pending = firstPage->storyEventList.size();
+
+    pauseButton->GetComponent<engine::ui::Button>()->Press();
+    run.world.Step();
+    ASSERT_TRUE(panel->activeInHierarchy());
+    EXPECT_FLOAT_EQ(engine::Time::timeScale(), 0.f);
+    // The panel is on top: the middle of the screen is the panel's, not the comic's.
+    EXPECT_TRUE(StoryLevelRun::Within(run.HitAt(*panel), panel));
+    EXPECT_TRUE(StoryLevelRun::Within(run.HitAt(*pauseButton), panel));
+    run.world.StepSeconds(3.f);
+    EXPECT_EQ(firstPage->storyEventList.size(), pending); // the page's timed events wait
+
+    // Escape resumes and pauses the comic, as it does a match.
+    engine::Input& in = engine::Input::Of(run.world.engine());
+    in.KeyDown(engine::Key::Escape);
+    run.world.Step();
+    in.KeyUp(engine::Key::Escape);
+    EXPECT_FALSE(panel->activeSelf());
+    EXPECT_EQ(panel->transform().parent(), home);
+    EXPECT_FLOAT_EQ(engine::Time::timeScale(), 1.f);
+    in.KeyDown(engine::Key::Escape);
+    run.world.Step();
+    in.KeyUp(engine::Key::Escape);
+    EXPECT_TRUE(panel->activeInHierarchy());
+    EXPECT_TRUE(StoryLevelRun::Within(run.HitAt(*panel), panel));
+
+    // Resume from the panel; the comic then plays on and ends in the match.
+    run.gm->Pause();
+    run.world.Step();
+    EXPECT_FALSE(panel->activeSelf());
+    EXPECT_EQ(panel->transform().parent(), home);
+    run.ReadToTheEnd();
+    GameManager* gm = run.gm;
+    EXPECT_TRUE(run.world.StepUntil([gm] { return gm->isGameActive; }, 6000));
+    EXPECT_EQ(panel->transform().parent(), home);
 }

@@ -89,4 +89,13 @@ svg("letters",600,300,TILES)
 svg("house-hero",500,500,f'<rect x="70" y="220" width="360" height="260" fill="{SUNL}" {S}/><path d="M40 240 L250 40 L460 240 Z" fill="{TAN}" {S}/><rect x="200" y="330" width="100" height="150" rx="40" fill="{COCOAL}" {S}/><circle cx="250" cy="170" r="36" fill="{SKYL}" {S}/>')
 CDOTS="".join('<circle cx="%d" cy="%d" r="30"/>' % ((i%9)*130,(i//9)*130) for i in range(9*16))
 svg("cover",1080,1920,f'<rect width="1080" height="1920" fill="{TAN}"/><g fill="{TANL}" opacity="0.5">{CDOTS}</g><rect x="40" y="40" width="1000" height="1840" rx="30" fill="none" stroke="{INK}" stroke-width="18"/>')
+# A turning page: its back (the flap folded over, light at the free edge, shaded
+# into the fold) and the shadow it casts. Bands rather than gradients, which the
+# rasteriser draws flat.
+def bands(w, h, colors, opacities):
+    n = len(colors); bw = w / n
+    return "".join(f'<rect x="{i*bw:.1f}" y="0" width="{bw+0.6:.1f}" height="{h}" fill="{c}" opacity="{o}"/>' for i, (c, o) in enumerate(zip(colors, opacities)))
+BACK = [CREAM, CREAM, PAPER, PAPER, PAPER, SHADE, SHADE, "#D9B47F", "#C99E66", "#B8895A"]
+svg("page-back", 200, 1000, bands(200, 1000, BACK, [1]*len(BACK)) + f'<rect x="0" y="0" width="8" height="1000" fill="{INKSOFT}"/>')
+svg("page-shadow", 200, 1000, bands(200, 1000, [COCOA]*10, [0.7, 0.55, 0.42, 0.32, 0.24, 0.17, 0.11, 0.07, 0.04, 0.02]))
 print("ok")
