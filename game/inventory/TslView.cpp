@@ -15,6 +15,8 @@
 #include "game/items/ItemInteractionHandler.h"
 
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 namespace Tessel {
 
@@ -301,6 +303,24 @@ void TslView::UpdateView()
     else
         CreateGrid();
     SyncViewToModel();
+    if (drawSlots && batchSlotGraphics && !m_batched && !Slots.empty())
+    {
+        // Captured at their laid-out 1 x 1 size, so merges scale from it.
+        std::vector<std::pair<bool, engine::Vec2>> saved;
+        for (auto& s : Slots)
+        {
+            TslSlot* slot = s.Get();
+            saved.emplace_back(slot ? slot->hidden : false, slot ? slot->size : engine::Vec2{});
+            if (!slot) continue;
+            slot->hidden = false;
+            slot->size = {CellScaleX, CellScaleY};
+            RefreshSlotGraphics(*slot);
+        }
+        BatchGraphics();
+        for (size_t i = 0; i < Slots.size(); ++i)
+            if (TslSlot* slot = Slots[i].Get()) std::tie(slot->hidden, slot->size) = saved[i];
+        m_batched = true;
+    }
 }
 
 void TslView::CreateGrid()
@@ -329,13 +349,7 @@ void TslView::CreateGrid()
         }
     CellScaleX = -1.f; // forces the layout
     ResizeGrid();
-    if (drawSlots && batchSlotGraphics)
-    {
-        // The graphics are captured at their laid-out size, so merges scale from it.
-        for (auto& s : Slots)
-            if (TslSlot* slot = s.Get()) RefreshSlotGraphics(*slot);
-        BatchGraphics();
-    }
+    m_batched = false;
 }
 
 void TslView::ResizeGrid()

@@ -161,6 +161,7 @@ private:
     engine::Vec2 m_pressPos{};
     float m_pressTime = 0.f;
     bool m_pressHover = false;
+    bool m_batched = false;
 };
 
 } // namespace Tessel
