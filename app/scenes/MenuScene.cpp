@@ -139,6 +139,13 @@ LEXICLAW_APP_SCENE("menu-levels-marsh", "menu: the Mirror Marsh chapter with its
     pose->pack = 1;
     pose->chapter = 0;
 });
+LEXICLAW_APP_SCENE("menu-levels-night", "menu: the last chapter, The Long Night", [](engine::Scene& s) {
+    PosedMenu(s, "story");
+    PlayerLocalData::Instance()->SetLastCompletedLevelNumber(11);
+    MenuPose* pose = s.FindObjectOfType<MenuPose>();
+    pose->pack = 1;
+    pose->chapter = 1;
+});
 LEXICLAW_APP_SCENE("menu-mpselect", "menu: multiplayer select", [](engine::Scene& s) { PosedMenu(s, "mpselect"); });
 LEXICLAW_APP_SCENE("menu-searching", "menu: searching for an opponent",
                    [](engine::Scene& s) { PosedMenu(s, "searching"); });
