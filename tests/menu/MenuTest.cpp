@@ -3,6 +3,8 @@
 
 #include "game/match/GameNetworkManager.h"
 #include "game/menu/LoadingScreen.h"
+#include "game/story/StoryCanvas.h"
+#include "game/story/StoryContext.h"
 #include "game/menu/TransitionerPageTurn.h"
 #include "game/profile/PlayerLocalData.h"
 #include "game/profile/SaveStore.h"
@@ -242,6 +244,25 @@ TEST_F(Menu, LeavingTheMatchAsItArrivesWaitsForThePageAndReturnsToTheMenu)
     ASSERT_TRUE(d.world.StepUntil([&] { return t->CanTransition(); }, 400));
     EXPECT_EQ(engine::Singleton<TransitionerPageTurn>::Instance(), t);
     EXPECT_EQ(t->animator->pose(), PageTurnAnimator::Pose::Away);
+}
+
+TEST_F(Menu, AStoryLevelsComicIsRevealedByThePageTurningAway)
+{
+    story::ResetStoryHooks();
+    MenuDevice d;
+    MatchLaunch::Of(d.world.engine()).storyComics = true;
+    auto* t = engine::Singleton<TransitionerPageTurn>::Instance();
+    UIController* ui = d.parts.ui;
+    ui->OnCategorySelected(LevelDataController::Instance()->packInfos.front(), 0);
+    ui->LevelItems()[0]->button->Press();
+    ASSERT_TRUE(d.world.StepUntil([&] { return d.sceneName() == "GameScene2"; }, 400));
+    // The comic is set up under the page, then the page turns away from it.
+    ASSERT_TRUE(d.world.StepUntil([&] { return t->CanTransition(); }, 400));
+    story::storycanvasui* comic = story::storycanvasui::Instance();
+    ASSERT_NE(comic, nullptr);
+    EXPECT_TRUE(comic->storyPanels);
+    ASSERT_TRUE(d.world.StepUntil([&] { return t->animator->pose() == PageTurnAnimator::Pose::Away; }, 120));
+    story::ResetStoryHooks();
 }
 
 TEST_F(Menu, ArcadeStartsAnOfflineBotMatch)
