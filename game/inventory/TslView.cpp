@@ -235,6 +235,8 @@ void TslView::PollPress(const engine::Input& in, engine::Vec2 p)
         m_pressTime = engine::Time::unscaledTime();
         m_pressHover = false;
     }
+    // A mouse resting over an item (not pressed, not dragging) hovers it.
+    if (!touchScreen && in.pointerPresent() && !in.pointerHeld()) SetHoverSlot(SlotAtCanvas(p));
     TslSlot* slot = m_pressSlot.Get();
     if (!slot) return;
     const float rested = engine::Time::unscaledTime() - m_pressTime;
@@ -258,6 +260,21 @@ void TslView::PollPress(const engine::Input& in, engine::Vec2 p)
     if (m_pressHover) OnEndHoverSlot.Invoke(*slot);
     engine::Ref<TslSlot> ref(slot);
     if (slot->PointerClick(false, touchScreen, rested) && ref) OnClickSlot.Invoke(*slot);
+}
+
+void TslView::SetHoverSlot(TslSlot* slot)
+{
+    if (slot && !slot->Item.Get()) slot = nullptr;
+    if (m_hoverSlot.Get() == slot) return;
+    if (TslSlot* old = m_hoverSlot.Get())
+    {
+        old->OnEndHover.Invoke(*old);
+        OnEndHoverSlot.Invoke(*old);
+    }
+    m_hoverSlot = engine::Ref<TslSlot>(slot);
+    if (!slot) return;
+    slot->OnHover.Invoke(*slot);
+    if (m_hoverSlot.Get() && !DraggedItem) OnHoverSlot.Invoke(*slot);
 }
 
 void TslView::OnDestroy()
@@ -457,6 +474,7 @@ bool TslView::OnDragBegin(TslSlot& slot)
         engine::Log::Error("There was an error while attempting to remove the item from the inventory grid.");
         return false;
     }
+    SetHoverSlot(nullptr);
     DraggedItem = c;
     item->OnDragBegin.Invoke(*item, *model, &slot);
     SetupDragIcon(*item, slot);

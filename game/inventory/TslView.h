@@ -162,6 +162,9 @@ private:
     float m_pressTime = 0.f;
     bool m_pressHover = false;
     bool m_batched = false;
+    /// The item cell a mouse rests over; hover ends when it leaves or a drag starts.
+    void SetHoverSlot(TslSlot* slot);
+    engine::Ref<TslSlot> m_hoverSlot;
 };
 
 } // namespace Tessel

@@ -145,6 +145,20 @@ TEST(TslView, PointerTapClicksAMovedPressDragsAndALongTouchOnlyHovers)
     EXPECT_EQ(viewClicks, 1);
     EXPECT_EQ((Pos{item->xInvPos, item->yInvPos}), (Pos{2, 0})) << "dropped on the next cell";
 
+    // A mouse passing over the item hovers it once, and leaving ends that.
+    int ends = 0;
+    g.view->OnEndHoverSlot.Add([&](TslSlot&) { ++ends; });
+    in.PointerMove(g.view->CellAt(0, 0)->transform().position()); // an empty cell
+    g.world.Step();
+    const int hoversBefore = hovers, endsBefore = ends;
+    in.PointerMove(g.view->CellAt(2, 0)->transform().position());
+    g.world.Step(3);
+    EXPECT_EQ(hovers, hoversBefore + 1);
+    in.PointerMove(g.view->CellAt(0, 0)->transform().position());
+    g.world.Step();
+    EXPECT_EQ(ends, endsBefore + 1);
+    hovers = 0;
+
     // On a touch screen a finger resting a second shows the item, and is no click.
     g.view->touchScreen = true;
     cell = g.view->CellAt(2, 0);
