@@ -118,11 +118,19 @@ void MainMenuManager::GoToMatchScene()
     engine::Engine* e = engine::Engine::Current();
     if (!e) return;
     RegisterMatchScene(*e);
-    // The transitioner lives in the persistent scene once the run has one. While it
-    // runs, a second start (a double tap) is dropped by it rather than loading the
-    // match under a half-turned page.
+    // One start per menu: a second one (a double tap, a second mode button) would load
+    // the match twice.
+    if (m_goingToMatch)
+    {
+        engine::Log::Info("[MainMenuManager.GoToMatchScene] the match is already on its way");
+        return;
+    }
+    m_goingToMatch = true;
+    // The transitioner lives in the persistent scene once the run has one. A start
+    // made while its page is still turning in (just after arriving in the menu)
+    // waits for it: dropped, it would leave the level list locked with no match.
     if (auto* t = engine::Singleton<TransitionerPageTurn>::Instance())
-        t->TransitionToScene(MatchKeys::GameScene, false);
+        t->TransitionToScene(MatchKeys::GameScene, true);
     else
         e->scenes().LoadScene(MatchKeys::GameScene);
 }

@@ -135,6 +135,7 @@ private:
     engine::RoutineId m_motdRoutine = 0;
     bool m_listsBuilt = false;
     bool m_waitingForLocalRoom = false;
+    bool m_goingToMatch = false;
 };
 
 /// HostLobbyButton: the button on its object can be pressed only while the match

@@ -231,6 +231,9 @@ void TransitionerPageTurn::TransitionInWithoutChangingScene() { StartRoutine(Pag
 
 Routine TransitionerPageTurn::PageIn()
 {
+    // Busy from the start: a request in the first 0.15 s would otherwise page out
+    // while this page-in is still to come.
+    _canTransition = false;
     co_await Wait(0.15f);
     co_await Transition(TransitionType::In);
     _canTransition = true;

@@ -223,6 +223,32 @@ TEST_F(Menu, TheFirstMenuOfARunOpensWithoutAPageFlash)
     EXPECT_FALSE(pageSeen);
 }
 
+TEST_F(Menu, ALevelPickedWhileThePageTurnsInStartsOnceItIsDone)
+{
+    testing_support::HeadlessWorld world;
+    testing_support::InstallDeviceNetwork(world, nullptr, "A");
+    world.engine().scenes().Register("MenuScene", [](engine::Scene& s) {
+        MenuSceneOptions options;
+        options.splash = false;
+        BuildMenuScene(s, options);
+    });
+    ASSERT_TRUE(world.engine().scenes().LoadScene("MenuScene"));
+    world.Step(2);
+    auto* t = engine::Singleton<TransitionerPageTurn>::Instance();
+    ASSERT_FALSE(t->CanTransition()) << "the arrival's page-in is still running";
+    UIController* ui = UIController::Instance();
+    ui->OnCategorySelected(LevelDataController::Instance()->packInfos.front(), 0);
+    ui->LevelItems()[0]->button->Press();
+    MainMenuManager::Instance()->OnClick_StartOfflineBotGame(); // a second start is dropped
+    int loads = 0;
+    world.engine().scenes().sceneLoaded.Add([&](engine::Scene&, engine::LoadSceneMode) { ++loads; });
+    ASSERT_TRUE(world.StepUntil([&] { return world.scene().name() == "GameScene2"; }, 900));
+    ASSERT_TRUE(world.StepUntil([&] { return t->CanTransition(); }, 400));
+    world.StepSeconds(3.f);
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(world.scene().name(), "GameScene2");
+}
+
 TEST_F(Menu, LeavingTheMatchAsItArrivesWaitsForThePageAndReturnsToTheMenu)
 {
     MenuDevice d(1234, nullptr, "A", [](testing_support::HeadlessWorld& w) {
