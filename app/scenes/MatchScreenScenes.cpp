@@ -9,6 +9,8 @@
 //   "match-lose"        a lost story level: the lose screen with "Retry"
 //   "match-arcade"      the arcade summary with a new high score
 //   "match-console"     the developer console over a running match
+//   "match-rival-house" a busy fallback match against an opponent the menu made,
+//                       its lighthouse's pale ground behind its fence
 #include "app/AppScenes.h"
 
 #include "engine/core/Engine.h"
@@ -20,6 +22,7 @@
 #include "game/battle/BattleBoard.h"
 #include "game/battle/BattleDemo.h"
 #include "game/battle/PlayerData.h"
+#include "game/battle/TroopDataLibrary.h"
 #include "game/match/GameManager.h"
 #include "game/match/GameUIManager.h"
 #include "game/match/MatchScene.h"
@@ -235,3 +238,9 @@ LEXICLAW_APP_SCENE("match-arcade", "the arcade summary with a new high score",
                    [](Scene& s) { BuildMoment(s, Moment::Arcade, OfflineMode::Arcade); });
 LEXICLAW_APP_SCENE("match-console", "the developer console over a running match",
                    [](Scene& s) { BuildMoment(s, Moment::Console, OfflineMode::Fallback); });
+LEXICLAW_APP_SCENE("match-rival-house", "a fallback opponent with a lighthouse: its ground tinted behind its fence",
+                   [](Scene& s) {
+                       // As the menu makes it before a fallback match.
+                       TroopDataLibrary::Get().botDB.currBotProfile = {"Captain Mitts", "Ginger", "Pirate", "Lighthouse", 1250, 12};
+                       BuildMoment(s, Moment::Busy, OfflineMode::Fallback);
+                   });
