@@ -2,15 +2,18 @@
 
 #include "engine/core/GameObject.h"
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 std::string MOTDPanel::BodyWithLink(const MOTDJsonObject& json)
 {
     static const std::string kMarker = "<1>";
     // The message comes from outside; its target must stay one tag argument.
-    const bool safeTarget = !json.link.empty() && json.link.find_first_of("<>\"' \t\r\n") == std::string::npos;
+    const bool safeTarget =
+        !json.link.empty() && json.link.find_first_of("<>\"' \t\r\n") == std::string::npos;
     const std::string link =
-        safeTarget ? "<color=#0404F0><link=" + json.link + ">" + json.linktext + "</link></color>" : json.linktext;
+        safeTarget ? "<color=#0404F0><link=" + json.link + ">" + json.linktext + "</link></color>"
+                   : json.linktext;
     std::string out;
     size_t from = 0;
     for (size_t at = json.body.find(kMarker); at != std::string::npos; at = json.body.find(kMarker, from))

@@ -6,7 +6,8 @@
 
 #include <string>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 /// The "motd" JSON, read by member name.
 struct MOTDJsonObject
@@ -23,7 +24,7 @@ struct MOTDJsonObject
 
 class MOTDPanel : public engine::Component
 {
-public:
+  public:
     engine::Ref<engine::ui::Text> titleText;
     engine::Ref<engine::ui::Text> contentText;
 

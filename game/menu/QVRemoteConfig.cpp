@@ -11,7 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 using nlohmann::json;
 
@@ -32,7 +33,8 @@ std::string WebRemoteSettings::Url()
     std::string host = InputSanitizer::kDefaultWebHost;
     if (engine::Engine* e = engine::Engine::Current())
         host = e->prefs().GetString(InputSanitizer::kWebHostPref, InputSanitizer::kDefaultWebHost);
-    while (!host.empty() && host.back() == '/') host.pop_back();
+    while (!host.empty() && host.back() == '/')
+        host.pop_back();
     return host + kPath;
 }
 
@@ -49,25 +51,29 @@ std::optional<std::map<std::string, std::string>> WebRemoteSettings::ParseValues
 void WebRemoteSettings::Fetch(std::function<void(RemoteSettingsResult)> done)
 {
     std::weak_ptr<bool> alive = m_alive;
-    engine::Web::Get(Url(), kTimeoutSeconds, [this, alive, done = std::move(done)](engine::WebResponse r) {
-        if (alive.expired()) return;
-        RemoteSettingsResult result;
-        std::optional<std::map<std::string, std::string>> values;
-        if (!r.ok())
-            engine::Log::Warn("[QVRemoteConfig.Fetch] no remote settings: {}",
-                              r.error.empty() ? "HTTP " + std::to_string(r.status) : r.error);
-        else if (values = ParseValues(r.body); !values)
-            engine::Log::Warn("[QVRemoteConfig.Fetch] the remote settings are not a JSON object; ignored");
-        if (values)
-        {
-            result.origin = RemoteSettingsResult::Origin::Remote;
-            result.values = *values;
-            Arrived(std::move(*values));
-        }
-        else
-            result.values = {{QVRemoteConfig::kMotdKey, QVRemoteConfig::kMotdDefault}};
-        if (done) done(std::move(result));
-    });
+    engine::Web::Get(Url(), kTimeoutSeconds,
+                     [this, alive, done = std::move(done)](engine::WebResponse r)
+                     {
+                         if (alive.expired()) return;
+                         RemoteSettingsResult result;
+                         std::optional<std::map<std::string, std::string>> values;
+                         if (!r.ok())
+                             engine::Log::Warn("[QVRemoteConfig.Fetch] no remote settings: {}",
+                                               r.error.empty() ? "HTTP " + std::to_string(r.status)
+                                                               : r.error);
+                         else if (values = ParseValues(r.body); !values)
+                             engine::Log::Warn(
+                                 "[QVRemoteConfig.Fetch] the remote settings are not a JSON object; ignored");
+                         if (values)
+                         {
+                             result.origin = RemoteSettingsResult::Origin::Remote;
+                             result.values = *values;
+                             Arrived(std::move(*values));
+                         }
+                         else
+                             result.values = {{QVRemoteConfig::kMotdKey, QVRemoteConfig::kMotdDefault}};
+                         if (done) done(std::move(result));
+                     });
 }
 
 std::optional<std::string> WebRemoteSettings::GetString(const std::string& key) const
@@ -87,16 +93,21 @@ void WebRemoteSettings::Arrived(std::map<std::string, std::string> values)
 
 // ---- the menu's component -------------------------------------------------------------
 
-void QVRemoteConfig::Start() { Fetch(); }
+void QVRemoteConfig::Start()
+{
+    Fetch();
+}
 
 void QVRemoteConfig::Fetch()
 {
     engine::Engine* e = engine::Engine::Current();
     if (!e) return;
     engine::Ref<QVRemoteConfig> self(this);
-    WebRemoteSettings::Of(*e).Fetch([self](RemoteSettingsResult result) {
-        if (self) self->OnFetchCompleted(result);
-    });
+    WebRemoteSettings::Of(*e).Fetch(
+        [self](RemoteSettingsResult result)
+        {
+            if (self) self->OnFetchCompleted(result);
+        });
 }
 
 void QVRemoteConfig::OnFetchCompleted(const RemoteSettingsResult& result)
@@ -117,15 +128,16 @@ MOTDJsonObject QVRemoteConfig::ParseMOTD(const std::string& text)
     const json j = json::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object())
     {
-        engine::Log::Warn("[QVRemoteConfig.ParseMOTD] the message of the day is not a JSON object; none is shown");
+        engine::Log::Warn(
+            "[QVRemoteConfig.ParseMOTD] the message of the day is not a JSON object; none is shown");
         return motd;
     }
-    auto str = [&j](const char* key) {
+    auto str = [&j](const char* key)
+    {
         auto it = j.find(key);
         return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
     };
-    if (auto it = j.find("ver"); it != j.end() && it->is_number_integer())
-        motd.ver = it->get<int>();
+    if (auto it = j.find("ver"); it != j.end() && it->is_number_integer()) motd.ver = it->get<int>();
     motd.title = str("title");
     motd.body = str("body");
     motd.linktext = str("linktext");

@@ -16,11 +16,13 @@
 #include <optional>
 #include <string>
 
-namespace engine {
+namespace engine
+{
 class Engine;
 }
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 struct MOTDJsonObject;
 
@@ -41,7 +43,7 @@ struct RemoteSettingsResult
 /// Where remote settings come from; an engine service, so a test can put a fake in.
 class RemoteSettingsSource
 {
-public:
+  public:
     virtual ~RemoteSettingsSource() = default;
     /// Starts a fetch; `done` runs on the main thread, exactly once, in a later frame
     /// or at once.
@@ -53,7 +55,7 @@ public:
 /// retuned from the same answer.
 class WebRemoteSettings : public RemoteSettingsSource, public RemoteConfigValues
 {
-public:
+  public:
     static constexpr const char* kPath = "/remoteconfig";
     static constexpr float kTimeoutSeconds = 5.f;
 
@@ -72,10 +74,13 @@ public:
 
     bool IsReady() const override { return m_ready; }
     std::optional<std::string> GetString(const std::string& key) const override;
-    void Subscribe(const void* owner, std::function<void()> fn) override { m_subscribers[owner] = std::move(fn); }
+    void Subscribe(const void* owner, std::function<void()> fn) override
+    {
+        m_subscribers[owner] = std::move(fn);
+    }
     void Unsubscribe(const void* owner) override { m_subscribers.erase(owner); }
 
-private:
+  private:
     void Arrived(std::map<std::string, std::string> values);
     bool m_ready = false;
     std::map<std::string, std::string> m_values;
@@ -86,7 +91,7 @@ private:
 
 class QVRemoteConfig : public engine::Component
 {
-public:
+  public:
     static constexpr const char* kAppVersionKey = "appversion";
     static constexpr const char* kMotdKey = "motd";
     /// The value of "motd" when the service has none.

@@ -13,31 +13,36 @@ using namespace lexiclaw;
 using namespace menu_test;
 using Origin = RemoteSettingsResult::Origin;
 
-namespace {
+namespace
+{
 
 /// Answers fetches only when the test says so.
 struct FakeRemoteSettings : RemoteSettingsSource
 {
     std::vector<std::function<void(RemoteSettingsResult)>> pending;
-    void Fetch(std::function<void(RemoteSettingsResult)> done) override { pending.push_back(std::move(done)); }
+    void Fetch(std::function<void(RemoteSettingsResult)> done) override
+    {
+        pending.push_back(std::move(done));
+    }
     void Answer(Origin origin, std::map<std::string, std::string> values)
     {
         auto waiting = std::move(pending);
         pending.clear();
-        for (auto& done : waiting) done({origin, values});
+        for (auto& done : waiting)
+            done({origin, values});
     }
 };
 
 class RemoteMotd : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         QV::QVAnalyticsConsent::InitStepOne();
         InputSanitizer::ResetShared();
-        device = std::make_unique<MenuDevice>(1234, nullptr, "A", [this](testing_support::HeadlessWorld& w) {
-            w.engine().SetService<RemoteSettingsSource>(fake);
-        });
+        device = std::make_unique<MenuDevice>(1234, nullptr, "A",
+                                              [this](testing_support::HeadlessWorld& w)
+                                              { w.engine().SetService<RemoteSettingsSource>(fake); });
         // The consent question holds messages back; answer it first.
         menu()->OnClick_DenyConsent();
     }
@@ -90,11 +95,10 @@ TEST_F(RemoteMotd, OnlyFreshRemoteValuesAreApplied)
         bool shown;
     };
     const Row rows[] = {
-        {Origin::Default, kMessage, false},
-        {Origin::Cached, kMessage, false},
-        {Origin::Remote, "{}", false},             // the default: version 0
-        {Origin::Remote, "not json {", false},     // a broken value: an empty message
-        {Origin::Remote, R"([1, 2])", false},      // not an object
+        {Origin::Default, kMessage, false},    {Origin::Cached, kMessage, false},
+        {Origin::Remote, "{}", false},         // the default: version 0
+        {Origin::Remote, "not json {", false}, // a broken value: an empty message
+        {Origin::Remote, R"([1, 2])", false},  // not an object
         {Origin::Remote, kMessage, true},
     };
     for (const Row& row : rows)
@@ -117,12 +121,14 @@ TEST(MOTDPanel, LinkMarkersAndUnsafeTargets)
     const Row rows[] = {
         {{1, "t", "No link here.", "More", "https://a.example"}, "No link here."},
         {{1, "t", "<1> and <1>", "Go", "https://a.example"},
-         "<color=#0404F0><link=https://a.example>Go</link></color> and <color=#0404F0><link=https://a.example>Go</link></color>"},
+         "<color=#0404F0><link=https://a.example>Go</link></color> and "
+         "<color=#0404F0><link=https://a.example>Go</link></color>"},
         // A target that would close the tag early becomes plain text.
         {{1, "t", "See <1>.", "this", "https://a.example><b>boo"}, "See this."},
         {{1, "t", "See <1>.", "this", ""}, "See this."},
     };
-    for (const Row& row : rows) EXPECT_EQ(MOTDPanel::BodyWithLink(row.motd), row.body) << row.motd.body;
+    for (const Row& row : rows)
+        EXPECT_EQ(MOTDPanel::BodyWithLink(row.motd), row.body) << row.motd.body;
 }
 
 TEST(QVRemoteConfig, MessageIsReadByMemberName)
@@ -142,7 +148,8 @@ TEST(QVRemoteConfig, MessageIsReadByMemberName)
 
 TEST(WebRemoteSettings, ObjectValuesKeepTheirJsonAndAnUnreachableHostGivesDefaults)
 {
-    auto values = WebRemoteSettings::ParseValues(R"({"appversion":"1.2.3","motd":{"ver":2},"ntiles":"4,8,1,30"})");
+    auto values =
+        WebRemoteSettings::ParseValues(R"({"appversion":"1.2.3","motd":{"ver":2},"ntiles":"4,8,1,30"})");
     ASSERT_TRUE(values);
     EXPECT_EQ((*values)["appversion"], "1.2.3");
     EXPECT_EQ(QVRemoteConfig::ParseMOTD((*values)["motd"]).ver, 2);
