@@ -9,11 +9,22 @@
 //   "story-choices"    the path of choices
 //   "story-review"     the Count's review, every blank filled
 //   "story-ending"     the ending comic's last page
+//   "story-level"      a story level's comic in the match scene, with its pause and quit buttons
+//   "story-pause"      the match's pause panel opened over a comic
 #include "app/AppScenes.h"
 
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/net/Network.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UiFactory.h"
+#include "game/match/GameManager.h"
+#include "game/match/MatchScene.h"
+#include "game/match/NetworkMatchRoom.h"
+#include "game/match/PlayerNetwork.h"
+#include "game/match/ui/MatchScreenLayout.h"
+#include "game/profile/PlayerLocalData.h"
 #include "game/story/ComicBuilder.h"
 #include "game/story/MadLibs.h"
 #include "game/story/MiniScenes.h"
@@ -224,8 +235,67 @@ void BuildStoryEnding(Scene& scene)
     TurnTo(comic, 2);
 }
 
+/// Starts the level's comic once the match scene runs, then opens the pause panel
+/// when asked.
+class StoryLevelDriver : public Component
+{
+public:
+    bool pause = false;
+    void Start() override
+    {
+        if (lexiclaw::GameManager* gm = lexiclaw::GameManager::Instance()) gm->LoadSinglePlayerStory();
+    }
+    void Update() override
+    {
+        if (++m_frame != 20 || !pause) return;
+        if (storycanvasui* s = storycanvasui::Instance()) s->PauseToggle();
+    }
+
+private:
+    int m_frame = 0;
+};
+
+/// Story level 1 in the real match scene, with the window's match screen and the
+/// story canvas over it.
+void BuildStoryLevel(Scene& scene, bool pause)
+{
+    Engine* e = Engine::Current();
+    if (!e) return;
+    ResetStoryHooks();
+    net::Network* net = net::Network::Current();
+    if (!net) net = &net::Network::Install(*e);
+    lexiclaw::NetworkMatchRoom::Install(*e, *net);
+    net->SetOfflineMode(true);
+    if (!net->inRoom())
+    {
+        net::RoomOptions options;
+        options.maxPlayers = 2;
+        net->CreateRoom("local", options);
+    }
+    lexiclaw::PlayerNetwork* pn = lexiclaw::PlayerNetwork::Instance();
+    if (!pn) pn = lexiclaw::PlayerNetwork::Create(e->scenes().ActiveScene());
+    pn->bPlayingAgainstBot = false;
+    pn->bPlayingMMBot = false;
+    if (!lexiclaw::PlayerLocalData::Instance())
+        e->scenes().ActiveScene().CreateObject("PlayerLocalData")->AddComponent<lexiclaw::PlayerLocalData>();
+    lexiclaw::MatchLaunch& launch = lexiclaw::MatchLaunch::Of(*e);
+    launch.selectedLevelIndex = 0;
+    launch.storyComics = true;
+    launch.dictionary = lexiclaw::SharedShippedDictionary(*e);
+    launch.decorate = [pause](Scene& s) {
+        lexiclaw::BuildMatchScreen(s);
+        s.CreateObject("StoryLevelDriver")->AddComponent<StoryLevelDriver>()->pause = pause;
+    };
+    lexiclaw::BuildMatchScene(scene);
+    launch.decorate = nullptr;
+}
+
 } // namespace
 
+LEXICLAW_APP_SCENE("story-level", "a story level's comic in the match scene, with its pause and quit buttons",
+                   [](Scene& s) { BuildStoryLevel(s, false); });
+LEXICLAW_APP_SCENE("story-pause", "the pause panel opened over a story comic",
+                   [](Scene& s) { BuildStoryLevel(s, true); });
 LEXICLAW_APP_SCENE("story-page", "the first comic's opening page", BuildStoryPage);
 LEXICLAW_APP_SCENE("story-skip", "a comic read before, with its skip button", BuildStorySkip);
 LEXICLAW_APP_SCENE("story-page-turn", "a comic page turning over", BuildStoryPageTurn);

@@ -519,7 +519,8 @@ GameObject* BuildComic(Transform& parent, const json& doc, const std::string& na
         Image* cover = engine::ui::CreateImage(root->transform(), "Cover", Str(c, "art", "story/cover"), {kPageWidth, kPageHeight});
         Place(cover->gameObject(), json::array({0, 0, kPageWidth, kPageHeight}));
         auto* comp = cover->gameObject().AddComponent<Cover>();
-        GameObject* title = BuildCaption(cover->transform(), json{{"text", Str(c, "title", name)}, {"size", 72}, {"rect", json::array({90, 160, 900, 260})}});
+        for (const auto& panel : Array(c, "panels")) BuildPanel(cover->transform(), panel);
+        GameObject* title = BuildCaption(cover->transform(), json{{"text", Str(c, "title", name)}, {"size", 66}, {"rect", json::array({90, 170, 900, 330})}});
         (void)title;
         Button* open = BuildButton(cover->transform(), "OpenButton", Str(c, "button", "Open"), ButtonKind::Primary, json::array({340, 1600, 400, 150}), {400, 150});
         const engine::Ref<Cover> ref(comp);

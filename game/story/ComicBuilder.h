@@ -3,7 +3,8 @@
 // file's "StoryPrefab", plus "Chapter_Ending"). This builds one into UI objects:
 //
 //   { "name": "...", "skipButton": true,
-//     "cover": { "title": "...", "art": "story/...", "button": "Open" },      (optional)
+//     "cover": { "title": "...", "art": "story/...", "button": "Open",        (optional)
+//                "panels": [ ... as on a page ] },
 //     "pages": [ {
 //        "background": "story/bg-woods",       sprite filling the page
 //        "autoTurn": 4,                        seconds until the page turns itself

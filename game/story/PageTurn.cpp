@@ -21,6 +21,8 @@ using engine::ui::RectTransform;
 
 namespace {
 constexpr float kPi = 3.14159265f;
+/// How far the page art's dark frame reaches in from the page's edge.
+constexpr float kFrameInset = 36.f;
 } // namespace
 
 void PageTurnAnimation::Turn(GameObject& outgoing)
@@ -137,7 +139,8 @@ PageTurnAnimation* AddPageTurn(GameObject& comicRoot, GameObject& pages)
         rt.anchorMin = {0, 0};
         rt.anchorMax = {0, 1};
         rt.pivot = {0, 0.5f};
-        rt.sizeDelta = {40, 0};
+        // Inside the page art's frame, top and bottom.
+        rt.sizeDelta = {40, -2.f * kFrameInset};
         return img;
     };
     Image* shadow = leftStrip(overlay->transform(), "Shadow", "story/page-shadow");

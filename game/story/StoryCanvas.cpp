@@ -118,7 +118,27 @@ void storycanvasui::Update()
     PauseToggle();
 }
 
-void storycanvasui::LateUpdate() { HostPausePanel(); }
+void storycanvasui::LateUpdate()
+{
+    HostPausePanel();
+    // The item grid is drawn apart from the canvases, over every one of them; it
+    // steps aside while a comic is up and comes back with the match.
+    GameManager* gm = GameManager::Instance();
+    auto* ui = gm ? dynamic_cast<GameUIManager*>(gm->components.uIManager.Get()) : nullptr;
+    engine::GameObject* grid = ui ? ui->components.itemGrid.Get() : nullptr;
+    if (!grid || grid->isDestroyPending()) return;
+    if (storyPanels && grid->activeSelf())
+    {
+        grid->SetActive(false);
+        m_hidItemGrid = true;
+    }
+    else if (!storyPanels && m_hidItemGrid)
+    {
+        m_hidItemGrid = false;
+        const std::string& screen = ui->currentScreen;
+        grid->SetActive(screen.empty() || screen == "game");
+    }
+}
 
 void storycanvasui::HostPausePanel()
 {

@@ -61,8 +61,9 @@ public:
 /// The story canvas sits over the match screen, so while a comic is up the match's
 /// pause panel would open out of sight beneath it, stopping the game with no way
 /// on. While a comic is on show the canvas therefore hosts the pause panel above the
-/// comic whenever it is open (and gives it back when it closes), and the Escape key
-/// pauses and resumes the comic as it does a match.
+/// comic whenever it is open (and gives it back when it closes), the Escape key
+/// pauses and resumes the comic as it does a match, and the match's item grid (drawn
+/// over all canvases) is kept out of the comic's way.
 class storycanvasui : public engine::Singleton<storycanvasui>
 {
 public:
@@ -89,6 +90,7 @@ public:
 private:
     void HostPausePanel();
     engine::Ref<engine::GameObject> m_pausePanelHome;
+    bool m_hidItemGrid = false;
 };
 
 /// The match scene's story canvas (above the match screen) with its pause and quit

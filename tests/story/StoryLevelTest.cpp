@@ -173,6 +173,11 @@ TEST(StoryLevel, PauseOverAComicShowsThePanelAboveItAndHoldsTheComic)
     EXPECT_TRUE(StoryLevelRun::Within(run.HitAt(*pauseButton), pauseButton));
     EXPECT_TRUE(StoryLevelRun::Within(run.HitAt(*run.ui->storyPanelQuitButton), run.ui->storyPanelQuitButton.Get()));
 
+    // The item grid, drawn over every canvas, keeps out of the comic's way until the match.
+    engine::GameObject* grid = screen->components.itemGrid.Get();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_FALSE(grid->activeSelf());
+
     auto* firstPage = run.ui->storyPanels->transform().Find("Pages")->GetChild(0)->gameObject().GetComponent<StoryEvents>();
     ASSERT_NE(firstPage, nullptr);
     const size_t pending = firstPage->storyEventList.size();
@@ -210,4 +215,5 @@ TEST(StoryLevel, PauseOverAComicShowsThePanelAboveItAndHoldsTheComic)
     GameManager* gm = run.gm;
     EXPECT_TRUE(run.world.StepUntil([gm] { return gm->isGameActive; }, 6000));
     EXPECT_EQ(panel->transform().parent(), home);
+    EXPECT_TRUE(grid->activeSelf());
 }
