@@ -281,7 +281,9 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
         house->raycastTarget = false;
         Image* cat = At(CreateImage(s, "TitleCat", "splash/cat", {330.f, 330.f}), {-300.f, 260.f});
         cat->gameObject().AddComponent<Bob>();
-        Image* cat2 = At(CreateImage(s, "TitleCat2", "battle/cat-ninja-0", {230.f, 230.f}), {320.f, 230.f});
+        // A light coat reads on the dark backdrop; turned to face the house.
+        Image* cat2 = At(CreateImage(s, "TitleCat2", "battle/cat-pirate-0", {230.f, 230.f}), {320.f, 230.f});
+        cat2->flipX = true;
         cat2->gameObject().AddComponent<Bob>()->phase = 1.7f;
         // The logo art is 1172 x 360; drawn at its own proportions.
         Image* logo = At(CreateImage(s, "Logo", "menu/logo", {960.f, 295.f}), {0.f, 760.f});
