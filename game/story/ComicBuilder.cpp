@@ -332,11 +332,13 @@ void BuildMadLibs(Transform& page, const json& m)
         const json& row = options[size_t(blank)];
         const float y = 720.f + float(blank) * 100.f;
         Text* num = engine::ui::CreateText(page, "Blank" + std::to_string(blank), std::to_string(blank + 1) + ".", 44.f, kInk);
-        Place(num->gameObject(), json::array({20, y, 90, 96}));
+        num->SetAlign(engine::TextAlign::Right);
+        // Clear of the page art's frame, which covers the first few dozen units.
+        Place(num->gameObject(), json::array({40, y, 84, 96}));
         for (size_t k = 0; k < row.size() && k < 3; ++k)
         {
             Button* b = BuildButton(page, "Word", row[k].is_string() ? row[k].get<std::string>() : "", ButtonKind::Secondary,
-                                    json::array({110.f + float(k) * 310.f, y, 296, 96}), {296, 96});
+                                    json::array({132.f + float(k) * 302.f, y, 290, 96}), {290, 96});
             auto* pick = b->gameObject().AddComponent<ComputerButtonOnClick>();
             pick->myIndex = blank;
             pick->masterScript = libs;
