@@ -39,6 +39,9 @@ struct MatchLaunch
     bool storyComics = false;
     /// Called at the end of the builder, for the app's screen pieces.
     std::function<void(engine::Scene&)> decorate;
+    /// How a device enters the match when its peer asks it to (the menu's page turn);
+    /// empty: the scene loads at once.
+    std::function<void(const std::string& scene)> enterScene;
 
     static MatchLaunch& Of(engine::Engine& engine);
 };

@@ -10,6 +10,7 @@
 #include "game/match/GameManager.h"
 #include "game/match/GameNetworkManager.h"
 #include "game/match/MatchKeys.h"
+#include "game/match/MatchScene.h"
 
 namespace lexiclaw {
 
@@ -39,9 +40,14 @@ void PlayerNetwork::AwakeSingleton()
     engine::Ref<PlayerNetwork> self(this);
     m_view->OnRpc(MatchKeys::RPC_LoadGameOthers, [self] {
         if (!self) return;
+        engine::Engine* e = engine::Engine::Current();
         if (GameNetworkManager* nm = GameNetworkManager::Instance(); nm && nm->transitionToScene)
             nm->transitionToScene(MatchKeys::GameScene);
-        else if (engine::Engine* e = engine::Engine::Current())
+        else if (!e)
+            return;
+        else if (const MatchLaunch& launch = MatchLaunch::Of(*e); launch.enterScene)
+            launch.enterScene(MatchKeys::GameScene);
+        else
             e->scenes().LoadScene(MatchKeys::GameScene);
     });
     m_view->OnRpc(MatchKeys::OnPlayersLoaded, [self] {

@@ -8,6 +8,7 @@
 #include "engine/core/Resources.h"
 #include "engine/net/Network.h"
 #include "game/analytics/QVAnalytics.h"
+#include "game/items/ItemsMatchSetup.h"
 #include "game/match/MMRCalc.h"
 #include "game/match/MatchScene.h"
 #include "game/match/NetworkMatchRoom.h"
@@ -246,7 +247,7 @@ engine::net::Properties MainMenuNetwork::MultiplayerLevelProperties(bool matchma
         engine::Log::Error("[MainMenuNetwork.MultiplayerLevelProperties] no multiplayer level");
         return props;
     }
-    for (const auto& [k, v] : MatchSettings::OnlineRoomProperties(*level, {}, matchmaking))
+    for (const auto& [k, v] : MatchSettings::OnlineRoomProperties(*level, ItemNamesForRoom(), matchmaking))
         props[k] = NetworkMatchRoom::ToValue(v);
     return props;
 }

@@ -9,6 +9,7 @@
 #include "engine/core/Time.h"
 #include "engine/ui/UiFactory.h"
 #include "game/match/GameNetworkManager.h"
+#include "game/match/MatchScene.h"
 #include "game/menu/LoadingScreen.h"
 
 #include <cmath>
@@ -92,6 +93,18 @@ TransitionerPageTurn* TransitionerPageTurn::Instance()
     return t;
 }
 
+namespace {
+
+void EnterBehindThePage(const std::string& scene)
+{
+    if (auto* t = Singleton<TransitionerPageTurn>::Instance())
+        t->TransitionToScene(scene, true);
+    else if (Engine* e = Engine::Current())
+        e->scenes().LoadScene(scene);
+}
+
+} // namespace
+
 void TransitionerPageTurn::Awake()
 {
     TransitionerPageTurn* known = Cache().Get();
@@ -122,14 +135,23 @@ void TransitionerPageTurn::OnEnable()
     transitionPercent = 0.f;
     if (m_duplicate) return;
     if (Engine* e = Engine::Current())
+    {
         m_sceneListener = e->scenes().sceneLoaded.Add([this](Scene&, LoadSceneMode) { OnSceneLoaded(); });
+        // The guest of an online match is sent into it by its host: it enters behind the
+        // page as well, not with a cut.
+        MatchLaunch::Of(*e).enterScene = EnterBehindThePage;
+    }
 }
 
 void TransitionerPageTurn::OnDisable()
 {
     transitionPercent = 0.f;
     if (!m_sceneListener) return;
-    if (Engine* e = Engine::Current()) e->scenes().sceneLoaded.Remove(m_sceneListener);
+    if (Engine* e = Engine::Current())
+    {
+        e->scenes().sceneLoaded.Remove(m_sceneListener);
+        MatchLaunch::Of(*e).enterScene = nullptr;
+    }
     m_sceneListener = 0;
 }
 
@@ -249,12 +271,7 @@ void TransitionerPageTurn::OnSceneLoaded()
     // asks once and never again, so a request made while this page is still turning
     // in waits for it instead of being dropped and leaving the player stuck.
     if (GameNetworkManager* nm = GameNetworkManager::Instance(); nm && !nm->transitionToScene)
-        nm->transitionToScene = [](const std::string& scene) {
-            if (auto* t = Singleton<TransitionerPageTurn>::Instance())
-                t->TransitionToScene(scene, true);
-            else if (Engine* e = Engine::Current())
-                e->scenes().LoadScene(scene);
-        };
+        nm->transitionToScene = EnterBehindThePage;
 }
 
 // --- building -------------------------------------------------------------------------

@@ -78,6 +78,10 @@ TEST_F(TwoMenus, MatchmakingPairsCloseRatingsAndBothReachTheMatch)
     EXPECT_EQ(Read<int>(*a, [this] { return a->network()->mm_join_numtries; }), 4);
     EXPECT_EQ(Read<int>(*a, [this] { return a->net->GetRoomProperty("C0").AsInt(); }), 1000);
     EXPECT_EQ(a->screen(), "searching");
+    // Online rooms enable the whole item library; an empty list would mean no powerups.
+    const auto enabled = Read<engine::net::ValueArray>(*a, [this] { return a->net->GetRoomProperty("ItemsEnabledList").AsArray(); });
+    EXPECT_FALSE(enabled.empty());
+    for (const auto& on : enabled) EXPECT_TRUE(on.AsBool());
 
     b->Run([this] { b->menu()->OnClick_StartMatchmakingMP(); });
     ASSERT_TRUE(StepUntil([&] { return BothLoaded(); }, 1800));
