@@ -12,6 +12,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UiFactory.h"
 #include "engine/audio/SoundManager.h"
+#include "game/inventory/TslView.h"
 #include "game/match/ActionLogManager.h"
 #include "game/match/ConsoleOverlay.h"
 #include "game/match/EndScreenCatStar.h"
@@ -492,10 +493,17 @@ GameUIManager* BuildMatchScreen(Scene& scene)
     BuildThumbArea(scene, game->transform(), c);
     BuildCountdownAndMessage(game->transform(), c);
 
-    // The item grid sits at the right of the player's strip, clear of the board and the wheel.
+    // The item grid sits at the right of the player's strip, in the band between the
+    // foot of the board and the top of the selected-letters panel, so it covers
+    // neither the battle nor the letters and their score.
     if (GameObject* items = scene.Find("PlayerInventoryView"))
     {
-        items->transform().SetPosition({330.f, G::kPlayerStripY});
+        if (auto* view = items->GetComponent<Tessel::TslView>())
+        {
+            view->ParentRect = {G::kItemGridCell * 4.f, G::kItemGridCell};
+            view->ResizeGrid();
+        }
+        items->transform().SetPosition({G::kItemGridX, G::kItemGridY});
         c.itemGrid = items;
     }
 

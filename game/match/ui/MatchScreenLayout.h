@@ -31,6 +31,11 @@ struct MatchScreenGeometry
     static constexpr float kSelectedLettersY = -445.f;
     static constexpr float kSideColumnWidth = 200.f;
     static constexpr float kPlayerStripY = -378.f;
+    /// The item grid: one row of square cells right of the player's name, between
+    /// the foot of the board (y -326) and the selected-letters panel (top y -397).
+    static constexpr float kItemGridCell = 68.f;
+    static constexpr float kItemGridX = 530.f - kItemGridCell * 2.f;
+    static constexpr float kItemGridY = -361.5f;
 };
 
 /// Builds the match screen into a scene made by BuildMatchScene (set it as
