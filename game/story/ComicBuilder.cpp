@@ -276,6 +276,9 @@ void BuildTwoLetter(Transform& page, const json& m, TurnPage& turn)
             if (ref) ref->PressButton();
         });
     }
+    const float below = Num(m, "top", 900.f) + float((labels.size() + 2) / 3) * 170.f + 20.f;
+    GameObject* counter = BuildCaption(page, json{{"text", ""}, {"rect", json::array({340, below, 400, 120})}});
+    script->progressText = counter->GetComponentInChildren<Text>();
 }
 
 void BuildChoices(Transform& page, const json& m)

@@ -12,6 +12,8 @@
 #include "game/story/StoryEvents.h"
 #include "game/story/TurnPage.h"
 
+#include <algorithm>
+
 namespace lexiclaw::story {
 
 using engine::ui::RectOf;
@@ -168,12 +170,23 @@ void FishSlappingLogic::Update()
 
 // ---------------------------------------------------------------- two-letter buttons
 
-void TwoLetterButtonScript::Start() { pressedButtons = 0; }
+void TwoLetterButtonScript::Start()
+{
+    pressedButtons = 0;
+    ShowProgress();
+}
 
 void TwoLetterButtonScript::PressButton()
 {
     ++pressedButtons;
+    ShowProgress();
     if (pressedButtons >= numButtons && goButton && !goButton->activeSelf()) goButton->SetActive(true);
+}
+
+void TwoLetterButtonScript::ShowProgress()
+{
+    if (engine::ui::Text* t = progressText.Get())
+        t->SetText(std::to_string(std::min(pressedButtons, numButtons)) + " / " + std::to_string(numButtons));
 }
 
 } // namespace lexiclaw::story

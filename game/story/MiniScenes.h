@@ -94,9 +94,14 @@ public:
     int numButtons = 11;
     int pressedButtons = 0;
     engine::Ref<engine::GameObject> goButton;
+    /// Optional: shows the reader how far along they are ("3 / 11").
+    engine::Ref<engine::ui::Text> progressText;
 
     void Start() override;
     void PressButton();
+
+private:
+    void ShowProgress();
 };
 
 } // namespace lexiclaw::story

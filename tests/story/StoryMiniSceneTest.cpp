@@ -215,11 +215,17 @@ TEST_F(StoryTest, TwoLetterPageShowsGoAfterEnoughPressesOfAnyButtons)
     go->SetActive(false);
     auto* script = page->AddComponent<TwoLetterButtonScript>();
     script->goButton = go;
+    auto* counter = engine::ui::CreateText(page->transform(), "Counter", "", 40.f, engine::Color::Black());
+    script->progressText = counter;
     world.Step();
+    EXPECT_EQ(counter->text(), "0 / 11");
     for (int i = 0; i < 10; ++i) script->PressButton(); // the same button, again and again
     EXPECT_FALSE(go->activeSelf());
+    EXPECT_EQ(counter->text(), "10 / 11");
+    script->PressButton();
     script->PressButton();
     EXPECT_TRUE(go->activeSelf());
+    EXPECT_EQ(counter->text(), "11 / 11");
 }
 
 TEST_F(StoryTest, MoodChoiceTicksSaysItAndTurnsAfterASecond)
