@@ -2,8 +2,8 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
-#include "game/story/StoryContext.h"
 #include "game/story/PageTurn.h"
+#include "game/story/StoryContext.h"
 #include "game/story/StoryEvents.h"
 
 namespace lexiclaw::story {
