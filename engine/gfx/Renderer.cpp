@@ -69,6 +69,9 @@ void Renderer::Impl::DestroyTextures()
     churn.clear();
     for (auto& [k, t] : texts) t.Free();
     texts.clear();
+    for (auto& [k, e] : sliced) SDL_FreeSurface(e.surf);
+    sliced.clear();
+    slicedBytes = 0;
 }
 
 void Renderer::Impl::Release()
@@ -216,6 +219,19 @@ void Renderer::EndFrame()
             im.rasterBytes -= it->second.bytes;
             it->second.Free();
             it = im.rasters.erase(it);
+        }
+        else
+            ++it;
+    }
+    // Composites of nine-piece images go like texts: a panel that changes size leaves
+    // one behind per size it had.
+    for (auto it = im.sliced.begin(); it != im.sliced.end();)
+    {
+        if (im.frame - it->second.lastFrame > kTextIdleFrames)
+        {
+            im.slicedBytes -= size_t(it->second.surf->w) * size_t(it->second.surf->h) * 4;
+            SDL_FreeSurface(it->second.surf);
+            it = im.sliced.erase(it);
         }
         else
             ++it;

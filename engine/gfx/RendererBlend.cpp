@@ -326,4 +326,33 @@ void Renderer::Impl::FillTriangles(std::span<const SDL_Vertex> verts, std::span<
     if (held != kNone) fillTriangle(held);
 }
 
+void Renderer::Impl::BlendStraight(SDL_Surface* src, int x, int y)
+{
+    if (!src || !surface) return;
+    SDL_RenderFlush(sdl);
+    for (int row = 0; row < src->h; ++row)
+    {
+        const Uint32* sp = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) + row * src->pitch);
+        Uint32* dp = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + (y + row) * surface->pitch) + x;
+        for (int i = 0; i < src->w; ++i)
+        {
+            const Uint32 sv = sp[i];
+            const Uint32 a = sv >> 24;
+            if (a == 0) continue;
+            if (a == 255)
+            {
+                dp[i] = sv;
+                continue;
+            }
+            // (src * a >> 8) + (dst * (255 - a) >> 8) per channel; alpha as if its colour.
+            const Uint32 inv = 255 - a, dv = dp[i];
+            const Uint32 srb = ((sv & 0x00ff00ffu) * a >> 8) & 0x00ff00ffu;
+            const Uint32 sag = ((0xffu * a >> 8) << 16) | (((sv >> 8) & 0xffu) * a >> 8);
+            const Uint32 rb = ((dv & 0x00ff00ffu) * inv >> 8) & 0x00ff00ffu;
+            const Uint32 ag = (((dv >> 8) & 0x00ff00ffu) * inv >> 8) & 0x00ff00ffu;
+            dp[i] = (srb + rb) | ((sag + ag) << 8);
+        }
+    }
+}
+
 } // namespace engine

@@ -85,6 +85,18 @@ struct Renderer::Impl
     };
     std::unordered_map<uint64_t, TextEntry> texts;
 
+    /// A nine-piece image put together at one drawn size (direct mode): the pieces
+    /// stretched exactly as SDL stretches them on the way to the target, kept with
+    /// straight alpha and blended as SDL blends them.
+    struct SlicedEntry
+    {
+        SDL_Surface* surf = nullptr;
+        uint64_t lastFrame = 0;
+    };
+    std::unordered_map<std::string, SlicedEntry> sliced;
+    size_t slicedBytes = 0;
+    bool composeSliced = true; ///< false draws nine-piece images piece by piece (tests compare the two)
+
     bool software = false; ///< SDL's software renderer: bake tints instead of modulating
     /// Offscreen: 1:1 blits are blended straight into `surface` by our own row
     /// blender, several times faster than SDL's software blitter.
@@ -116,6 +128,10 @@ struct Renderer::Impl
     /// exactly as SDL's software renderer does, without the scratch image SDL makes
     /// for every triangle. Direct mode only.
     void FillTriangles(std::span<const SDL_Vertex> verts, std::span<const int> indices);
+    /// Blends straight-alpha `src` onto the target with its top-left at (x, y), with
+    /// the arithmetic of SDL's per-pixel-alpha blit. The caller checks `src` lies
+    /// wholly inside the target and the clip. Direct mode only.
+    void BlendStraight(SDL_Surface* src, int x, int y);
 };
 
 namespace gfxdetail {

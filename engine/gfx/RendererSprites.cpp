@@ -464,6 +464,98 @@ void Renderer::DrawSprite(const std::string& name, const SpriteDraw& d)
     ++m_stats.drawCalls;
 }
 
+namespace {
+
+// Straight-alpha pixels of `r` in `tint`, as the software renderer bakes them (see Tinted).
+SDL_Surface* BakedCopy(const Renderer::Impl::Raster& r, SDL_Color tint)
+{
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, r.w, r.h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return nullptr;
+    auto q = [](Uint8 v) { return Uint8(v == 255 ? 255 : (v & 0xFC)); };
+    const SDL_Color k{q(tint.r), q(tint.g), q(tint.b), q(tint.a)};
+    const bool plain = tint.r == 255 && tint.g == 255 && tint.b == 255 && tint.a == 255;
+    for (int y = 0; y < r.h; ++y)
+    {
+        const Uint32* src = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(r.surf->pixels) + y * r.surf->pitch);
+        Uint32* dst = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < r.w; ++x)
+        {
+            Uint32 p = src[x];
+            if (!plain)
+            {
+                Uint32 a = ((p >> 24) * k.a + 127) / 255, rr = (((p >> 16) & 0xFF) * k.r + 127) / 255;
+                Uint32 g = (((p >> 8) & 0xFF) * k.g + 127) / 255, b = ((p & 0xFF) * k.b + 127) / 255;
+                p = (a << 24) | (rr << 16) | (g << 8) | b;
+            }
+            dst[x] = p;
+        }
+    }
+    return s;
+}
+
+// Offscreen: draws a nine-piece image from one cached composite; false when it must
+// be drawn piece by piece (cut by the target's edge or a clip).
+bool DrawSlicedComposed(Renderer::Impl& im, const std::string& name, Renderer::Impl::Raster& r, SDL_Color tint,
+                        const float (&sxs)[4], const float (&sys)[4], const float (&dx)[4], const float (&dy)[4])
+{
+    // Whole-pixel edges, as the piece by piece path has them.
+    int X[4], Y[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        X[i] = int(std::round(dx[i]));
+        Y[i] = int(std::round(dy[i]));
+    }
+    const int w = X[3] - X[0], h = Y[3] - Y[0];
+    if (w <= 0 || h <= 0) return false;
+    // Pieces cut by the target's edge or a clip are stretched from a cut source by
+    // SDL; those frames go the piece by piece way.
+    SDL_Rect area{0, 0, im.surface->w, im.surface->h};
+    if (im.clipped && !SDL_IntersectRect(&area, &im.clipPx, &area)) return true; // nothing shows
+    if (X[0] < area.x || Y[0] < area.y || X[3] > area.x + area.w || Y[3] > area.y + area.h) return false;
+    const bool plain = tint.r == 255 && tint.g == 255 && tint.b == 255 && tint.a == 255;
+    auto q = [](Uint8 v) { return Uint8(v == 255 ? 255 : (v & 0xFC)); };
+    const uint32_t tintKey = plain ? 0xFFFFFFFFu : Pack({q(tint.r), q(tint.g), q(tint.b), q(tint.a)});
+    char key[160];
+    std::snprintf(key, sizeof key, "@%dx%d#%08x|%d,%d,%d|%d,%d,%d|%g,%g|%g,%g", r.w, r.h, tintKey, X[1] - X[0], X[2] - X[1],
+                  X[3] - X[2], Y[1] - Y[0], Y[2] - Y[1], Y[3] - Y[2], sxs[1], sxs[2], sys[1], sys[2]);
+    const std::string fullKey = name + key;
+    auto it = im.sliced.find(fullKey);
+    if (it == im.sliced.end())
+    {
+        SDL_Surface* baked = BakedCopy(r, tint);
+        SDL_Surface* out = baked ? SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888) : nullptr;
+        if (!out)
+        {
+            if (baked) SDL_FreeSurface(baked);
+            return false;
+        }
+        SDL_SetSurfaceBlendMode(baked, SDL_BLENDMODE_NONE);
+        SDL_FillRect(out, nullptr, 0);
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i)
+            {
+                SDL_Rect src{int(std::lround(sxs[i])), int(std::lround(sys[j])), 0, 0};
+                src.w = int(std::lround(sxs[i + 1])) - src.x;
+                src.h = int(std::lround(sys[j + 1])) - src.y;
+                SDL_Rect dst{X[i] - X[0], Y[j] - Y[0], X[i + 1] - X[i], Y[j + 1] - Y[j]};
+                if (src.w <= 0 || src.h <= 0 || dst.w <= 0 || dst.h <= 0) continue;
+                // The same pixels SDL's renderer makes of the piece before blending it.
+                if (src.w == dst.w && src.h == dst.h)
+                    SDL_BlitSurface(baked, &src, out, &dst);
+                else
+                    SDL_SoftStretchLinear(baked, &src, out, &dst);
+            }
+        SDL_FreeSurface(baked);
+        im.slicedBytes += size_t(w) * size_t(h) * 4;
+        it = im.sliced.emplace(fullKey, Renderer::Impl::SlicedEntry{out, im.frame}).first;
+    }
+    it->second.lastFrame = im.frame;
+    im.BlendStraight(it->second.surf, X[0], Y[0]);
+    return true;
+}
+
+} // namespace
+
 void Renderer::DrawSpriteSliced(const std::string& name, const SlicedDraw& d)
 {
     Impl& im = *m_impl;
@@ -493,6 +585,11 @@ void Renderer::DrawSpriteSliced(const std::string& name, const SlicedDraw& d)
     float bp = border * m_scale;
     float dx[4] = {tl.x, tl.x + bp, tl.x + d.rect.w * m_scale - bp, tl.x + d.rect.w * m_scale};
     float dy[4] = {tl.y, tl.y + bp, tl.y + d.rect.h * m_scale - bp, tl.y + d.rect.h * m_scale};
+    if (im.direct() && im.composeSliced && r->surf && DrawSlicedComposed(im, name, *r, ToSdl(d.tint), sxs, sys, dx, dy))
+    {
+        m_stats.drawCalls += 9;
+        return;
+    }
     SDL_Texture* tex = im.Tinted(*r, ToSdl(d.tint));
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i)

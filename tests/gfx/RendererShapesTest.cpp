@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -164,4 +165,51 @@ TEST(RendererShapes, RoundedPanelsAndLinesDrawLikeBefore)
     EXPECT_TRUE(near(r->ReadPixel({-298, -198}), 0, 0, 0)) << "rounded corner left clear";
     EXPECT_TRUE(near(r->ReadPixel({0, 698}), 0, 0, 1)) << "line";
     EXPECT_TRUE(near(r->ReadPixel({0, 800}), 0, 0, 0));
+}
+
+TEST(RendererShapes, NinePieceImagesDrawnWholeMatchPieceByPiece)
+{
+    // A nine-piece panel is put together once per size and tint and blended whole;
+    // the frame must be the one the nine separate stretches made.
+    struct Case
+    {
+        const char* what;
+        Rect rect;
+        float border;
+        Color tint;
+    };
+    const Case cases[] = {
+        {"wide panel", {-400, -100, 800, 260}, 40.f, Color::White()},
+        {"tall, thin border", {-93.3f, -500.6f, 186.5f, 1001.2f}, 12.5f, Color::White()},
+        {"tinted and faded", {-250.2f, 300.7f, 500.9f, 120.1f}, 30.f, Color{0.8f, 0.6f, 0.4f, 0.55f}},
+        {"border larger than half", {10, 10, 60, 50}, 80.f, Color::White()},
+        {"cut by the image's edge", {400, 800, 300, 300}, 40.f, Color::White()},
+    };
+    const char* sprites[] = {"ui/panel", "ui/button-normal"};
+    for (const char* sprite : sprites)
+        for (const Case& c : cases)
+            for (auto [w, h] : {std::pair{1080, 1920}, std::pair{540, 960}})
+            {
+                SCOPED_TRACE(testing::Message() << sprite << ", " << c.what << ", " << w << "x" << h);
+                auto whole = Renderer::CreateOffscreen(w, h);
+                auto pieces = Renderer::CreateOffscreen(w, h);
+                pieces->impl().composeSliced = false;
+                for (Renderer* r : {whole.get(), pieces.get()})
+                {
+                    r->BeginFrame();
+                    r->FillRect({-300, -300, 600, 600}, Color{0.2f, 0.5f, 0.3f, 0.6f});
+                    for (int again = 0; again < 2; ++again) // the second from the cache
+                        r->DrawSpriteSliced(sprite, SlicedDraw{c.rect, c.border, c.tint});
+                    r->EndFrame();
+                }
+                SDL_Surface* a = whole->impl().surface;
+                SDL_Surface* b = pieces->impl().surface;
+                int differ = 0;
+                for (int y = 0; y < h; ++y)
+                    differ += std::memcmp(static_cast<Uint8*>(a->pixels) + y * a->pitch,
+                                          static_cast<Uint8*>(b->pixels) + y * b->pitch, size_t(w) * 4) != 0;
+                EXPECT_EQ(differ, 0) << "rows that differ";
+                const bool cut = std::string(c.what) == "cut by the image's edge";
+                EXPECT_EQ(whole->impl().sliced.size(), cut ? 0u : 1u) << "drawn whole from one composite";
+            }
 }
