@@ -126,26 +126,26 @@ void PosedMenu(engine::Scene& s, const std::string& screen, bool consent = false
     pose->friendRoom = friendRoom;
 }
 
+// The story list opened at one chapter, with the levels before it done.
+void PosedChapter(engine::Scene& s, int lastCompleted, int pack, int chapter)
+{
+    PosedMenu(s, "story");
+    PlayerLocalData::Instance()->SetLastCompletedLevelNumber(lastCompleted);
+    MenuPose* pose = s.FindObjectOfType<MenuPose>();
+    pose->pack = pack;
+    pose->chapter = chapter;
+}
+
 LEXICLAW_APP_SCENE("MenuScene", "the main menu: story, arcade, online play, your cat and settings",
                    [](engine::Scene& s) { BuildMenuScene(s); });
 
 LEXICLAW_APP_SCENE("menu-home", "menu: the title screen", [](engine::Scene& s) { PosedMenu(s, "home"); });
 LEXICLAW_APP_SCENE("menu-levels", "menu: story level list with done, next and locked levels",
                    [](engine::Scene& s) { PosedMenu(s, "story"); });
-LEXICLAW_APP_SCENE("menu-levels-marsh", "menu: the Mirror Marsh chapter with its icons", [](engine::Scene& s) {
-    PosedMenu(s, "story");
-    PlayerLocalData::Instance()->SetLastCompletedLevelNumber(8);
-    MenuPose* pose = s.FindObjectOfType<MenuPose>();
-    pose->pack = 1;
-    pose->chapter = 0;
-});
-LEXICLAW_APP_SCENE("menu-levels-night", "menu: the last chapter, The Long Night", [](engine::Scene& s) {
-    PosedMenu(s, "story");
-    PlayerLocalData::Instance()->SetLastCompletedLevelNumber(11);
-    MenuPose* pose = s.FindObjectOfType<MenuPose>();
-    pose->pack = 1;
-    pose->chapter = 1;
-});
+LEXICLAW_APP_SCENE("menu-levels-marsh", "menu: the Mirror Marsh chapter with its icons",
+                   [](engine::Scene& s) { PosedChapter(s, 8, 1, 0); });
+LEXICLAW_APP_SCENE("menu-levels-night", "menu: the last chapter, The Long Night",
+                   [](engine::Scene& s) { PosedChapter(s, 11, 1, 1); });
 LEXICLAW_APP_SCENE("menu-mpselect", "menu: multiplayer select", [](engine::Scene& s) { PosedMenu(s, "mpselect"); });
 LEXICLAW_APP_SCENE("menu-searching", "menu: searching for an opponent",
                    [](engine::Scene& s) { PosedMenu(s, "searching"); });
