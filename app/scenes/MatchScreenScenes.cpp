@@ -23,19 +23,25 @@
 #include "game/battle/BattleDemo.h"
 #include "game/battle/PlayerData.h"
 #include "game/battle/TroopDataLibrary.h"
+#include "game/items/ItemsMatchSetup.h"
+#include "game/match/AIPlayer.h"
 #include "game/match/GameManager.h"
 #include "game/match/GameUIManager.h"
 #include "game/match/MatchScene.h"
 #include "game/match/NetworkMatchRoom.h"
 #include "game/match/PlayerNetwork.h"
 #include "game/match/UsedWordManager.h"
+#include "game/match/WordSubmission.h"
 #include "game/match/ui/MatchScreenLayout.h"
 #include "game/profile/PlayerLocalData.h"
 #include "game/word/GameController.h"
+#include "game/word/JumbleSolver.h"
 #include "game/word/LevelData.h"
 #include "game/word/MatchSettings.h"
 
+#include <algorithm>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -115,18 +121,15 @@ private:
             const int lanes = std::max(1, board.boardLaneCount());
             demo.Spawn(0, 9, 0, 0.42f);
             demo.Spawn(1, 12, 0, 0.47f);
-            demo.Spawn(0, 5, 1 % lanes, 0.20f);
             demo.Spawn(1, 7, 2 % lanes, 0.35f);
-            demo.Spawn(0, 14, 3 % lanes, 0.30f);
             demo.Spawn(1, 4, 3 % lanes, 0.60f);
-            play(0, "TRAIL", 6);
-            play(1, "RAIL", 4);
-            play(0, "LIAR", 5);
+            PlayDealWords();
             if (auto* p1 = board.GetPlayer(1)) p1->RPC_Hit(3.f);
-            // The next deal comes 5.5 s from now, so the still catches its indicator filling.
+            // The next deal comes 5.5 s from now, counted on the clock the refresh
+            // rule reads, so the still catches its indicator counting down.
             if (GameController* gc = GameController::Instance())
-                gc->m_timeBeforeTileReshuffle = float(Time::time() - m_startTime) + 5.5f;
-            ui.ShowMessage("That word was already played");
+                gc->m_timeBeforeTileReshuffle =
+                    float(gc->SmoothGameTime() + gc->smoothTimeStartOffset - gc->RefreshBaseTime()) + 5.5f;
             if (moment == Moment::Console) ui.ToggleConsole();
             break;
         }
@@ -164,6 +167,39 @@ private:
         }
     }
 
+    /// Words of the current deal played the way players play them: two by the
+    /// player through the word judge (list, log, troops), one by the opponent
+    /// through the computer player, then a word too short for the rules so the
+    /// judge's own hint pops up.
+    static void PlayDealWords()
+    {
+        GameController* gc = GameController::Instance();
+        WordSubmission* judge = WordSubmission::Instance();
+        JumbleSolver* solver = JumbleSolver::Instance();
+        if (!gc || !judge || !solver) return;
+        std::string letters;
+        for (const AlphabetScore& tile : gc->currentLetterList) letters += tile.letter;
+        std::vector<std::string> words;
+        for (std::string& w : solver->CreateAIWordList(letters, gc->m_maxLettersUsed))
+            if (int(w.size()) >= std::max(2, gc->m_minLettersUsed) && std::find(words.begin(), words.end(), w) == words.end())
+                words.push_back(std::move(w));
+        std::stable_sort(words.begin(), words.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+        AIPlayer* opponent = nullptr;
+        for (AIPlayer* ai : Engine::Current()->scenes().FindObjectsOfType<AIPlayer>())
+            if (ai->PlayerNumber() == 1) opponent = ai;
+        for (size_t i = 0; i < words.size() && i < 3; ++i)
+        {
+            const int score = AIPlayer::ScoreOf(words[i]);
+            if (i == 1 && opponent) opponent->OnWordSelected(words[i], score);
+            else judge->OnWordSelected(words[i], score, score);
+        }
+        if (gc->m_minLettersUsed > 1 && !letters.empty())
+        {
+            const std::string tooShort = letters.substr(0, 1);
+            judge->OnWordSelected(tooShort, AIPlayer::ScoreOf(tooShort), AIPlayer::ScoreOf(tooShort));
+        }
+    }
+
     uint64_t m_frame = 0;
     uint64_t m_startFrame = 0;
     float m_startTime = 0.f;
@@ -183,7 +219,7 @@ void Prepare(Engine& e, OfflineMode mode)
         {
             LevelData level(*text, "levels/multiplayer/mp_standard.json");
             level.Load();
-            for (const auto& [k, v] : MatchSettings::FallbackRoomProperties(level, {}, PlayerLocalData::kDefaultMMR))
+            for (const auto& [k, v] : MatchSettings::FallbackRoomProperties(level, ItemNamesForRoom(), PlayerLocalData::kDefaultMMR))
                 props[k] = NetworkMatchRoom::ToValue(v);
         }
     if (!net->inRoom())

@@ -10,6 +10,7 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/LayoutGroup.h"
 #include "engine/ui/UiFactory.h"
 #include "engine/audio/SoundManager.h"
 #include "game/inventory/TslView.h"
@@ -29,7 +30,11 @@
 #include "game/word/LetterWheel.h"
 #include "game/word/SelectedLetters.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
 #include <typeinfo>
+#include <vector>
 
 namespace lexiclaw {
 
@@ -39,19 +44,28 @@ using namespace engine;
 using namespace engine::ui;
 using G = MatchScreenGeometry;
 
-/// Keeps the board in its part of the screen while the match scene is loaded, and
-/// shows the controller's refresh indicator.
+/// Keeps the board in its part of the screen while the match scene is loaded,
+/// shows the controller's refresh indicator with the seconds left, lets the action
+/// log take the room the counters leave, and tells the log of every word played.
 class MatchScreenView : public Component
 {
 public:
     Ref<GameObject> refreshObj;
     Ref<Image> refreshFill;
     Ref<Image> refreshVortex;
+    Ref<Text> refreshSeconds;
+    /// What sits above the log in the right column when the level shows it.
+    std::vector<Ref<GameObject>> counters;
+    Ref<RectTransform> logPanel;
+    Ref<ScrollList> logList;
+    float columnHeight = 0.f;
 
     void Awake() override { Apply(); }
     void LateUpdate() override
     {
         Apply();
+        LogPlayedWords();
+        FitLog();
         const GameController* gc = GameController::Instance();
         GameObject* obj = refreshObj.Get();
         if (!gc || !obj) return;
@@ -61,6 +75,11 @@ public:
         obj->transform().SetLocalScale({r.scale, r.scale});
         if (Image* f = refreshFill.Get()) f->SetFillAmount(r.fill);
         if (Image* v = refreshVortex.Get()) v->rotation -= r.vortexRotation * Time::unscaledDeltaTime();
+        if (Text* t = refreshSeconds.Get())
+        {
+            const std::string secs = std::to_string(RefreshSecondsLeft(r.fill));
+            if (t->text() != secs) t->SetText(secs);
+        }
     }
     void OnDestroy() override
     {
@@ -85,6 +104,61 @@ private:
             r->cameraOffset = {0.f, -G::kBoardCentreY / G::kBoardZoom};
         }
     }
+
+    /// Every word either player has had accepted reaches the per-player lists on
+    /// this device; each new one becomes a log line, naming whose it was.
+    void LogPlayedWords()
+    {
+        const UsedWordManager* used = UsedWordManager::Instance();
+        ActionLogManager* log = ActionLogManager::Instance();
+        if (!used || !log) return;
+        const std::vector<WordScore>* lists[2] = {&used->player1PlayedWords, &used->player2PlayedWords};
+        const int me = UsedWordManager::LocalPlayerNumber();
+        bool added = false;
+        for (int owner = 0; owner < 2; ++owner)
+        {
+            const std::vector<WordScore>& words = *lists[owner];
+            // A new match empties the lists; start counting again.
+            if (words.size() < m_wordsLogged[owner]) m_wordsLogged[owner] = 0;
+            for (; m_wordsLogged[owner] < words.size(); ++m_wordsLogged[owner])
+            {
+                const WordScore& w = words[m_wordsLogged[owner]];
+                log->SendMessageToActionLog(PlayedWordLine(owner == me, w.word, w.score), ActionLogType::Attack);
+                added = true;
+            }
+        }
+        if (added || log->messageList.size() != m_logRows) m_scrollToEnd = 2;
+        m_logRows = log->messageList.size();
+    }
+
+    void FitLog()
+    {
+        RectTransform* panel = logPanel.Get();
+        if (!panel) return;
+        bool countersShown = false;
+        for (const Ref<GameObject>& c : counters)
+            if (c && c->activeSelf()) countersShown = true;
+        const float h = countersShown ? columnHeight - kCountersHeight : columnHeight;
+        if (panel->sizeDelta.y != h)
+        {
+            panel->sizeDelta = {panel->sizeDelta.x, h};
+            panel->anchoredPosition = {panel->anchoredPosition.x, h / 2.f};
+            if (ScrollList* list = logList.Get())
+                RectOf(list->gameObject()).sizeDelta = {RectOf(list->gameObject()).sizeDelta.x, h - kLogHeaderHeight};
+            m_scrollToEnd = 2;
+        }
+        // The newest line is the one to read: once the rows are laid out, show the end.
+        if (m_scrollToEnd > 0 && --m_scrollToEnd == 0)
+            if (ScrollList* list = logList.Get()) list->SetNormalizedPosition({0.f, 1.f});
+    }
+
+    size_t m_wordsLogged[2] = {0, 0};
+    size_t m_logRows = 0;
+    int m_scrollToEnd = 0;
+
+public:
+    static constexpr float kCountersHeight = 190.f;
+    static constexpr float kLogHeaderHeight = 90.f;
 };
 
 Text* Label(Transform& parent, const char* name, const std::string& text, float size, Color color, Vec2 anchor,
@@ -95,6 +169,32 @@ Text* Label(Transform& parent, const char* name, const std::string& text, float 
     t->SetAlign(align);
     t->SetRichText(true);
     return t;
+}
+
+/// The side lists are narrow: their rows keep only a small margin.
+constexpr float kListPadding = 8.f;
+
+void NarrowPadding(ScrollList& list)
+{
+    if (RectTransform* content = list.content.Get())
+        if (auto* layout = content->gameObject().GetComponent<VerticalLayoutGroup>())
+            layout->padding = {kListPadding, kListPadding, 14.f, 14.f};
+}
+
+/// The width a side list's layout gives its rows: the list, less the frame's
+/// outline and inset on each side, less the padding.
+float ListRowWidth()
+{
+    const float inset = UiStyle::Default().outline + 4.f;
+    return G::kSideColumnWidth - 20.f - 2.f * inset - 2.f * kListPadding;
+}
+
+/// Keeps a label on one line, shrinking its font when the line would not fit.
+void FitOnOneLine(Text& t, float width)
+{
+    t.wrap = false;
+    const float w = t.layout().blockSize().x;
+    if (w > width && w > 0.f) t.SetFontSize(t.fontSize() * width / w);
 }
 
 Image* RoundAvatar(Transform& parent, const char* name, const std::string& sprite, Vec2 pos, Vec2 anchor)
@@ -176,71 +276,114 @@ void BuildSideColumns(Scene& scene, Transform& root, GameUIManagerComponents& c,
     Label(words->transform(), "Header", "<b>Words</b>", 38.f, style.accent, {0.5f, 1.f}, {190.f, 60.f}, {0.f, -40.f});
     ScrollList* list = CreateScrollList(words->transform(), "List", {G::kSideColumnWidth - 20.f, colTop - boardBottom - 90.f}, 4.f);
     RectOf(list->gameObject()).anchoredPosition = {0.f, -35.f};
+    NarrowPadding(*list);
     if (UsedWordManager* used = UsedWordManager::Instance())
     {
         used->chatPanel = list->content ? Ref<GameObject>(&list->content->gameObject()) : Ref<GameObject>();
         used->rowFactory = [](GameObject& panel, const UsedWordMessage& row) -> GameObject* {
-            Text* t = CreateText(panel.transform(), "Row", row.text + " " + std::to_string(row.score), 30.f, row.color);
-            RectOf(t->gameObject()).SetSize({G::kSideColumnWidth - 24.f, 40.f});
-            t->SetBold(true);
-            return &t->gameObject();
+            // The word at the left, shrunk to fit when it is long, its score at the right.
+            const float width = ListRowWidth();
+            constexpr float scoreWidth = 36.f;
+            GameObject* go = CreateElement(panel.transform(), "Row");
+            RectOf(*go).SetSize({width, 42.f});
+            Text* word = Label(go->transform(), "Word", row.text, 30.f, row.color, {0.f, 0.5f},
+                               {width - scoreWidth - 4.f, 42.f}, {(width - scoreWidth - 4.f) / 2.f, 0.f}, TextAlign::Left);
+            word->SetRichText(false);
+            word->SetBold(true);
+            FitOnOneLine(*word, width - scoreWidth - 4.f);
+            Text* score = Label(go->transform(), "Score", std::to_string(row.score), 24.f, row.color, {1.f, 0.5f},
+                                {scoreWidth, 42.f}, {-scoreWidth / 2.f, 0.f}, TextAlign::Right);
+            score->SetRichText(false);
+            FitOnOneLine(*score, scoreWidth);
+            return go;
         };
     }
 
-    // Right: refresh indicator, counters, action log.
+    // Right: the level's counters (when it has them) over the action log, which
+    // takes the whole column when there are none.
     GameObject* right = CreateElement(root, "RightColumn");
     RectOf(*right).SetFixed({0.5f, 0.5f}, {G::kSideColumnWidth, colTop - boardBottom}, {colX, (colTop + boardBottom) / 2.f});
     const float h = colTop - boardBottom;
 
-    GameObject* refresh = CreateElement(right->transform(), "RefreshIndicator");
-    RectOf(*refresh).SetFixed({0.5f, 1.f}, {170.f, 170.f}, {0.f, -95.f});
-    Image* ring = refresh->AddComponent<Image>();
-    ring->color = style.cocoa;
-    ring->cornerRadius = 85.f;
-    ring->outlineWidth = 6.f;
-    ring->outlineColor = style.cream;
-    Image* vortex = CreateImage(refresh->transform(), "Vortex", "ui/spinner", {150.f, 150.f}, style.secondary);
-    Image* fill = CreateImage(refresh->transform(), "Fill", "", {150.f, 150.f}, style.accent);
-    fill->cornerRadius = 75.f;
-    fill->type = ImageType::Filled;
-    fill->fillMethod = FillMode::Radial360;
-    fill->color.a = 0.8f;
-    Label(refresh->transform(), "Label", "<b>NEW\nTILES</b>", 30.f, style.ink, {0.5f, 0.5f}, {150.f, 90.f}, {});
-    view.refreshObj = refresh;
-    view.refreshFill = fill;
-    view.refreshVortex = vortex;
-    refresh->SetActive(false);
-
-    c.troopsLeftText = Label(right->transform(), "TroopsLeftLabel", "", 32.f, style.cream, {0.5f, 1.f}, {200.f, 50.f},
-                             {0.f, -215.f});
-    c.troopsLeftNumText = Label(right->transform(), "TroopsLeftNum", "", 64.f, style.accent, {0.5f, 1.f},
-                                {200.f, 80.f}, {0.f, -275.f});
+    c.troopsLeftText = Label(right->transform(), "TroopsLeftLabel", "", 32.f, style.cream, {0.5f, 1.f}, {200.f, 80.f},
+                             {0.f, -45.f});
+    c.troopsLeftNumText = Label(right->transform(), "TroopsLeftNum", "", 72.f, style.accent, {0.5f, 1.f},
+                                {200.f, 90.f}, {0.f, -130.f});
     c.troopsLeftText->gameObject().SetActive(false);
     c.troopsLeftNumText->gameObject().SetActive(false);
 
-    GameObject* arcade = CreatePanel(right->transform(), "ArcadeScorePanel", {190.f, 130.f});
-    RectOf(*arcade).SetFixed({0.5f, 1.f}, {190.f, 130.f}, {0.f, -260.f});
-    Label(arcade->transform(), "Caption", "Score", 30.f, style.ink, {0.5f, 1.f}, {180.f, 44.f}, {0.f, -30.f});
-    c.arcadeScore = Label(arcade->transform(), "Score", "0", 60.f, style.ink, {0.5f, 0.f}, {180.f, 80.f}, {0.f, 42.f});
+    GameObject* arcade = CreatePanel(right->transform(), "ArcadeScorePanel", {190.f, 170.f});
+    RectOf(*arcade).SetFixed({0.5f, 1.f}, {190.f, 170.f}, {0.f, -85.f});
+    Label(arcade->transform(), "Caption", "Score", 32.f, style.ink, {0.5f, 1.f}, {180.f, 48.f}, {0.f, -38.f});
+    c.arcadeScore = Label(arcade->transform(), "Score", "0", 60.f, style.ink, {0.5f, 0.f}, {180.f, 80.f}, {0.f, 55.f});
     c.arcadeScore->SetBold(true);
     c.arcadeScorePanel = arcade;
     arcade->SetActive(false);
 
-    GameObject* log = CreatePanel(right->transform(), "ActionLog", {G::kSideColumnWidth, h - 360.f}, "ui/panel-dark");
-    RectOf(*log).SetFixed({0.5f, 0.f}, {G::kSideColumnWidth, h - 360.f}, {0.f, (h - 360.f) / 2.f});
-    Label(log->transform(), "Header", "<b>Log</b>", 34.f, style.accent, {0.5f, 1.f}, {190.f, 56.f}, {0.f, -36.f});
-    ScrollList* logList = CreateScrollList(log->transform(), "List", {G::kSideColumnWidth - 16.f, h - 450.f}, 2.f);
-    RectOf(logList->gameObject()).anchoredPosition = {0.f, -30.f};
+    GameObject* log = CreatePanel(right->transform(), "ActionLog", {G::kSideColumnWidth, h}, "ui/panel-dark");
+    RectOf(*log).SetFixed({0.5f, 0.f}, {G::kSideColumnWidth, h}, {0.f, h / 2.f});
+    Label(log->transform(), "Header", "<b>Log</b>", 38.f, style.accent, {0.5f, 1.f}, {190.f, 60.f}, {0.f, -40.f});
+    ScrollList* logList = CreateScrollList(log->transform(), "List", {G::kSideColumnWidth - 20.f, h - MatchScreenView::kLogHeaderHeight}, 6.f);
+    RectOf(logList->gameObject()).anchorMin = RectOf(logList->gameObject()).anchorMax = {0.5f, 0.f};
+    RectOf(logList->gameObject()).pivot = {0.5f, 0.f};
+    RectOf(logList->gameObject()).anchoredPosition = {0.f, 10.f};
+    // The log's colours are light, so its lines sit on the dark of the board's frame.
+    if (Image* bg = logList->gameObject().GetComponent<Image>()) bg->color = style.cocoa;
+    NarrowPadding(*logList);
     if (ActionLogManager* al = ActionLogManager::Instance())
     {
         al->chatPanel = logList->content ? Ref<GameObject>(&logList->content->gameObject()) : Ref<GameObject>();
         al->rowFactory = [](GameObject& panel, const std::string& text, Color color) -> GameObject* {
-            Text* t = CreateText(panel.transform(), "Row", text, 24.f, color);
-            RectOf(t->gameObject()).SetSize({180.f, 34.f});
+            const float width = ListRowWidth();
+            Text* t = CreateText(panel.transform(), "Row", text, 26.f, color);
+            t->SetAlign(TextAlign::Left);
+            RectOf(t->gameObject()).SetSize({width, 34.f});
+            // A long line wraps; its row grows to hold it.
+            const float textHeight = t->layout().blockSize().y;
+            RectOf(t->gameObject()).SetSize({width, std::max(34.f, textHeight + 4.f)});
             return &t->gameObject();
         };
     }
+    view.counters = {Ref<GameObject>(arcade), Ref<GameObject>(&c.troopsLeftText->gameObject())};
+    view.logPanel = Ref<RectTransform>(&RectOf(*log));
+    view.logList = Ref<ScrollList>(logList);
+    view.columnHeight = h;
     (void)scene;
+}
+
+/// The deal's countdown, at the wheel where the player's eyes are: a ring that
+/// fills and spins faster as the new tiles come, the seconds left inside it.
+void BuildRefreshIndicator(Transform& root, MatchScreenView& view)
+{
+    const UiStyle& style = UiStyle::Default();
+    const float d = G::kRefreshSize;
+    GameObject* refresh = CreateElement(root, "RefreshIndicator");
+    RectOf(*refresh).SetFixed({0.5f, 0.5f}, {d, d}, {G::kRefreshX, G::kRefreshY});
+    Image* ring = refresh->AddComponent<Image>();
+    ring->color = style.ink;
+    ring->cornerRadius = d / 2.f;
+    ring->outlineWidth = 8.f;
+    ring->outlineColor = style.cream;
+    Image* vortex = CreateImage(refresh->transform(), "Vortex", "ui/spinner", {d - 24.f, d - 24.f}, style.secondary);
+    Image* fill = CreateImage(refresh->transform(), "Fill", "", {d - 24.f, d - 24.f}, style.accent);
+    fill->cornerRadius = (d - 24.f) / 2.f;
+    fill->type = ImageType::Filled;
+    fill->fillMethod = FillMode::Radial360;
+    fill->color.a = 0.85f;
+    Image* face = CreateImage(refresh->transform(), "Face", "", {d - 70.f, d - 70.f}, style.cream);
+    face->cornerRadius = (d - 70.f) / 2.f;
+    face->outlineWidth = 5.f;
+    face->outlineColor = style.ink;
+    Text* secs = Label(refresh->transform(), "Seconds", "5", 88.f, style.ink, {0.5f, 0.5f}, {d - 80.f, d - 80.f}, {0.f, 4.f});
+    secs->SetBold(true);
+    Text* caption = Label(refresh->transform(), "Label", "<b>NEW TILES</b>", 34.f, style.accent, {0.5f, 0.5f},
+                          {d + 60.f, 50.f}, {0.f, -d / 2.f - 32.f});
+    (void)caption;
+    view.refreshObj = refresh;
+    view.refreshFill = fill;
+    view.refreshVortex = vortex;
+    view.refreshSeconds = secs;
+    refresh->SetActive(false);
 }
 
 void BuildThumbArea(Scene& scene, Transform& root, GameUIManagerComponents& c)
@@ -468,6 +611,18 @@ void BuildEndScreen(Transform& root, GameUIManagerComponents& c, GameUIManager* 
 
 } // namespace
 
+int RefreshSecondsLeft(float fill)
+{
+    const float remaining = 5.f * (1.f - fill);
+    return std::clamp(int(std::ceil(remaining - 1e-3f)), 0, 5);
+}
+
+std::string PlayedWordLine(bool mine, const std::string& word, int score)
+{
+    // Two short lines: the narrow log cannot hold both on one.
+    return std::string(mine ? "YOU" : "ENEMY") + " +" + std::to_string(score) + "\n" + word;
+}
+
 GameUIManager* BuildMatchScreen(Scene& scene)
 {
     GameObject* manager = scene.Find("GameManager");
@@ -491,6 +646,7 @@ GameUIManager* BuildMatchScreen(Scene& scene)
     BuildTopStrip(game->transform(), c, ui);
     BuildSideColumns(scene, game->transform(), c, *view);
     BuildThumbArea(scene, game->transform(), c);
+    BuildRefreshIndicator(game->transform(), *view);
     BuildCountdownAndMessage(game->transform(), c);
 
     // The item grid sits at the right of the player's strip, in the band between the

@@ -4,14 +4,17 @@
 //
 //   top strip      opponent's avatar, name and badge; round clock; pause
 //   board          the battlefield, drawn smaller through the world camera, with
-//                  the used-word list to its left and the refresh indicator,
-//                  counters and action log to its right
-//   player strip   own avatar, name and badge
-//   thumb area     selected-letters panel and the letter wheel
+//                  the used-word list to its left and the level's counters
+//                  and the action log to its right
+//   player strip   own avatar, name, badge and the item grid
+//   thumb area     selected-letters panel, the letter wheel and, beside it,
+//                  the refresh indicator counting down to the next deal
 //
 // Over it: countdown numbers, the pop-up message, the pause panel, the quit
 // dialog, the end screen and the developer console.
 #include "engine/core/Math.h"
+
+#include <string>
 
 namespace engine {
 class Scene;
@@ -36,7 +39,18 @@ struct MatchScreenGeometry
     static constexpr float kItemGridCell = 68.f;
     static constexpr float kItemGridX = 530.f - kItemGridCell * 2.f;
     static constexpr float kItemGridY = -361.5f;
+    /// The refresh indicator: right of the wheel, below the selected letters.
+    static constexpr float kRefreshSize = 200.f;
+    static constexpr float kRefreshX = 400.f;
+    static constexpr float kRefreshY = -630.f;
 };
+
+/// Whole seconds until the next deal, as the indicator shows them, from its fill
+/// (0 with 5 s left, 1 at the deal).
+int RefreshSecondsLeft(float fill);
+
+/// The action log's line for an accepted word: whose and its points, then the word.
+std::string PlayedWordLine(bool mine, const std::string& word, int score);
 
 /// Builds the match screen into a scene made by BuildMatchScene (set it as
 /// MatchLaunch::decorate). Replaces the plain match screen on the GameManager
