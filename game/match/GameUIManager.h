@@ -131,6 +131,11 @@ struct GameUIManagerComponents
     engine::Ref<engine::GameObject> countdownLayer;
     /// The item grid (drawn outside the canvas), hidden with the game screen.
     engine::Ref<engine::GameObject> itemGrid;
+    /// The countdown to the next deal (`timerResetObject`) and its seconds.
+    engine::Ref<engine::GameObject> refreshIndicator;
+    engine::Ref<engine::ui::Text> refreshSecondsText;
+    /// The action log's frame; it grows into the room the level's counters leave.
+    engine::Ref<engine::GameObject> actionLogPanel;
     engine::Ref<engine::GameObject> playerHouseSprite, enemyHouseSprite;
     engine::Ref<engine::ui::Image> playerFence, enemyFence, enemyFenceBGColor, gameBGTopImage, boardImage;
     engine::Ref<engine::ui::Text> LocalPlrNameText, EnemyPlrNameText;

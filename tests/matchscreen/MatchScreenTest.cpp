@@ -11,6 +11,11 @@
 #include "game/profile/CustomizationDataManager.h"
 #include "game/profile/DataManager.h"
 #include "game/match/AIPlayer.h"
+#include "game/word/StringTools.h"
+#include "game/word/JumbleSolver.h"
+#include "game/word/GameController.h"
+#include "game/match/WordSubmission.h"
+#include "game/match/ActionLogManager.h"
 #include "game/match/ConsoleOverlay.h"
 #include "game/match/GameManager.h"
 #include "game/match/GameUIManager.h"
@@ -25,6 +30,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -253,6 +260,98 @@ TEST(MatchScreen, ConsoleListsLanesGroupsHousesAndRoom)
     EXPECT_NE(text.find("room 'local'"), std::string::npos);
     m.ui->ToggleConsole();
     EXPECT_FALSE(ScreenMatch::Shown(m.ui->components.consoleScreen));
+}
+
+/// Words the current deal allows, longest first, as the computer player finds them.
+std::vector<std::string> DealWords()
+{
+    const GameController* gc = GameController::Instance();
+    JumbleSolver* solver = JumbleSolver::Instance();
+    std::vector<std::string> words;
+    if (!gc || !solver) return words;
+    std::string letters;
+    for (const AlphabetScore& tile : gc->currentLetterList) letters += tile.letter;
+    for (std::string& w : solver->CreateAIWordList(letters, gc->m_maxLettersUsed))
+        if (int(w.size()) >= gc->m_minLettersUsed && std::find(words.begin(), words.end(), w) == words.end())
+            words.push_back(std::move(w));
+    return words;
+}
+
+bool LogHolds(const std::string& line)
+{
+    const ActionLogManager* log = ActionLogManager::Instance();
+    if (!log) return false;
+    for (const auto& m : log->messageList)
+        if (m.text == line) return m.textObject && m.textObject->activeInHierarchy();
+    return false;
+}
+
+TEST(MatchScreen, PlayedWordsFillTheWordListAndTheLogAndOnlyTheListEmptiesAtANewDeal)
+{
+    ScreenMatch m(OfflineMode::Fallback);
+    ASSERT_TRUE(m.started);
+    const std::vector<std::string> words = DealWords();
+    ASSERT_GE(words.size(), 2u);
+    AIPlayer* opponent = nullptr;
+    for (AIPlayer* ai : m.world.scene().FindObjectsOfType<AIPlayer>())
+        if (ai->PlayerNumber() == 1) opponent = ai;
+    ASSERT_NE(opponent, nullptr);
+    const std::string mine = StringTools::ToUpper(words[0]), theirs = StringTools::ToUpper(words[1]);
+    WordSubmission::Instance()->OnWordSelected(words[0], 12, 10);
+    opponent->OnWordSelected(words[1], 7);
+    m.world.Step(3);
+
+    // The player's word is a row of the deal's list, drawn in the list.
+    UsedWordManager* used = UsedWordManager::Instance();
+    ASSERT_NE(used, nullptr);
+    ASSERT_EQ(used->usedWordList.size(), 1u);
+    EXPECT_EQ(used->usedWordList[0].text, mine);
+    engine::GameObject* row = used->usedWordList[0].panelGo.Get();
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->activeInHierarchy());
+    EXPECT_EQ(row->transform().parent(), &used->chatPanel->transform());
+    // Both players' words are lines of the log, each saying whose it was.
+    EXPECT_TRUE(LogHolds(PlayedWordLine(true, mine, 12)));
+    EXPECT_TRUE(LogHolds(PlayedWordLine(false, theirs, 7)));
+    const size_t lines = ActionLogManager::Instance()->messageList.size();
+    const engine::Ref<engine::GameObject> rowRef(row);
+
+    // A new deal clears the words of the old one; the log is the match's and stays.
+    GameController::Instance()->m_timeBeforeTileReshuffle = 0.f;
+    ASSERT_TRUE(m.world.StepUntil([&] { return used->usedWordList.empty(); }, 300));
+    m.world.Step();
+    EXPECT_FALSE(rowRef) << "the row leaves the list";
+    EXPECT_EQ(ActionLogManager::Instance()->messageList.size(), lines);
+    EXPECT_TRUE(LogHolds(PlayedWordLine(true, mine, 12)));
+}
+
+TEST(MatchScreen, RefreshIndicatorCountsTheSecondsToTheNextDeal)
+{
+    const struct
+    {
+        float fill;
+        int seconds;
+    } cases[] = {{0.f, 5}, {0.1f, 5}, {0.21f, 4}, {0.5f, 3}, {0.9f, 1}, {0.99f, 1}, {1.f, 0}, {1.3f, 0}};
+    for (const auto& k : cases) EXPECT_EQ(RefreshSecondsLeft(k.fill), k.seconds) << "fill " << k.fill;
+
+    ScreenMatch m(OfflineMode::Fallback);
+    ASSERT_TRUE(m.started);
+    GameController* gc = GameController::Instance();
+    engine::GameObject* indicator = m.ui->components.refreshIndicator.Get();
+    ASSERT_NE(indicator, nullptr);
+    // The next deal 7 s away: hidden; 2.5 s later (4.5 s left) it shows "5".
+    gc->m_timeBeforeTileReshuffle = float(gc->SmoothGameTime() + gc->smoothTimeStartOffset - gc->RefreshBaseTime()) + 7.f;
+    m.world.Step(2);
+    EXPECT_FALSE(indicator->activeInHierarchy());
+    m.world.StepSeconds(2.5f);
+    ASSERT_TRUE(indicator->activeInHierarchy());
+    auto seconds = [&] {
+        const engine::ui::Text* t = m.ui->components.refreshSecondsText.Get();
+        return t ? t->text() : std::string("?");
+    };
+    EXPECT_EQ(seconds(), "5");
+    m.world.StepSeconds(2.f); // 2.5 s left
+    EXPECT_EQ(seconds(), "3");
 }
 
 TEST(MessageGamePanel, PopsInStaysTwoAndAHalfSecondsAndRestartsOnANewMessage)

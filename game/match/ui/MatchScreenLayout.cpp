@@ -346,6 +346,7 @@ void BuildSideColumns(Scene& scene, Transform& root, GameUIManagerComponents& c,
     }
     view.counters = {Ref<GameObject>(arcade), Ref<GameObject>(&c.troopsLeftText->gameObject())};
     view.logPanel = Ref<RectTransform>(&RectOf(*log));
+    c.actionLogPanel = log;
     view.logList = Ref<ScrollList>(logList);
     view.columnHeight = h;
     (void)scene;
@@ -353,7 +354,7 @@ void BuildSideColumns(Scene& scene, Transform& root, GameUIManagerComponents& c,
 
 /// The deal's countdown, at the wheel where the player's eyes are: a ring that
 /// fills and spins faster as the new tiles come, the seconds left inside it.
-void BuildRefreshIndicator(Transform& root, MatchScreenView& view)
+void BuildRefreshIndicator(Transform& root, GameUIManagerComponents& c, MatchScreenView& view)
 {
     const UiStyle& style = UiStyle::Default();
     const float d = G::kRefreshSize;
@@ -383,6 +384,8 @@ void BuildRefreshIndicator(Transform& root, MatchScreenView& view)
     view.refreshFill = fill;
     view.refreshVortex = vortex;
     view.refreshSeconds = secs;
+    c.refreshIndicator = refresh;
+    c.refreshSecondsText = secs;
     refresh->SetActive(false);
 }
 
@@ -646,7 +649,7 @@ GameUIManager* BuildMatchScreen(Scene& scene)
     BuildTopStrip(game->transform(), c, ui);
     BuildSideColumns(scene, game->transform(), c, *view);
     BuildThumbArea(scene, game->transform(), c);
-    BuildRefreshIndicator(game->transform(), *view);
+    BuildRefreshIndicator(game->transform(), c, *view);
     BuildCountdownAndMessage(game->transform(), c);
 
     // The item grid sits at the right of the player's strip, in the band between the
