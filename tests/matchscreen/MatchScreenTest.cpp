@@ -2,6 +2,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/ScrollList.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/net/Network.h"
@@ -323,6 +324,21 @@ TEST(MatchScreen, PlayedWordsFillTheWordListAndTheLogAndOnlyTheListEmptiesAtANew
     EXPECT_FALSE(rowRef) << "the row leaves the list";
     EXPECT_EQ(ActionLogManager::Instance()->messageList.size(), lines);
     EXPECT_TRUE(LogHolds(PlayedWordLine(true, mine, 12)));
+}
+
+TEST(MatchScreen, ActionLogShowsItsNewestLineWhenFull)
+{
+    ScreenMatch m(OfflineMode::Fallback);
+    ASSERT_TRUE(m.started);
+    ActionLogManager* log = ActionLogManager::Instance();
+    ASSERT_NE(log, nullptr);
+    for (int i = 0; i < 25; ++i) log->SendMessageToActionLog(PlayedWordLine(i % 2 == 0, "PLANETS", i), ActionLogType::Attack);
+    m.world.Step(4);
+    EXPECT_EQ(int(log->messageList.size()), log->maxMessages);
+    auto* list = m.ui->components.actionLogPanel->GetComponentInChildren<engine::ui::ScrollList>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(list->ScrollRange().y, 0.f) << "twenty wrapped lines are more than the log shows";
+    EXPECT_NEAR(list->normalizedPosition().y, 1.f, 1e-3f);
 }
 
 TEST(MatchScreen, RefreshIndicatorCountsTheSecondsToTheNextDeal)

@@ -622,8 +622,9 @@ int RefreshSecondsLeft(float fill)
 
 std::string PlayedWordLine(bool mine, const std::string& word, int score)
 {
-    // Two short lines: the narrow log cannot hold both on one.
-    return std::string(mine ? "YOU" : "ENEMY") + " +" + std::to_string(score) + "\n" + word;
+    // One line of text (it goes to the debug log too); the narrow log wraps it after
+    // the colon, so whose and the points read first and the word under them.
+    return std::string(mine ? "YOU" : "ENEMY") + " +" + std::to_string(score) + ": " + word;
 }
 
 GameUIManager* BuildMatchScreen(Scene& scene)

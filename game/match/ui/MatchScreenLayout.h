@@ -49,7 +49,8 @@ struct MatchScreenGeometry
 /// (0 with 5 s left, 1 at the deal).
 int RefreshSecondsLeft(float fill);
 
-/// The action log's line for an accepted word: whose and its points, then the word.
+/// The action log's line for an accepted word: whose and its points, then the word
+/// ("YOU +14: MOURNED").
 std::string PlayedWordLine(bool mine, const std::string& word, int score);
 
 /// Builds the match screen into a scene made by BuildMatchScene (set it as
