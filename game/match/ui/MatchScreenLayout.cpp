@@ -59,6 +59,10 @@ public:
     Ref<RectTransform> logPanel;
     Ref<ScrollList> logList;
     float columnHeight = 0.f;
+    /// The end screen's buttons beside "Menu"; with none of them up, "Menu" moves
+    /// to the middle.
+    std::vector<Ref<GameObject>> endButtons;
+    Ref<RectTransform> menuButton;
 
     void Awake() override { Apply(); }
     void LateUpdate() override
@@ -66,6 +70,7 @@ public:
         Apply();
         LogPlayedWords();
         FitLog();
+        CentreLoneMenuButton();
         const GameController* gc = GameController::Instance();
         GameObject* obj = refreshObj.Get();
         if (!gc || !obj) return;
@@ -152,6 +157,17 @@ private:
             if (ScrollList* list = logList.Get()) list->SetNormalizedPosition({0.f, 1.f});
     }
 
+    void CentreLoneMenuButton()
+    {
+        RectTransform* menu = menuButton.Get();
+        if (!menu || !menu->gameObject().activeInHierarchy()) return;
+        bool paired = false;
+        for (const Ref<GameObject>& b : endButtons)
+            if (b && b->activeSelf()) paired = true;
+        const float x = paired ? kEndButtonOffset : 0.f;
+        if (menu->anchoredPosition.x != x) menu->anchoredPosition = {x, menu->anchoredPosition.y};
+    }
+
     size_t m_wordsLogged[2] = {0, 0};
     size_t m_logRows = 0;
     int m_scrollToEnd = 0;
@@ -159,6 +175,7 @@ private:
 public:
     static constexpr float kCountersHeight = 190.f;
     static constexpr float kLogHeaderHeight = 90.f;
+    static constexpr float kEndButtonOffset = 240.f;
 };
 
 Text* Label(Transform& parent, const char* name, const std::string& text, float size, Color color, Vec2 anchor,
@@ -513,7 +530,7 @@ BestWordSlot BestWordRow(Transform& parent, const char* name, float y)
     return s;
 }
 
-void BuildEndScreen(Transform& root, GameUIManagerComponents& c, GameUIManager* ui)
+void BuildEndScreen(Transform& root, GameUIManagerComponents& c, GameUIManager* ui, MatchScreenView& view)
 {
     const UiStyle& style = UiStyle::Default();
     GameObject* end = Backdrop(root, "EndScreen");
@@ -595,7 +612,8 @@ void BuildEndScreen(Transform& root, GameUIManagerComponents& c, GameUIManager* 
     retry->onClick.Add([] {
         if (GameNetworkManager* nm = GameNetworkManager::Instance()) nm->RestartGame();
     });
-    Button* menu = AddButton(bt, "Menu", "Menu", ButtonKind::Secondary, {460.f, 130.f}, {240.f, 70.f});
+    Button* menu = AddButton(bt, "Menu", "Menu", ButtonKind::Secondary, {460.f, 130.f},
+                             {MatchScreenView::kEndButtonOffset, 70.f});
     menu->onClick.Add([] {
         if (GameNetworkManager* nm = GameNetworkManager::Instance()) nm->ExitGame();
     });
@@ -606,7 +624,11 @@ void BuildEndScreen(Transform& root, GameUIManagerComponents& c, GameUIManager* 
     c.retryLevelButton = &retry->gameObject();
     c.retryLevelText = retry->label;
     for (GameObject* g : {&rematch->gameObject(), sent, &next->gameObject(), &fin->gameObject(), &retry->gameObject()})
+    {
         g->SetActive(false);
+        view.endButtons.emplace_back(g);
+    }
+    view.menuButton = Ref<RectTransform>(&RectOf(menu->gameObject()));
 
     end->SetActive(false);
     c.endScreen = end;
@@ -671,7 +693,7 @@ GameUIManager* BuildMatchScreen(Scene& scene)
     loaded->SetActive(false);
     c.loadedScreen = loaded;
 
-    BuildEndScreen(root, c, ui);
+    BuildEndScreen(root, c, ui, *view);
     BuildPause(root, c, ui);
 
     GameObject* console = CreateElement(root, "ConsoleScreen");
