@@ -29,6 +29,13 @@ std::vector<Recipe> BuildRecipes()
     add("letter-selected", {N(0, 0.07f, 880, Wave::Triangle, 0.5f, 1046, 0.002f, 0.04f)});
     add("word-invalid", {N(0, 0.11f, 233, Wave::Square, 0.28f, 207, 0.003f, 0.03f),
                          N(0.12f, 0.2f, 196, Wave::Square, 0.28f, 164, 0.003f, 0.08f)});
+    // A found bonus word: two quick rising chimes, lighter than a scoring word.
+    add("word-extra", {N(0, 0.08f, Midi(79), Wave::Sine, 0.4f, 0, 0.003f, 0.05f),
+                       N(0.07f, 0.2f, Midi(86), Wave::Sine, 0.4f, 0, 0.003f, 0.16f),
+                       N(0.07f, 0.2f, Midi(98), Wave::Sine, 0.1f, 0, 0.003f, 0.14f)});
+    // A word already played this deal: a soft low double knock, gentler than a wrong word.
+    add("word-already-found", {N(0, 0.07f, 392, Wave::Triangle, 0.4f, 349, 0.002f, 0.04f),
+                               N(0.1f, 0.1f, 392, Wave::Triangle, 0.35f, 330, 0.002f, 0.07f)});
     add("snd-tile-shuffle", {N(0, 0.05f, 5000, Wave::Noise, 0.35f), N(0.07f, 0.05f, 4000, Wave::Noise, 0.3f),
                              N(0.14f, 0.05f, 4500, Wave::Noise, 0.3f), N(0.21f, 0.08f, 3500, Wave::Noise, 0.28f)});
     add("snd-use-all-tiles", {N(0, 0.09f, Midi(72), Wave::Triangle, 0.4f), N(0.08f, 0.09f, Midi(76), Wave::Triangle, 0.4f),
@@ -54,6 +61,10 @@ std::vector<Recipe> BuildRecipes()
                   N(0.5f, 0.25f, Midi(62), Wave::Triangle, 0.4f, 0, 0.005f, 0.1f),
                   N(0.75f, 0.8f, Midi(60), Wave::Triangle, 0.4f, Midi(58), 0.005f, 0.5f)});
     add("house-hit", {N(0, 0.25f, 110, Wave::Sine, 0.6f, 45, 0.002f, 0.15f), N(0, 0.08f, 1200, Wave::Noise, 0.25f)});
+    // A fallen house: a deep falling boom under a long crackle of debris.
+    add("house-explode", {N(0, 1.1f, 90, Wave::Sine, 0.75f, 30, 0.002f, 0.7f),
+                          N(0, 0.9f, 3000, Wave::Noise, 0.5f, 0, 0.002f, 0.7f),
+                          N(0.05f, 1.2f, 600, Wave::Noise, 0.4f, 0, 0.01f, 0.9f)});
     add("house-rumble", {N(0, 1.4f, 55, Wave::Sine, 0.5f, 35, 0.05f, 0.8f), N(0, 1.4f, 300, Wave::Noise, 0.35f, 0, 0.05f, 0.9f)});
     // Troops and items.
     add("troop-spawn", {N(0, 0.08f, 420, Wave::Sine, 0.45f, 820, 0.002f, 0.04f)});

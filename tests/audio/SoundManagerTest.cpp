@@ -3,11 +3,14 @@
 #include "engine/audio/SoundManager.h"
 #include "engine/audio/SoundRecipes.h"
 #include "engine/core/FileUtil.h"
+#include "engine/core/Resources.h"
 #include "tests/support/HeadlessWorld.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <set>
 
 using namespace engine;
 using testing_support::HeadlessWorld;
@@ -119,14 +122,56 @@ TEST(SoundManager, HapticTickFollowsTheVibrationSetting)
     EXPECT_EQ(ticks, 1);
 }
 
-TEST(SoundManager, EveryNamedCueHasAudibleSoundOfSensibleLength)
+namespace {
+
+// Every cue the game's code asks for by name, with where it is played, so a cue
+// renamed or added in one place without a recipe shows up here and not as a silent
+// match and a "no sound cue" warning.
+const std::vector<std::string>& CuesPlayedByTheCode()
+{
+    static const std::vector<std::string> cues = [] {
+        std::vector<std::string> c = {
+            "letter-selected", "snd-tile-shuffle",                  // letter wheel
+            "word-already-found", "word-extra", "snd-use-all-tiles", // word submission
+            "word-invalid",                                          //
+            "countdown", "bkg-music", "house-rumble", "house-explode", // match flow
+            "winner", "loser",                                       // end screen
+            "troop-show", "troop-show-enemy", "troop-explode",       // troops
+            "powerup-pickup", "snd-powerup-pickup-enemy", "deer-poop", // items
+            "page-turn",                                             // menu transitions
+            "story_turn_page", "endbossmusic", "house-hit",          // story
+        };
+        for (int n = 1; n <= 10; ++n) c.push_back("letter_point_" + std::to_string(n));
+        return c;
+    }();
+    return cues;
+}
+
+// Cue names the content files give: story events, item and troop data.
+void CollectDataCues(const nlohmann::json& j, std::set<std::string>& out)
+{
+    static const std::set<std::string> kSingle = {"sound", "music", "useSound", "pickupSound", "explodeSound"};
+    static const std::set<std::string> kLists = {"sounds", "spawnSounds"};
+    if (j.is_array())
+        for (const auto& v : j) CollectDataCues(v, out);
+    if (!j.is_object()) return;
+    for (const auto& [key, v] : j.items())
+    {
+        if (kSingle.count(key) && v.is_string() && !v.get<std::string>().empty()) out.insert(v.get<std::string>());
+        // A list of cues; an avatar's single "sounds" text is kept but never played.
+        if (kLists.count(key) && v.is_array())
+            for (const auto& e : v)
+                if (e.is_string()) out.insert(e.get<std::string>());
+        CollectDataCues(v, out);
+    }
+}
+
+} // namespace
+
+TEST(SoundManager, EveryCueTheGamePlaysHasAudibleSoundOfSensibleLength)
 {
     SoundManager s(false);
-    std::vector<std::string> named = {"letter-selected", "word-invalid", "countdown", "bkg-music", "winner", "loser",
-                                      "snd-tile-shuffle", "snd-use-all-tiles", "snd-powerup-pickup-enemy",
-                                      "story_turn_page", "endbossmusic", "page-turn", "button-click"};
-    for (int n = 1; n <= 10; ++n) named.push_back("letter_point_" + std::to_string(n));
-    for (const std::string& cue : named)
+    for (const std::string& cue : CuesPlayedByTheCode())
     {
         ASSERT_TRUE(s.HasCue(cue)) << cue;
         const audio::Recipe* r = audio::FindRecipe(cue);
@@ -142,6 +187,23 @@ TEST(SoundManager, EveryNamedCueHasAudibleSoundOfSensibleLength)
         EXPECT_LT(std::abs(int(pcm.back())), 400) << cue;
         EXPECT_LT(std::abs(int(pcm.front())), 400) << cue;
     }
+}
+
+TEST(SoundManager, EveryCueNamedInTheContentFilesExists)
+{
+    std::set<std::string> cues;
+    std::filesystem::path dir = DefaultContentDir();
+    ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+    {
+        if (entry.path().extension() != ".json") continue;
+        std::string error;
+        nlohmann::json j = ParseJson(ReadFile(entry.path()).value_or(""), &error);
+        CollectDataCues(j, cues);
+    }
+    EXPECT_GE(cues.size(), 5u); // the story, items and troops do name their sounds
+    SoundManager s(false);
+    for (const std::string& cue : cues) EXPECT_TRUE(s.HasCue(cue)) << cue;
 }
 
 TEST(SoundManager, WavFilesInTheSoundFolderAddCues)
