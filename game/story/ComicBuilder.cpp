@@ -187,6 +187,11 @@ void BuildSignature(Transform& page, const json& m, TurnPage& turn)
     sig->timeLimit = Num(m, "timeLimit", 12.f);
     sig->proceedButton = &turn.gameObject();
     sig->flashBox = flash;
+    // Every page of the stack runs from the comic's loading; the signature's clock and
+    // its hold on the button start only when its page is opened, so a slow reader of
+    // the earlier pages still has to sign.
+    turn.gameObject().SetActive(false);
+    if (auto* events = page.gameObject().GetComponent<StoryEvents>()) events->activateOnStart.push_back(&area->gameObject());
 }
 
 void BuildMood(Transform& page, const json& m, TurnPage& turn)

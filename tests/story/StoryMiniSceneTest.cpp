@@ -6,6 +6,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
+#include "game/story/ComicBuilder.h"
 #include "game/story/MadLibs.h"
 #include "game/story/MiniScenes.h"
 #include "game/story/Signature.h"
@@ -279,4 +280,61 @@ TEST_F(StoryTest, ChoicePathSlidesTheGridAndRecordsTheWay)
     manager->ResetPosition();
     EXPECT_EQ(RectOf(*gridObj).anchoredPosition, engine::Vec2(0, 0));
     EXPECT_EQ(manager->choices, "101");
+}
+
+TEST_F(StoryTest, ThePactWaitsForItsSignatureFromWhenItsPageIsOpened)
+{
+    for (const bool signs : {true, false})
+    {
+        SCOPED_TRACE(signs ? "signed" : "left unsigned");
+        engine::GameObject* comic = LoadComic(canvas->transform(), "Story/Chapter1_Arrival");
+        ASSERT_NE(comic, nullptr);
+        world.Step();
+        auto* sig = comic->GetComponentInChildren<Signature>(true);
+        ASSERT_NE(sig, nullptr);
+        engine::GameObject* swear = sig->proceedButton.Get();
+        ASSERT_NE(swear, nullptr);
+        engine::GameObject& pactPage = swear->transform().parent()->gameObject();
+        EXPECT_FALSE(swear->activeSelf());
+        // A slow reader lingers on the first pages longer than the pact's time limit.
+        world.StepSeconds(sig->timeLimit + 2.f);
+        EXPECT_FALSE(swear->activeSelf());
+        engine::Transform* pages = comic->transform().Find("Pages");
+        ASSERT_NE(pages, nullptr);
+        for (int guard = 0; guard < 8 && &pages->GetChild(0)->gameObject() != &pactPage; ++guard)
+        {
+            auto* turn = pages->GetChild(0)->gameObject().GetComponentInChildren<TurnPage>();
+            ASSERT_NE(turn, nullptr);
+            turn->gameObject().GetComponent<engine::ui::Button>()->Press();
+            world.Step();
+        }
+        ASSERT_EQ(&pages->GetChild(0)->gameObject(), &pactPage);
+        world.StepSeconds(1.f);
+        EXPECT_FALSE(swear->activeSelf()) << "the pact is accepted unsigned";
+
+        if (signs)
+        {
+            engine::GameObject& area = sig->gameObject();
+            const engine::Vec2 centre = RectOf(area).WorldRect().Center();
+            engine::ui::PointerEventData begin = At(centre, &area);
+            sig->OnBeginDrag(begin);
+            for (int i = 0; i < 25; ++i)
+            {
+                engine::ui::PointerEventData e = At(centre + engine::Vec2{-200.f + 10.f * float(i), 0.f}, &area);
+                sig->OnDrag(e);
+            }
+            sig->OnEndDrag(begin);
+            EXPECT_TRUE(swear->activeSelf());
+        }
+        else
+        {
+            // The time limit counts from the page's opening.
+            world.StepSeconds(sig->timeLimit - 2.f);
+            EXPECT_FALSE(swear->activeSelf());
+            world.StepSeconds(1.5f);
+            EXPECT_TRUE(swear->activeSelf());
+        }
+        engine::Destroy(comic);
+        world.Step();
+    }
 }
