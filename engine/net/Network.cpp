@@ -111,13 +111,13 @@ bool Network::Connect()
     }
     if (!m_connector)
     {
-        Log::Error("[Network.Connect] no online service is set up");
+        Log::Info("[Network.Connect] no online service is set up");
         return false;
     }
     m_transport = m_connector();
     if (!m_transport)
     {
-        Log::Error("[Network.Connect] the service could not be reached");
+        Log::Warn("[Network.Connect] the service could not be reached");
         return false;
     }
     ++m_generation;

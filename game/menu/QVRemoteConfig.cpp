@@ -58,9 +58,15 @@ void WebRemoteSettings::Fetch(std::function<void(RemoteSettingsResult)> done)
                          RemoteSettingsResult result;
                          std::optional<std::map<std::string, std::string>> values;
                          if (!r.ok())
-                             engine::Log::Warn("[QVRemoteConfig.Fetch] no remote settings: {}",
-                                               r.error.empty() ? "HTTP " + std::to_string(r.status)
-                                                               : r.error);
+                         {
+                             const std::string why =
+                                 r.error.empty() ? "HTTP " + std::to_string(r.status) : r.error;
+                             if (m_unreachableLogged)
+                                 engine::Log::Debug("[QVRemoteConfig.Fetch] no remote settings: {}", why);
+                             else
+                                 engine::Log::Warn("[QVRemoteConfig.Fetch] no remote settings: {}", why);
+                             m_unreachableLogged = true;
+                         }
                          else if (values = ParseValues(r.body); !values)
                              engine::Log::Warn(
                                  "[QVRemoteConfig.Fetch] the remote settings are not a JSON object; ignored");

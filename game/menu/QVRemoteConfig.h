@@ -83,6 +83,8 @@ class WebRemoteSettings : public RemoteSettingsSource, public RemoteConfigValues
   private:
     void Arrived(std::map<std::string, std::string> values);
     bool m_ready = false;
+    // Every return to the menu fetches again; an unreachable host is told once a run.
+    bool m_unreachableLogged = false;
     std::map<std::string, std::string> m_values;
     std::map<const void*, std::function<void()>> m_subscribers;
     // Answers that come back after the engine (and this) are gone are dropped.

@@ -186,7 +186,7 @@ void InputSanitizer::StartDownload()
         downloading() = false;
         if (!r.ok())
         {
-            engine::Log::Warn("[InputSanitizer.Download] : Error: {}",
+            engine::Log::Warn("[InputSanitizer.Download] blocked words not downloaded: {}; names stay local",
                               r.error.empty() ? "HTTP " + std::to_string(r.status) : r.error);
             return;
         }

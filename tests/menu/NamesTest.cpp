@@ -105,7 +105,7 @@ TEST_F(NameChecks, UnreachableEndpointKeepsNoList)
     go->AddComponent<InputSanitizer>();
     ASSERT_TRUE(world.StepUntil([] { return !InputSanitizer::downloading(); }, 1200));
     EXPECT_FALSE(InputSanitizer::HasList());
-    EXPECT_TRUE(world.log().Contains(": Error: "));
+    EXPECT_TRUE(world.log().Contains("[InputSanitizer.Download] blocked words not downloaded: "));
 }
 
 TEST(RoomCodeField, LettersOnlyInUpperCase)

@@ -170,4 +170,11 @@ TEST(WebRemoteSettings, ObjectValuesKeepTheirJsonAndAnUnreachableHostGivesDefaul
     EXPECT_EQ(got->values["motd"], "{}");
     EXPECT_FALSE(values_->IsReady());
     EXPECT_TRUE(world.log().Contains("[QVRemoteConfig.Fetch] no remote settings"));
+
+    // Each return to the menu asks again; the unreachable host is told only the first time.
+    got.reset();
+    source.Fetch([&](RemoteSettingsResult r) { got = std::move(r); });
+    ASSERT_TRUE(world.StepUntil([&] { return got.has_value(); }, 1200));
+    EXPECT_EQ(got->origin, Origin::Default);
+    EXPECT_EQ(world.log().Count("[QVRemoteConfig.Fetch] no remote settings"), 1u);
 }
