@@ -1,5 +1,6 @@
 // Story comics for screenshots and for reading them without playing:
 //   "story-page"       the first comic's opening page, its bubbles popped in
+//   "story-sipapi"     the first comic's second page, Sipapi's long speech bubble
 //   "story-skip"       a comic read before, with its skip button
 //   "story-page-turn"  a comic page turning over to the next
 //   "story-signature"  signing the Pact of Paws, half a signature drawn
@@ -116,6 +117,13 @@ void BuildStoryPage(Scene& scene)
 {
     GameObject* comic = Comic(scene, "Chapter1_Arrival");
     HideCover(comic);
+}
+
+void BuildStorySipapi(Scene& scene)
+{
+    GameObject* comic = Comic(scene, "Chapter1_Arrival");
+    HideCover(comic);
+    After(scene, 2, [comic] { TurnTo(comic, 1); });
 }
 
 void BuildStorySkip(Scene& scene)
@@ -297,6 +305,7 @@ LEXICLAW_APP_SCENE("story-level", "a story level's comic in the match scene, wit
 LEXICLAW_APP_SCENE("story-pause", "the pause panel opened over a story comic",
                    [](Scene& s) { BuildStoryLevel(s, true); });
 LEXICLAW_APP_SCENE("story-page", "the first comic's opening page", BuildStoryPage);
+LEXICLAW_APP_SCENE("story-sipapi", "the first comic's second page, where Sipapi explains words", BuildStorySipapi);
 LEXICLAW_APP_SCENE("story-skip", "a comic read before, with its skip button", BuildStorySkip);
 LEXICLAW_APP_SCENE("story-page-turn", "a comic page turning over", BuildStoryPageTurn);
 LEXICLAW_APP_SCENE("story-signature", "signing the Pact of Paws", BuildStorySignature);

@@ -8,6 +8,7 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiFactory.h"
+#include "game/story/FitText.h"
 #include "game/story/MadLibs.h"
 #include "game/story/MiniScenes.h"
 #include "game/story/PageTurn.h"
@@ -120,7 +121,7 @@ GameObject* BuildCaption(Transform& page, const json& c)
     box->sliceBorder = 30.f;
     box->raycastTarget = false;
     Place(box->gameObject(), c.value("rect", json()), {600, 160});
-    AddLabel(box->transform(), Str(c, "text"), Num(c, "size", 44.f), kInk, 28.f);
+    FitToBox(*AddLabel(box->transform(), Str(c, "text"), Num(c, "size", 44.f), kInk, 28.f));
     return &box->gameObject();
 }
 
@@ -138,6 +139,7 @@ GameObject* BuildBubble(Transform& page, const json& b)
     Text* t = AddLabel(box->transform(), Str(b, "text"), Num(b, "size", 46.f), kInk, 0.f);
     // Keep the words off the tail, which takes the bottom fifth of the bubble art.
     RectOf(t->gameObject()).Stretch(r.w * 0.1f, r.h * 0.26f, r.w * 0.1f, r.h * 0.1f);
+    FitToBox(*t);
     return &box->gameObject();
 }
 
@@ -240,7 +242,7 @@ void BuildFish(Transform& page, const json& m, TurnPage& turn)
     trout->onClick.Add([ref] {
         if (ref) ref->SlapTrout();
     });
-    GameObject* start = BuildCaption(page, json{{"text", Str(m, "start", "Tap the trout!")}, {"rect", json::array({240, 1360, 600, 130})}});
+    GameObject* start = BuildCaption(page, json{{"text", Str(m, "start", "Tap the trout!")}, {"rect", json::array({240, 1340, 600, 120})}});
     fish->startText = start;
     const json& words = Array(m, "words");
     for (int i = 0; i < FishSlappingLogic::kWords; ++i)
@@ -309,7 +311,7 @@ void BuildChoices(Transform& page, const json& m)
         Image* diamond = engine::ui::CreateImage(cell->transform(), "Diamond", "story/diamond", {640, 640});
         diamond->raycastTarget = false;
         Place(diamond->gameObject(), json::array({220, 420, 640, 640}));
-        AddLabel(diamond->transform(), Str(c, "text"), 46.f, kInk, 150.f);
+        FitToBox(*AddLabel(diamond->transform(), Str(c, "text"), 46.f, kInk, 150.f));
         if (!Str(c, "right").empty())
         {
             Button* b = BuildButton(cell->transform(), "Right", Str(c, "right"), ButtonKind::Primary, json::array({560, 1140, 420, 130}), {420, 130});
@@ -330,9 +332,11 @@ void BuildMadLibs(Transform& page, const json& m)
     sheet->type = engine::ui::ImageType::Sliced;
     sheet->sliceBorder = 30.f;
     sheet->raycastTarget = false;
-    Place(sheet->gameObject(), json::array({40, 60, 1000, 640}));
+    // Below the pause and quit buttons, above the rows of choices.
+    Place(sheet->gameObject(), json::array({40, 160, 1000, 545}));
     Text* display = AddLabel(sheet->transform(), Str(m, "prompt", "Pick a word for each blank..."), 34.f, kInk, 30.f);
     display->SetBold(false);
+    FitToBox(*display, 24.f);
     libs->displayText = display;
     const json& options = Array(m, "options");
     for (int blank = 0; blank < FinalChapterMadLibs::kBlanks && size_t(blank) < options.size(); ++blank)
