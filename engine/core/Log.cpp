@@ -45,6 +45,7 @@ std::shared_ptr<spdlog::logger>& Logger()
     return logger;
 }
 std::shared_ptr<spdlog::sinks::sink> g_fileSink;
+std::filesystem::path g_filePath;
 } // namespace
 
 namespace Log {
@@ -53,18 +54,39 @@ spdlog::logger& Get() { return *Logger(); }
 void AttachFile(const std::filesystem::path& dir)
 {
     auto& sinks = Logger()->sinks();
+    const std::filesystem::path file = dir / "lexiclaw.log";
+    // Attaching the same file again in one run keeps writing to it; a new run keeps
+    // the previous run's log as "lexiclaw.log.1", so a crash can still be read.
+    const bool sameFile = g_fileSink && g_filePath == file;
     if (g_fileSink) std::erase(sinks, g_fileSink);
     g_fileSink.reset();
+    std::string rotateError;
+    if (!sameFile)
+    {
+        std::error_code ec;
+        if (std::filesystem::exists(file, ec))
+        {
+            std::filesystem::rename(file, file.string() + ".1", ec);
+            if (ec) rotateError = ec.message();
+        }
+    }
     try
     {
-        g_fileSink = std::make_shared<spdlog::sinks::basic_file_sink_mt>((dir / "lexiclaw.log").string(), true);
+        g_fileSink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(file.string(), !sameFile && rotateError.empty());
         g_fileSink->set_pattern("%Y-%m-%d %H:%M:%S.%e %L %v");
         sinks.push_back(g_fileSink);
+        g_filePath = file;
+        // Every line reaches the disk at once: the log is most wanted after a crash,
+        // and the game logs little enough for this to cost nothing.
+        Logger()->flush_on(spdlog::level::trace);
     }
     catch (const spdlog::spdlog_ex& e)
     {
+        g_filePath.clear();
         Logger()->warn("[Log.AttachFile] cannot write the log file in {}: {}", dir.string(), e.what());
     }
+    if (!rotateError.empty())
+        Logger()->warn("[Log.AttachFile] cannot keep the previous log as {}.1: {}", file.string(), rotateError);
 }
 
 void SetLevel(spdlog::level::level_enum level) { Logger()->set_level(level); }

@@ -14,7 +14,8 @@ namespace engine {
 namespace Log {
 /// The shared logger; created on first use (stderr only until AttachFile).
 spdlog::logger& Get();
-/// Adds the file "lexiclaw.log" in `dir`, replacing an earlier file.
+/// Adds the file "lexiclaw.log" in `dir` (the one attached before is dropped). The
+/// previous run's file is kept as "lexiclaw.log.1"; every line is flushed at once.
 void AttachFile(const std::filesystem::path& dir);
 void SetLevel(spdlog::level::level_enum level);
 
