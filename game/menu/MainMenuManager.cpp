@@ -85,6 +85,12 @@ void MainMenuManager::Start()
         }
     }
 
+    // A save that could not be read was set aside; say so once, or the player would
+    // only find a new name and lost progress.
+    if (SaveStore* store = SaveStore::Instance(); store && store->TakeDiscardNotice())
+        if (DialogPanel* dialog = DialogPanel::Instance())
+            dialog->Show("Saved progress", kDamagedSaveText, DialogButton("OK", {}), std::nullopt);
+
     // 4. Customization lists.
     BuildCustomizationLists();
     UpdateAllCustomizationLists();
@@ -126,6 +132,9 @@ void MainMenuManager::GoToMatchScene()
         return;
     }
     m_goingToMatch = true;
+    // A local room is never announced as joined to the lobby code, so the profile's
+    // avatar, troops and house are published here; the match reads them from there.
+    if (Network* net = Network::Current(); net && net->offlineMode() && net->inRoom()) SetNetworkCustomization();
     // The transitioner lives in the persistent scene once the run has one. A start
     // made while its page is still turning in (just after arriving in the menu)
     // waits for it: dropped, it would leave the level list locked with no match.

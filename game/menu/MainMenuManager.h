@@ -59,6 +59,8 @@ struct MainMenuComponents
 class MainMenuManager : public engine::Singleton<MainMenuManager>
 {
 public:
+    static constexpr const char* kDamagedSaveText =
+        "Your saved progress could not be read, so the game starts fresh. A copy was kept as save.json.discarded.";
     static constexpr const char* kMultiplayerConfirmText =
         "Hey! Are you sure you want to start multiplayer? Single Player will teach you how to play the game.";
 

@@ -11,6 +11,7 @@
 #include "engine/ui/UiFactory.h"
 #include "engine/ui/UiTweens.h"
 #include "game/analytics/QVAnalytics.h"
+#include "game/menu/HomeCustomizationView.h"
 #include "game/menu/MainMenuManager.h"
 #include "game/menu/LoadingScreen.h"
 #include "game/menu/MOTDPanel.h"
@@ -23,6 +24,7 @@
 #include "game/profile/ProfileLevelProgress.h"
 #include "game/profile/ProfileWidgets.h"
 #include "game/profile/SaveStore.h"
+#include "game/profile/SoundSettingsSection.h"
 #include "game/ui/DialogPanel.h"
 #include "game/ui/UITextHyperlink.h"
 #include "game/word/InputSanitizer.h"
@@ -222,6 +224,10 @@ void EnsureProfileServices(Scene& scene, bool useSaveStore)
     if (useSaveStore && !SaveStore::Instance()) scene.CreateObject("SaveStore")->AddComponent<SaveStore>();
     if (!DataManager::Instance()) scene.CreateObject("DataManager")->AddComponent<DataManager>();
     if (!PlayerLocalData::Instance()) scene.CreateObject("PlayerLocalData")->AddComponent<PlayerLocalData>();
+    // Keeps the music and effect settings in the save file; without it the settings
+    // sliders would be forgotten at the next start.
+    if (useSaveStore && !SoundSettingsSection::Instance())
+        scene.CreateObject("SoundSettingsSection")->AddComponent<SoundSettingsSection>();
     if (Engine* e = Engine::Current()) ProfileLevelProgress::Install(*e);
     if (!::QV::AnalyticsWatchdog::Instance()) scene.CreateObject("AnalyticsWatchdog")->AddComponent<::QV::AnalyticsWatchdog>();
 }
@@ -285,6 +291,10 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
         Image* cat2 = At(CreateImage(s, "TitleCat2", "battle/cat-pirate-0", {230.f, 230.f}), {320.f, 230.f});
         cat2->flipX = true;
         cat2->gameObject().AddComponent<Bob>()->phase = 1.7f;
+        auto* own = s.gameObject().AddComponent<HomeCustomizationView>();
+        own->avatarImage = cat;
+        own->houseImage = house;
+        own->troopImage = cat2;
         // The logo art is 1172 x 360; drawn at its own proportions.
         Image* logo = At(CreateImage(s, "Logo", "menu/logo", {960.f, 295.f}), {0.f, 760.f});
         logo->raycastTarget = false;

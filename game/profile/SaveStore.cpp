@@ -115,6 +115,7 @@ void SaveStore::Discard(const fs::path& file, const std::string& why)
     engine::Log::Warn("[SaveStore.Read] discarding {} ({}); a copy stays as {}", file.filename().string(),
                       why, DiscardedPath().filename().string());
     if (!Rename(file, DiscardedPath())) Remove(file);
+    m_discardNotice = true;
 }
 
 bool SaveStore::ReadFile(savefile::ReadResult& out)
@@ -137,7 +138,7 @@ bool SaveStore::ReadFile(savefile::ReadResult& out)
     case savefile::ReadStatus::Nothing:
         return false;
     case savefile::ReadStatus::Discard:
-        if (out.parseError) engine::Log::Error("Save file load error: {}", out.error);
+        if (out.parseError) engine::Log::Error("[SaveStore.Read] Save file load error: {}", out.error);
         Discard(main, out.error);
         return false;
     }

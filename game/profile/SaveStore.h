@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lexiclaw
@@ -65,6 +66,10 @@ class SaveStore : public engine::PersistentSingleton<SaveStore>
     std::filesystem::path OldPath() const { return MainPath().string() + ".old"; }
     std::filesystem::path DiscardedPath() const { return MainPath().string() + ".discarded"; }
 
+    /// True once after this run set a damaged save aside, so the player can be told
+    /// (the next call returns false).
+    bool TakeDiscardNotice() { return std::exchange(m_discardNotice, false); }
+
     /// New content for the backend (cloud save subscribes; nothing is sent here).
     engine::Event<const SaveJson&> cloudUploadRequested;
 
@@ -108,6 +113,7 @@ class SaveStore : public engine::PersistentSingleton<SaveStore>
     SaveHash m_fileHash;
     SaveHash m_cloudHash;
     bool m_fileLacksHeader = false;
+    bool m_discardNotice = false;
     engine::Event<engine::Scene&, engine::LoadSceneMode>::Id m_sceneLoadedId = 0;
     engine::Ref<engine::ui::ScreenManager> m_screens;
     uint32_t m_screenSwitchedId = 0;

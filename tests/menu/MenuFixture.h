@@ -17,6 +17,7 @@
 #include "game/menu/UIController.h"
 #include "game/profile/PlayerLocalData.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,8 +30,9 @@ using testing_support::OnDevice;
 struct MenuDevice
 {
     explicit MenuDevice(uint64_t seed = 1234, engine::net::Hub* hub = nullptr, const std::string& name = "A",
-                        std::function<void(testing_support::HeadlessWorld&)> beforeBuild = {})
-        : world(seed)
+                        std::function<void(testing_support::HeadlessWorld&)> beforeBuild = {},
+                        std::filesystem::path dataDir = {})
+        : world(seed, std::move(dataDir))
     {
         net = testing_support::InstallDeviceNetwork(world, hub, name);
         if (beforeBuild) beforeBuild(world);
