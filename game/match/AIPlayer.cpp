@@ -182,6 +182,15 @@ void AIPlayer::Update()
 
 void AIPlayer::SelectAndPlayWord()
 {
+    // Only words spelled from the tiles on the board may be played: a list gathered
+    // for an earlier deal (or a deal that changed while it was gathered) loses the rest.
+    if (const GameController* gc = GameController::Instance())
+    {
+        std::string tiles;
+        for (const auto& t : gc->currentLetterList) tiles += t.letter;
+        tiles = StringTools::ToLower(StringTools::Alphabetize(tiles));
+        std::erase_if(wordList, [&](const std::string& w) { return !StringTools::IsSubset(StringTools::ToLower(w), tiles); });
+    }
     if (numWordsToPlay <= 0 || wordList.empty())
     {
         playNextWordAt = -1.f;

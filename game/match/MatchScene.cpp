@@ -163,6 +163,13 @@ void BuildMatchScene(engine::Scene& scene)
         if (ActionLogManager* log = ActionLogManager::Instance())
             log->SendMessageToActionLog(text, playerDamage ? ActionLogType::PlayerDamage : ActionLogType::Default);
     };
+    // The counters on the match screen follow the board as it changes, not only at the start.
+    bh.troopsLeftChanged = [gmRef](int left) {
+        if (GameUIManagerBase* ui = gmRef ? gmRef->components.uIManager.Get() : nullptr) ui->ShowTroopsLeft(true, "Viruses left: ", left);
+    };
+    bh.arcadeScoreChanged = [gmRef](int score) {
+        if (GameUIManagerBase* ui = gmRef ? gmRef->components.uIManager.Get() : nullptr) ui->ShowArcadeScore(true, score);
+    };
     if (UsedWordManager* used = UsedWordManager::Instance()) used->ClearUsedWords();
 }
 
