@@ -285,9 +285,10 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
         Transform& s = NewScreen(sroot, "home");
         Image* house = At(CreateImage(s, "TitleHouse", "splash/house", {440.f, 440.f}), {0.f, 345.f});
         house->raycastTarget = false;
-        Image* cat = At(CreateImage(s, "TitleCat", "splash/cat", {330.f, 330.f}), {-300.f, 260.f});
+        // Shows the player's avatar once the profile is in (HomeCustomizationView).
+        Image* cat = At(CreateImage(s, "TitleCat", "splash/cat", {300.f, 300.f}), {-300.f, 280.f});
         cat->gameObject().AddComponent<Bob>();
-        // A light coat reads on the dark backdrop; turned to face the house.
+        // A cat of the chosen troop skin, turned to face the house.
         Image* cat2 = At(CreateImage(s, "TitleCat2", "battle/cat-pirate-0", {230.f, 230.f}), {320.f, 230.f});
         cat2->flipX = true;
         cat2->gameObject().AddComponent<Bob>()->phase = 1.7f;
