@@ -218,8 +218,15 @@ void PrepareOfflineMatch(engine::Engine& engine, OfflineMode mode, int storyLeve
         options.customProperties = std::move(roomProps);
         net->CreateRoom("local", options);
     }
-    else if (!roomProps.empty())
-        net->SetRoomProperties(roomProps);
+    else if (const engine::net::RoomState* room = net->room())
+    {
+        // The offline room outlives its matches; a new match starts from a room as
+        // fresh as a new one, so no clock, deal or rule of the last match leaks in.
+        engine::net::Properties update = roomProps;
+        for (const auto& [key, value] : room->properties)
+            if (!update.count(key)) update[key] = engine::net::Value{};
+        if (!update.empty()) net->SetRoomProperties(update);
+    }
 
     PlayerNetwork* pn = PlayerNetwork::Instance();
     if (!pn) pn = PlayerNetwork::Create(engine.scenes().ActiveScene());

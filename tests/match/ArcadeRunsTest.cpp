@@ -1,5 +1,9 @@
 #include "tests/match/MatchTestSupport.h"
 
+#include "engine/core/SceneManager.h"
+#include "engine/net/Network.h"
+#include "game/match/MatchKeys.h"
+#include "game/word/MatchSettingKeys.h"
 #include "game/word/StringTools.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +107,43 @@ TEST(ArcadeMatch, ComputerDropsWordsGatheredForOtherTiles)
     ASSERT_EQ(m.used->player2PlayedWords.size(), before + 1);
     EXPECT_EQ(m.used->player2PlayedWords.back().word, StringTools::ToUpper(spelled));
     EXPECT_TRUE(ai->wordList.empty());
+}
+
+} // namespace match_test
+
+namespace match_test {
+
+// The offline room lives on between matches; an arcade match after the fallback
+// keeps none of its rules, clocks or last words.
+TEST(ArcadeMatch, StartsFromAFreshRoomAfterAnotherMatch)
+{
+    testing_support::HeadlessWorld world(7);
+    engine::SoundManager::Install(world.engine(), false);
+    MatchLaunch::Of(world.engine()).dictionary = SharedShippedDictionary(world.engine());
+    StartOfflineMatch(world.engine(), OfflineMode::Fallback, 1);
+    ASSERT_TRUE(world.StepUntil([] { return GameManager::Instance() && GameManager::Instance()->isGameActive; }));
+    world.StepSeconds(15.f);
+    engine::net::Network* net = engine::net::Network::Current();
+    ASSERT_TRUE(net && net->inRoom());
+    ASSERT_FALSE(net->GetRoomProperty(RoomKeys::ItemsEnabledList).isNull());
+    net->SetRoomProperties({{RoomKeys::LastWordPlayAt0, 1.0e6f}}); // a word "in the future" of the next match
+    GameNetworkManager::Instance()->OnGame_Surrender();
+    world.StepSeconds(3.f);
+
+    PrepareOfflineMatch(world.engine(), OfflineMode::Arcade, 1);
+    world.Step(2);
+    for (const char* key : {RoomKeys::ItemsEnabledList, RoomKeys::LastWordPlayAt0, RoomKeys::LastWordPlayAt1, RoomKeys::Letters})
+        EXPECT_TRUE(net->GetRoomProperty(key).isNull()) << key;
+
+    world.engine().scenes().LoadScene(MatchKeys::GameScene);
+    ASSERT_TRUE(world.StepUntil([] { return GameManager::Instance() && GameManager::Instance()->isGameActive; }));
+    GameController* gc = GameController::Instance();
+    std::string first;
+    for (const auto& t : gc->currentLetterList) first += t.letter;
+    world.StepSeconds(gc->m_timeBeforeTileReshuffle - 6.f);
+    std::string now;
+    for (const auto& t : gc->currentLetterList) now += t.letter;
+    EXPECT_EQ(now, first) << "the tiles changed before their refresh time";
 }
 
 } // namespace match_test
