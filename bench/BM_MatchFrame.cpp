@@ -56,7 +56,12 @@ struct Bench
         Busy();
         for (int i = 0; i < 3; ++i) engine->Step(1.f / 60.f);
     }
-    ~Bench() { engine.reset(); }
+    // The renderer outlives the engine here: let go of the engine first.
+    ~Bench()
+    {
+        renderer->Detach();
+        engine.reset();
+    }
 
     void Busy()
     {

@@ -66,7 +66,12 @@ struct Bench
         engine->scenes().LoadScene("bench");
         for (int i = 0; i < 3; ++i) engine->Step(1.f / 60.f);
     }
-    ~Bench() { engine.reset(); }
+    // The renderer outlives the engine here: let go of the engine first.
+    ~Bench()
+    {
+        renderer->Detach();
+        engine.reset();
+    }
 
     void Build(Scene& s)
     {
