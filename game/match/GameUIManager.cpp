@@ -711,6 +711,14 @@ void GameUIManager::ApplyEndPlan(const EndScreenPlan& p)
     if (!p.retryLabel.empty()) SetText(components.retryLevelText, p.retryLabel);
     SetShown(components.winPanel, p.winPanel);
     SetShown(components.losePanel, p.losePanel);
+    // The lose card shows the player's own cat, greyed, not a stock face.
+    if (engine::GameObject* lose = components.losePanel.Get(); lose && p.losePanel)
+        if (engine::Transform* cat = lose->transform().Find("Cat"))
+            if (auto* face = cat->gameObject().GetComponent<engine::ui::Image>())
+                if (const CustomizationDataManager* catalogue = Catalogue())
+                    if (const PlayerLocalData* me = PlayerLocalData::Instance())
+                        if (std::string s = catalogue->GetAvatarSprite(me->GetCurrentCustomization(CustomizationType::Avatar)); !s.empty())
+                            face->SetSprite(s);
     SetShown(components.arcadePanel, p.arcadePanel);
     if (!p.arcadeSummary.empty())
     {
