@@ -228,6 +228,13 @@ void PrepareOfflineMatch(engine::Engine& engine, OfflineMode mode, int storyLeve
         if (!update.empty()) net->SetRoomProperties(update);
     }
 
+    // The match screen reads the player's look from their player properties; a match
+    // started from the command line never passed the menu that sets them.
+    if (const PlayerLocalData* me = PlayerLocalData::Instance())
+        net->SetPlayerProperties({{"Avatar", engine::net::Value(me->GetCurrentCustomization(CustomizationType::Avatar))},
+                                  {"Troops", engine::net::Value(me->GetCurrentCustomization(CustomizationType::Troops))},
+                                  {"House", engine::net::Value(me->GetCurrentCustomization(CustomizationType::House))}});
+
     PlayerNetwork* pn = PlayerNetwork::Instance();
     if (!pn) pn = PlayerNetwork::Create(engine.scenes().ActiveScene());
     pn->bPlayingAgainstBot = mode != OfflineMode::Story;
