@@ -14,6 +14,7 @@
 #include "game/match/MatchScene.h"
 #include "game/match/ui/MatchScreenLayout.h"
 #include "game/word/GameController.h"
+#include "tests/matchscreen/QuietMatch.h"
 #include "tests/support/HeadlessWorld.h"
 
 #include <gtest/gtest.h>
@@ -45,13 +46,7 @@ struct PhoneMatch
         if (!renderer) return;
         world.engine().SetService(renderer);
         renderer->Attach(world.engine());
-        engine::SoundManager::Install(world.engine(), false);
-        MatchLaunch& launch = MatchLaunch::Of(world.engine());
-        launch.dictionary = SharedShippedDictionary(world.engine());
-        launch.decorate = [](engine::Scene& s) { BuildMatchScreen(s); };
-        StartOfflineMatch(world.engine(), mode, 1);
-        started = world.StepUntil([] { return GameManager::Instance() && GameManager::Instance()->isGameActive; });
-        for (AIPlayer* ai : world.scene().FindObjectsOfType<AIPlayer>()) ai->SetEnabled(false);
+        started = matchscreen_test::StartQuietMatch(world, mode);
         world.Step(3);
     }
 

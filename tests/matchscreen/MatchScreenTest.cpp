@@ -26,6 +26,7 @@
 #include "game/profile/ProgressionWidget.h"
 #include "game/match/ui/MatchScreenLayout.h"
 #include "game/ui/DialogPanel.h"
+#include "tests/matchscreen/QuietMatch.h"
 #include "tests/support/HeadlessWorld.h"
 
 #include <gtest/gtest.h>
@@ -43,13 +44,7 @@ struct ScreenMatch
 {
     explicit ScreenMatch(OfflineMode mode) : world(77)
     {
-        engine::SoundManager::Install(world.engine(), false);
-        MatchLaunch& launch = MatchLaunch::Of(world.engine());
-        launch.dictionary = SharedShippedDictionary(world.engine());
-        launch.decorate = [](engine::Scene& s) { BuildMatchScreen(s); };
-        StartOfflineMatch(world.engine(), mode, 1);
-        started = world.StepUntil([] { return GameManager::Instance() && GameManager::Instance()->isGameActive; });
-        for (AIPlayer* ai : world.scene().FindObjectsOfType<AIPlayer>()) ai->SetEnabled(false);
+        started = matchscreen_test::StartQuietMatch(world, mode);
         world.Step(2);
         ui = GameUIManager::Instance();
         gm = GameManager::Instance();

@@ -16,6 +16,9 @@
 #include "game/menu/MenuScene.h"
 #include "game/menu/UIController.h"
 #include "game/profile/PlayerLocalData.h"
+#include "game/word/InputSanitizer.h"
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
@@ -61,6 +64,18 @@ struct MenuDevice
     engine::net::Network* net = nullptr;
     lexiclaw::MenuSceneParts parts;
     engine::Ref<OnDevice> runner;
+};
+
+/// Each test starts with no consent answered and no blocked-word list downloaded.
+class FreshMenuTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ::QV::QVAnalyticsConsent::InitStepOne();
+        lexiclaw::InputSanitizer::ResetShared();
+    }
+    void TearDown() override { ::QV::QVAnalyticsConsent::InitStepOne(); }
 };
 
 } // namespace menu_test

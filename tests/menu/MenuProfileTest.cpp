@@ -20,15 +20,8 @@ using Category = PlayerStats::Category;
 
 namespace {
 
-class MenuProfile : public ::testing::Test
+class MenuProfile : public FreshMenuTest
 {
-protected:
-    void SetUp() override
-    {
-        ::QV::QVAnalyticsConsent::InitStepOne();
-        InputSanitizer::ResetShared();
-    }
-    void TearDown() override { ::QV::QVAnalyticsConsent::InitStepOne(); }
 };
 
 // Presses the entry `name` in a customization tab, as the player would.

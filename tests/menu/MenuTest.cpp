@@ -21,15 +21,8 @@ using Category = PlayerStats::Category;
 
 namespace {
 
-class Menu : public ::testing::Test
+class Menu : public FreshMenuTest
 {
-protected:
-    void SetUp() override
-    {
-        QV::QVAnalyticsConsent::InitStepOne();
-        InputSanitizer::ResetShared();
-    }
-    void TearDown() override { QV::QVAnalyticsConsent::InitStepOne(); }
 };
 
 } // namespace
