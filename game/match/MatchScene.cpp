@@ -92,6 +92,19 @@ void BuildMatchScene(engine::Scene& scene)
     auto* gm = managerObj->AddComponent<GameManager>();
     nm->components.gameManager = gm;
     gm->components.networkManager = nm;
+    // "Next level" on the end screen moves the catalogue on; the match scene then
+    // reloads into that level, as a retry reloads into the same one.
+    {
+        engine::Ref<GameNetworkManager> nmRef(nm);
+        engine::Ref<LevelDataController> catRef(catalogue);
+        catalogue->restartMatch = [e, nmRef, catRef] {
+            if (catRef) MatchLaunch::Of(*e).selectedLevelIndex = catRef->selectedLevelIndex;
+            if (nmRef) nmRef->RestartGame();
+        };
+        catalogue->leaveMatch = [nmRef] {
+            if (nmRef) nmRef->ExitGame();
+        };
+    }
     nm->components.firstPlayerStartPosition = stage.board->localPlayer_SpawnTransform;
     nm->components.secondPlayerStartPosition = stage.board->enemyPlayer_SpawnTransform;
     scene.CreateObject("UsedWordManager")->AddComponent<UsedWordManager>();

@@ -1,5 +1,9 @@
 #include "tests/match/MatchTestSupport.h"
 
+#include "game/word/LevelCatalogue.h"
+#include "game/word/LevelData.h"
+#include "game/word/LevelDataController.h"
+
 #include <gtest/gtest.h>
 
 namespace match_test {
@@ -14,6 +18,21 @@ TEST(MatchFlow, OfflineFallbackReachesPlay)
     EXPECT_EQ(m.House(1)->playerID, 1);
     EXPECT_FALSE(m.gc->currentLetterList.empty());
     EXPECT_EQ(m.Screen()->currentScreen, "game");
+}
+
+TEST(StoryMatch, NextLevelReloadsTheMatchIntoTheFollowingLevel)
+{
+    OfflineMatch m(OfflineMode::Story, 99, true, 1);
+    ASSERT_TRUE(m.started);
+    const auto levelNumber = [] {
+        const LevelDataController* c = LevelDataController::Instance();
+        return c && c->CurrentActiveLevel && c->CurrentActiveLevel->levelData ? c->CurrentActiveLevel->levelData->GameLevelNumber : 0;
+    };
+    ASSERT_EQ(levelNumber(), 1);
+    GameManager* before = GameManager::Instance();
+    LevelDataController::Instance()->PlayNextLevel();
+    // The old match goes and a new one starts on level 2.
+    ASSERT_TRUE(m.world.StepUntil([&] { return GameManager::Instance() && GameManager::Instance() != before && levelNumber() == 2; }));
 }
 
 } // namespace match_test
