@@ -71,6 +71,14 @@ void BuildMatchScene(engine::Scene& scene)
     NetworkMatchRoom::Install(*e, *net);
     RegisterMatchPrefabs(*e);
 
+    // The match screen reads the player's look from their player properties; a match
+    // started from the command line never passed the menu that sets them. The offline
+    // room is only joined once its creation has been answered, so this waits for the scene.
+    if (const PlayerLocalData* me = PlayerLocalData::Instance(); me && net->offlineMode() && net->inRoom())
+        net->SetPlayerProperties({{"Avatar", engine::net::Value(me->GetCurrentCustomization(CustomizationType::Avatar))},
+                                  {"Troops", engine::net::Value(me->GetCurrentCustomization(CustomizationType::Troops))},
+                                  {"House", engine::net::Value(me->GetCurrentCustomization(CustomizationType::House))}});
+
     engine::GameObject* words = scene.CreateObject("JumbleSolver");
     if (launch.dictionary) words->AddComponent<JumbleSolver>(launch.dictionary);
     else words->AddComponent<JumbleSolver>();
@@ -240,13 +248,6 @@ void PrepareOfflineMatch(engine::Engine& engine, OfflineMode mode, int storyLeve
             if (!update.count(key)) update[key] = engine::net::Value{};
         if (!update.empty()) net->SetRoomProperties(update);
     }
-
-    // The match screen reads the player's look from their player properties; a match
-    // started from the command line never passed the menu that sets them.
-    if (const PlayerLocalData* me = PlayerLocalData::Instance())
-        net->SetPlayerProperties({{"Avatar", engine::net::Value(me->GetCurrentCustomization(CustomizationType::Avatar))},
-                                  {"Troops", engine::net::Value(me->GetCurrentCustomization(CustomizationType::Troops))},
-                                  {"House", engine::net::Value(me->GetCurrentCustomization(CustomizationType::House))}});
 
     PlayerNetwork* pn = PlayerNetwork::Instance();
     if (!pn) pn = PlayerNetwork::Create(engine.scenes().ActiveScene());
