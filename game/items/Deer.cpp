@@ -13,6 +13,7 @@
 #include "game/items/ItemsManager.h"
 #include "game/items/PowerupPickup.h"
 #include "game/items/PowerupSpawner.h"
+#include "game/word/GameController.h"
 
 #include <algorithm>
 #include <cmath>
@@ -162,6 +163,9 @@ engine::Routine Deer::SpawnPowerup(Deer* self)
         }
     }
     co_await engine::Wait(0.5f);
+    // A deer still on its way when the match ends drops nothing onto the end screen.
+    if (const GameController* gc = GameController::Instance())
+        if (!(gc->hooks.isGameInProgress ? gc->hooks.isGameInProgress() : gc->bGameInProgress)) co_return;
     engine::net::Network* net = engine::net::Network::Current();
     if (!net || !net->inRoom() || !net->isMasterClient()) co_return;
     const ValueArray data{Value(int32_t(self->itemLibraryIndex)), Value(self->posYPercentage), Value(int32_t(self->poopLane))};

@@ -2,6 +2,7 @@
 
 #include "engine/net/Hub.h"
 #include "game/items/Deer.h"
+#include "game/word/GameController.h"
 
 namespace {
 
@@ -100,6 +101,22 @@ TEST(Deer, WalksStopsOverItsLaneDropsOnePowerupAndLeaves)
     EXPECT_FLOAT_EQ(PowerupPickup::LocalFraction(0.25f), 0.25f);
     ASSERT_TRUE(f.world.StepUntil([&] { return !deer.Get(); }, 60 * 15)) << "it walks off and goes";
     EXPECT_EQ(PowerupSpawner::OnBoardPowerups().size(), 1u) << "at most one drop per deer";
+}
+
+TEST(Deer, DropsNothingOnceTheMatchHasEnded)
+{
+    ItemField f;
+    f.spawner->onPlayStarted = nullptr;
+    GameController* gc = f.world.scene().CreateObject("GameController")->AddComponent<GameController>();
+    gc->hooks.isGameInProgress = [] { return false; };
+    engine::GameObject* go = f.net->InstantiateRoomObject(
+        Deer::kPrefabName, {}, 0.f,
+        {engine::net::Value(int32_t(f.EnabledIndex("PU_Zoomies"))), engine::net::Value(int32_t(3)),
+         engine::net::Value(0.25f), engine::net::Value(true)});
+    ASSERT_TRUE(go);
+    engine::Ref<Deer> deer(go->GetComponent<Deer>());
+    ASSERT_TRUE(f.world.StepUntil([&] { return !deer.Get(); }, 60 * 30)) << "it still walks by and goes";
+    EXPECT_TRUE(PowerupSpawner::OnBoardPowerups().empty());
 }
 
 TEST(Deer, ReachesTheOuterLanesFromEitherSide)
