@@ -119,6 +119,27 @@ void MainMenuManager::ShowScreen(const std::string& id)
     else engine::Log::Warn("[MainMenuManager.ShowScreen] no screen manager for '{}'", id);
 }
 
+void MainMenuManager::ReturnToScreen(const std::string& id)
+{
+    auto* sm = engine::ui::ScreenManager::Instance();
+    if (!sm)
+    {
+        engine::Log::Warn("[MainMenuManager.ReturnToScreen] no screen manager for '{}'", id);
+        return;
+    }
+    // Showing it would push the waiting screen into the history, and Back from
+    // here would open "Connecting" again instead of leading home.
+    while (sm->current() != id && sm->Back()) {}
+    if (sm->current() != id) sm->Show(id);
+}
+
+void MainMenuManager::ShowServerUnreachable()
+{
+    if (DialogPanel* dialog = DialogPanel::Instance())
+        dialog->Show("", kServerUnreachableText, DialogButton("OK", {}), std::nullopt);
+    else engine::Log::Warn("[MainMenuManager.ShowServerUnreachable] no dialog for the message");
+}
+
 void MainMenuManager::GoToMatchScene()
 {
     engine::Engine* e = engine::Engine::Current();
@@ -231,8 +252,8 @@ void MainMenuManager::StartOfflineGame(bool againstBot)
     }
 }
 
-void MainMenuManager::OnMMFailure() { ShowScreen("mpselect"); }
-void MainMenuManager::OnFriendRoomJoinFailure() { ShowScreen("friendgame"); }
+void MainMenuManager::OnMMFailure() { ReturnToScreen("mpselect"); }
+void MainMenuManager::OnFriendRoomJoinFailure() { ReturnToScreen("friendgame"); }
 
 void MainMenuManager::OnConnectedToFriendLobby()
 {

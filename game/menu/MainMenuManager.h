@@ -61,6 +61,8 @@ class MainMenuManager : public engine::Singleton<MainMenuManager>
 public:
     static constexpr const char* kDamagedSaveText =
         "Your saved progress could not be read, so the game starts fresh. A copy was kept as save.json.discarded.";
+    static constexpr const char* kServerUnreachableText =
+        "Can't reach the game server. Check your connection and try again.";
     static constexpr const char* kMultiplayerConfirmText =
         "Hey! Are you sure you want to start multiplayer? Single Player will teach you how to play the game.";
 
@@ -124,6 +126,11 @@ public:
     void GoToMatchScene();
     /// Shows a screen of the menu's screen manager (logged when there is none).
     void ShowScreen(const std::string& id);
+    /// Goes back to `id` by unwinding the screen history (shown afresh when it is
+    /// not in it), so the screens passed on the way are not reached by Back again.
+    void ReturnToScreen(const std::string& id);
+    /// Tells the player the relay could not be reached.
+    void ShowServerUnreachable();
     bool isMotdShown() const;
     /// Shows `currMOTD` when the profile has not dismissed its version yet (and
     /// messages are not switched off); also run when the home screen is shown.

@@ -123,7 +123,8 @@ void MainMenuNetwork::ConnectFailed()
     if (MainMenuManager* m = Menu())
     {
         if (joining) m->OnFriendRoomJoinFailure();
-        else m->ShowScreen("friendgame");
+        else m->ReturnToScreen("friendgame");
+        m->ShowServerUnreachable();
     }
 }
 
@@ -375,7 +376,7 @@ void MainMenuNetwork::OnJoinRoomFailed(engine::net::ErrorCode, const std::string
     const bool matchmaking = mm_mode;
     DisconnectFromNetwork();
     if (matchmaking) ::QV::Analytics::AddEvent(EVENT::MATCHMAKING_FAILURE, "");
-    if (MainMenuManager* m = Menu()) m->ShowScreen(joiningFriend ? "friendgame_join" : "mpselect");
+    if (MainMenuManager* m = Menu()) m->ReturnToScreen(joiningFriend ? "friendgame_join" : "mpselect");
 }
 
 // ---- rooms -----------------------------------------------------------------------
@@ -444,7 +445,7 @@ void MainMenuNetwork::OnDisconnected(engine::net::DisconnectCause cause)
     friend_host = 0;
     // A friend room lost to the service (not left by the player) goes back to its screen.
     if (wasFriend && cause != engine::net::DisconnectCause::ByClient)
-        if (MainMenuManager* m = Menu()) m->ShowScreen("friendgame");
+        if (MainMenuManager* m = Menu()) m->ReturnToScreen("friendgame");
     if (mm_mmBotMode)
         if (Network* net = Net()) net->SetOfflineMode(true);
 }

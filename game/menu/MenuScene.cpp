@@ -432,9 +432,9 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
         Image* cat = At(CreateImage(s, "WaitingCat", "battle/cat-normal-0", {260.f, 260.f}), {0.f, -330.f});
         cat->gameObject().AddComponent<Bob>();
         Btn(s, "Cancel", "Cancel", ButtonKind::Danger, {0.f, -700.f},
-            [n, id] {
+            [m, n, id] {
                 if (n) n->UserDisconnectFromNetwork();
-                if (auto* sm = ScreenManager::Instance()) sm->Show(id == "searching" ? "mpselect" : "friendgame");
+                if (m) m->ReturnToScreen(id == "searching" ? "mpselect" : "friendgame");
             },
             {500.f, 150.f});
     };
@@ -491,7 +491,7 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
         Btn(s, "Leave", "Leave Room", ButtonKind::Danger, {0.f, -780.f},
             [m] {
                 if (m) m->OnClick_LeaveRoom();
-                if (auto* sm = ScreenManager::Instance()) sm->Show("friendgame");
+                if (m) m->ReturnToScreen("friendgame");
             },
             {500.f, 140.f});
     }

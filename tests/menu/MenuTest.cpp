@@ -322,6 +322,49 @@ TEST_F(Menu, FriendFlowWithNoRelayGoesBackToItsScreen)
     EXPECT_EQ(d.screen(), "friendgame");
 }
 
+TEST_F(Menu, FriendRoomWithNoRelaySaysSoAndBackStillLeadsHome)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(MainMenuManager&)> press;
+    };
+    const std::vector<Case> cases = {
+        {"join by code",
+         [](MainMenuManager& m) {
+             engine::ui::ScreenManager::Instance()->Show("friendgame_join");
+             m.components.friendroom_searchField->SetText("ABCD");
+             m.OnClick_JoinFriendMP();
+         }},
+        {"create a room", [](MainMenuManager& m) { m.OnClick_StartFriendMP(); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MenuDevice d;
+        auto* sm = engine::ui::ScreenManager::Instance();
+        ASSERT_NE(sm, nullptr);
+        sm->Show("mpselect");
+        sm->Show("friendgame");
+        c.press(*d.menu());
+        d.world.Step();
+        EXPECT_EQ(d.screen(), "friendgame");
+        DialogPanel* dialog = DialogPanel::Instance();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->isShown());
+        EXPECT_EQ(dialog->contentText->text(), MainMenuManager::kServerUnreachableText);
+        dialog->primaryButton->Press();
+        d.world.Step();
+
+        sm->Back();
+        d.world.Step();
+        EXPECT_EQ(d.screen(), "mpselect");
+        sm->Back();
+        d.world.Step();
+        EXPECT_EQ(d.screen(), "home");
+    }
+}
+
 TEST_F(Menu, SettingsSlidersShowTheSoundSettingsWithoutFiringChanges)
 {
     MenuDevice d;
