@@ -76,14 +76,19 @@ TEST(PowerupSpawner, PalindromeModeDropsOnlyWhereAPlayableWordStarts)
     EXPECT_EQ(f.spawner->valid_powerup_lanes.size(), 5u);
 }
 
+// A deer carrying Zoomies to lane 3, dropping it a quarter of the way up.
+engine::GameObject* SendZoomiesDeer(ItemField& f)
+{
+    return f.net->InstantiateRoomObject(Deer::kPrefabName, {}, 0.f,
+                                        {engine::net::Value(int32_t(f.EnabledIndex("PU_Zoomies"))), engine::net::Value(int32_t(3)),
+                                         engine::net::Value(0.25f), engine::net::Value(true)});
+}
+
 TEST(Deer, WalksStopsOverItsLaneDropsOnePowerupAndLeaves)
 {
     ItemField f;
     f.spawner->onPlayStarted = nullptr;
-    engine::GameObject* go = f.net->InstantiateRoomObject(
-        Deer::kPrefabName, {}, 0.f,
-        {engine::net::Value(int32_t(f.EnabledIndex("PU_Zoomies"))), engine::net::Value(int32_t(3)),
-         engine::net::Value(0.25f), engine::net::Value(true)});
+    engine::GameObject* go = SendZoomiesDeer(f);
     ASSERT_TRUE(go);
     engine::Ref<Deer> deer(go->GetComponent<Deer>());
     EXPECT_LE(deer->startPos.x, -350.f) << "it enters from beyond the left edge";
@@ -109,10 +114,7 @@ TEST(Deer, DropsNothingOnceTheMatchHasEnded)
     f.spawner->onPlayStarted = nullptr;
     GameController* gc = f.world.scene().CreateObject("GameController")->AddComponent<GameController>();
     gc->hooks.isGameInProgress = [] { return false; };
-    engine::GameObject* go = f.net->InstantiateRoomObject(
-        Deer::kPrefabName, {}, 0.f,
-        {engine::net::Value(int32_t(f.EnabledIndex("PU_Zoomies"))), engine::net::Value(int32_t(3)),
-         engine::net::Value(0.25f), engine::net::Value(true)});
+    engine::GameObject* go = SendZoomiesDeer(f);
     ASSERT_TRUE(go);
     engine::Ref<Deer> deer(go->GetComponent<Deer>());
     ASSERT_TRUE(f.world.StepUntil([&] { return !deer.Get(); }, 60 * 30)) << "it still walks by and goes";
