@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-namespace app {
+namespace app
+{
 
 std::vector<AppScene>& AppSceneList()
 {

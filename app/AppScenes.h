@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-namespace app {
+namespace app
+{
 
 struct AppScene
 {
@@ -31,5 +32,6 @@ struct AppSceneRegistrar
 #define LEXICLAW_APP_SCENE_CAT2(a, b) a##b
 #define LEXICLAW_APP_SCENE_CAT(a, b) LEXICLAW_APP_SCENE_CAT2(a, b)
 /// LEXICLAW_APP_SCENE("gallery", "every widget", [](engine::Scene& s) { ... });
-#define LEXICLAW_APP_SCENE(name, description, ...)                                                              \
-    static ::app::AppSceneRegistrar LEXICLAW_APP_SCENE_CAT(s_appScene_, __LINE__)(name, description, __VA_ARGS__)
+#define LEXICLAW_APP_SCENE(name, description, ...)                                                           \
+    static ::app::AppSceneRegistrar LEXICLAW_APP_SCENE_CAT(s_appScene_, __LINE__)(name, description,         \
+                                                                                  __VA_ARGS__)

@@ -22,9 +22,11 @@
 #include <cstdlib>
 #include <thread>
 
-namespace app {
+namespace app
+{
 
-namespace {
+namespace
+{
 
 // --scene NAME, else the menu when it is there, else the first scene we know.
 std::string StartScene(engine::Engine& engine, const Options& options)
@@ -62,9 +64,11 @@ int RunWindowed(engine::Engine& engine, const Options& options)
     // during the frame. This handler is added before the input service exists, so
     // it runs before the input clears its edges at the same frame end.
     engine::Input* input = nullptr;
-    auto escapeHandler = engine.frameEnded.Add([&] {
-        if (input && input->escapePressedUnconsumed()) engine.Quit();
-    });
+    auto escapeHandler = engine.frameEnded.Add(
+        [&]
+        {
+            if (input && input->escapePressedUnconsumed()) engine.Quit();
+        });
     input = &engine::Input::Of(engine);
 
     std::string scene = StartScene(engine, options);
@@ -115,7 +119,8 @@ int RunScreenshot(engine::Engine& engine, const Options& options)
         return 1;
     }
     int frames = std::max(1, options.frames);
-    for (int i = 0; i < frames && !engine.quitRequested(); ++i) engine.Step(1.f / 60.f);
+    for (int i = 0; i < frames && !engine.quitRequested(); ++i)
+        engine.Step(1.f / 60.f);
     if (!renderer->SavePng(options.screenshot))
     {
         std::fprintf(stderr, "lexiclaw: could not write %s\n", options.screenshot.c_str());

@@ -5,7 +5,8 @@
 
 #include "engine/core/Engine.h"
 
-namespace app {
+namespace app
+{
 
 /// True when a window can be opened here (a display is available).
 bool DisplayAvailable();

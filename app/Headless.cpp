@@ -8,7 +8,8 @@
 #include <cstdlib>
 #include <thread>
 
-namespace app {
+namespace app
+{
 
 int RunHeadless(engine::Engine& engine, const Options& options)
 {
@@ -17,10 +18,16 @@ int RunHeadless(engine::Engine& engine, const Options& options)
     lexiclaw::HeadlessMatchOptions match;
     switch (options.play)
     {
-    case Options::Play::Story: match.mode = lexiclaw::OfflineMode::Story; break;
-    case Options::Play::Fallback: match.mode = lexiclaw::OfflineMode::Fallback; break;
+    case Options::Play::Story:
+        match.mode = lexiclaw::OfflineMode::Story;
+        break;
+    case Options::Play::Fallback:
+        match.mode = lexiclaw::OfflineMode::Fallback;
+        break;
     case Options::Play::Menu:
-    case Options::Play::Arcade: match.mode = lexiclaw::OfflineMode::Arcade; break;
+    case Options::Play::Arcade:
+        match.mode = lexiclaw::OfflineMode::Arcade;
+        break;
     }
     match.storyLevel = options.storyLevel;
     // The balance tool pins both computers' difficulty: "<player 0>,<player 1>", each
@@ -34,9 +41,12 @@ int RunHeadless(engine::Engine& engine, const Options& options)
             match.difficulty[1] = b;
         }
         else
-            std::fprintf(stderr, "lexiclaw: LEXICLAW_HEADLESS_DIFFICULTY='%s' is not two numbers like 3,2; ignored\n", pinned);
+            std::fprintf(stderr,
+                         "lexiclaw: LEXICLAW_HEADLESS_DIFFICULTY='%s' is not two numbers like 3,2; ignored\n",
+                         pinned);
     }
-    match.out = [](const std::string& line) {
+    match.out = [](const std::string& line)
+    {
         std::fputs(line.c_str(), stdout);
         std::fputc('\n', stdout);
     };
@@ -45,7 +55,8 @@ int RunHeadless(engine::Engine& engine, const Options& options)
     if (options.speed && *options.speed > 0)
     {
         const double speed = *options.speed;
-        match.onFrame = [wallStart, speed](double simulated) {
+        match.onFrame = [wallStart, speed](double simulated)
+        {
             std::this_thread::sleep_until(wallStart + std::chrono::duration_cast<Clock::duration>(
                                                           std::chrono::duration<double>(simulated / speed)));
         };

@@ -5,7 +5,8 @@
 
 #include "engine/core/Engine.h"
 
-namespace app {
+namespace app
+{
 
 int RunHeadless(engine::Engine& engine, const Options& options);
 

@@ -3,11 +3,12 @@
 #include <charconv>
 #include <cstdlib>
 
-namespace app {
+namespace app
+{
 
-namespace {
-template <typename T>
-bool ParseNumber(const std::string& s, T& out)
+namespace
+{
+template <typename T> bool ParseNumber(const std::string& s, T& out)
 {
     if (s.empty()) return false;
     if constexpr (std::is_floating_point_v<T>)
@@ -45,7 +46,8 @@ std::string Usage()
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error)
 {
     Options o;
-    auto need = [&](size_t& i, const char* flag) -> const std::string* {
+    auto need = [&](size_t& i, const char* flag) -> const std::string*
+    {
         if (i + 1 >= args.size())
         {
             error = std::string(flag) + " needs a value";
@@ -56,15 +58,20 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     for (size_t i = 0; i < args.size(); ++i)
     {
         const std::string& a = args[i];
-        if (a == "--headless") o.headless = true;
-        else if (a == "--version") o.version = true;
-        else if (a == "--help" || a == "-h") o.help = true;
+        if (a == "--headless")
+            o.headless = true;
+        else if (a == "--version")
+            o.version = true;
+        else if (a == "--help" || a == "-h")
+            o.help = true;
         else if (a == "--play")
         {
             auto* v = need(i, "--play");
             if (!v) return std::nullopt;
-            if (*v == "arcade") o.play = Options::Play::Arcade;
-            else if (*v == "fallback") o.play = Options::Play::Fallback;
+            if (*v == "arcade")
+                o.play = Options::Play::Arcade;
+            else if (*v == "fallback")
+                o.play = Options::Play::Fallback;
             else if (*v == "story")
             {
                 auto* n = need(i, "--play story");

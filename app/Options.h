@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-namespace app {
+namespace app
+{
 
 struct Options
 {
@@ -20,9 +21,9 @@ struct Options
     int storyLevel = 1;
     bool headless = false;
     std::optional<uint64_t> seed;
-    std::optional<double> speed;   // headless: simulated seconds per wall second
-    std::string screenshot;        // PNG path; empty: no screenshot
-    std::string scene;             // --scene NAME
+    std::optional<double> speed; // headless: simulated seconds per wall second
+    std::string screenshot;      // PNG path; empty: no screenshot
+    std::string scene;           // --scene NAME
     int frames = 60;
     std::string dataDir;
     bool version = false;

@@ -42,7 +42,8 @@ int main(int argc, char** argv)
     if (!options.scene.empty() && !app::FindAppScene(options.scene))
     {
         std::fprintf(stderr, "lexiclaw: unknown scene '%s'; known scenes:\n", options.scene.c_str());
-        for (auto& s : app::AppSceneList()) std::fprintf(stderr, "  %-22s %s\n", s.name.c_str(), s.description.c_str());
+        for (auto& s : app::AppSceneList())
+            std::fprintf(stderr, "  %-22s %s\n", s.name.c_str(), s.description.c_str());
         return 2;
     }
 
@@ -54,7 +55,8 @@ int main(int argc, char** argv)
         config.randomSeed = false;
     }
     engine::Engine engine(config);
-    for (auto& s : app::AppSceneList()) engine.scenes().Register(s.name, s.build);
+    for (auto& s : app::AppSceneList())
+        engine.scenes().Register(s.name, s.build);
 
     if (!options.screenshot.empty()) return app::RunScreenshot(engine, options);
     if (options.headless) return app::RunHeadless(engine, options);

@@ -13,7 +13,8 @@
 
 #include <memory>
 
-namespace {
+namespace
+{
 
 constexpr float kFrame = 1.f / 60.f;
 
@@ -29,11 +30,13 @@ struct RenderBench
         engine = bench_support::MakeBenchEngine(dir, 7);
         renderer = engine::Renderer::CreateOffscreen(1080, 1920);
         if (renderer) engine->SetService(renderer);
-        demo = lexiclaw::BuildBattleDemo(engine->scenes().ActiveScene(), {"C", "A", "T", "S", "D", "O", "G", "E", "R"});
+        demo = lexiclaw::BuildBattleDemo(engine->scenes().ActiveScene(),
+                                         {"C", "A", "T", "S", "D", "O", "G", "E", "R"});
         // Slow groups, so the board still holds all 60 crowds when drawing starts.
         demo.stage.board->settings.troopSpeed = 0.05f;
         demo.SpawnMeetingGroups(60, 15);
-        for (int i = 0; i < 70; ++i) engine->Step(kFrame); // crowds grown to full size
+        for (int i = 0; i < 70; ++i)
+            engine->Step(kFrame); // crowds grown to full size
     }
     ~RenderBench() { engine.reset(); }
 };
@@ -48,7 +51,8 @@ void BM_BattleRender(benchmark::State& state)
     }
     engine::DrawList& list = engine::DrawList::Of(*b.engine);
     b.renderer->RenderFrame(list); // rasterise every sprite once before measuring
-    for (auto _ : state) b.renderer->RenderFrame(list);
+    for (auto _ : state)
+        b.renderer->RenderFrame(list);
 }
 BENCHMARK(BM_BattleRender)->Unit(benchmark::kMillisecond);
 

@@ -14,7 +14,8 @@
 
 #include <memory>
 
-namespace {
+namespace
+{
 
 constexpr float kFrame = 1.f / 60.f;
 constexpr int kGroups = 60;
@@ -28,10 +29,12 @@ struct BattleBench
     BattleBench()
     {
         engine = bench_support::MakeBenchEngine(dir, 7);
-        demo = lexiclaw::BuildBattleDemo(engine->scenes().ActiveScene(), {"C", "A", "T", "S", "D", "O", "G", "E", "R"});
+        demo = lexiclaw::BuildBattleDemo(engine->scenes().ActiveScene(),
+                                         {"C", "A", "T", "S", "D", "O", "G", "E", "R"});
         demo.stage.board->settings.troopSpeed = 1.f;
         demo.SpawnMeetingGroups(kGroups, 15);
-        for (int i = 0; i < 5; ++i) engine->Step(kFrame);
+        for (int i = 0; i < 5; ++i)
+            engine->Step(kFrame);
     }
     ~BattleBench() { engine.reset(); }
     /// Puts fresh meeting groups on the board until there are 60 live ones again.
@@ -40,7 +43,8 @@ struct BattleBench
         int live = 0;
         for (lexiclaw::TroopMaster* t : demo.stage.board->AllTroops())
             if (t->Health() > 0) ++live;
-        for (int i = live; i < kGroups; ++i) demo.Spawn(i % 2, 15, i % 9, 0.42f - 0.01f * float(i % 5));
+        for (int i = live; i < kGroups; ++i)
+            demo.Spawn(i % 2, 15, i % 9, 0.42f - 0.01f * float(i % 5));
     }
 };
 

@@ -10,7 +10,8 @@
 
 #include <filesystem>
 
-namespace {
+namespace
+{
 
 void BM_HeadlessMatch(benchmark::State& state)
 {

@@ -31,7 +31,8 @@ static void BM_ItemsGridFillAndEmpty(benchmark::State& state)
     for (auto _ : state)
     {
         int stored = 0;
-        for (auto* it : items) stored += model->StoreAtFirstFreeSpaceIfPossible(*it) ? 1 : 0;
+        for (auto* it : items)
+            stored += model->StoreAtFirstFreeSpaceIfPossible(*it) ? 1 : 0;
         for (auto* it : items)
             if (it->IsStored()) model->Remove(it, false);
         benchmark::DoNotOptimize(stored);

@@ -10,8 +10,8 @@
 #include "engine/gfx/Renderer.h"
 #include "game/battle/BattleBoard.h"
 #include "game/battle/BattleDemo.h"
-#include "game/match/ActionLogManager.h"
 #include "game/match/AIPlayer.h"
+#include "game/match/ActionLogManager.h"
 #include "game/match/GameManager.h"
 #include "game/match/GameUIManager.h"
 #include "game/match/MatchScene.h"
@@ -24,7 +24,8 @@
 #include <memory>
 #include <string>
 
-namespace {
+namespace
+{
 
 using namespace engine;
 using namespace lexiclaw;
@@ -52,9 +53,11 @@ struct Bench
             engine->Step(1.f / 60.f);
             if (GameManager* gm = GameManager::Instance(); gm && gm->isGameActive) break;
         }
-        for (AIPlayer* ai : engine->scenes().ActiveScene().FindObjectsOfType<AIPlayer>()) ai->SetEnabled(false);
+        for (AIPlayer* ai : engine->scenes().ActiveScene().FindObjectsOfType<AIPlayer>())
+            ai->SetEnabled(false);
         Busy();
-        for (int i = 0; i < 3; ++i) engine->Step(1.f / 60.f);
+        for (int i = 0; i < 3; ++i)
+            engine->Step(1.f / 60.f);
     }
     // The renderer outlives the engine here: let go of the engine first.
     ~Bench()
@@ -75,9 +78,11 @@ struct Bench
         demo.SpawnMeetingGroups(30, 8);
         groups = int(board->AllTroops().size());
         if (UsedWordManager* used = UsedWordManager::Instance())
-            for (int i = 0; i < 12; ++i) used->LogUsedWord("WORD" + std::to_string(i), 5, 5, i % 2, UsedWordType::Default);
+            for (int i = 0; i < 12; ++i)
+                used->LogUsedWord("WORD" + std::to_string(i), 5, 5, i % 2, UsedWordType::Default);
         if (ActionLogManager* log = ActionLogManager::Instance())
-            for (int i = 0; i < 20; ++i) log->SendMessageToActionLog("Event " + std::to_string(i), ActionLogType::Default);
+            for (int i = 0; i < 20; ++i)
+                log->SendMessageToActionLog("Event " + std::to_string(i), ActionLogType::Default);
         if (GameController* gc = GameController::Instance())
         {
             gc->refreshIndicator.shown = true;

@@ -20,7 +20,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using namespace engine;
 
@@ -33,7 +34,7 @@ double PeakRssMb()
 
 class Labels : public Component, public Drawable
 {
-public:
+  public:
     std::vector<TextLayout> labels;
     std::vector<Vec2> at;
     void OnEnable() override
@@ -44,7 +45,8 @@ public:
     void OnDisable() override { UnregisterDrawable(); }
     void Draw(Renderer& r) override
     {
-        for (size_t i = 0; i < labels.size(); ++i) r.DrawText(labels[i], at[i]);
+        for (size_t i = 0; i < labels.size(); ++i)
+            r.DrawText(labels[i], at[i]);
     }
 };
 
@@ -64,7 +66,8 @@ struct Bench
         renderer->Attach(*engine);
         engine->scenes().Register("bench", [this](Scene& s) { Build(s); });
         engine->scenes().LoadScene("bench");
-        for (int i = 0; i < 3; ++i) engine->Step(1.f / 60.f);
+        for (int i = 0; i < 3; ++i)
+            engine->Step(1.f / 60.f);
     }
     // The renderer outlives the engine here: let go of the engine first.
     ~Bench()
@@ -75,8 +78,8 @@ struct Bench
 
     void Build(Scene& s)
     {
-        const char* art[] = {"ui/tile", "ui/tile-selected", "ui/button-normal", "icons/star", "icons/heart",
-                             "ui/slider-handle", "splash/cat", "icons/music"};
+        const char* art[] = {"ui/tile",     "ui/tile-selected", "ui/button-normal", "icons/star",
+                             "icons/heart", "ui/slider-handle", "splash/cat",       "icons/music"};
         for (int i = 0; i < 150; ++i)
         {
             GameObject* go = s.CreateObject("sprite");
@@ -90,7 +93,8 @@ struct Bench
         labels = s.CreateObject("labels")->AddComponent<Labels>();
         for (int i = 0; i < 60; ++i)
         {
-            std::string text = i % 4 == 0 ? "<b>Round " + std::to_string(i) + "</b>" : "Score " + std::to_string(i * 130);
+            std::string text =
+                i % 4 == 0 ? "<b>Round " + std::to_string(i) + "</b>" : "Score " + std::to_string(i * 130);
             if (i % 7 == 0) text += " <color=#FFC93C>bonus</color>";
             labels->labels.emplace_back(text, 28.f + float((i * 11) % 60), Color::White());
             labels->at.push_back({-400.f + float((i % 4) * 260), -900.f + float(i * 30)});
@@ -122,7 +126,8 @@ void BM_RenderFrame(benchmark::State& state)
 {
     Bench& b = Bench::Get();
     DrawList& list = DrawList::Of(*b.engine);
-    for (auto _ : state) b.renderer->RenderFrame(list);
+    for (auto _ : state)
+        b.renderer->RenderFrame(list);
     state.counters["draw_calls"] = b.renderer->stats().drawCalls;
     state.counters["peak_rss_MB"] = PeakRssMb();
 }

@@ -13,7 +13,8 @@
 
 #include <memory>
 
-namespace {
+namespace
+{
 
 struct WheelBench
 {
@@ -30,11 +31,13 @@ struct WheelBench
         engine::GameObject* go = scene.CreateObject("LetterWheel", &canvas->transform());
         wheel = lexiclaw::LetterWheel::Create(*go);
         std::vector<lexiclaw::AlphabetScore> tiles;
-        for (int i = 0; i < 9; ++i) tiles.push_back({std::string(1, char('a' + i)), i % 4 + 1, i, 1});
+        for (int i = 0; i < 9; ++i)
+            tiles.push_back({std::string(1, char('a' + i)), i % 4 + 1, i, 1});
         wheel->Setup(tiles, engine::Color::FromHex("#FF8A3D"));
         wheel->ResetAndShuffleTiles(false);
         wheel->PointerDownAtLocal(wheel->letterUIs[0]->localPosition());
-        for (size_t i : {3u, 5u, 1u, 7u}) wheel->DragAtLocal(wheel->letterUIs[i]->localPosition());
+        for (size_t i : {3u, 5u, 1u, 7u})
+            wheel->DragAtLocal(wheel->letterUIs[i]->localPosition());
     }
     ~WheelBench() { engine.reset(); }
 };

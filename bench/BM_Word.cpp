@@ -15,7 +15,8 @@
 #include <sstream>
 #include <string>
 
-namespace {
+namespace
+{
 
 std::string ReadContent(const char* name)
 {
@@ -40,7 +41,8 @@ const Texts& ShippedTexts()
 
 const lexiclaw::WordDictionary& ShippedDictionary()
 {
-    static auto dict = lexiclaw::WordDictionary::Build(ShippedTexts().full, ShippedTexts().normal, ShippedTexts().easy);
+    static auto dict =
+        lexiclaw::WordDictionary::Build(ShippedTexts().full, ShippedTexts().normal, ShippedTexts().easy);
     return *dict;
 }
 
@@ -72,7 +74,8 @@ BENCHMARK(BM_DictionaryBuild)->Unit(benchmark::kMillisecond);
 
 void BM_IsAWord(benchmark::State& state)
 {
-    lexiclaw::JumbleSolver solver(std::shared_ptr<const lexiclaw::WordDictionary>(&ShippedDictionary(), [](const auto*) {}));
+    lexiclaw::JumbleSolver solver(
+        std::shared_ptr<const lexiclaw::WordDictionary>(&ShippedDictionary(), [](const auto*) {}));
     solver.Awake();
     // A mix of words and misses, upper and lower case, as players submit them.
     const char* probes[] = {"cat", "PLANETS", "Walked", "xqzt", "lexiclaw", "rainbow", "to", "Abandonment"};

@@ -11,14 +11,16 @@
 #include <string>
 #include <system_error>
 
-namespace bench_support {
+namespace bench_support
+{
 
 /// A data directory under the system temp directory, removed when it goes. Named
 /// per process unless asked otherwise, so runs side by side keep apart.
 struct TempDataDir
 {
     explicit TempDataDir(const std::string& name, bool perProcess = true)
-        : path(std::filesystem::temp_directory_path() / (perProcess ? name + "-" + std::to_string(::getpid()) : name))
+        : path(std::filesystem::temp_directory_path() /
+               (perProcess ? name + "-" + std::to_string(::getpid()) : name))
     {
     }
     ~TempDataDir()

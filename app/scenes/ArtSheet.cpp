@@ -13,14 +13,15 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using engine::Color;
 using engine::Vec2;
 
 class ArtSheet : public engine::Component, public engine::Drawable
 {
-public:
+  public:
     void OnEnable() override
     {
         sortingLayer = engine::kUiLayer;
@@ -50,7 +51,8 @@ public:
         {
             float x = i % 2 == 0 ? -250.f : 250.f, y = i < 2 ? 520.f : 360.f;
             r.DrawSpriteSliced(std::string("ui/button-") + looks[i], {{x - 220, y - 65, 440, 130}, 40.f});
-            Label(r, std::string("<b>") + looks[i] + "</b>", 52, {x, y + (i == 2 ? -2.f : 6.f)}, i == 3 ? ink : cream);
+            Label(r, std::string("<b>") + looks[i] + "</b>", 52, {x, y + (i == 2 ? -2.f : 6.f)},
+                  i == 3 ? ink : cream);
         }
         r.DrawSpriteSliced("ui/button-secondary", {{-470, 170, 440, 110}, 36.f});
         Label(r, "<b>secondary</b>", 46, {-250, 230}, ink);
@@ -71,9 +73,10 @@ public:
         Label(r, "Whiskers", 52, {-400, -34}, ink, {0.f, 0.5f});
 
         // Icons, with the "off" slash over a copy of each.
-        const char* icons[] = {"icons/music", "icons/sound", "icons/vibration", "icons/back",
-                               "icons/settings", "icons/pause", "icons/star", "icons/heart"};
-        for (int i = 0; i < 8; ++i) r.DrawSprite(icons[i], {-420.f + 120.f * float(i), -180}, {100, 100});
+        const char* icons[] = {"icons/music",    "icons/sound", "icons/vibration", "icons/back",
+                               "icons/settings", "icons/pause", "icons/star",      "icons/heart"};
+        for (int i = 0; i < 8; ++i)
+            r.DrawSprite(icons[i], {-420.f + 120.f * float(i), -180}, {100, 100});
         for (int i = 0; i < 3; ++i)
         {
             Vec2 at{-420.f + 120.f * float(i), -300};
@@ -106,19 +109,23 @@ public:
         r.DrawSprite("splash/house", {390, -740}, {170, 170});
 
         // The palette.
-        const char* swatches[] = {"#3B2314", "#6B4A33", "#4A2E23", "#FFF4DE", "#F7E3C0", "#E8C999", "#FF8A3D",
-                                  "#C2541F", "#FFC93C", "#E5484D", "#58B368", "#5BB6E8", "#2E7BB0", "#7A4E9C"};
+        const char* swatches[] = {"#3B2314", "#6B4A33", "#4A2E23", "#FFF4DE", "#F7E3C0",
+                                  "#E8C999", "#FF8A3D", "#C2541F", "#FFC93C", "#E5484D",
+                                  "#58B368", "#5BB6E8", "#2E7BB0", "#7A4E9C"};
         for (int i = 0; i < 14; ++i)
             r.DrawRect({-490.f + 70.f * float(i), -900, 60, 60},
                        engine::RectStyle{Color::FromHex(swatches[i]), 14.f, 5.f, ink});
 
         // Rich text.
-        Label(r, "Tap <link=rules><color=#2E7BB0><u>the rules</u></color></link> or <b>play</b> <size=+14>now</size>!",
+        Label(r,
+              "Tap <link=rules><color=#2E7BB0><u>the rules</u></color></link> or <b>play</b> "
+              "<size=+14>now</size>!",
               40, {120, -410}, ink);
     }
 
-private:
-    void Label(engine::Renderer& r, const std::string& text, float size, Vec2 at, Color color, Vec2 pivot = {0.5f, 0.5f})
+  private:
+    void Label(engine::Renderer& r, const std::string& text, float size, Vec2 at, Color color,
+               Vec2 pivot = {0.5f, 0.5f})
     {
         engine::TextLayout& l = m_labels[m_next++ % kLabels];
         l.SetText(text);
@@ -130,7 +137,7 @@ private:
     engine::TextLayout m_labels[kLabels];
     size_t m_next = 0;
 
-public:
+  public:
     void LateUpdate() override { m_next = 0; }
 };
 

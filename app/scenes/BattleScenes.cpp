@@ -2,8 +2,8 @@
 //   "battle"        groups of several sizes fighting in several lanes, a betrayed
 //                   group walking home, a burning house with its damage number and a
 //                   lane-clearing unit on its way
-#include "app/scenes/FrameScript.h"
 #include "app/AppScenes.h"
+#include "app/scenes/FrameScript.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -17,7 +17,8 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using namespace lexiclaw;
 
@@ -56,5 +57,6 @@ void BuildBattle(engine::Scene& scene)
 
 } // namespace
 
-LEXICLAW_APP_SCENE("battle", "troop groups fighting in several lanes, a betrayed group, a burning house, a lane clear",
+LEXICLAW_APP_SCENE("battle",
+                   "troop groups fighting in several lanes, a betrayed group, a burning house, a lane clear",
                    BuildBattle);

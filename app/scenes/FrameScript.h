@@ -8,11 +8,12 @@
 #include <utility>
 #include <vector>
 
-namespace app {
+namespace app
+{
 
 class FrameScript : public engine::Component
 {
-public:
+  public:
     std::vector<std::pair<uint64_t, std::function<void()>>> steps;
 
     void Update() override
@@ -22,7 +23,7 @@ public:
             if (frame == m_frame && fn) fn();
     }
 
-private:
+  private:
     uint64_t m_frame = 0;
 };
 

@@ -19,7 +19,8 @@
 
 #include <memory>
 
-namespace {
+namespace
+{
 
 using namespace engine;
 using namespace engine::ui;
@@ -27,7 +28,7 @@ using namespace engine::ui;
 /// Puts the pointer over a target at start (where the target is only known after layout).
 class PointAt : public Component
 {
-public:
+  public:
     std::function<Vec2()> where;
     void Start() override
     {
@@ -38,7 +39,7 @@ public:
 /// Gives a text field the keyboard at start.
 class FocusAtStart : public Component
 {
-public:
+  public:
     Ref<TextField> field;
     void Start() override
     {
@@ -49,14 +50,14 @@ public:
 /// Keeps a loading operation alive for the overlay to follow.
 class FakeLoad : public Component
 {
-public:
+  public:
     std::shared_ptr<AsyncOperation> op = std::make_shared<AsyncOperation>();
 };
 
 /// Holds the page turn at one pose, whatever the transitioner does meanwhile.
 class HoldPage : public Component
 {
-public:
+  public:
     Ref<lexiclaw::PageTurnAnimator> animator;
     float fraction = 0.5f;
     void LateUpdate() override
@@ -91,7 +92,8 @@ GameObject* MenuBackdrop(Scene& scene)
     GameObject* canvas = CreateCanvas(scene, "MenuCanvas");
     GameObject* card = CreatePanel(canvas->transform(), "Backdrop", {1040.f, 1880.f});
     Heading(card->transform(), "Lexiclaw", {0.f, 700.f}, 140.f);
-    Text* sub = CreateText(card->transform(), "Sub", "the word battle of the cats", 52.f, s.ink.WithAlpha(0.7f));
+    Text* sub =
+        CreateText(card->transform(), "Sub", "the word battle of the cats", 52.f, s.ink.WithAlpha(0.7f));
     RectOf(sub->gameObject()).SetFixed({0.5f, 0.5f}, {900.f, 80.f}, {0.f, 590.f});
     sub->SetAlign(TextAlign::Center);
     Image* cat = CreateImage(card->transform(), "Cat", "splash/cat", {420.f, 420.f});
@@ -100,8 +102,8 @@ GameObject* MenuBackdrop(Scene& scene)
     const char* labels[] = {"Story", "Arcade", "Play online"};
     for (int i = 0; i < 3; ++i)
     {
-        Button* b = CreateButton(card->transform(), labels[i], labels[i], i == 2 ? ButtonKind::Secondary : ButtonKind::Primary,
-                                 {640.f, 150.f});
+        Button* b = CreateButton(card->transform(), labels[i], labels[i],
+                                 i == 2 ? ButtonKind::Secondary : ButtonKind::Primary, {640.f, 150.f});
         RectOf(b->gameObject()).anchoredPosition = {0.f, -40.f - 190.f * float(i)};
     }
     Image* house = CreateImage(card->transform(), "House", "splash/house", {260.f, 260.f});
@@ -163,12 +165,14 @@ void BuildGallery(Scene& scene)
     layout->spacing = {20.f, 20.f};
     layout->columns = 3;
     layout->childAlignment = Alignment::MiddleCenter;
-    const char* tileArt[] = {"ui/tile", "ui/tile-selected", "ui/tile", "ui/tile-boosted", "ui/tile-frozen", "ui/tile"};
+    const char* tileArt[] = {"ui/tile",         "ui/tile-selected", "ui/tile",
+                             "ui/tile-boosted", "ui/tile-frozen",   "ui/tile"};
     const char* letters = "PAWSOM";
     for (int i = 0; i < 6; ++i)
     {
         Image* tile = CreateImage(grid->transform(), "Tile", tileArt[i], {140.f, 140.f});
-        Text* letter = CreateText(tile->gameObject().transform(), "Letter", std::string("<b>") + letters[i] + "</b>", 84.f, s.ink);
+        Text* letter = CreateText(tile->gameObject().transform(), "Letter",
+                                  std::string("<b>") + letters[i] + "</b>", 84.f, s.ink);
         RectOf(letter->gameObject()).Stretch(0.f, 8.f, 0.f, 0.f);
         letter->SetAlign(TextAlign::Center);
     }
@@ -186,7 +190,8 @@ void BuildGallery(Scene& scene)
     secs->SetAlign(TextAlign::Center);
     for (int i = 0; i < 3; ++i)
     {
-        Image* star = CreateImage(c, "Star", "icons/star", {90.f, 90.f}, i < 2 ? Color::White() : Color{1, 1, 1, 0.3f});
+        Image* star =
+            CreateImage(c, "Star", "icons/star", {90.f, 90.f}, i < 2 ? Color::White() : Color{1, 1, 1, 0.3f});
         RectOf(star->gameObject()).anchoredPosition = {190.f + 100.f * float(i), -400.f};
     }
 
@@ -201,9 +206,8 @@ void BuildGallery(Scene& scene)
     }
     list->content->anchoredPosition = {0.f, 70.f};
 
-    card->AddComponent<PointAt>()->where = [p = Ref<Button>(play)] {
-        return p ? RectOf(p->gameObject()).WorldRect().Center() : Vec2{};
-    };
+    card->AddComponent<PointAt>()->where = [p = Ref<Button>(play)]
+    { return p ? RectOf(p->gameObject()).WorldRect().Center() : Vec2{}; };
 }
 
 void BuildDialog(Scene& scene)
@@ -250,8 +254,10 @@ void BuildLink(Scene& scene)
     title->SetAlign(TextAlign::Center);
     Text* text = CreateText(card->transform(), "Message",
                             "The <b>spring cup</b> starts on Friday! Read "
-                            "<link=https://lexiclaw.example/cup><color=#2E7BB0><u>the cup rules</u></color></link> before you play, or "
-                            "<link=mailto:support@lexiclaw.example><color=#2E7BB0><u>write to us</u></color></link> with a question.",
+                            "<link=https://lexiclaw.example/cup><color=#2E7BB0><u>the cup "
+                            "rules</u></color></link> before you play, or "
+                            "<link=mailto:support@lexiclaw.example><color=#2E7BB0><u>write to "
+                            "us</u></color></link> with a question.",
                             50.f, s.ink);
     RectOf(text->gameObject()).SetFixed({0.5f, 0.5f}, {780.f, 380.f}, {0.f, -40.f});
     text->SetAlign(TextAlign::Center);
@@ -259,7 +265,8 @@ void BuildLink(Scene& scene)
     Button* ok = CreateButton(card->transform(), "Ok", "Got it", ButtonKind::Primary, {380.f, 130.f});
     RectOf(ok->gameObject()).SetFixed({0.5f, 0.f}, {380.f, 130.f}, {0.f, 130.f});
     // Hover the first link's middle character.
-    card->AddComponent<PointAt>()->where = [t = Ref<Text>(text), l = Ref<lexiclaw::UITextHyperlink>(link)] {
+    card->AddComponent<PointAt>()->where = [t = Ref<Text>(text), l = Ref<lexiclaw::UITextHyperlink>(link)]
+    {
         Text* txt = t.Get();
         if (!txt || txt->layout().links().empty()) return Vec2{};
         const TextLayout& layout = txt->layout();
@@ -269,7 +276,8 @@ void BuildLink(Scene& scene)
         Vec2 pos, pivot;
         txt->Placement(world, pos, pivot);
         Vec2 size = layout.blockSize();
-        return Vec2{pos.x - pivot.x * size.x + r.x + r.w * 0.5f, pos.y + (1.f - pivot.y) * size.y - r.y - r.h * 0.5f};
+        return Vec2{pos.x - pivot.x * size.x + r.x + r.w * 0.5f,
+                    pos.y + (1.f - pivot.y) * size.y - r.y - r.h * 0.5f};
     };
 }
 

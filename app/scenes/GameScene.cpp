@@ -29,7 +29,8 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 using namespace engine;
 using namespace engine::ui;
@@ -38,7 +39,7 @@ using namespace lexiclaw;
 /// The plain match screen: texts over the board until the match screen proper exists.
 class PlainMatchScreen : public GameUIManagerBase
 {
-public:
+  public:
     Ref<Text> countdown, clock, message, result, status;
     Ref<GameObject> endPanel;
     float messageUntil = 0.f;
@@ -105,7 +106,7 @@ public:
 /// Starts an arcade match when the scene was loaded with none prepared.
 class MatchBootstrap : public Component
 {
-public:
+  public:
     void Start() override
     {
         if (PlayerNetwork::Instance()) return;
@@ -127,13 +128,15 @@ Text* Label(Transform& parent, const char* name, float size, Color color, Vec2 a
 
 void Decorate(Scene& scene)
 {
-    if (BuildMatchScreen(scene)) return (void)scene.CreateObject("MatchBootstrap")->AddComponent<MatchBootstrap>();
+    if (BuildMatchScreen(scene))
+        return (void)scene.CreateObject("MatchBootstrap")->AddComponent<MatchBootstrap>();
     const UiStyle& style = UiStyle::Default();
     GameObject* canvas = CreateCanvas(scene, "MatchCanvas", 10);
     GameObject* manager = scene.Find("GameManager");
     if (!manager) return;
     auto* screen = manager->AddComponent<PlainMatchScreen>();
-    screen->countdown = Label(canvas->transform(), "Countdown", 220.f, style.accent, {0.5f, 0.5f}, {0.f, 120.f});
+    screen->countdown =
+        Label(canvas->transform(), "Countdown", 220.f, style.accent, {0.5f, 0.5f}, {0.f, 120.f});
     screen->clock = Label(canvas->transform(), "RoundClock", 56.f, style.cream, {0.5f, 1.f}, {0.f, -70.f});
     screen->status = Label(canvas->transform(), "Status", 48.f, style.cream, {0.5f, 1.f}, {0.f, -140.f});
     screen->message = Label(canvas->transform(), "Message", 60.f, style.danger, {0.5f, 0.5f}, {0.f, -120.f});
@@ -159,16 +162,21 @@ void Decorate(Scene& scene)
 
     GameObject* end = CreateElement(canvas->transform(), "EndButtons");
     RectOf(*end).SetFixed({0.5f, 0.5f}, {800.f, 140.f}, {0.f, 80.f});
-    Button* again = CreateButton(end->transform(), "PlayAgain", "Play again", ButtonKind::Primary, {380.f, 130.f});
+    Button* again =
+        CreateButton(end->transform(), "PlayAgain", "Play again", ButtonKind::Primary, {380.f, 130.f});
     RectOf(again->gameObject()).anchoredPosition = {-200.f, 0.f};
     Button* quit = CreateButton(end->transform(), "Quit", "Quit", ButtonKind::Secondary, {380.f, 130.f});
     RectOf(quit->gameObject()).anchoredPosition = {200.f, 0.f};
-    again->onClick.Add([] {
-        if (GameNetworkManager* nm = GameNetworkManager::Instance()) nm->RestartGame();
-    });
-    quit->onClick.Add([] {
-        if (Engine* e = Engine::Current()) e->Quit();
-    });
+    again->onClick.Add(
+        []
+        {
+            if (GameNetworkManager* nm = GameNetworkManager::Instance()) nm->RestartGame();
+        });
+    quit->onClick.Add(
+        []
+        {
+            if (Engine* e = Engine::Current()) e->Quit();
+        });
     end->SetActive(false);
     screen->endPanel = end;
 
@@ -190,4 +198,5 @@ void BuildGameScene(Scene& scene)
 
 } // namespace
 
-LEXICLAW_APP_SCENE("GameScene2", "the match: battlefield, letter wheel and a plain match screen", BuildGameScene);
+LEXICLAW_APP_SCENE("GameScene2", "the match: battlefield, letter wheel and a plain match screen",
+                   BuildGameScene);

@@ -5,8 +5,8 @@
 //                   with the lane marker following it
 //   "items-target"  a crowd highlighted as the target of a dragged troop item, and
 //                   the frozen-opponent marker on the opponent's house
-#include "app/scenes/FrameScript.h"
 #include "app/AppScenes.h"
+#include "app/scenes/FrameScript.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Prefabs.h"
@@ -28,7 +28,8 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using namespace lexiclaw;
 using engine::net::Value;
@@ -61,7 +62,8 @@ int IndexOf(const ItemsManager& items, std::string_view asset)
     return 0;
 }
 
-PowerupPickup* PlacePowerup(engine::Scene& scene, const ItemsManager& items, std::string_view asset, int lane, float fraction)
+PowerupPickup* PlacePowerup(engine::Scene& scene, const ItemsManager& items, std::string_view asset, int lane,
+                            float fraction)
 {
     engine::GameObject* go = engine::Prefabs::Current().Instantiate(PowerupPickup::kPrefabName, scene);
     auto* p = go->GetComponent<PowerupPickup>();
@@ -72,7 +74,8 @@ PowerupPickup* PlacePowerup(engine::Scene& scene, const ItemsManager& items, std
 /// Puts powerups into the player's grid as a pickup would.
 void FillGrid(engine::Scene& scene, const ItemsManager& items, std::initializer_list<const char*> assets)
 {
-    for (const char* a : assets) PlacePowerup(scene, items, a, 0, 0.5f)->PickupItem(0);
+    for (const char* a : assets)
+        PlacePowerup(scene, items, a, 0, 0.5f)->PickupItem(0);
 }
 
 void BuildBoard(engine::Scene& scene)
@@ -84,13 +87,15 @@ void BuildBoard(engine::Scene& scene)
 
     engine::GameObject* go = engine::Prefabs::Current().Instantiate(Deer::kPrefabName, scene);
     auto* deer = go->GetComponent<Deer>();
-    deer->InitFromData({Value(int32_t(IndexOf(*s.items, "PU_DoubleUp"))), Value(int32_t(1)), Value(0.62f), Value(true)});
+    deer->InitFromData(
+        {Value(int32_t(IndexOf(*s.items, "PU_DoubleUp"))), Value(int32_t(1)), Value(0.62f), Value(true)});
     // Already walked to its lane: it stops there and drops.
     deer->xTravelPercentage = (deer->dropPosition.x - deer->startPos.x) / (deer->endPos.x - deer->startPos.x);
     go->transform().SetPosition(deer->dropPosition + deer->deerOffet);
     deer->StartPooping();
     // The drop itself needs the room's master; the gallery puts the powerup down by hand.
-    s.script->steps.emplace_back(85, [&scene, items = s.items] { PlacePowerup(scene, *items, "PU_DoubleUp", 1, 0.62f); });
+    s.script->steps.emplace_back(85, [&scene, items = s.items]
+                                 { PlacePowerup(scene, *items, "PU_DoubleUp", 1, 0.62f); });
 }
 
 void StartDrag(engine::Scene& scene, const char* asset, engine::Vec2 pointer)
@@ -130,21 +135,29 @@ void BuildTarget(engine::Scene& scene)
     s.demo.Spawn(1, 5, 3, 0.3f);
     FillGrid(scene, *s.items, {"PU_Zoomies", "PU_DoubleUp"});
     // This client's freeze has just landed on the opponent's tiles.
-    s.script->steps.emplace_back(5, [&scene] {
-        if (auto* h = scene.FindObjectOfType<ItemInteractionHandler>(true)) h->ShowEnemyHasFreezeEffect(true);
-    });
+    s.script->steps.emplace_back(5,
+                                 [&scene]
+                                 {
+                                     if (auto* h = scene.FindObjectOfType<ItemInteractionHandler>(true))
+                                         h->ShowEnemyHasFreezeEffect(true);
+                                 });
     engine::Ref<TroopMaster> ref(mine);
-    s.script->steps.emplace_back(20, [&scene, ref] {
-        if (TroopMaster* t = ref.Get(); t && t->myTroop.Get())
-            StartDrag(scene, "PU_DoubleUp", t->myTroop.Get()->transform().position() + engine::Vec2{10.f, 5.f});
-    });
+    s.script->steps.emplace_back(20,
+                                 [&scene, ref]
+                                 {
+                                     if (TroopMaster* t = ref.Get(); t && t->myTroop.Get())
+                                         StartDrag(scene, "PU_DoubleUp",
+                                                   t->myTroop.Get()->transform().position() +
+                                                       engine::Vec2{10.f, 5.f});
+                                 });
 }
 
 } // namespace
 
-LEXICLAW_APP_SCENE("items-board", "a deer dropping a powerup over a lane, and a powerup waiting with its lane letter",
+LEXICLAW_APP_SCENE("items-board",
+                   "a deer dropping a powerup over a lane, and a powerup waiting with its lane letter",
                    BuildBoard);
-LEXICLAW_APP_SCENE("items-drag", "the item grid with powerups, one dragged over the board with the lane marker",
-                   BuildDrag);
+LEXICLAW_APP_SCENE("items-drag",
+                   "the item grid with powerups, one dragged over the board with the lane marker", BuildDrag);
 LEXICLAW_APP_SCENE("items-target", "a crowd highlighted as an item's target and the frozen-opponent marker",
                    BuildTarget);

@@ -45,7 +45,8 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using namespace engine;
 using namespace lexiclaw;
@@ -66,7 +67,7 @@ enum class Moment
 /// frames.
 class MatchMomentDriver : public Component
 {
-public:
+  public:
     Moment moment = Moment::Countdown;
     OfflineMode mode = OfflineMode::Fallback;
 
@@ -74,9 +75,12 @@ public:
     {
         GameManager* gm = GameManager::Instance();
         if (!gm) return;
-        if (mode == OfflineMode::Story) gm->LoadSinglePlayerStory();
-        else if (mode == OfflineMode::Fallback) gm->LoadFakeMMBotGame();
-        else gm->LoadOfflineBotGame();
+        if (mode == OfflineMode::Story)
+            gm->LoadSinglePlayerStory();
+        else if (mode == OfflineMode::Fallback)
+            gm->LoadFakeMMBotGame();
+        else
+            gm->LoadOfflineBotGame();
         gm->LoadCustomBoardImages();
     }
 
@@ -100,7 +104,7 @@ public:
         if (f == 20) Stage(*gm, *ui, *board);
     }
 
-private:
+  private:
     void Stage(GameManager& gm, GameUIManager& ui, BattleBoard& board)
     {
         BattleDemo demo;
@@ -108,7 +112,8 @@ private:
         demo.players[0] = board.GetPlayer(0);
         demo.players[1] = board.GetPlayer(1);
         UsedWordManager* used = UsedWordManager::Instance();
-        auto play = [&](int player, const char* word, int score) {
+        auto play = [&](int player, const char* word, int score)
+        {
             if (!used) return;
             used->LogUsedWord(word, score, score, player, UsedWordType::Default);
             used->RegisterUsedWord(player, word, score, score);
@@ -178,20 +183,25 @@ private:
         JumbleSolver* solver = JumbleSolver::Instance();
         if (!gc || !judge || !solver) return;
         std::string letters;
-        for (const AlphabetScore& tile : gc->currentLetterList) letters += tile.letter;
+        for (const AlphabetScore& tile : gc->currentLetterList)
+            letters += tile.letter;
         std::vector<std::string> words;
         for (std::string& w : solver->CreateAIWordList(letters, gc->m_maxLettersUsed))
-            if (int(w.size()) >= std::max(2, gc->m_minLettersUsed) && std::find(words.begin(), words.end(), w) == words.end())
+            if (int(w.size()) >= std::max(2, gc->m_minLettersUsed) &&
+                std::find(words.begin(), words.end(), w) == words.end())
                 words.push_back(std::move(w));
-        std::stable_sort(words.begin(), words.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+        std::stable_sort(words.begin(), words.end(),
+                         [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
         AIPlayer* opponent = nullptr;
         for (AIPlayer* ai : Engine::Current()->scenes().FindObjectsOfType<AIPlayer>())
             if (ai->PlayerNumber() == 1) opponent = ai;
         for (size_t i = 0; i < words.size() && i < 3; ++i)
         {
             const int score = AIPlayer::ScoreOf(words[i]);
-            if (i == 1 && opponent) opponent->OnWordSelected(words[i], score);
-            else judge->OnWordSelected(words[i], score, score);
+            if (i == 1 && opponent)
+                opponent->OnWordSelected(words[i], score);
+            else
+                judge->OnWordSelected(words[i], score, score);
         }
         if (gc->m_minLettersUsed > 1 && !letters.empty())
         {
@@ -219,7 +229,8 @@ void Prepare(Engine& e, OfflineMode mode)
         {
             LevelData level(*text, "levels/multiplayer/mp_standard.json");
             level.Load();
-            for (const auto& [k, v] : MatchSettings::FallbackRoomProperties(level, ItemNamesForRoom(), PlayerLocalData::kDefaultMMR))
+            for (const auto& [k, v] : MatchSettings::FallbackRoomProperties(level, ItemNamesForRoom(),
+                                                                            PlayerLocalData::kDefaultMMR))
                 props[k] = NetworkMatchRoom::ToValue(v);
         }
     if (!net->inRoom())
@@ -235,8 +246,10 @@ void Prepare(Engine& e, OfflineMode mode)
     pn->bPlayingMMBot = mode == OfflineMode::Fallback;
     MatchLaunch::Of(e).selectedLevelIndex = 0;
     // A still started on its own has no profile yet; the screen shows the player's name and record.
-    if (!PlayerLocalData::Instance()) e.scenes().ActiveScene().CreateObject("PlayerLocalData")->AddComponent<PlayerLocalData>();
-    if (PlayerLocalData* p = PlayerLocalData::Instance(); p && p->LocalName().empty()) p->SetLocalName("Whiskers");
+    if (!PlayerLocalData::Instance())
+        e.scenes().ActiveScene().CreateObject("PlayerLocalData")->AddComponent<PlayerLocalData>();
+    if (PlayerLocalData* p = PlayerLocalData::Instance(); p && p->LocalName().empty())
+        p->SetLocalName("Whiskers");
 }
 
 void BuildMoment(Scene& scene, Moment moment, OfflineMode mode)
@@ -246,7 +259,8 @@ void BuildMoment(Scene& scene, Moment moment, OfflineMode mode)
     Prepare(*e, mode);
     MatchLaunch& launch = MatchLaunch::Of(*e);
     launch.dictionary = SharedShippedDictionary(*e);
-    launch.decorate = [moment, mode](Scene& s) {
+    launch.decorate = [moment, mode](Scene& s)
+    {
         BuildMatchScreen(s);
         auto* d = s.CreateObject("MatchMomentDriver")->AddComponent<MatchMomentDriver>();
         d->moment = moment;
@@ -274,9 +288,12 @@ LEXICLAW_APP_SCENE("match-arcade", "the arcade summary with a new high score",
                    [](Scene& s) { BuildMoment(s, Moment::Arcade, OfflineMode::Arcade); });
 LEXICLAW_APP_SCENE("match-console", "the developer console over a running match",
                    [](Scene& s) { BuildMoment(s, Moment::Console, OfflineMode::Fallback); });
-LEXICLAW_APP_SCENE("match-rival-house", "a fallback opponent with a lighthouse: its ground tinted behind its fence",
-                   [](Scene& s) {
+LEXICLAW_APP_SCENE("match-rival-house",
+                   "a fallback opponent with a lighthouse: its ground tinted behind its fence",
+                   [](Scene& s)
+                   {
                        // As the menu makes it before a fallback match.
-                       TroopDataLibrary::Get().botDB.currBotProfile = {"Captain Mitts", "Ginger", "Pirate", "Lighthouse", 1250, 12};
+                       TroopDataLibrary::Get().botDB.currBotProfile = {"Captain Mitts", "Ginger", "Pirate",
+                                                                       "Lighthouse",    1250,     12};
                        BuildMoment(s, Moment::Busy, OfflineMode::Fallback);
                    });

@@ -39,13 +39,16 @@ class MenuPose : public engine::Component
         if (menu->components.consentPanel) menu->components.consentPanel->SetActive(consent);
         if (screen == "story")
             if (UIController* ui = UIController::Instance())
-                if (LevelDataController* c = LevelDataController::Instance(); c && int(c->packInfos.size()) > pack)
+                if (LevelDataController* c = LevelDataController::Instance();
+                    c && int(c->packInfos.size()) > pack)
                     ui->OnCategorySelected(c->packInfos[size_t(pack)], chapter);
         if (auto* sm = engine::ui::ScreenManager::Instance(); sm && sm->current() != screen) sm->Show(screen);
         if (friendRoom)
         {
-            engine::net::PlayerInfo host{1, "Sir Pounce", {{"Avatar", engine::net::Value(std::string("Ginger"))}}};
-            engine::net::PlayerInfo guest{2, "Jolly Luna", {{"Avatar", engine::net::Value(std::string("Siamese"))}}};
+            engine::net::PlayerInfo host{
+                1, "Sir Pounce", {{"Avatar", engine::net::Value(std::string("Ginger"))}}};
+            engine::net::PlayerInfo guest{
+                2, "Jolly Luna", {{"Avatar", engine::net::Value(std::string("Siamese"))}}};
             menu->GetPlayerList({&host, &guest});
             if (menu->components.friendroom_currentID) menu->components.friendroom_currentID->SetText("KTWB");
             if (menu->components.startGameBtn) menu->components.startGameBtn->SetActive(true);
@@ -92,10 +95,11 @@ class PushMotd : public engine::Component
     {
         if (MainMenuManager* menu = MainMenuManager::Instance())
         {
-            menu->currMOTD = MOTDJsonObject{1, "<b>Fish Friday!</b>",
-                                            "Every word you play today sends <b>one extra cat</b>. Have a look at <1> "
-                                            "before your next match.",
-                                            "this week's levels", "https://lexiclaw.example/news"};
+            menu->currMOTD =
+                MOTDJsonObject{1, "<b>Fish Friday!</b>",
+                               "Every word you play today sends <b>one extra cat</b>. Have a look at <1> "
+                               "before your next match.",
+                               "this week's levels", "https://lexiclaw.example/news"};
             menu->ShowMOTD();
         }
     }
@@ -146,29 +150,38 @@ LEXICLAW_APP_SCENE("menu-levels-marsh", "menu: the Mirror Marsh chapter with its
                    [](engine::Scene& s) { PosedChapter(s, 8, 1, 0); });
 LEXICLAW_APP_SCENE("menu-levels-night", "menu: the last chapter, The Long Night",
                    [](engine::Scene& s) { PosedChapter(s, 11, 1, 1); });
-LEXICLAW_APP_SCENE("menu-mpselect", "menu: multiplayer select", [](engine::Scene& s) { PosedMenu(s, "mpselect"); });
+LEXICLAW_APP_SCENE("menu-mpselect", "menu: multiplayer select",
+                   [](engine::Scene& s) { PosedMenu(s, "mpselect"); });
 LEXICLAW_APP_SCENE("menu-searching", "menu: searching for an opponent",
                    [](engine::Scene& s) { PosedMenu(s, "searching"); });
 LEXICLAW_APP_SCENE("menu-friendroom", "menu: a friend room with two players",
                    [](engine::Scene& s) { PosedMenu(s, "friendgame_room", false, true); });
-LEXICLAW_APP_SCENE("menu-avatar", "menu: avatar, troops and house", [](engine::Scene& s) { PosedMenu(s, "avatar_select"); });
-LEXICLAW_APP_SCENE("menu-settings", "menu: settings", [](engine::Scene& s) { PosedMenu(s, "settings_screen"); });
-LEXICLAW_APP_SCENE("menu-consent", "menu: the consent question", [](engine::Scene& s) { PosedMenu(s, "home", true); });
-LEXICLAW_APP_SCENE("menu-motd", "menu: the message of the day with its link", [](engine::Scene& s) {
-    PosedMenu(s, "home");
-    s.CreateObject("PushMotd")->AddComponent<PushMotd>();
-});
+LEXICLAW_APP_SCENE("menu-avatar", "menu: avatar, troops and house",
+                   [](engine::Scene& s) { PosedMenu(s, "avatar_select"); });
+LEXICLAW_APP_SCENE("menu-settings", "menu: settings",
+                   [](engine::Scene& s) { PosedMenu(s, "settings_screen"); });
+LEXICLAW_APP_SCENE("menu-consent", "menu: the consent question",
+                   [](engine::Scene& s) { PosedMenu(s, "home", true); });
+LEXICLAW_APP_SCENE("menu-motd", "menu: the message of the day with its link",
+                   [](engine::Scene& s)
+                   {
+                       PosedMenu(s, "home");
+                       s.CreateObject("PushMotd")->AddComponent<PushMotd>();
+                   });
 LEXICLAW_APP_SCENE("menu-page-turn", "menu: the page turning over the title screen on the way to a match",
-                   [](engine::Scene& s) {
+                   [](engine::Scene& s)
+                   {
                        PosedMenu(s, "home", false, false, true);
                        s.CreateObject("HoldPage")->AddComponent<HoldPage>()->fraction = 0.55f;
                    });
-LEXICLAW_APP_SCENE("menu-loading", "menu: the match loading behind the turned page", [](engine::Scene& s) {
-    PosedMenu(s, "home", false, false, true);
-    HoldPage* hold = s.CreateObject("HoldPage")->AddComponent<HoldPage>();
-    hold->pose = PageTurnAnimator::Pose::Covering;
-    hold->fraction = 1.f;
-    hold->progress = 0.62f;
-});
+LEXICLAW_APP_SCENE("menu-loading", "menu: the match loading behind the turned page",
+                   [](engine::Scene& s)
+                   {
+                       PosedMenu(s, "home", false, false, true);
+                       HoldPage* hold = s.CreateObject("HoldPage")->AddComponent<HoldPage>();
+                       hold->pose = PageTurnAnimator::Pose::Covering;
+                       hold->fraction = 1.f;
+                       hold->progress = 0.62f;
+                   });
 
 } // namespace

@@ -9,7 +9,8 @@
 #include <optional>
 #include <string>
 
-namespace app {
+namespace app
+{
 
 /// For `--play`, prepares the match and returns the scene to start ("GameScene2");
 /// nullopt when the options ask for the menu. main() starts the window with

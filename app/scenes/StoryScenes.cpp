@@ -38,7 +38,8 @@
 #include <cmath>
 #include <functional>
 
-namespace {
+namespace
+{
 
 using namespace engine;
 using namespace lexiclaw::story;
@@ -46,7 +47,7 @@ using namespace lexiclaw::story;
 /// Runs `fn` once, in the first frame (after every Start), then goes.
 class AtStart : public Component
 {
-public:
+  public:
     std::function<void()> fn;
     int frames = 1;
     void Update() override
@@ -136,12 +137,15 @@ void BuildStoryPageTurn(Scene& scene)
 {
     GameObject* comic = Comic(scene, "Chapter3_Zombies");
     HideCover(comic);
-    After(scene, 2, [comic] {
-        TurnTo(comic, 1);
-        Transform* pages = comic ? comic->transform().Find("Pages") : nullptr;
-        // Held a little past half-way: the page stands up, its shadow across the next.
-        if (auto* turn = pages ? pages->gameObject().GetComponent<PageTurnAnimation>() : nullptr) turn->SetProgress(0.4f);
-    });
+    After(scene, 2,
+          [comic]
+          {
+              TurnTo(comic, 1);
+              Transform* pages = comic ? comic->transform().Find("Pages") : nullptr;
+              // Held a little past half-way: the page stands up, its shadow across the next.
+              if (auto* turn = pages ? pages->gameObject().GetComponent<PageTurnAnimation>() : nullptr)
+                  turn->SetProgress(0.4f);
+          });
 }
 
 void BuildStorySignature(Scene& scene)
@@ -149,48 +153,56 @@ void BuildStorySignature(Scene& scene)
     GameObject* comic = Comic(scene, "Chapter1_Arrival");
     HideCover(comic);
     TurnTo(comic, 2);
-    After(scene, 2, [comic] {
-        GameObject* page = Page(comic);
-        Signature* sig = page ? page->GetComponentInChildren<Signature>() : nullptr;
-        if (!sig) return;
-        ui::PointerEventData e;
-        e.hit = &sig->gameObject();
-        sig->OnBeginDrag(e);
-        // A loopy paw-written "Pip".
-        for (int i = 0; i <= 60; ++i)
-        {
-            const float t = float(i) / 60.f;
-            e.position = sig->gameObject().transform().position() +
-                         Vec2{-300.f + 600.f * t, -200.f + 60.f * std::sin(t * 18.f) + 30.f * std::cos(t * 7.f)};
-            sig->OnDrag(e);
-        }
-        sig->OnEndDrag(e);
-    });
+    After(scene, 2,
+          [comic]
+          {
+              GameObject* page = Page(comic);
+              Signature* sig = page ? page->GetComponentInChildren<Signature>() : nullptr;
+              if (!sig) return;
+              ui::PointerEventData e;
+              e.hit = &sig->gameObject();
+              sig->OnBeginDrag(e);
+              // A loopy paw-written "Pip".
+              for (int i = 0; i <= 60; ++i)
+              {
+                  const float t = float(i) / 60.f;
+                  e.position =
+                      sig->gameObject().transform().position() +
+                      Vec2{-300.f + 600.f * t, -200.f + 60.f * std::sin(t * 18.f) + 30.f * std::cos(t * 7.f)};
+                  sig->OnDrag(e);
+              }
+              sig->OnEndDrag(e);
+          });
 }
 
 void BuildStoryMood(Scene& scene)
 {
     GameObject* comic = Comic(scene, "Chapter3_Mirror");
     TurnTo(comic, 1);
-    After(scene, 2, [comic] {
-        GameObject* page = Page(comic);
-        if (auto* mood = page ? page->GetComponent<SipapisEmotionalState>() : nullptr)
-        {
-            mood->turnPage = {}; // keep the page in view for the picture
-            mood->PressButton(1);
-        }
-    });
+    After(scene, 2,
+          [comic]
+          {
+              GameObject* page = Page(comic);
+              if (auto* mood = page ? page->GetComponent<SipapisEmotionalState>() : nullptr)
+              {
+                  mood->turnPage = {}; // keep the page in view for the picture
+                  mood->PressButton(1);
+              }
+          });
 }
 
 void BuildStoryFish(Scene& scene)
 {
     GameObject* comic = Comic(scene, "Chapter3_FishFlu");
     TurnTo(comic, 1);
-    After(scene, 2, [comic] {
-        GameObject* page = Page(comic);
-        if (auto* fish = page ? page->GetComponent<FishSlappingLogic>() : nullptr)
-            for (int i = 0; i < 14; ++i) fish->SlapTrout();
-    });
+    After(scene, 2,
+          [comic]
+          {
+              GameObject* page = Page(comic);
+              if (auto* fish = page ? page->GetComponent<FishSlappingLogic>() : nullptr)
+                  for (int i = 0; i < 14; ++i)
+                      fish->SlapTrout();
+          });
 }
 
 void BuildStoryTwoLetter(Scene& scene)
@@ -203,38 +215,43 @@ void BuildStoryChoices(Scene& scene)
 {
     GameObject* comic = Comic(scene, "Chapter4_Bridge");
     TurnTo(comic, 1);
-    After(scene, 2, [] {
-        if (ChoiceDiamondManager* m = ChoiceDiamondManager::Instance()) m->ButtonMoveRight();
-    });
+    After(scene, 2,
+          []
+          {
+              if (ChoiceDiamondManager* m = ChoiceDiamondManager::Instance()) m->ButtonMoveRight();
+          });
 }
 
 void BuildStoryReview(Scene& scene)
 {
     GameObject* comic = Comic(scene, "Chapter_Ending");
     TurnTo(comic, 1);
-    After(scene, 2, [comic] {
-        GameObject* page = Page(comic);
-        if (!page) return;
-        const int picks[10] = {0, 0, 1, 0, 2, 1, 2, 0, 2, 1};
-        auto buttons = page->GetComponentsInChildren<ComputerButtonOnClick>();
-        for (auto* b : buttons)
-            if (b->myIndex >= 0 && b->myIndex < 10 && b->myIndex != 9 && b->button && b->gameObject().transform().GetSiblingIndex() >= 0)
-            {
-                int k = 0;
-                for (auto* other : buttons)
-                {
-                    if (other == b) break;
-                    if (other->myIndex == b->myIndex) ++k;
-                }
-                if (k == picks[b->myIndex]) b->OnClick();
-            }
-        for (auto* b : buttons)
-            if (b->myIndex == 9)
-            {
-                b->OnClick();
-                break;
-            }
-    });
+    After(scene, 2,
+          [comic]
+          {
+              GameObject* page = Page(comic);
+              if (!page) return;
+              const int picks[10] = {0, 0, 1, 0, 2, 1, 2, 0, 2, 1};
+              auto buttons = page->GetComponentsInChildren<ComputerButtonOnClick>();
+              for (auto* b : buttons)
+                  if (b->myIndex >= 0 && b->myIndex < 10 && b->myIndex != 9 && b->button &&
+                      b->gameObject().transform().GetSiblingIndex() >= 0)
+                  {
+                      int k = 0;
+                      for (auto* other : buttons)
+                      {
+                          if (other == b) break;
+                          if (other->myIndex == b->myIndex) ++k;
+                      }
+                      if (k == picks[b->myIndex]) b->OnClick();
+                  }
+              for (auto* b : buttons)
+                  if (b->myIndex == 9)
+                  {
+                      b->OnClick();
+                      break;
+                  }
+          });
 }
 
 void BuildStoryEnding(Scene& scene)
@@ -247,7 +264,7 @@ void BuildStoryEnding(Scene& scene)
 /// when asked.
 class StoryLevelDriver : public Component
 {
-public:
+  public:
     bool pause = false;
     void Start() override
     {
@@ -259,7 +276,7 @@ public:
         if (storycanvasui* s = storycanvasui::Instance()) s->PauseToggle();
     }
 
-private:
+  private:
     int m_frame = 0;
 };
 
@@ -290,7 +307,8 @@ void BuildStoryLevel(Scene& scene, bool pause)
     launch.selectedLevelIndex = 0;
     launch.storyComics = true;
     launch.dictionary = lexiclaw::SharedShippedDictionary(*e);
-    launch.decorate = [pause](Scene& s) {
+    launch.decorate = [pause](Scene& s)
+    {
         lexiclaw::BuildMatchScreen(s);
         s.CreateObject("StoryLevelDriver")->AddComponent<StoryLevelDriver>()->pause = pause;
     };
@@ -305,7 +323,8 @@ LEXICLAW_APP_SCENE("story-level", "a story level's comic in the match scene, wit
 LEXICLAW_APP_SCENE("story-pause", "the pause panel opened over a story comic",
                    [](Scene& s) { BuildStoryLevel(s, true); });
 LEXICLAW_APP_SCENE("story-page", "the first comic's opening page", BuildStoryPage);
-LEXICLAW_APP_SCENE("story-sipapi", "the first comic's second page, where Sipapi explains words", BuildStorySipapi);
+LEXICLAW_APP_SCENE("story-sipapi", "the first comic's second page, where Sipapi explains words",
+                   BuildStorySipapi);
 LEXICLAW_APP_SCENE("story-skip", "a comic read before, with its skip button", BuildStorySkip);
 LEXICLAW_APP_SCENE("story-page-turn", "a comic page turning over", BuildStoryPageTurn);
 LEXICLAW_APP_SCENE("story-signature", "signing the Pact of Paws", BuildStorySignature);

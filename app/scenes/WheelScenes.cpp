@@ -24,7 +24,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using namespace engine;
 using namespace engine::ui;
@@ -39,7 +40,8 @@ std::vector<lexiclaw::AlphabetScore> TilesOf(const std::string& word)
     for (char ch : word)
     {
         std::string letter(1, char(std::tolower(static_cast<unsigned char>(ch))));
-        auto it = std::find_if(alphabet.begin(), alphabet.end(), [&](const auto& a) { return a.letter == letter; });
+        auto it =
+            std::find_if(alphabet.begin(), alphabet.end(), [&](const auto& a) { return a.letter == letter; });
         tiles.push_back(it != alphabet.end() ? *it : lexiclaw::AlphabetScore{letter, 1, 0, 1});
     }
     return tiles;
@@ -49,7 +51,7 @@ std::vector<lexiclaw::AlphabetScore> TilesOf(const std::string& word)
 /// tiles once the deal's animation is over.
 class WheelSceneDriver : public Component
 {
-public:
+  public:
     Ref<LetterWheel> wheel;
     Ref<lexiclaw::SelectedLetters> panel;
     Ref<Text> lastWord;
@@ -67,7 +69,7 @@ public:
         Invoke([this] { AfterDeal(); }, 1.3f);
     }
 
-private:
+  private:
     void AfterDeal()
     {
         LetterWheel* w = wheel.Get();
@@ -75,7 +77,8 @@ private:
         if (!dragPath.empty())
         {
             w->PointerDownAtLocal(w->letterUIs[dragPath[0]]->localPosition());
-            for (size_t k = 1; k < dragPath.size(); ++k) w->DragAtLocal(w->letterUIs[dragPath[k]]->localPosition());
+            for (size_t k = 1; k < dragPath.size(); ++k)
+                w->DragAtLocal(w->letterUIs[dragPath[k]]->localPosition());
             w->DragAtLocal(w->letterUIs[dragPath.back()]->localPosition() + fingerOffset);
         }
         if (buffs && w->letterUIs.size() >= 4)
@@ -123,21 +126,28 @@ void BuildWheelScene(Scene& scene, const WheelScene& spec)
 
     Ref<lexiclaw::SelectedLetters> panelRef(panel);
     Ref<Text> lastRef(last);
-    wheel->OnSelectedLettersUpdated.Add([panelRef](const std::string& letters, int score) {
-        if (auto* p = panelRef.Get()) p->SetSelectedLetters(letters, Color::White(), score);
-    });
-    wheel->OnWordSelected.Add([panelRef, lastRef](const std::string& w, int score, int baseScore) {
-        if (auto* p = panelRef.Get()) p->SetExtraWord();
-        if (auto* t = lastRef.Get())
-            t->SetText(w + "  +" + std::to_string(score) + "  (base " + std::to_string(baseScore) + ")");
-    });
+    wheel->OnSelectedLettersUpdated.Add(
+        [panelRef](const std::string& letters, int score)
+        {
+            if (auto* p = panelRef.Get()) p->SetSelectedLetters(letters, Color::White(), score);
+        });
+    wheel->OnWordSelected.Add(
+        [panelRef, lastRef](const std::string& w, int score, int baseScore)
+        {
+            if (auto* p = panelRef.Get()) p->SetExtraWord();
+            if (auto* t = lastRef.Get())
+                t->SetText(w + "  +" + std::to_string(score) + "  (base " + std::to_string(baseScore) + ")");
+        });
 
-    Button* shuffle = CreateButton(canvas->transform(), "Shuffle", "Shuffle", ButtonKind::Secondary, {300.f, 120.f});
+    Button* shuffle =
+        CreateButton(canvas->transform(), "Shuffle", "Shuffle", ButtonKind::Secondary, {300.f, 120.f});
     RectOf(shuffle->gameObject()).SetFixed({0.5f, 0.f}, {300.f, 120.f}, {0.f, 80.f});
     Ref<LetterWheel> wheelRef(wheel);
-    shuffle->onClick.Add([wheelRef] {
-        if (auto* w = wheelRef.Get()) w->Scramble();
-    });
+    shuffle->onClick.Add(
+        [wheelRef]
+        {
+            if (auto* w = wheelRef.Get()) w->Scramble();
+        });
 
     auto* driver = canvas->AddComponent<WheelSceneDriver>();
     driver->wheel = Ref<LetterWheel>(wheel);
@@ -157,9 +167,10 @@ LEXICLAW_APP_SCENE("wheel-6", "the letter wheel with a 6-tile deal",
                    [](Scene& s) { BuildWheelScene(s, {.word = "planet"}); });
 LEXICLAW_APP_SCENE("wheel-9", "the letter wheel with a 9-tile deal",
                    [](Scene& s) { BuildWheelScene(s, {.word = "adventure"}); });
-LEXICLAW_APP_SCENE("wheel-drag", "a drag in progress on the letter wheel, the line following the finger",
-                   [](Scene& s) {
-                       BuildWheelScene(s, {.word = "adventure", .dragPath = {0, 4, 2, 6}, .fingerOffset = {-40.f, -170.f}});
-                   });
+LEXICLAW_APP_SCENE(
+    "wheel-drag", "a drag in progress on the letter wheel, the line following the finger",
+    [](Scene& s) {
+        BuildWheelScene(s, {.word = "adventure", .dragPath = {0, 4, 2, 6}, .fingerOffset = {-40.f, -170.f}});
+    });
 LEXICLAW_APP_SCENE("wheel-buffs", "the letter wheel with a frozen tile and a score-up tile",
                    [](Scene& s) { BuildWheelScene(s, {.word = "planet", .buffs = true}); });

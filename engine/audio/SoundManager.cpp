@@ -15,9 +15,11 @@
 #include <map>
 #include <set>
 
-namespace engine {
+namespace engine
+{
 
-namespace {
+namespace
+{
 constexpr int kMusicChannel = 0;
 constexpr int kChannels = 24;
 constexpr size_t kHistory = 64;
@@ -27,21 +29,25 @@ constexpr const char* kKeyMusicVolume = "music_volume";
 constexpr const char* kKeyEffectVolume = "sound_effect_volume";
 constexpr const char* kKeyVibrate = "vibrate";
 
-int MixVolume(float v) { return int(std::lround(std::clamp(v, 0.f, 1.f) * MIX_MAX_VOLUME)); }
+int MixVolume(float v)
+{
+    return int(std::lround(std::clamp(v, 0.f, 1.f) * MIX_MAX_VOLUME));
+}
 } // namespace
 
 struct SoundManager::Impl
 {
     std::filesystem::path soundDir;
     std::set<std::string> fileCues;
-    std::map<std::string, std::vector<int16_t>> pcm;   // cue -> mono samples at kSampleRate
-    std::map<std::string, Mix_Chunk*> chunks;          // cue "@" pitch step -> chunk
+    std::map<std::string, std::vector<int16_t>> pcm; // cue -> mono samples at kSampleRate
+    std::map<std::string, Mix_Chunk*> chunks;        // cue "@" pitch step -> chunk
     std::set<std::string> reported;
     bool audioInit = false;
 
     ~Impl()
     {
-        for (auto& [k, c] : chunks) Mix_FreeChunk(c);
+        for (auto& [k, c] : chunks)
+            Mix_FreeChunk(c);
     }
 
     // Mono samples of a cue: its WAV file converted, else its recipe; empty if neither.
@@ -65,12 +71,13 @@ struct SoundManager::Impl
         SDL_RWops* rw = bytes ? SDL_RWFromConstMem(bytes->data(), int(bytes->size())) : nullptr;
         if (!rw || !SDL_LoadWAV_RW(rw, 1, &spec, &buf, &len))
         {
-            Log::Error("[SoundManager.Load] sound file {} is unreadable ({}); using the built-in cue", file.string(),
-                       SDL_GetError());
+            Log::Error("[SoundManager.Load] sound file {} is unreadable ({}); using the built-in cue",
+                       file.string(), SDL_GetError());
             return;
         }
         SDL_AudioCVT cvt;
-        if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 1, audio::kSampleRate) < 0)
+        if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 1,
+                              audio::kSampleRate) < 0)
         {
             SDL_FreeWAV(buf);
             Log::Error("[SoundManager.Load] sound file {} has a format we cannot convert", file.string());
@@ -110,7 +117,8 @@ struct SoundManager::Impl
                     double at = double(i) * ratio;
                     size_t a = size_t(at);
                     double f = at - double(a);
-                    double s0 = (*src)[std::min(a, src->size() - 1)], s1 = (*src)[std::min(a + 1, src->size() - 1)];
+                    double s0 = (*src)[std::min(a, src->size() - 1)],
+                           s1 = (*src)[std::min(a + 1, src->size() - 1)];
                     res[i] = int16_t(s0 + (s1 - s0) * f);
                 }
             }
@@ -127,8 +135,8 @@ SoundManager::SoundManager(bool openDevice, std::filesystem::path soundDir) : m_
 {
     m_impl->soundDir = soundDir.empty() ? DefaultContentDir() / "sounds" : std::move(soundDir);
     std::error_code ec;
-    for (auto it = std::filesystem::directory_iterator(m_impl->soundDir, ec); !ec && it != std::filesystem::directory_iterator();
-         it.increment(ec))
+    for (auto it = std::filesystem::directory_iterator(m_impl->soundDir, ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
         if (it->path().extension() == ".wav") m_impl->fileCues.insert(it->path().stem().string());
     if (!openDevice) return;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
@@ -159,10 +167,14 @@ SoundManager::~SoundManager()
 SoundManager& SoundManager::Install(Engine& engine, bool openDevice)
 {
     if (auto* s = engine.GetService<SoundManager>()) return *s;
-    return engine.SetService(std::make_shared<SoundManager>(openDevice, engine.resources().root() / "sounds"));
+    return engine.SetService(
+        std::make_shared<SoundManager>(openDevice, engine.resources().root() / "sounds"));
 }
 
-SoundManager& SoundManager::Of(Engine& engine) { return Install(engine, false); }
+SoundManager& SoundManager::Of(Engine& engine)
+{
+    return Install(engine, false);
+}
 
 bool SoundManager::HasCue(const std::string& cue) const
 {
@@ -172,14 +184,16 @@ bool SoundManager::HasCue(const std::string& cue) const
 std::vector<std::string> SoundManager::CueNames() const
 {
     std::set<std::string> all(m_impl->fileCues.begin(), m_impl->fileCues.end());
-    for (const auto& r : audio::Recipes()) all.insert(r.cue);
+    for (const auto& r : audio::Recipes())
+        all.insert(r.cue);
     return {all.begin(), all.end()};
 }
 
 void SoundManager::Record(SoundPlay p)
 {
     m_history.push_back(std::move(p));
-    while (m_history.size() > kHistory) m_history.pop_front();
+    while (m_history.size() > kHistory)
+        m_history.pop_front();
 }
 
 void SoundManager::Play(const std::string& cue, float volume, float pitch)
@@ -210,7 +224,8 @@ void SoundManager::Play(const std::string& cue, float volume, float pitch)
 void SoundManager::PlayMusic(const std::string& cue)
 {
     if (cue == m_music && (!m_deviceOpen || Mix_Playing(kMusicChannel) || !m_settings.musicOn)) return;
-    if (!HasCue(cue) && m_impl->reported.insert(cue).second) Log::Warn("[SoundManager.PlayMusic] no music cue \"{}\"", cue);
+    if (!HasCue(cue) && m_impl->reported.insert(cue).second)
+        Log::Warn("[SoundManager.PlayMusic] no music cue \"{}\"", cue);
     m_music = cue;
     if (m_deviceOpen) Mix_HaltChannel(kMusicChannel);
     ApplyMusic();
@@ -257,7 +272,8 @@ void SoundManager::SetSettings(const SoundSettings& s)
     if (clean == m_settings) return;
     m_settings = clean;
     if (m_deviceOpen && !m_settings.effectsOn)
-        for (int ch = 1; ch < kChannels; ++ch) Mix_HaltChannel(ch);
+        for (int ch = 1; ch < kChannels; ++ch)
+            Mix_HaltChannel(ch);
     ApplyMusic();
     settingsChanged.Invoke();
 }
@@ -313,10 +329,12 @@ bool SoundManager::LoadSettings(const nlohmann::json& section)
 {
     if (!section.is_object()) return false;
     SoundSettings s = m_settings;
-    auto flag = [&](const char* key, bool& into) {
+    auto flag = [&](const char* key, bool& into)
+    {
         if (auto it = section.find(key); it != section.end() && it->is_boolean()) into = it->get<bool>();
     };
-    auto number = [&](const char* key, float& into) {
+    auto number = [&](const char* key, float& into)
+    {
         if (auto it = section.find(key); it != section.end() && it->is_number()) into = it->get<float>();
     };
     flag(kKeyMusicOn, s.musicOn);

@@ -22,7 +22,8 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+namespace engine
+{
 
 class Engine;
 
@@ -30,8 +31,8 @@ struct SoundSettings
 {
     bool musicOn = true;
     bool effectsOn = true;
-    float musicVolume = 0.6f;  ///< 0..1
-    float effectVolume = 1.f;  ///< 0..1
+    float musicVolume = 0.6f; ///< 0..1
+    float effectVolume = 1.f; ///< 0..1
     bool vibrate = true;
     bool operator==(const SoundSettings&) const = default;
 };
@@ -48,7 +49,7 @@ struct SoundPlay
 
 class SoundManager
 {
-public:
+  public:
     static constexpr const char* kSaveId = "sound_manager";
 
     /// `openDevice` false never touches the audio device (tests, screenshots).
@@ -108,7 +109,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     void Record(SoundPlay p);
     void ApplyMusic();
 

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-namespace engine::audio {
+namespace engine::audio
+{
 
 inline constexpr int kSampleRate = 44100;
 
@@ -20,10 +21,10 @@ enum class Wave
 
 struct Note
 {
-    float start = 0;       ///< seconds from the cue's start
-    float length = 0.1f;   ///< seconds
-    float freq = 440.f;    ///< Hz at the start
-    float freqEnd = 0.f;   ///< Hz at the end (0: same as freq)
+    float start = 0;     ///< seconds from the cue's start
+    float length = 0.1f; ///< seconds
+    float freq = 440.f;  ///< Hz at the start
+    float freqEnd = 0.f; ///< Hz at the end (0: same as freq)
     Wave wave = Wave::Sine;
     float volume = 0.5f;   ///< 0..1
     float attack = 0.005f; ///< seconds

@@ -4,9 +4,11 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/RoutineScheduler.h"
 
-namespace engine {
+namespace engine
+{
 
-namespace {
+namespace
+{
 Routine InvokeRoutine(std::function<void()> fn, float delay)
 {
     co_await Wait(delay);
@@ -16,18 +18,26 @@ Routine InvokeRoutine(std::function<void()> fn, float delay)
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return m_owner->transform(); }
+Transform& Component::transform() const
+{
+    return m_owner->transform();
+}
 
 void Component::SetEnabled(bool value)
 {
     if (m_enabled == value) return;
     m_enabled = value;
     if (!m_owner || !m_owner->activeInHierarchy()) return;
-    if (value) GameObject::Activate(*this);
-    else GameObject::Deactivate(*this);
+    if (value)
+        GameObject::Activate(*this);
+    else
+        GameObject::Deactivate(*this);
 }
 
-bool Component::isActiveAndEnabled() const { return m_live; }
+bool Component::isActiveAndEnabled() const
+{
+    return m_live;
+}
 
 RoutineId Component::StartRoutine(Routine routine)
 {

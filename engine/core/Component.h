@@ -9,7 +9,8 @@
 
 #include <functional>
 
-namespace engine {
+namespace engine
+{
 
 class GameObject;
 class Transform;
@@ -17,7 +18,7 @@ class Collider2D;
 
 class Component : public Object
 {
-public:
+  public:
     ~Component() override;
 
     GameObject& gameObject() const { return *m_owner; }
@@ -52,7 +53,7 @@ public:
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
 
-private:
+  private:
     friend class GameObject;
     friend class Scene;
     friend class Engine;

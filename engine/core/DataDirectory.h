@@ -3,7 +3,8 @@
 // LEXICLAW_DATA_DIR, else $XDG_DATA_HOME/lexiclaw, else ~/.local/share/lexiclaw.
 #include <filesystem>
 
-namespace engine {
+namespace engine
+{
 
 /// Resolves and creates the data directory. `flag` is the --data-dir value, if any.
 std::filesystem::path ResolveDataDirectory(const std::filesystem::path& flag = {});

@@ -16,9 +16,11 @@
 #include <chrono>
 #include <thread>
 
-namespace engine {
+namespace engine
+{
 
-namespace {
+namespace
+{
 thread_local Engine* t_current = nullptr;
 // Engines alive on this thread, oldest first: an engine that goes restores one that
 // is still alive, never a dangling one (engines need not die in reverse order).
@@ -61,7 +63,8 @@ Engine::Engine(EngineConfig config) : m_config(std::move(config))
     if (m_config.randomSeed)
         seed = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^ 0x9e3779b97f4a7c15ULL;
     m_random = std::make_unique<Random>(seed);
-    m_resources = std::make_unique<Resources>(m_config.contentDir.empty() ? DefaultContentDir() : m_config.contentDir);
+    m_resources =
+        std::make_unique<Resources>(m_config.contentDir.empty() ? DefaultContentDir() : m_config.contentDir);
     m_prefs = std::make_unique<Prefs>(m_dataDir / "prefs.json");
     m_prefabs = std::make_unique<Prefabs>();
     m_routines = std::make_unique<RoutineScheduler>(m_time);
@@ -82,12 +85,16 @@ Engine::~Engine()
     m_prefs->Save();
     m_scenes.reset();
     // Services go last and in reverse order of arrival.
-    for (auto it = m_serviceOrder.rbegin(); it != m_serviceOrder.rend(); ++it) m_services.erase(*it);
+    for (auto it = m_serviceOrder.rbegin(); it != m_serviceOrder.rend(); ++it)
+        m_services.erase(*it);
     RemoveLive(this);
     t_current = IsLive(m_previous) ? m_previous : (t_liveCount == 0 ? nullptr : t_live[t_liveCount - 1]);
 }
 
-Engine* Engine::Current() { return t_current; }
+Engine* Engine::Current()
+{
+    return t_current;
+}
 
 Engine::HookId Engine::AddHook(FramePhase phase, std::function<void(float)> hook)
 {
@@ -110,8 +117,7 @@ void Engine::RunHooks(FramePhase phase, float dt)
         }
 }
 
-template <typename Fn>
-void Engine::ForEachLive(Fn&& fn)
+template <typename Fn> void Engine::ForEachLive(Fn&& fn)
 {
     for (Scene* scene : m_scenes->LoadedScenes())
     {
@@ -136,12 +142,14 @@ void Engine::RunStarts()
     for (int round = 0; round < 8; ++round)
     {
         bool any = false;
-        ForEachLive([&](Component& c) {
-            if (c.m_started) return;
-            c.m_started = true;
-            any = true;
-            c.Start();
-        });
+        ForEachLive(
+            [&](Component& c)
+            {
+                if (c.m_started) return;
+                c.m_started = true;
+                any = true;
+                c.Start();
+            });
         if (!any) break;
     }
 }
@@ -172,23 +180,29 @@ void Engine::Step(float dt)
         ++t.fixedStepCount;
         t.inFixedStep = true;
         RunHooks(FramePhase::PhysicsStep, t.fixedDeltaTime);
-        ForEachLive([](Component& c) {
-            if (c.m_started) c.FixedUpdate();
-        });
+        ForEachLive(
+            [](Component& c)
+            {
+                if (c.m_started) c.FixedUpdate();
+            });
         m_routines->ResumePhysics();
         t.inFixedStep = false;
     }
     if (steps > kMaxFixedStepsPerFrame) m_fixedAccumulator = 0;
 
     RunStarts();
-    ForEachLive([](Component& c) {
-        if (c.m_started) c.Update();
-    });
+    ForEachLive(
+        [](Component& c)
+        {
+            if (c.m_started) c.Update();
+        });
     m_routines->ResumeFrame();
     m_tweens->Update(t.deltaTime, t.unscaledDeltaTime);
-    ForEachLive([](Component& c) {
-        if (c.m_started) c.LateUpdate();
-    });
+    ForEachLive(
+        [](Component& c)
+        {
+            if (c.m_started) c.LateUpdate();
+        });
 
     m_scenes->EndOfFrame();
     frameEnded.Invoke();

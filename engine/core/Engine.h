@@ -17,7 +17,8 @@
 #include <unordered_map>
 #include <vector>
 
-namespace engine {
+namespace engine
+{
 
 class SceneManager;
 class RoutineScheduler;
@@ -51,7 +52,7 @@ enum class FramePhase
 
 class Engine
 {
-public:
+  public:
     explicit Engine(EngineConfig config = {});
     ~Engine();
     Engine(const Engine&) = delete;
@@ -83,14 +84,12 @@ public:
 
     /// Services: one object per type, owned by the engine and destroyed after the
     /// scenes' objects, so components may still reach them in OnDestroy.
-    template <typename T>
-    T* GetService() const
+    template <typename T> T* GetService() const
     {
         auto it = m_services.find(std::type_index(typeid(T)));
         return it == m_services.end() ? nullptr : static_cast<T*>(it->second.get());
     }
-    template <typename T>
-    T& SetService(std::shared_ptr<T> service)
+    template <typename T> T& SetService(std::shared_ptr<T> service)
     {
         T& ref = *service;
         m_services[std::type_index(typeid(T))] = std::move(service);
@@ -101,10 +100,9 @@ public:
     /// Fired at the end of every frame, after destruction and scene loads.
     Event<> frameEnded;
 
-private:
+  private:
     void RunStarts();
-    template <typename Fn>
-    void ForEachLive(Fn&& fn);
+    template <typename Fn> void ForEachLive(Fn&& fn);
     void RunHooks(FramePhase phase, float dt);
 
     EngineConfig m_config;

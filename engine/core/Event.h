@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
-namespace engine {
-
-template <typename... Args>
-class Event
+namespace engine
 {
-public:
+
+template <typename... Args> class Event
+{
+  public:
     using Handler = std::function<void(Args...)>;
     using Id = uint32_t;
 
@@ -29,7 +29,8 @@ public:
     }
     void Clear()
     {
-        for (auto& e : m_handlers) e.id = 0;
+        for (auto& e : m_handlers)
+            e.id = 0;
         if (m_depth == 0) m_handlers.clear();
     }
     void Invoke(Args... args)
@@ -47,11 +48,12 @@ public:
     size_t Count() const
     {
         size_t c = 0;
-        for (auto& e : m_handlers) c += e.id != 0;
+        for (auto& e : m_handlers)
+            c += e.id != 0;
         return c;
     }
 
-private:
+  private:
     struct Entry
     {
         Id id;

@@ -8,7 +8,8 @@
 #include <sstream>
 #include <unistd.h>
 
-namespace engine {
+namespace engine
+{
 
 std::optional<std::string> ReadFile(const std::filesystem::path& path)
 {
@@ -22,7 +23,8 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path)
 
 bool WriteFileAtomic(const std::filesystem::path& path, std::string_view content, std::string* error)
 {
-    auto fail = [&](const char* what) {
+    auto fail = [&](const char* what)
+    {
         if (error) *error = std::string(what) + ": " + std::strerror(errno);
         return false;
     };

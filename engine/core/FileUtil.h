@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-namespace engine {
+namespace engine
+{
 
 /// The file's bytes, or nullopt if it cannot be read.
 std::optional<std::string> ReadFile(const std::filesystem::path& path);
@@ -13,6 +14,7 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path);
 /// Writes `content` to "<path>.tmp", flushes it to disk, then renames it over
 /// `path`, so a crash at any moment leaves either the old or the new file whole.
 /// On failure returns false, leaves `path` untouched and says why in `error`.
-bool WriteFileAtomic(const std::filesystem::path& path, std::string_view content, std::string* error = nullptr);
+bool WriteFileAtomic(const std::filesystem::path& path, std::string_view content,
+                     std::string* error = nullptr);
 
 } // namespace engine

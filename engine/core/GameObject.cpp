@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <cmath>
 
-namespace engine {
+namespace engine
+{
 
 // ---- Transform ----
 
-namespace {
+namespace
+{
 Vec2 Rotate(Vec2 v, float degrees)
 {
     if (degrees == 0.f) return v;
@@ -31,17 +33,24 @@ Vec2 Transform::InverseTransformPoint(Vec2 world) const
 {
     Vec2 p = m_parent ? m_parent->InverseTransformPoint(world) : world;
     p = Rotate(p - m_localPosition, -m_localRotation);
-    return {m_localScale.x != 0 ? p.x / m_localScale.x : 0.f, m_localScale.y != 0 ? p.y / m_localScale.y : 0.f};
+    return {m_localScale.x != 0 ? p.x / m_localScale.x : 0.f,
+            m_localScale.y != 0 ? p.y / m_localScale.y : 0.f};
 }
 
-Vec2 Transform::position() const { return m_parent ? m_parent->TransformPoint(m_localPosition) : m_localPosition; }
+Vec2 Transform::position() const
+{
+    return m_parent ? m_parent->TransformPoint(m_localPosition) : m_localPosition;
+}
 
 void Transform::SetPosition(Vec2 world)
 {
     m_localPosition = m_parent ? m_parent->InverseTransformPoint(world) : world;
 }
 
-float Transform::rotation() const { return m_localRotation + (m_parent ? m_parent->rotation() : 0.f); }
+float Transform::rotation() const
+{
+    return m_localRotation + (m_parent ? m_parent->rotation() : 0.f);
+}
 
 void Transform::SetRotation(float worldDegrees)
 {
@@ -108,7 +117,8 @@ void Transform::SetAsFirstSibling()
 
 // ---- GameObject ----
 
-GameObject::GameObject(Scene& scene, std::string name) : m_scene(&scene), m_name(std::move(name)), m_transform(*this)
+GameObject::GameObject(Scene& scene, std::string name)
+    : m_scene(&scene), m_name(std::move(name)), m_transform(*this)
 {
 }
 
@@ -140,8 +150,10 @@ void GameObject::PropagateActivation(bool nowActive)
     {
         Component& c = *m_components[i];
         if (c.m_destroyed) continue;
-        if (nowActive) Activate(c);
-        else Deactivate(c);
+        if (nowActive)
+            Activate(c);
+        else
+            Deactivate(c);
     }
     auto children = m_transform.children(); // callbacks may reparent
     for (Transform* ch : children)
@@ -187,7 +199,8 @@ void Destroy(GameObject* object)
     if (!object || object->m_destroyPending) return;
     object->m_destroyPending = true;
     object->m_scene->m_hasPendingDestroy = true;
-    for (Transform* ch : object->transform().children()) Destroy(&ch->gameObject());
+    for (Transform* ch : object->transform().children())
+        Destroy(&ch->gameObject());
 }
 
 void Destroy(Component* component)
@@ -197,7 +210,8 @@ void Destroy(Component* component)
     component->gameObject().scene().m_hasPendingDestroy = true;
 }
 
-namespace {
+namespace
+{
 class DelayedDestroyer : public Component
 {
 };

@@ -10,14 +10,15 @@
 #include <utility>
 #include <vector>
 
-namespace engine {
+namespace engine
+{
 
 class Scene;
 
 /// Position, rotation (degrees, counter-clockwise) and scale relative to the parent.
 class Transform
 {
-public:
+  public:
     explicit Transform(GameObject& owner) : m_owner(owner) {}
 
     GameObject& gameObject() const { return m_owner; }
@@ -50,7 +51,7 @@ public:
     void SetAsLastSibling();
     void SetAsFirstSibling();
 
-private:
+  private:
     friend class GameObject;
     friend class Scene;
     GameObject& m_owner;
@@ -63,7 +64,7 @@ private:
 
 class GameObject : public Object
 {
-public:
+  public:
     GameObject(Scene& scene, std::string name);
     ~GameObject() override;
 
@@ -84,8 +85,7 @@ public:
 
     /// Constructs a component in place; Awake and OnEnable run at once if the
     /// object is active.
-    template <typename T, typename... Args>
-    T* AddComponent(Args&&... args)
+    template <typename T, typename... Args> T* AddComponent(Args&&... args)
     {
         static_assert(std::is_base_of_v<Component, T>);
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
@@ -93,16 +93,14 @@ public:
         Attach(std::move(c));
         return raw;
     }
-    template <typename T>
-    T* GetComponent() const
+    template <typename T> T* GetComponent() const
     {
         for (auto& c : m_components)
             if (!c->m_destroyed)
                 if (auto* t = dynamic_cast<T*>(c.get())) return t;
         return nullptr;
     }
-    template <typename T>
-    std::vector<T*> GetComponents() const
+    template <typename T> std::vector<T*> GetComponents() const
     {
         std::vector<T*> out;
         for (auto& c : m_components)
@@ -111,8 +109,7 @@ public:
         return out;
     }
     /// Searches this object, then its children depth first.
-    template <typename T>
-    T* GetComponentInChildren(bool includeInactive = false) const
+    template <typename T> T* GetComponentInChildren(bool includeInactive = false) const
     {
         if (includeInactive || activeInHierarchy())
             if (auto* t = GetComponent<T>()) return t;
@@ -120,15 +117,13 @@ public:
             if (auto* t = ch->gameObject().GetComponentInChildren<T>(includeInactive)) return t;
         return nullptr;
     }
-    template <typename T>
-    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const
+    template <typename T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const
     {
         std::vector<T*> out;
         CollectInChildren(out, includeInactive);
         return out;
     }
-    template <typename T>
-    T* GetComponentInParent() const
+    template <typename T> T* GetComponentInParent() const
     {
         for (const Transform* t = &m_transform; t; t = t->parent())
             if (auto* c = t->gameObject().GetComponent<T>()) return c;
@@ -138,7 +133,7 @@ public:
     const std::vector<std::unique_ptr<Component>>& components() const { return m_components; }
     bool isDestroyPending() const { return m_destroyPending; }
 
-private:
+  private:
     friend class Scene;
     friend class Engine;
     friend class Component;
@@ -146,25 +141,24 @@ private:
     friend class SceneManager;
     friend void Destroy(GameObject*);
     friend void Destroy(Component*);
-    template <typename T>
-    void CollectInChildren(std::vector<T*>& out, bool includeInactive) const
+    template <typename T> void CollectInChildren(std::vector<T*>& out, bool includeInactive) const
     {
         if (!includeInactive && !activeInHierarchy()) return;
         for (auto& c : m_components)
             if (!c->m_destroyed)
                 if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
-        for (Transform* ch : m_transform.children()) ch->gameObject().CollectInChildren(out, includeInactive);
+        for (Transform* ch : m_transform.children())
+            ch->gameObject().CollectInChildren(out, includeInactive);
     }
     void Attach(std::unique_ptr<Component> c);
     void PropagateActivation(bool nowActive);
 
-public:
+  public:
     // Engine internals: deliver Awake/OnEnable or OnDisable to one component.
     static void Activate(Component& c);
     static void Deactivate(Component& c);
 
-private:
-
+  private:
     Scene* m_scene;
     std::string m_name;
     std::string m_tag = "Untagged";

@@ -1,11 +1,13 @@
 #include "engine/core/Jobs.h"
 
-namespace engine {
+namespace engine
+{
 
 Jobs::Jobs(unsigned threads)
 {
     if (threads == 0) threads = 1;
-    for (unsigned i = 0; i < threads; ++i) m_threads.emplace_back([this] { WorkerLoop(); });
+    for (unsigned i = 0; i < threads; ++i)
+        m_threads.emplace_back([this] { WorkerLoop(); });
 }
 
 Jobs::~Jobs()
@@ -16,7 +18,8 @@ Jobs::~Jobs()
         m_queue.clear();
     }
     m_wake.notify_all();
-    for (auto& t : m_threads) t.join();
+    for (auto& t : m_threads)
+        t.join();
 }
 
 void Jobs::Enqueue(std::function<void()> job)
@@ -63,7 +66,8 @@ size_t Jobs::DrainMainThread()
         std::lock_guard<std::mutex> lock(m_mainMutex);
         batch.swap(m_main);
     }
-    for (auto& fn : batch) fn();
+    for (auto& fn : batch)
+        fn();
     return batch.size();
 }
 

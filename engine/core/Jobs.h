@@ -10,29 +10,37 @@
 #include <thread>
 #include <vector>
 
-namespace engine {
+namespace engine
+{
 
 class Jobs
 {
-public:
+  public:
     explicit Jobs(unsigned threads);
     ~Jobs(); // waits for running work; results not yet delivered are dropped
 
     /// Runs `work` on a worker, then `done(result)` on the main thread.
-    template <typename R>
-    void Run(std::function<R()> work, std::function<void(R)> done)
+    template <typename R> void Run(std::function<R()> work, std::function<void(R)> done)
     {
-        Enqueue([this, work = std::move(work), done = std::move(done)]() mutable {
-            auto result = std::make_shared<R>(work());
-            PostToMain([done = std::move(done), result]() mutable { if (done) done(std::move(*result)); });
-        });
+        Enqueue(
+            [this, work = std::move(work), done = std::move(done)]() mutable
+            {
+                auto result = std::make_shared<R>(work());
+                PostToMain(
+                    [done = std::move(done), result]() mutable
+                    {
+                        if (done) done(std::move(*result));
+                    });
+            });
     }
     void Run(std::function<void()> work, std::function<void()> done = {})
     {
-        Enqueue([this, work = std::move(work), done = std::move(done)]() mutable {
-            work();
-            if (done) PostToMain(std::move(done));
-        });
+        Enqueue(
+            [this, work = std::move(work), done = std::move(done)]() mutable
+            {
+                work();
+                if (done) PostToMain(std::move(done));
+            });
     }
     /// Thread-safe: queues `fn` for the main thread.
     void PostToMain(std::function<void()> fn);
@@ -42,7 +50,7 @@ public:
     void WaitIdle();
     unsigned threadCount() const { return unsigned(m_threads.size()); }
 
-private:
+  private:
     void Enqueue(std::function<void()> job);
     void WorkerLoop();
     std::vector<std::thread> m_threads;

@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace engine {
+namespace engine
+{
 
 struct LogCapture::Sink : spdlog::sinks::base_sink<std::mutex>
 {
@@ -23,7 +24,7 @@ struct LogCapture::Sink : spdlog::sinks::base_sink<std::mutex>
         lines.clear();
     }
 
-protected:
+  protected:
     void sink_it_(const spdlog::details::log_msg& msg) override
     {
         lines.emplace_back(msg.payload.data(), msg.payload.size());
@@ -31,10 +32,12 @@ protected:
     void flush_() override {}
 };
 
-namespace {
+namespace
+{
 std::shared_ptr<spdlog::logger>& Logger()
 {
-    static std::shared_ptr<spdlog::logger> logger = [] {
+    static std::shared_ptr<spdlog::logger> logger = []
+    {
         auto err = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
         auto l = std::make_shared<spdlog::logger>("lexiclaw", err);
         l->set_pattern("%H:%M:%S.%e %^%L%$ %v");
@@ -48,8 +51,12 @@ std::shared_ptr<spdlog::sinks::sink> g_fileSink;
 std::filesystem::path g_filePath;
 } // namespace
 
-namespace Log {
-spdlog::logger& Get() { return *Logger(); }
+namespace Log
+{
+spdlog::logger& Get()
+{
+    return *Logger();
+}
 
 void AttachFile(const std::filesystem::path& dir)
 {
@@ -72,7 +79,8 @@ void AttachFile(const std::filesystem::path& dir)
     }
     try
     {
-        g_fileSink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(file.string(), !sameFile && rotateError.empty());
+        g_fileSink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(file.string(),
+                                                                         !sameFile && rotateError.empty());
         g_fileSink->set_pattern("%Y-%m-%d %H:%M:%S.%e %L %v");
         sinks.push_back(g_fileSink);
         g_filePath = file;
@@ -86,10 +94,14 @@ void AttachFile(const std::filesystem::path& dir)
         Logger()->warn("[Log.AttachFile] cannot write the log file in {}: {}", dir.string(), e.what());
     }
     if (!rotateError.empty())
-        Logger()->warn("[Log.AttachFile] cannot keep the previous log as {}.1: {}", file.string(), rotateError);
+        Logger()->warn("[Log.AttachFile] cannot keep the previous log as {}.1: {}", file.string(),
+                       rotateError);
 }
 
-void SetLevel(spdlog::level::level_enum level) { Logger()->set_level(level); }
+void SetLevel(spdlog::level::level_enum level)
+{
+    Logger()->set_level(level);
+}
 } // namespace Log
 
 LogCapture::LogCapture() : m_sink(std::make_shared<Sink>())
@@ -102,9 +114,15 @@ LogCapture::~LogCapture()
     std::erase(Logger()->sinks(), std::static_pointer_cast<spdlog::sinks::sink>(m_sink));
 }
 
-std::vector<std::string> LogCapture::Lines() const { return m_sink->Snapshot(); }
+std::vector<std::string> LogCapture::Lines() const
+{
+    return m_sink->Snapshot();
+}
 
-bool LogCapture::Contains(std::string_view text) const { return Count(text) > 0; }
+bool LogCapture::Contains(std::string_view text) const
+{
+    return Count(text) > 0;
+}
 
 size_t LogCapture::Count(std::string_view text) const
 {
@@ -113,6 +131,9 @@ size_t LogCapture::Count(std::string_view text) const
                                 [&](const std::string& l) { return l.find(text) != std::string::npos; }));
 }
 
-void LogCapture::Clear() { m_sink->Reset(); }
+void LogCapture::Clear()
+{
+    m_sink->Reset();
+}
 
 } // namespace engine

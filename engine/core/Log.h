@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+namespace engine
+{
 
-namespace Log {
+namespace Log
+{
 /// The shared logger; created on first use (stderr only until AttachFile).
 spdlog::logger& Get();
 /// Adds the file "lexiclaw.log" in `dir` (the one attached before is dropped). The
@@ -19,20 +21,28 @@ spdlog::logger& Get();
 void AttachFile(const std::filesystem::path& dir);
 void SetLevel(spdlog::level::level_enum level);
 
-template <typename... Args>
-void Info(spdlog::format_string_t<Args...> fmt, Args&&... args) { Get().info(fmt, std::forward<Args>(args)...); }
-template <typename... Args>
-void Warn(spdlog::format_string_t<Args...> fmt, Args&&... args) { Get().warn(fmt, std::forward<Args>(args)...); }
-template <typename... Args>
-void Error(spdlog::format_string_t<Args...> fmt, Args&&... args) { Get().error(fmt, std::forward<Args>(args)...); }
-template <typename... Args>
-void Debug(spdlog::format_string_t<Args...> fmt, Args&&... args) { Get().debug(fmt, std::forward<Args>(args)...); }
+template <typename... Args> void Info(spdlog::format_string_t<Args...> fmt, Args&&... args)
+{
+    Get().info(fmt, std::forward<Args>(args)...);
+}
+template <typename... Args> void Warn(spdlog::format_string_t<Args...> fmt, Args&&... args)
+{
+    Get().warn(fmt, std::forward<Args>(args)...);
+}
+template <typename... Args> void Error(spdlog::format_string_t<Args...> fmt, Args&&... args)
+{
+    Get().error(fmt, std::forward<Args>(args)...);
+}
+template <typename... Args> void Debug(spdlog::format_string_t<Args...> fmt, Args&&... args)
+{
+    Get().debug(fmt, std::forward<Args>(args)...);
+}
 } // namespace Log
 
 /// Records every line logged while it exists (for tests and the developer console).
 class LogCapture
 {
-public:
+  public:
     LogCapture();
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
@@ -45,7 +55,7 @@ public:
 
     struct Sink;
 
-private:
+  private:
     std::shared_ptr<Sink> m_sink;
 };
 

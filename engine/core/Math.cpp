@@ -2,9 +2,11 @@
 
 #include <cstring>
 
-namespace engine {
+namespace engine
+{
 
-namespace {
+namespace
+{
 int HexDigit(char c)
 {
     if (c >= '0' && c <= '9') return c - '0';

@@ -2,9 +2,11 @@
 
 #include <atomic>
 
-namespace engine {
+namespace engine
+{
 
-namespace {
+namespace
+{
 std::atomic<uint64_t> g_nextId{1};
 }
 

@@ -5,7 +5,8 @@
 #include <memory>
 #include <string>
 
-namespace engine {
+namespace engine
+{
 
 class Object;
 
@@ -18,7 +19,7 @@ struct ObjectLife
 
 class Object
 {
-public:
+  public:
     Object();
     virtual ~Object();
     Object(const Object&) = delete;
@@ -28,17 +29,16 @@ public:
     uint64_t InstanceId() const { return m_id; }
     const std::shared_ptr<ObjectLife>& Life() const { return m_life; }
 
-private:
+  private:
     uint64_t m_id;
     std::shared_ptr<ObjectLife> m_life;
 };
 
 /// A weak handle to a game object or component. It reads empty once its target is
 /// destroyed, so a stale handle is a state to test for, not a crash. Main thread only.
-template <typename T>
-class Ref
+template <typename T> class Ref
 {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* target)
@@ -47,10 +47,7 @@ public:
         m_ptr = target;
     }
     template <typename U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& other) : Ref(other.Get())
-    {
-    }
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : Ref(other.Get()) {}
 
     /// The target, or nullptr once it has been destroyed.
     T* Get() const { return (m_life && m_life->target) ? m_ptr : nullptr; }
@@ -59,9 +56,13 @@ public:
     explicit operator bool() const { return Get() != nullptr; }
     bool operator==(const Ref& o) const { return Get() == o.Get(); }
     bool operator==(const T* p) const { return Get() == p; }
-    void Reset() { m_life.reset(); m_ptr = nullptr; }
+    void Reset()
+    {
+        m_life.reset();
+        m_ptr = nullptr;
+    }
 
-private:
+  private:
     std::shared_ptr<ObjectLife> m_life;
     T* m_ptr = nullptr;
 };

@@ -5,9 +5,13 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
 
-namespace engine {
+namespace engine
+{
 
-void Prefabs::Register(const std::string& name, Factory factory) { m_factories[name] = std::move(factory); }
+void Prefabs::Register(const std::string& name, Factory factory)
+{
+    m_factories[name] = std::move(factory);
+}
 
 GameObject* Prefabs::Instantiate(const std::string& name, Vec2 position, float rotation)
 {

@@ -7,14 +7,15 @@
 #include <map>
 #include <string>
 
-namespace engine {
+namespace engine
+{
 
 class GameObject;
 class Scene;
 
 class Prefabs
 {
-public:
+  public:
     /// Builds the object's components into `object`, which is already in the scene
     /// at its position, inactive until the factory returns.
     using Factory = std::function<void(GameObject& object)>;
@@ -28,7 +29,7 @@ public:
 
     static Prefabs& Current();
 
-private:
+  private:
     std::map<std::string, Factory> m_factories;
 };
 

@@ -5,11 +5,15 @@
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 
-namespace engine {
+namespace engine
+{
 
 namespace fs = std::filesystem;
 
-Prefs::Prefs(fs::path file) : m_file(std::move(file)) { Load(); }
+Prefs::Prefs(fs::path file) : m_file(std::move(file))
+{
+    Load();
+}
 
 void Prefs::Load()
 {

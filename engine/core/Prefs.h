@@ -8,11 +8,12 @@
 #include <filesystem>
 #include <string>
 
-namespace engine {
+namespace engine
+{
 
 class Prefs
 {
-public:
+  public:
     /// Reads `file` now; an empty path keeps preferences in memory only.
     explicit Prefs(std::filesystem::path file);
 
@@ -34,7 +35,7 @@ public:
     /// The current engine's preferences.
     static Prefs& Current();
 
-private:
+  private:
     void Load();
     std::filesystem::path m_file;
     nlohmann::json m_values = nlohmann::json::object();

@@ -2,9 +2,11 @@
 
 #include "engine/core/Engine.h"
 
-namespace engine {
+namespace engine
+{
 
-namespace {
+namespace
+{
 uint64_t SplitMix(uint64_t& x)
 {
     uint64_t z = (x += 0x9e3779b97f4a7c15ULL);
@@ -12,13 +14,17 @@ uint64_t SplitMix(uint64_t& x)
     z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
     return z ^ (z >> 31);
 }
-uint64_t Rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+uint64_t Rotl(uint64_t x, int k)
+{
+    return (x << k) | (x >> (64 - k));
+}
 } // namespace
 
 void Random::Seed(uint64_t seed)
 {
     uint64_t s = seed;
-    for (auto& w : m_state) w = SplitMix(s);
+    for (auto& w : m_state)
+        w = SplitMix(s);
 }
 
 // xoshiro256**: fast, well distributed, and the same sequence everywhere.
@@ -42,7 +48,8 @@ int Random::Range(int lo, int hiExclusive)
     // Rejection keeps every value equally likely.
     const uint64_t limit = UINT64_MAX - UINT64_MAX % span;
     uint64_t r;
-    do r = NextU64();
+    do
+        r = NextU64();
     while (r >= limit);
     return int(int64_t(lo) + int64_t(r % span));
 }

@@ -6,11 +6,12 @@
 #include <utility>
 #include <vector>
 
-namespace engine {
+namespace engine
+{
 
 class Random
 {
-public:
+  public:
     explicit Random(uint64_t seed = 0x6c657869636c6177ULL) { Seed(seed); }
     void Seed(uint64_t seed);
     uint64_t NextU64();
@@ -22,16 +23,16 @@ public:
     /// 0 <= x <= 1.
     float Value() { return Range(0.f, 1.f); }
 
-    template <typename T>
-    void Shuffle(std::vector<T>& v)
+    template <typename T> void Shuffle(std::vector<T>& v)
     {
-        for (int i = int(v.size()) - 1; i > 0; --i) std::swap(v[std::size_t(i)], v[std::size_t(Range(0, i + 1))]);
+        for (int i = int(v.size()) - 1; i > 0; --i)
+            std::swap(v[std::size_t(i)], v[std::size_t(Range(0, i + 1))]);
     }
 
     /// The random source of the current engine.
     static Random& Default();
 
-private:
+  private:
     uint64_t m_state[4];
 };
 

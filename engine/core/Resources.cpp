@@ -11,7 +11,8 @@
 #define LEXICLAW_SOURCE_DATA "data"
 #endif
 
-namespace engine {
+namespace engine
+{
 
 namespace fs = std::filesystem;
 
@@ -76,7 +77,8 @@ nlohmann::json Resources::LoadJson(std::string_view path) const
 std::vector<std::string> Resources::List(std::string_view folder) const
 {
     std::vector<std::string> out;
-    auto dir = folder.empty() ? std::optional<fs::path>(m_root) : std::optional<fs::path>(m_root / fs::path(folder));
+    auto dir =
+        folder.empty() ? std::optional<fs::path>(m_root) : std::optional<fs::path>(m_root / fs::path(folder));
     std::error_code ec;
     if (!fs::is_directory(*dir, ec)) return out;
     for (auto& e : fs::directory_iterator(*dir, ec))
@@ -92,8 +94,14 @@ Resources& Resources::Current()
     return e ? e->resources() : fallback;
 }
 
-std::optional<std::string> Resources::Text(std::string_view path) { return Current().LoadText(path); }
-nlohmann::json Resources::Json(std::string_view path) { return Current().LoadJson(path); }
+std::optional<std::string> Resources::Text(std::string_view path)
+{
+    return Current().LoadText(path);
+}
+nlohmann::json Resources::Json(std::string_view path)
+{
+    return Current().LoadJson(path);
+}
 
 fs::path DefaultContentDir()
 {

@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+namespace engine
+{
 
 class Resources
 {
-public:
+  public:
     explicit Resources(std::filesystem::path root);
 
     const std::filesystem::path& root() const { return m_root; }
@@ -33,7 +34,7 @@ public:
     static nlohmann::json Json(std::string_view path);
     static Resources& Current();
 
-private:
+  private:
     std::filesystem::path m_root;
 };
 

@@ -15,15 +15,19 @@
 #include <functional>
 #include <utility>
 
-namespace engine {
+namespace engine
+{
 
 class Routine
 {
-public:
+  public:
     struct promise_type
     {
         std::coroutine_handle<> continuation;
-        Routine get_return_object() { return Routine{std::coroutine_handle<promise_type>::from_promise(*this)}; }
+        Routine get_return_object()
+        {
+            return Routine{std::coroutine_handle<promise_type>::from_promise(*this)};
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         struct FinalAwaiter
         {
@@ -70,14 +74,15 @@ public:
     }
     void await_resume() noexcept {}
 
-private:
+  private:
     std::coroutine_handle<promise_type> m_handle;
 };
 
 /// Identifies one started routine, for StopRoutine. 0 is "none".
 using RoutineId = uint64_t;
 
-namespace detail {
+namespace detail
+{
 enum class WaitKind
 {
     None,

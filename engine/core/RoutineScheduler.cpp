@@ -7,7 +7,8 @@
 
 #include <algorithm>
 
-namespace engine {
+namespace engine
+{
 
 struct RoutineScheduler::State
 {
@@ -21,7 +22,8 @@ struct RoutineScheduler::State
     bool finished = false;
 };
 
-namespace {
+namespace
+{
 // A routine whose component is about to be destroyed does not run again.
 bool OwnerDying(const Component* c)
 {
@@ -36,7 +38,8 @@ void Routine::promise_type::unhandled_exception()
     Log::Error("[Routine.Run] a timed sequence threw; it was stopped");
 }
 
-namespace detail {
+namespace detail
+{
 void SuspendCurrent(std::coroutine_handle<> h, WaitRequest request)
 {
     auto* s = t_current;
@@ -54,14 +57,32 @@ void SuspendCurrent(std::coroutine_handle<> h, WaitRequest request)
 }
 } // namespace detail
 
-WaitAwaiter Wait(float seconds) { return {{detail::WaitKind::Scaled, double(seconds), {}}}; }
-WaitAwaiter WaitRealtime(float seconds) { return {{detail::WaitKind::Realtime, double(seconds), {}}}; }
-WaitAwaiter NextFrame() { return {{detail::WaitKind::Frame, 0, {}}}; }
-WaitAwaiter NextPhysicsStep() { return {{detail::WaitKind::PhysicsStep, 0, {}}}; }
-WaitAwaiter Until(std::function<bool()> predicate) { return {{detail::WaitKind::Until, 0, std::move(predicate)}}; }
+WaitAwaiter Wait(float seconds)
+{
+    return {{detail::WaitKind::Scaled, double(seconds), {}}};
+}
+WaitAwaiter WaitRealtime(float seconds)
+{
+    return {{detail::WaitKind::Realtime, double(seconds), {}}};
+}
+WaitAwaiter NextFrame()
+{
+    return {{detail::WaitKind::Frame, 0, {}}};
+}
+WaitAwaiter NextPhysicsStep()
+{
+    return {{detail::WaitKind::PhysicsStep, 0, {}}};
+}
+WaitAwaiter Until(std::function<bool()> predicate)
+{
+    return {{detail::WaitKind::Until, 0, std::move(predicate)}};
+}
 
 RoutineScheduler::RoutineScheduler(const TimeState& time) : m_time(time) {}
-RoutineScheduler::~RoutineScheduler() { Clear(); }
+RoutineScheduler::~RoutineScheduler()
+{
+    Clear();
+}
 
 void RoutineScheduler::Clear()
 {
@@ -143,7 +164,8 @@ void RoutineScheduler::ResumePhysics()
     for (size_t i = 0, n = m_states.size(); i < n; ++i)
     {
         State& s = *m_states[i];
-        if (s.finished || s.running || s.wait.kind != detail::WaitKind::PhysicsStep || OwnerDying(s.owner)) continue;
+        if (s.finished || s.running || s.wait.kind != detail::WaitKind::PhysicsStep || OwnerDying(s.owner))
+            continue;
         if (m_time.fixedStepCount > s.stamp) Resume(s);
     }
     Compact();
@@ -158,12 +180,21 @@ void RoutineScheduler::ResumeFrame()
         bool ready = false;
         switch (s.wait.kind)
         {
-        case detail::WaitKind::Scaled: ready = m_time.time >= s.wait.wakeAt - 1e-9; break;
-        case detail::WaitKind::Realtime: ready = m_time.unscaledTime >= s.wait.wakeAt - 1e-9; break;
-        case detail::WaitKind::Frame: ready = true; break;
-        case detail::WaitKind::Until: ready = !s.wait.predicate || s.wait.predicate(); break;
+        case detail::WaitKind::Scaled:
+            ready = m_time.time >= s.wait.wakeAt - 1e-9;
+            break;
+        case detail::WaitKind::Realtime:
+            ready = m_time.unscaledTime >= s.wait.wakeAt - 1e-9;
+            break;
+        case detail::WaitKind::Frame:
+            ready = true;
+            break;
+        case detail::WaitKind::Until:
+            ready = !s.wait.predicate || s.wait.predicate();
+            break;
         case detail::WaitKind::PhysicsStep:
-        case detail::WaitKind::None: break;
+        case detail::WaitKind::None:
+            break;
         }
         if (ready) Resume(s);
     }

@@ -6,14 +6,15 @@
 #include <memory>
 #include <vector>
 
-namespace engine {
+namespace engine
+{
 
 class Component;
 struct TimeState;
 
 class RoutineScheduler
 {
-public:
+  public:
     explicit RoutineScheduler(const TimeState& time);
     ~RoutineScheduler();
 
@@ -29,7 +30,7 @@ public:
 
     struct State;
 
-private:
+  private:
     void Resume(State& s);
     void Compact();
     const TimeState& m_time;

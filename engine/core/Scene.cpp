@@ -5,9 +5,13 @@
 
 #include <algorithm>
 
-namespace engine {
+namespace engine
+{
 
-Scene::~Scene() { DestroyAll(false); }
+Scene::~Scene()
+{
+    DestroyAll(false);
+}
 
 GameObject* Scene::CreateObject(std::string name, Transform* parent)
 {
@@ -40,7 +44,8 @@ std::vector<GameObject*> Scene::FindAllWithTag(std::string_view tag) const
     return out;
 }
 
-namespace {
+namespace
+{
 void Retire(Component& c)
 {
     GameObject::Deactivate(c);
@@ -58,7 +63,8 @@ size_t Scene::FlushDestroyed()
         std::vector<GameObject*> dying;
         for (auto& o : m_objects)
         {
-            if (o->m_destroyPending) dying.push_back(o.get());
+            if (o->m_destroyPending)
+                dying.push_back(o.get());
             else
             {
                 auto& comps = o->m_components;
@@ -92,8 +98,10 @@ size_t Scene::FlushDestroyed()
         for (GameObject* o : dying)
         {
             Transform& t = o->transform();
-            if (t.m_parent && !t.m_parent->gameObject().m_destroyPending) std::erase(t.m_parent->m_children, &t);
-            for (Transform* ch : t.m_children) ch->m_parent = nullptr;
+            if (t.m_parent && !t.m_parent->gameObject().m_destroyPending)
+                std::erase(t.m_parent->m_children, &t);
+            for (Transform* ch : t.m_children)
+                ch->m_parent = nullptr;
             t.m_children.clear();
             t.m_parent = nullptr;
         }

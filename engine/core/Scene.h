@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+namespace engine
+{
 
 class Scene
 {
-public:
+  public:
     explicit Scene(std::string name) : m_name(std::move(name)) {}
     ~Scene();
     Scene(const Scene&) = delete;
@@ -26,8 +27,7 @@ public:
     GameObject* Find(std::string_view name) const;
     GameObject* FindWithTag(std::string_view tag) const;
     std::vector<GameObject*> FindAllWithTag(std::string_view tag) const;
-    template <typename T>
-    T* FindObjectOfType(bool includeInactive = false) const
+    template <typename T> T* FindObjectOfType(bool includeInactive = false) const
     {
         for (auto& o : m_objects)
         {
@@ -36,19 +36,19 @@ public:
         }
         return nullptr;
     }
-    template <typename T>
-    std::vector<T*> FindObjectsOfType(bool includeInactive = false) const
+    template <typename T> std::vector<T*> FindObjectsOfType(bool includeInactive = false) const
     {
         std::vector<T*> out;
         for (auto& o : m_objects)
         {
             if (o->m_destroyPending || (!includeInactive && !o->activeInHierarchy())) continue;
-            for (T* t : o->GetComponents<T>()) out.push_back(t);
+            for (T* t : o->GetComponents<T>())
+                out.push_back(t);
         }
         return out;
     }
 
-private:
+  private:
     friend class Engine;
     friend class SceneManager;
     friend class GameObject;

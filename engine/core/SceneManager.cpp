@@ -4,9 +4,11 @@
 
 #include <algorithm>
 
-namespace engine {
+namespace engine
+{
 
-namespace {
+namespace
+{
 constexpr const char* kPersistentSceneName = "DontDestroyOnLoad";
 constexpr const char* kStartSceneName = "Untitled";
 // A background load reports progress over a few frames so a loading bar can move.
@@ -18,11 +20,15 @@ SceneManager::SceneManager() : m_persistent(std::make_unique<Scene>(kPersistentS
     m_scenes.push_back(std::make_unique<Scene>(kStartSceneName));
 }
 
-SceneManager::~SceneManager() { DestroyEverything(); }
+SceneManager::~SceneManager()
+{
+    DestroyEverything();
+}
 
 void SceneManager::DestroyEverything()
 {
-    for (auto it = m_scenes.rbegin(); it != m_scenes.rend(); ++it) (*it)->DestroyAll(false);
+    for (auto it = m_scenes.rbegin(); it != m_scenes.rend(); ++it)
+        (*it)->DestroyAll(false);
     m_scenes.clear();
     if (m_persistent) m_persistent->DestroyAll(false);
 }
@@ -99,7 +105,8 @@ std::vector<Scene*> SceneManager::LoadedScenes() const
     std::vector<Scene*> out;
     out.reserve(m_scenes.size() + 1);
     out.push_back(m_persistent.get());
-    for (auto& s : m_scenes) out.push_back(s.get());
+    for (auto& s : m_scenes)
+        out.push_back(s.get());
     return out;
 }
 
@@ -127,7 +134,8 @@ void SceneManager::MovePersistent()
         // Move the object and its whole subtree.
         std::vector<GameObject*> subtree{o};
         for (size_t i = 0; i < subtree.size(); ++i)
-            for (Transform* ch : subtree[i]->transform().children()) subtree.push_back(&ch->gameObject());
+            for (Transform* ch : subtree[i]->transform().children())
+                subtree.push_back(&ch->gameObject());
         for (GameObject* g : subtree)
         {
             Scene& from = g->scene();
@@ -140,7 +148,8 @@ void SceneManager::EndOfFrame()
 {
     MovePersistent();
     m_persistent->FlushDestroyed();
-    for (size_t i = 0; i < m_scenes.size(); ++i) m_scenes[i]->FlushDestroyed();
+    for (size_t i = 0; i < m_scenes.size(); ++i)
+        m_scenes[i]->FlushDestroyed();
 
     if (m_pending.empty()) return;
     auto pending = std::move(m_pending);

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+namespace engine
+{
 
 enum class LoadSceneMode
 {
@@ -30,7 +31,7 @@ struct AsyncOperation
 
 class SceneManager
 {
-public:
+  public:
     using Builder = std::function<void(Scene&)>;
 
     SceneManager();
@@ -56,19 +57,18 @@ public:
     /// Loaded scenes, persistent first.
     std::vector<Scene*> LoadedScenes() const;
 
-    template <typename T>
-    T* FindObjectOfType(bool includeInactive = false) const
+    template <typename T> T* FindObjectOfType(bool includeInactive = false) const
     {
         for (Scene* s : LoadedScenes())
             if (T* t = s->FindObjectOfType<T>(includeInactive)) return t;
         return nullptr;
     }
-    template <typename T>
-    std::vector<T*> FindObjectsOfType(bool includeInactive = false) const
+    template <typename T> std::vector<T*> FindObjectsOfType(bool includeInactive = false) const
     {
         std::vector<T*> out;
         for (Scene* s : LoadedScenes())
-            for (T* t : s->FindObjectsOfType<T>(includeInactive)) out.push_back(t);
+            for (T* t : s->FindObjectsOfType<T>(includeInactive))
+                out.push_back(t);
         return out;
     }
     GameObject* Find(std::string_view name) const;
@@ -82,7 +82,7 @@ public:
     void DestroyEverything();
     void MarkPersistent(GameObject* root);
 
-private:
+  private:
     struct Pending
     {
         std::string name;

@@ -7,12 +7,12 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
 
-namespace engine {
-
-template <typename T>
-class Singleton : public Component
+namespace engine
 {
-public:
+
+template <typename T> class Singleton : public Component
+{
+  public:
     /// The instance, or nullptr when none is loaded.
     static T* Instance()
     {
@@ -28,7 +28,7 @@ public:
     }
     static bool HasInstance() { return Instance() != nullptr; }
 
-protected:
+  protected:
     static Ref<T>& Cache()
     {
         static Ref<T> ref;
@@ -41,14 +41,14 @@ protected:
     }
 };
 
-template <typename T>
-class PersistentSingleton : public Singleton<T>
+template <typename T> class PersistentSingleton : public Singleton<T>
 {
-public:
+  public:
     void Awake() final
     {
         T* self = static_cast<T*>(this);
-        T* existing = Singleton<T>::CacheEngine() == Engine::Current() ? Singleton<T>::Cache().Get() : nullptr;
+        T* existing =
+            Singleton<T>::CacheEngine() == Engine::Current() ? Singleton<T>::Cache().Get() : nullptr;
         if (existing && existing != self)
         {
             m_duplicate = true;
@@ -59,16 +59,17 @@ public:
         Singleton<T>::Cache() = Ref<T>(self);
         Singleton<T>::CacheEngine() = Engine::Current();
         Transform* root = &this->transform();
-        while (root->parent()) root = root->parent();
+        while (root->parent())
+            root = root->parent();
         DontDestroyOnLoad(&root->gameObject());
         AwakeSingleton();
     }
     bool isDuplicate() const { return m_duplicate; }
 
-protected:
+  protected:
     virtual void AwakeSingleton() {}
 
-private:
+  private:
     bool m_duplicate = false;
 };
 

@@ -3,7 +3,8 @@
 // do fixed steps); unscaled time always runs.
 #include <cstdint>
 
-namespace engine {
+namespace engine
+{
 
 struct TimeState
 {
@@ -22,7 +23,7 @@ struct TimeState
 
 class Time
 {
-public:
+  public:
     static float deltaTime();
     static float unscaledDeltaTime();
     static float fixedDeltaTime();

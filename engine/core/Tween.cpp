@@ -6,7 +6,8 @@
 
 #include <cmath>
 
-namespace engine {
+namespace engine
+{
 
 Tween& TweenManager::Add(const Object* target, float duration, std::function<void(float)> apply,
                          std::function<void()> begin)
@@ -118,10 +119,15 @@ bool TweenManager::IsTweening(const Object* target) const
     return false;
 }
 
-namespace Tweens {
+namespace Tweens
+{
 
-namespace {
-TweenManager& M() { return Engine::Current()->tweens(); }
+namespace
+{
+TweenManager& M()
+{
+    return Engine::Current()->tweens();
+}
 
 // Damped swing used by punches: starts and ends at 0.
 float PunchCurve(float t, int vibrato, float elasticity)
@@ -174,9 +180,8 @@ Tween& PunchPosition(GameObject* go, Vec2 punch, float duration, int vibrato, fl
     return M()
         .Add(
             go, duration,
-            [tr, origin, punch, vibrato, elasticity](float t) {
-                tr->SetLocalPosition(*origin + punch * PunchCurve(t, vibrato, elasticity));
-            },
+            [tr, origin, punch, vibrato, elasticity](float t)
+            { tr->SetLocalPosition(*origin + punch * PunchCurve(t, vibrato, elasticity)); },
             [tr, origin] { *origin = tr->localPosition(); })
         .SetEase(Ease::Linear);
 }
@@ -188,9 +193,8 @@ Tween& PunchScale(GameObject* go, Vec2 punch, float duration, int vibrato, float
     return M()
         .Add(
             go, duration,
-            [tr, origin, punch, vibrato, elasticity](float t) {
-                tr->SetLocalScale(*origin + punch * PunchCurve(t, vibrato, elasticity));
-            },
+            [tr, origin, punch, vibrato, elasticity](float t)
+            { tr->SetLocalScale(*origin + punch * PunchCurve(t, vibrato, elasticity)); },
             [tr, origin] { *origin = tr->localScale(); })
         .SetEase(Ease::Linear);
 }
@@ -202,7 +206,8 @@ Tween& PunchRotation(GameObject* go, float punch, float duration, int vibrato)
     return M()
         .Add(
             go, duration,
-            [tr, origin, punch, vibrato](float t) { tr->SetLocalRotation(*origin + punch * PunchCurve(t, vibrato, 1.f)); },
+            [tr, origin, punch, vibrato](float t)
+            { tr->SetLocalRotation(*origin + punch * PunchCurve(t, vibrato, 1.f)); },
             [tr, origin] { *origin = tr->localRotation(); })
         .SetEase(Ease::Linear);
 }
@@ -216,7 +221,8 @@ Tween& ShakePosition(GameObject* go, Vec2 strength, float duration, int vibrato)
     return M()
         .Add(
             go, duration,
-            [tr, origin, strength, vibrato, lastStep, offset](float t) {
+            [tr, origin, strength, vibrato, lastStep, offset](float t)
+            {
                 int steps = std::max(vibrato, 1) * 2;
                 int step = int(t * float(steps));
                 if (t >= 1.f)
@@ -229,7 +235,8 @@ Tween& ShakePosition(GameObject* go, Vec2 strength, float duration, int vibrato)
                     *lastStep = step;
                     Random& r = Random::Default();
                     float fade = 1.f - t;
-                    *offset = {r.Range(-1.f, 1.f) * strength.x * fade, r.Range(-1.f, 1.f) * strength.y * fade};
+                    *offset = {r.Range(-1.f, 1.f) * strength.x * fade,
+                               r.Range(-1.f, 1.f) * strength.y * fade};
                 }
                 tr->SetLocalPosition(*origin + *offset);
             },
@@ -244,7 +251,8 @@ Tween& ShakeRotation(GameObject* go, float strength, float duration, int vibrato
     return M()
         .Add(
             go, duration,
-            [tr, origin, strength, vibrato](float t) {
+            [tr, origin, strength, vibrato](float t)
+            {
                 float fade = 1.f - t;
                 float wobble = std::sin(t * float(std::max(vibrato, 1)) * 2.f * math::kPi);
                 tr->SetLocalRotation(*origin + strength * fade * wobble);
@@ -255,12 +263,14 @@ Tween& ShakeRotation(GameObject* go, float strength, float duration, int vibrato
 
 Tween& Value(const Object* target, float from, float to, float duration, std::function<void(float)> setter)
 {
-    return M().Add(target, duration, [from, to, setter = std::move(setter)](float e) { setter(math::Lerp(from, to, e)); });
+    return M().Add(target, duration,
+                   [from, to, setter = std::move(setter)](float e) { setter(math::Lerp(from, to, e)); });
 }
 
 Tween& Value(const Object* target, Vec2 from, Vec2 to, float duration, std::function<void(Vec2)> setter)
 {
-    return M().Add(target, duration, [from, to, setter = std::move(setter)](float e) { setter(Vec2::Lerp(from, to, e)); });
+    return M().Add(target, duration,
+                   [from, to, setter = std::move(setter)](float e) { setter(Vec2::Lerp(from, to, e)); });
 }
 
 Tween& Value(const Object* target, Color from, Color to, float duration, std::function<void(Color)> setter)
@@ -269,9 +279,18 @@ Tween& Value(const Object* target, Color from, Color to, float duration, std::fu
                    [from, to, setter = std::move(setter)](float e) { setter(Color::Lerp(from, to, e)); });
 }
 
-int Kill(const Object* target, bool complete) { return M().Kill(target, complete); }
-bool Kill(TweenId id) { return M().Kill(id); }
-bool IsTweening(const Object* target) { return M().IsTweening(target); }
+int Kill(const Object* target, bool complete)
+{
+    return M().Kill(target, complete);
+}
+bool Kill(TweenId id)
+{
+    return M().Kill(id);
+}
+bool IsTweening(const Object* target)
+{
+    return M().IsTweening(target);
+}
 
 } // namespace Tweens
 

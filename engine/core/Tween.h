@@ -16,26 +16,52 @@
 #include <memory>
 #include <vector>
 
-namespace engine {
+namespace engine
+{
 
 class GameObject;
 using TweenId = uint64_t;
 
 class Tween
 {
-public:
-    Tween& SetEase(Ease e) { m_ease = e; return *this; }
-    Tween& SetDelay(float seconds) { m_delay = seconds; return *this; }
+  public:
+    Tween& SetEase(Ease e)
+    {
+        m_ease = e;
+        return *this;
+    }
+    Tween& SetDelay(float seconds)
+    {
+        m_delay = seconds;
+        return *this;
+    }
     /// Counts real time, running while the time scale is 0.
-    Tween& SetUnscaled(bool value = true) { m_unscaled = value; return *this; }
+    Tween& SetUnscaled(bool value = true)
+    {
+        m_unscaled = value;
+        return *this;
+    }
     /// -1 loops for ever; with `yoyo` each other loop runs backwards.
-    Tween& SetLoops(int loops, bool yoyo = false) { m_loops = loops; m_yoyo = yoyo; return *this; }
-    Tween& OnComplete(std::function<void()> fn) { m_onComplete = std::move(fn); return *this; }
-    Tween& OnUpdate(std::function<void(float)> fn) { m_onUpdate = std::move(fn); return *this; }
+    Tween& SetLoops(int loops, bool yoyo = false)
+    {
+        m_loops = loops;
+        m_yoyo = yoyo;
+        return *this;
+    }
+    Tween& OnComplete(std::function<void()> fn)
+    {
+        m_onComplete = std::move(fn);
+        return *this;
+    }
+    Tween& OnUpdate(std::function<void(float)> fn)
+    {
+        m_onUpdate = std::move(fn);
+        return *this;
+    }
     TweenId Id() const { return m_id; }
     float duration() const { return m_duration; }
 
-private:
+  private:
     friend class TweenManager;
     TweenId m_id = 0;
     std::shared_ptr<ObjectLife> m_target;
@@ -50,15 +76,15 @@ private:
     int m_loopIndex = 0;
     bool m_killed = false;
     bool m_started = false;
-    std::function<void()> m_begin;          // reads start values when the delay ends
-    std::function<void(float)> m_apply;      // gets the eased fraction
-    std::function<void(float)> m_onUpdate;   // gets the eased fraction, after apply
+    std::function<void()> m_begin;         // reads start values when the delay ends
+    std::function<void(float)> m_apply;    // gets the eased fraction
+    std::function<void(float)> m_onUpdate; // gets the eased fraction, after apply
     std::function<void()> m_onComplete;
 };
 
 class TweenManager
 {
-public:
+  public:
     /// A tween that hands `apply` the eased fraction each frame, 0 to 1.
     Tween& Add(const Object* target, float duration, std::function<void(float)> apply,
                std::function<void()> begin = {});
@@ -70,13 +96,14 @@ public:
     size_t Count() const { return m_tweens.size(); }
     void Clear() { m_tweens.clear(); }
 
-private:
+  private:
     std::vector<std::unique_ptr<Tween>> m_tweens;
     TweenId m_next = 0;
 };
 
 /// The usual tweens of a game object's transform, on the current engine.
-namespace Tweens {
+namespace Tweens
+{
 Tween& Move(GameObject* go, Vec2 worldTo, float duration);
 Tween& MoveLocal(GameObject* go, Vec2 localTo, float duration);
 Tween& Scale(GameObject* go, Vec2 to, float duration);

@@ -4,9 +4,13 @@
 
 #include <algorithm>
 
-namespace engine {
+namespace engine
+{
 
-Drawable::~Drawable() { UnregisterDrawable(); }
+Drawable::~Drawable()
+{
+    UnregisterDrawable();
+}
 
 void Drawable::RegisterDrawable(Engine* engine)
 {
@@ -29,7 +33,8 @@ void Drawable::UnregisterDrawable()
 
 DrawList::~DrawList()
 {
-    for (Drawable* d : m_items) d->m_list = nullptr;
+    for (Drawable* d : m_items)
+        d->m_list = nullptr;
 }
 
 DrawList& DrawList::Of(Engine& engine)
@@ -56,12 +61,14 @@ const std::vector<Drawable*>& DrawList::Sorted()
 {
     // Layers and orders may change at any time (a tween, a sorting change), so the
     // order is checked every frame; an already sorted list costs one pass.
-    auto less = [](const Drawable* a, const Drawable* b) {
+    auto less = [](const Drawable* a, const Drawable* b)
+    {
         if (a->sortingLayer != b->sortingLayer) return a->sortingLayer < b->sortingLayer;
         if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
         return a->m_sequence < b->m_sequence;
     };
-    if (m_dirty || !std::is_sorted(m_items.begin(), m_items.end(), less)) std::sort(m_items.begin(), m_items.end(), less);
+    if (m_dirty || !std::is_sorted(m_items.begin(), m_items.end(), less))
+        std::sort(m_items.begin(), m_items.end(), less);
     m_dirty = false;
     return m_items;
 }

@@ -12,9 +12,11 @@
 #include <map>
 #include <vector>
 
-namespace engine {
+namespace engine
+{
 
-namespace {
+namespace
+{
 // Metrics are read once at this size and scaled; layouts then do not depend on the
 // window size, and a label lays out the same in a window and in a screenshot.
 constexpr int kMetricsPx = 200;
@@ -31,7 +33,8 @@ struct Fonts::Face
 
     ~Face()
     {
-        for (auto& [size, f] : bySize) TTF_CloseFont(f);
+        for (auto& [size, f] : bySize)
+            TTF_CloseFont(f);
         if (metrics) TTF_CloseFont(metrics);
     }
 
@@ -56,7 +59,8 @@ Fonts::Fonts(const std::filesystem::path& fontDir)
         face->fileName = files[i];
         std::filesystem::path path = fontDir / files[i];
         if (!m_ttfInit)
-            Log::Error("[Fonts.Load] the font library did not start ({}); {} drawn as boxes", TTF_GetError(), files[i]);
+            Log::Error("[Fonts.Load] the font library did not start ({}); {} drawn as boxes", TTF_GetError(),
+                       files[i]);
         else if (auto bytes = ReadFile(path); !bytes)
             Log::Error("[Fonts.Load] font file missing: {}; text drawn as boxes", path.string());
         else
@@ -65,7 +69,8 @@ Fonts::Fonts(const std::filesystem::path& fontDir)
             face->metrics = face->Open(kMetricsPx);
             if (!face->metrics)
             {
-                Log::Error("[Fonts.Load] font file broken: {} ({}); text drawn as boxes", path.string(), TTF_GetError());
+                Log::Error("[Fonts.Load] font file broken: {} ({}); text drawn as boxes", path.string(),
+                           TTF_GetError());
                 face->bytes.clear();
             }
             else
@@ -94,7 +99,10 @@ Fonts& Fonts::Of(Engine& engine)
     return engine.SetService(std::make_shared<Fonts>(engine.resources().root() / "fonts"));
 }
 
-bool Fonts::loaded(bool bold) const { return m_faces[bold ? 1 : 0]->metrics != nullptr; }
+bool Fonts::loaded(bool bold) const
+{
+    return m_faces[bold ? 1 : 0]->metrics != nullptr;
+}
 
 float Fonts::ApproxAdvance(char32_t cp, float size)
 {
@@ -103,7 +111,10 @@ float Fonts::ApproxAdvance(char32_t cp, float size)
     return size * 0.55f;
 }
 
-FontVMetrics Fonts::ApproxVMetrics(float size) { return {size * 0.95f, size * 0.3f, size * 1.25f}; }
+FontVMetrics Fonts::ApproxVMetrics(float size)
+{
+    return {size * 0.95f, size * 0.3f, size * 1.25f};
+}
 
 float Fonts::Advance(char32_t cp, float size, bool bold)
 {

@@ -10,7 +10,8 @@
 #include <string>
 #include <unordered_map>
 
-namespace engine {
+namespace engine
+{
 
 class Engine;
 
@@ -23,7 +24,7 @@ struct FontVMetrics
 
 class Fonts
 {
-public:
+  public:
     /// Opens Quicksand-Medium.ttf and Quicksand-Bold.ttf from `fontDir`.
     explicit Fonts(const std::filesystem::path& fontDir);
     ~Fonts();
@@ -48,7 +49,7 @@ public:
     static float ApproxAdvance(char32_t cp, float size);
     static FontVMetrics ApproxVMetrics(float size);
 
-private:
+  private:
     struct Face;
     Face& FaceFor(bool bold) { return *m_faces[bold ? 1 : 0]; }
     std::unique_ptr<Face> m_faces[2];

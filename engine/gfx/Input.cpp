@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <memory>
 
-namespace engine {
+namespace engine
+{
 
 Input& Input::Of(Engine& engine)
 {
@@ -50,7 +51,10 @@ void Input::PointerUp(Vec2 p)
     m_upThisFrame = true;
 }
 
-void Input::TextInput(const std::string& utf8) { m_text += utf8; }
+void Input::TextInput(const std::string& utf8)
+{
+    m_text += utf8;
+}
 
 void Input::KeyDown(Key key)
 {
@@ -58,11 +62,20 @@ void Input::KeyDown(Key key)
     if (std::find(m_heldKeys.begin(), m_heldKeys.end(), key) == m_heldKeys.end()) m_heldKeys.push_back(key);
 }
 
-void Input::KeyUp(Key key) { std::erase(m_heldKeys, key); }
+void Input::KeyUp(Key key)
+{
+    std::erase(m_heldKeys, key);
+}
 
-void Input::Scroll(Vec2 delta) { m_scroll += delta; }
+void Input::Scroll(Vec2 delta)
+{
+    m_scroll += delta;
+}
 
-bool Input::KeyPressed(Key key) const { return std::find(m_keys.begin(), m_keys.end(), key) != m_keys.end(); }
+bool Input::KeyPressed(Key key) const
+{
+    return std::find(m_keys.begin(), m_keys.end(), key) != m_keys.end();
+}
 
 bool Input::KeyHeld(Key key) const
 {

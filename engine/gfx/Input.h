@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+namespace engine
+{
 
 class Engine;
 
@@ -39,7 +40,7 @@ enum class Key
 
 class Input
 {
-public:
+  public:
     /// The engine's Input service, created on first use (and cleared each frame end).
     static Input& Of(Engine& engine);
 
@@ -61,9 +62,9 @@ public:
     Vec2 pointerPosition() const { return m_pos; }
     /// Movement of the pointer since the previous frame.
     Vec2 pointerDelta() const { return m_pos - m_prevPos; }
-    bool pointerDown() const { return m_downThisFrame; }  ///< pressed this frame
-    bool pointerHeld() const { return m_held; }           ///< currently pressed
-    bool pointerUp() const { return m_upThisFrame; }      ///< released this frame
+    bool pointerDown() const { return m_downThisFrame; } ///< pressed this frame
+    bool pointerHeld() const { return m_held; }          ///< currently pressed
+    bool pointerUp() const { return m_upThisFrame; }     ///< released this frame
     /// True once the pointer has been seen (moved or pressed) at least once.
     bool pointerPresent() const { return m_present; }
     /// Where the current (or last) press began.
@@ -82,7 +83,7 @@ public:
     void ConsumeEscape() { m_escapeConsumed = true; }
     bool escapePressedUnconsumed() const { return KeyPressed(Key::Escape) && !m_escapeConsumed; }
 
-private:
+  private:
     Vec2 m_pos;
     Vec2 m_prevPos;
     Vec2 m_pressPos;

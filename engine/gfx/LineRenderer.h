@@ -5,17 +5,18 @@
 
 #include <vector>
 
-namespace engine {
+namespace engine
+{
 
 class LineRenderer : public Component, public Drawable
 {
-public:
+  public:
     /// Points in the object's local space, or world space when `useWorldSpace`.
     std::vector<Vec2> points;
     bool useWorldSpace = false;
     float width = 12.f; ///< canvas units
     Color color = Color::White();
-    bool loop = false;  ///< joins the last point back to the first
+    bool loop = false; ///< joins the last point back to the first
 
     void SetPositions(std::vector<Vec2> p) { points = std::move(p); }
     int positionCount() const { return int(points.size()); }

@@ -7,9 +7,11 @@
 #include <atomic>
 #include <cmath>
 
-namespace engine {
+namespace engine
+{
 
-namespace {
+namespace
+{
 std::atomic<uint64_t> g_effectSeed{0x9E3779B97F4A7C15ULL};
 } // namespace
 
@@ -51,12 +53,16 @@ void ParticleSystem::Emit(int count)
         float deg = baseDeg + m_random.Range(-spreadDeg * 0.5f, spreadDeg * 0.5f);
         float speed = m_random.Range(std::min(speedMin, speedMax), std::max(speedMin, speedMax));
         p.vel = Vec2{std::cos(deg * math::kDeg2Rad), std::sin(deg * math::kDeg2Rad)} * speed;
-        p.life = std::max(0.001f, m_random.Range(std::min(lifetimeMin, lifetimeMax), std::max(lifetimeMin, lifetimeMax)));
+        p.life = std::max(
+            0.001f, m_random.Range(std::min(lifetimeMin, lifetimeMax), std::max(lifetimeMin, lifetimeMax)));
         m_particles.push_back(p);
     }
 }
 
-void ParticleSystem::Update() { Simulate(useUnscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime()); }
+void ParticleSystem::Update()
+{
+    Simulate(useUnscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime());
+}
 
 void ParticleSystem::Simulate(float dt)
 {

@@ -11,21 +11,22 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+namespace engine
+{
 
 class ParticleSystem : public Component, public Drawable
 {
-public:
+  public:
     ParticleSystem();
 
     // --- emission ----------------------------------------------------------
     bool playOnAwake = true;
     bool looping = true;
-    float duration = 1.f;       ///< seconds per cycle; a burst opens each cycle
-    int burstCount = 0;         ///< particles at the start of each cycle
-    float rateOverTime = 10.f;  ///< particles per second while playing
+    float duration = 1.f;      ///< seconds per cycle; a burst opens each cycle
+    int burstCount = 0;        ///< particles at the start of each cycle
+    float rateOverTime = 10.f; ///< particles per second while playing
     int maxParticles = 1000;
-    float emitRadius = 0.f;     ///< particles start within this circle, canvas units
+    float emitRadius = 0.f; ///< particles start within this circle, canvas units
     bool useUnscaledTime = false;
 
     // --- each particle -----------------------------------------------------
@@ -59,7 +60,7 @@ public:
     /// Advances the simulation by `dt` seconds (Update calls it with the frame time).
     void Simulate(float dt);
 
-private:
+  private:
     struct Particle
     {
         Vec2 pos, vel;

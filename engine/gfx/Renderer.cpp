@@ -5,8 +5,8 @@
 #include "engine/gfx/Renderer.h"
 
 #include "engine/core/Engine.h"
-#include "engine/core/Log.h"
 #include "engine/core/FileUtil.h"
+#include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/gfx/Fonts.h"
 #include "engine/gfx/RendererImpl.h"
@@ -18,9 +18,11 @@
 #include <cstring>
 #include <optional>
 
-namespace engine {
+namespace engine
+{
 
-namespace {
+namespace
+{
 
 using namespace gfxdetail;
 
@@ -30,7 +32,8 @@ SDL_Texture* MakeChecker(SDL_Renderer* r)
     if (!s) return nullptr;
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
-            static_cast<Uint32*>(s->pixels)[y * (s->pitch / 4) + x] = ((x + y) & 1) ? 0xFFFF00FFu : 0xFF202020u;
+            static_cast<Uint32*>(s->pixels)[y * (s->pitch / 4) + x] =
+                ((x + y) & 1) ? 0xFFFF00FFu : 0xFF202020u;
     SDL_Texture* t = SDL_CreateTextureFromSurface(r, s);
     SDL_FreeSurface(s);
     if (t) SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
@@ -63,13 +66,16 @@ Rect Rect::Intersect(const Rect& a, const Rect& b)
 
 void Renderer::Impl::DestroyTextures()
 {
-    for (auto& [k, r] : rasters) r.Free();
+    for (auto& [k, r] : rasters)
+        r.Free();
     rasters.clear();
     rasterBytes = 0;
     churn.clear();
-    for (auto& [k, t] : texts) t.Free();
+    for (auto& [k, t] : texts)
+        t.Free();
     texts.clear();
-    for (auto& [k, e] : sliced) SDL_FreeSurface(e.surf);
+    for (auto& [k, e] : sliced)
+        SDL_FreeSurface(e.surf);
     sliced.clear();
     slicedBytes = 0;
 }
@@ -86,9 +92,13 @@ void Renderer::Impl::Release()
     window = nullptr;
 }
 
-Renderer::Impl::~Impl() { Release(); }
+Renderer::Impl::~Impl()
+{
+    Release();
+}
 
-std::unique_ptr<Renderer> RendererAccess::Make(std::unique_ptr<Renderer::Impl> impl, int widthPx, int heightPx)
+std::unique_ptr<Renderer> RendererAccess::Make(std::unique_ptr<Renderer::Impl> impl, int widthPx,
+                                               int heightPx)
 {
     return std::unique_ptr<Renderer>(new Renderer(std::move(impl), widthPx, heightPx));
 }
@@ -101,12 +111,16 @@ Renderer::Renderer(std::unique_ptr<Impl> impl, int widthPx, int heightPx) : m_im
     (void)imgStarted;
     SDL_SetRenderDrawBlendMode(m_impl->sdl, SDL_BLENDMODE_BLEND);
     SDL_RendererInfo info{};
-    m_impl->software = m_impl->surface || (SDL_GetRendererInfo(m_impl->sdl, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE));
+    m_impl->software = m_impl->surface ||
+                       (SDL_GetRendererInfo(m_impl->sdl, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE));
     m_impl->checker = MakeChecker(m_impl->sdl);
     SetTargetSize(widthPx, heightPx);
 }
 
-Renderer::~Renderer() { Detach(); }
+Renderer::~Renderer()
+{
+    Detach();
+}
 
 std::unique_ptr<Renderer> Renderer::CreateOffscreen(int widthPx, int heightPx)
 {
@@ -146,8 +160,14 @@ void Renderer::UpdateMapping()
     m_originPx = {float(m_targetW) * 0.5f, float(m_targetH) * 0.5f};
 }
 
-Vec2 Renderer::CanvasToPixel(Vec2 c) const { return {m_originPx.x + c.x * m_scale, m_originPx.y - c.y * m_scale}; }
-Vec2 Renderer::PixelToCanvas(Vec2 p) const { return {(p.x - m_originPx.x) / m_scale, (m_originPx.y - p.y) / m_scale}; }
+Vec2 Renderer::CanvasToPixel(Vec2 c) const
+{
+    return {m_originPx.x + c.x * m_scale, m_originPx.y - c.y * m_scale};
+}
+Vec2 Renderer::PixelToCanvas(Vec2 p) const
+{
+    return {(p.x - m_originPx.x) / m_scale, (m_originPx.y - p.y) / m_scale};
+}
 
 void Renderer::Attach(Engine& engine)
 {
@@ -294,11 +314,15 @@ void Renderer::PopClip()
     }
 }
 
-Rect Renderer::currentClip() const { return m_impl->clips.empty() ? kCanvasRect : m_impl->clips.back(); }
+Rect Renderer::currentClip() const
+{
+    return m_impl->clips.empty() ? kCanvasRect : m_impl->clips.back();
+}
 
 // --- shapes ----------------------------------------------------------------------
 
-namespace {
+namespace
+{
 
 // Outline of a rounded rectangle, clockwise in canvas space.
 std::vector<Vec2> RoundedOutline(const Rect& r, float radius)
@@ -434,7 +458,8 @@ void Renderer::DrawLine(std::span<const Vec2> points, float width, Color color, 
     // Round joints and caps, so bends have no notches. Translucent lines skip them,
     // as the overlap would show darker spots.
     if (color.a >= 0.999f && width * m_scale >= 3.f)
-        for (size_t i = 0; i < n; ++i) DrawCircle(points[i], hw, color);
+        for (size_t i = 0; i < n; ++i)
+            DrawCircle(points[i], hw, color);
 }
 
 // --- read back -------------------------------------------------------------------
@@ -470,7 +495,8 @@ bool Renderer::SavePng(const std::filesystem::path& file) const
     else
     {
         owned = SDL_CreateRGBSurfaceWithFormat(0, m_targetW, m_targetH, 32, SDL_PIXELFORMAT_ARGB8888);
-        if (!owned || SDL_RenderReadPixels(im.sdl, nullptr, SDL_PIXELFORMAT_ARGB8888, owned->pixels, owned->pitch) != 0)
+        if (!owned ||
+            SDL_RenderReadPixels(im.sdl, nullptr, SDL_PIXELFORMAT_ARGB8888, owned->pixels, owned->pitch) != 0)
         {
             Log::Error("[Renderer.SavePng] cannot read the frame back: {}", SDL_GetError());
             if (owned) SDL_FreeSurface(owned);

@@ -27,7 +27,8 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+namespace engine
+{
 
 class Engine;
 class Renderer;
@@ -40,7 +41,10 @@ struct Rect
 {
     float x = 0, y = 0, w = 0, h = 0;
 
-    static constexpr Rect FromCenter(Vec2 c, Vec2 size) { return {c.x - size.x * 0.5f, c.y - size.y * 0.5f, size.x, size.y}; }
+    static constexpr Rect FromCenter(Vec2 c, Vec2 size)
+    {
+        return {c.x - size.x * 0.5f, c.y - size.y * 0.5f, size.x, size.y};
+    }
     constexpr Vec2 Center() const { return {x + w * 0.5f, y + h * 0.5f}; }
     constexpr Vec2 Size() const { return {w, h}; }
     constexpr float xMax() const { return x + w; }
@@ -95,9 +99,9 @@ struct SlicedDraw
 
 struct RectStyle
 {
-    Color fill = Color::White();   ///< alpha 0: no fill
-    float cornerRadius = 0.f;      ///< canvas units
-    float outlineWidth = 0.f;      ///< canvas units, drawn inside the rectangle; 0 none
+    Color fill = Color::White(); ///< alpha 0: no fill
+    float cornerRadius = 0.f;    ///< canvas units
+    float outlineWidth = 0.f;    ///< canvas units, drawn inside the rectangle; 0 none
     Color outline = Color::Black();
 };
 
@@ -107,7 +111,7 @@ struct RectStyle
 /// is destroyed (the destructor does so as a safety net).
 class Drawable
 {
-public:
+  public:
     Drawable() = default;
     Drawable(const Drawable&) = delete;
     Drawable& operator=(const Drawable&) = delete;
@@ -124,7 +128,7 @@ public:
     void UnregisterDrawable();
     bool isRegistered() const { return m_list != nullptr; }
 
-private:
+  private:
     friend class DrawList;
     class DrawList* m_list = nullptr;
     uint64_t m_sequence = 0;
@@ -138,7 +142,7 @@ inline constexpr int kOverlayLayer = 1000; ///< loading overlay, page turns
 /// The registry of drawables, one per engine (an engine service, created on first use).
 class DrawList
 {
-public:
+  public:
     ~DrawList();
     static DrawList& Of(Engine& engine);
 
@@ -148,7 +152,7 @@ public:
     const std::vector<Drawable*>& Sorted();
     size_t size() const { return m_items.size(); }
 
-private:
+  private:
     std::vector<Drawable*> m_items;
     bool m_dirty = false;
     uint64_t m_nextSequence = 1;
@@ -156,7 +160,7 @@ private:
 
 struct RendererStats
 {
-    int drawCalls = 0;        ///< this frame
+    int drawCalls = 0;         ///< this frame
     int spritesRasterised = 0; ///< SVG rasterisations since start (cache misses)
     int textRunsRendered = 0;  ///< text runs rasterised since start (cache misses)
     size_t spriteCacheEntries = 0;
@@ -164,7 +168,7 @@ struct RendererStats
 
 class Renderer
 {
-public:
+  public:
     virtual ~Renderer();
 
     // --- frame -------------------------------------------------------------
@@ -193,15 +197,18 @@ public:
     }
     void DrawSpriteSliced(const std::string& name, const SlicedDraw& d);
     void DrawRect(const Rect& rect, const RectStyle& style);
-    void FillRect(const Rect& rect, Color color) { DrawRect(rect, RectStyle{color, 0.f, 0.f, Color::Clear()}); }
+    void FillRect(const Rect& rect, Color color)
+    {
+        DrawRect(rect, RectStyle{color, 0.f, 0.f, Color::Clear()});
+    }
     void DrawCircle(Vec2 center, float radius, Color color);
     /// A polyline through `points`; `closed` joins the last point to the first.
     void DrawLine(std::span<const Vec2> points, float width, Color color, bool closed = false);
     /// Draws a laid-out label. `pivot` is the point of the block placed at `position`:
     /// (0,0) bottom-left, (0.5,0.5) centre, (0,1) top-left. `tint` multiplies every
     /// run's colour; `overrides` recolour character ranges (e.g. a hovered link).
-    void DrawText(const TextLayout& layout, Vec2 position, Vec2 pivot = {0.5f, 0.5f}, Color tint = Color::White(),
-                  std::span<const TextColorOverride> overrides = {});
+    void DrawText(const TextLayout& layout, Vec2 position, Vec2 pivot = {0.5f, 0.5f},
+                  Color tint = Color::White(), std::span<const TextColorOverride> overrides = {});
     /// Width and height of `layout`'s block, canvas units (same as layout.blockSize()).
     Vec2 MeasureText(const TextLayout& layout) const { return layout.blockSize(); }
 
@@ -249,10 +256,10 @@ public:
     struct Impl;
     Impl& impl() { return *m_impl; }
 
-protected:
+  protected:
     explicit Renderer(std::unique_ptr<Impl> impl, int widthPx, int heightPx);
 
-private:
+  private:
     void UpdateMapping();
 
     std::unique_ptr<Impl> m_impl;

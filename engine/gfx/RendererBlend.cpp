@@ -7,11 +7,13 @@
 #include <emmintrin.h>
 #endif
 
-namespace engine {
+namespace engine
+{
 
 using namespace gfxdetail;
 
-namespace {
+namespace
+{
 
 inline Uint32 BlendPixel(Uint32 d, Uint32 s)
 {
@@ -57,7 +59,8 @@ void BlendRow(Uint32* d, const Uint32* s, int n)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), out);
     }
 #endif
-    for (; i < n; ++i) d[i] = BlendPixel(d[i], s[i]);
+    for (; i < n; ++i)
+        d[i] = BlendPixel(d[i], s[i]);
 }
 
 } // namespace
@@ -67,14 +70,16 @@ SDL_Surface* gfxdetail::PremultipliedCopy(SDL_Surface* s, SDL_Color tint)
     SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, s->w, s->h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!out) return nullptr;
     // x * y / 255, rounded, for x, y in 0..255.
-    auto mul = [](Uint32 x, Uint32 y) {
+    auto mul = [](Uint32 x, Uint32 y)
+    {
         Uint32 t = x * y + 128;
         return (t + (t >> 8)) >> 8;
     };
     bool white = tint.r == 255 && tint.g == 255 && tint.b == 255 && tint.a == 255;
     for (int y = 0; y < s->h; ++y)
     {
-        const Uint32* src = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        const Uint32* src =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
         Uint32* dst = reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) + y * out->pitch);
         for (int x = 0; x < s->w; ++x)
         {
@@ -110,8 +115,10 @@ void Renderer::Impl::Blend(SDL_Surface* src, SDL_Rect from, int x, int y)
     for (int row = y0; row < y1; ++row)
     {
         const Uint32* s = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) +
-                                                           (from.y + row - y) * src->pitch) + from.x + (x0 - x);
-        Uint32* d = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + row * surface->pitch) + x0;
+                                                          (from.y + row - y) * src->pitch) +
+                          from.x + (x0 - x);
+        Uint32* d =
+            reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + row * surface->pitch) + x0;
         BlendRow(d, s, x1 - x0);
     }
 }
@@ -133,8 +140,9 @@ SDL_Surface* Renderer::Impl::Premultiplied(Raster& r, SDL_Color tint)
     constexpr size_t kMax = 8;
     if (r.variants.size() >= kMax)
     {
-        auto oldest = std::min_element(r.variants.begin(), r.variants.end(),
-                                       [](const auto& a, const auto& b) { return a.lastFrame < b.lastFrame; });
+        auto oldest =
+            std::min_element(r.variants.begin(), r.variants.end(),
+                             [](const auto& a, const auto& b) { return a.lastFrame < b.lastFrame; });
         if (oldest->tex) SDL_DestroyTexture(oldest->tex);
         if (oldest->pm) SDL_FreeSurface(oldest->pm);
         r.variants.erase(oldest);
@@ -145,9 +153,11 @@ SDL_Surface* Renderer::Impl::Premultiplied(Raster& r, SDL_Color tint)
 
 } // namespace engine
 
-namespace engine {
+namespace engine
+{
 
-namespace {
+namespace
+{
 
 struct PixelPoint
 {
@@ -235,7 +245,10 @@ void BlendRectRow(Uint32* d, int n, SDL_Color c)
     }
 }
 
-bool SameColour(SDL_Color a, SDL_Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+bool SameColour(SDL_Color a, SDL_Color b)
+{
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
 
 } // namespace
 
@@ -245,13 +258,16 @@ void Renderer::Impl::FillTriangles(std::span<const SDL_Vertex> verts, std::span<
     SDL_RenderFlush(sdl);
     SDL_Rect area{0, 0, surface->w, surface->h};
     if (clipped && !SDL_IntersectRect(&area, &clipPx, &area)) return;
-    auto rowOf = [&](int y) { return reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + y * surface->pitch); };
-    auto valid = [&](size_t k) {
+    auto rowOf = [&](int y)
+    { return reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + y * surface->pitch); };
+    auto valid = [&](size_t k)
+    {
         for (size_t i = k; i < k + 3; ++i)
             if (indices[i] < 0 || size_t(indices[i]) >= verts.size()) return false;
         return true;
     };
-    auto fillTriangle = [&](size_t k) {
+    auto fillTriangle = [&](size_t k)
+    {
         PixelPoint t[3];
         for (int i = 0; i < 3; ++i)
         {
@@ -276,12 +292,14 @@ void Renderer::Impl::FillTriangles(std::span<const SDL_Vertex> verts, std::span<
     // SDL draws two triangles that make an upright rectangle in one colour, split
     // from its top-left to its bottom-right corner, as a rectangle fill (with its own
     // rounding and blend), so such pairs are here too.
-    auto rectangle = [&](size_t prev, size_t cur, SDL_FRect& out) {
+    auto rectangle = [&](size_t prev, size_t cur, SDL_FRect& out)
+    {
         int shared[2], n = 0, lone[2] = {-1, -1};
         for (size_t i = cur; i < cur + 3; ++i)
         {
             bool in = false;
-            for (size_t j = prev; j < prev + 3; ++j) in = in || indices[j] == indices[i];
+            for (size_t j = prev; j < prev + 3; ++j)
+                in = in || indices[j] == indices[i];
             if (in && n < 2)
                 shared[n++] = indices[i];
             else if (!in)
@@ -293,7 +311,8 @@ void Renderer::Impl::FillTriangles(std::span<const SDL_Vertex> verts, std::span<
         if (lone[0] < 0 || lone[1] < 0) return false;
         const SDL_Vertex &a = verts[size_t(shared[0])], &b = verts[size_t(shared[1])];
         const SDL_Vertex &c = verts[size_t(lone[0])], &d = verts[size_t(lone[1])];
-        if (!SameColour(a.color, b.color) || !SameColour(a.color, c.color) || !SameColour(a.color, d.color)) return false;
+        if (!SameColour(a.color, b.color) || !SameColour(a.color, c.color) || !SameColour(a.color, d.color))
+            return false;
         SDL_FPoint pa = a.position, pb = b.position, pc = c.position, pd = d.position;
         // Only when the shared edge runs from the top-left corner to the bottom-right.
         if (pa.x == pb.x || pa.y == pb.y || (pa.x < pb.x) != (pa.y < pb.y)) return false;
@@ -303,10 +322,12 @@ void Renderer::Impl::FillTriangles(std::span<const SDL_Vertex> verts, std::span<
         out = {std::min(pa.x, pb.x), std::min(pa.y, pb.y), std::abs(pb.x - pa.x), std::abs(pb.y - pa.y)};
         return true;
     };
-    auto fillRect = [&](const SDL_FRect& f, SDL_Color col) {
+    auto fillRect = [&](const SDL_FRect& f, SDL_Color col)
+    {
         SDL_Rect r{int(f.x), int(f.y), std::max(int(f.w), 1), std::max(int(f.h), 1)};
         if (!SDL_IntersectRect(&r, &area, &r)) return;
-        for (int y = r.y; y < r.y + r.h; ++y) BlendRectRow(rowOf(y) + r.x, r.w, col);
+        for (int y = r.y; y < r.y + r.h; ++y)
+            BlendRectRow(rowOf(y) + r.x, r.w, col);
     };
     constexpr size_t kNone = size_t(-1);
     size_t held = kNone; // the last triangle, drawn once it is known not to pair up
@@ -332,8 +353,10 @@ void Renderer::Impl::BlendStraight(SDL_Surface* src, int x, int y)
     SDL_RenderFlush(sdl);
     for (int row = 0; row < src->h; ++row)
     {
-        const Uint32* sp = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) + row * src->pitch);
-        Uint32* dp = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + (y + row) * surface->pitch) + x;
+        const Uint32* sp =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) + row * src->pitch);
+        Uint32* dp =
+            reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + (y + row) * surface->pitch) + x;
         for (int i = 0; i < src->w; ++i)
         {
             const Uint32 sv = sp[i];

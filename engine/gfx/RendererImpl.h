@@ -17,7 +17,8 @@
 #include <unordered_set>
 #include <vector>
 
-namespace engine {
+namespace engine
+{
 
 struct Renderer::Impl
 {
@@ -48,8 +49,8 @@ struct Renderer::Impl
         struct Variant
         {
             uint32_t tint = 0;
-            SDL_Texture* tex = nullptr;   ///< for SDL's blitter (scaled draws)
-            SDL_Surface* pm = nullptr;    ///< premultiplied, for our own 1:1 blend
+            SDL_Texture* tex = nullptr; ///< for SDL's blitter (scaled draws)
+            SDL_Surface* pm = nullptr;  ///< premultiplied, for our own 1:1 blend
             uint64_t lastFrame = 0;
         };
         std::vector<Variant> variants;
@@ -61,7 +62,7 @@ struct Renderer::Impl
     struct Churn
     {
         uint64_t since = 0;
-        int frames = 0;        ///< frames since `since` in which the sprite missed the cache
+        int frames = 0; ///< frames since `since` in which the sprite missed the cache
         uint64_t lastMiss = 0;
     };
     std::unordered_map<std::string, Churn> churn; ///< how often each sprite name missed lately
@@ -101,9 +102,9 @@ struct Renderer::Impl
     /// Offscreen: 1:1 blits are blended straight into `surface` by our own row
     /// blender, several times faster than SDL's software blitter.
     bool direct() const { return surface != nullptr; }
-    SDL_Rect clipPx{};     ///< the current clip in target pixels, when `clipped`
+    SDL_Rect clipPx{}; ///< the current clip in target pixels, when `clipped`
     bool clipped = false;
-    SDL_Texture* checker = nullptr; ///< the missing-art placeholder
+    SDL_Texture* checker = nullptr;  ///< the missing-art placeholder
     std::unique_ptr<Fonts> ownFonts; ///< when no engine provides one
     std::vector<Rect> clips;
     uint64_t frame = 0;
@@ -134,16 +135,29 @@ struct Renderer::Impl
     void BlendStraight(SDL_Surface* src, int x, int y);
 };
 
-namespace gfxdetail {
+namespace gfxdetail
+{
 
 constexpr uint64_t kRasterIdleFrames = 600;
 constexpr uint64_t kTextIdleFrames = 120;
 constexpr size_t kRasterBudgetBytes = size_t(192) << 20;
 
-inline Uint8 To8(float v) { return Uint8(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
-inline SDL_Color ToSdl(Color c) { return {To8(c.r), To8(c.g), To8(c.b), To8(c.a)}; }
-inline Color Mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
-inline uint32_t Pack(SDL_Color c) { return (uint32_t(c.a) << 24) | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b; }
+inline Uint8 To8(float v)
+{
+    return Uint8(std::lround(std::clamp(v, 0.f, 1.f) * 255.f));
+}
+inline SDL_Color ToSdl(Color c)
+{
+    return {To8(c.r), To8(c.g), To8(c.b), To8(c.a)};
+}
+inline Color Mul(Color a, Color b)
+{
+    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
+inline uint32_t Pack(SDL_Color c)
+{
+    return (uint32_t(c.a) << 24) | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
+}
 /// A texture from `s` that blends and filters smoothly.
 SDL_Texture* TextureFrom(SDL_Renderer* r, SDL_Surface* s);
 /// A premultiplied ARGB copy of straight-alpha ARGB `s`, each pixel multiplied by `tint`.

@@ -13,15 +13,17 @@
 #include <cstdio>
 #include <optional>
 
-namespace engine {
+namespace engine
+{
 
 using namespace gfxdetail;
 
-namespace {
+namespace
+{
 
-constexpr int kMaxVariants = 8;     // tinted copies kept per raster
-constexpr int kChurnWindow = 60;    // frames
-constexpr int kChurnLimit = 8;      // frames with a cache miss of one sprite within the window
+constexpr int kMaxVariants = 8;  // tinted copies kept per raster
+constexpr int kChurnWindow = 60; // frames
+constexpr int kChurnLimit = 8;   // frames with a cache miss of one sprite within the window
 constexpr float kMaxRasterPx = 4096.f;
 
 // Sizes of a sprite that keeps changing size (a tween) snap to steps of about 1/16,
@@ -30,7 +32,8 @@ int Quantise(int v)
 {
     if (v <= 16) return v;
     int high = 1;
-    while (high * 2 <= v) high *= 2;
+    while (high * 2 <= v)
+        high *= 2;
     int step = std::max(2, high / 16);
     return std::max(step, (v + step / 2) / step * step);
 }
@@ -52,14 +55,15 @@ std::optional<ViewBox> ParseViewBox(const std::string& tag)
     for (char& c : v)
         if (c == ',') c = ' ';
     ViewBox b;
-    if (std::sscanf(v.c_str(), "%f %f %f %f", &b.x, &b.y, &b.w, &b.h) != 4 || b.w <= 0 || b.h <= 0) return std::nullopt;
+    if (std::sscanf(v.c_str(), "%f %f %f %f", &b.x, &b.y, &b.w, &b.h) != 4 || b.w <= 0 || b.h <= 0)
+        return std::nullopt;
     return b;
 }
 
 // The art re-rooted so that SDL2_image rasterises it stretched to w x h, mirrored,
 // and turned by `angleDeg` (counter-clockwise on screen) inside an outW x outH image.
-std::optional<std::string> Reroot(const std::string& svg, Vec2 natural, int w, int h, int angleDeg, bool fx, bool fy,
-                                  int& outW, int& outH)
+std::optional<std::string> Reroot(const std::string& svg, Vec2 natural, int w, int h, int angleDeg, bool fx,
+                                  bool fy, int& outW, int& outH)
 {
     size_t open = svg.find("<svg");
     if (open == std::string::npos) return std::nullopt;
@@ -74,11 +78,13 @@ std::optional<std::string> Reroot(const std::string& svg, Vec2 natural, int w, i
     outW = std::max(1, int(std::ceil(float(w) * c + float(h) * s - 0.01f)));
     outH = std::max(1, int(std::ceil(float(w) * s + float(h) * c - 0.01f)));
     char head[512];
-    std::snprintf(head, sizeof head,
-                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\">"
-                  "<g transform=\"translate(%g %g) rotate(%d) scale(%d %d) translate(%g %g) scale(%g %g) translate(%g %g)\">",
-                  outW, outH, outW, outH, outW * 0.5, outH * 0.5, -angleDeg, fx ? -1 : 1, fy ? -1 : 1, -w * 0.5, -h * 0.5,
-                  double(w) / vb.w, double(h) / vb.h, double(-vb.x), double(-vb.y));
+    std::snprintf(
+        head, sizeof head,
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\">"
+        "<g transform=\"translate(%g %g) rotate(%d) scale(%d %d) translate(%g %g) scale(%g %g) translate(%g "
+        "%g)\">",
+        outW, outH, outW, outH, outW * 0.5, outH * 0.5, -angleDeg, fx ? -1 : 1, fy ? -1 : 1, -w * 0.5,
+        -h * 0.5, double(w) / vb.w, double(h) / vb.h, double(-vb.x), double(-vb.y));
     return std::string(head) + svg.substr(close + 1, end - close - 1) + "</g></svg>";
 }
 
@@ -129,7 +135,8 @@ SDL_Texture* Renderer::Impl::Tinted(Raster& r, SDL_Color tint)
     if (!s) return r.tex;
     for (int y = 0; y < r.h; ++y)
     {
-        const Uint32* src = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(r.surf->pixels) + y * r.surf->pitch);
+        const Uint32* src =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(r.surf->pixels) + y * r.surf->pitch);
         Uint32* dst = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
         for (int x = 0; x < r.w; ++x)
         {
@@ -144,8 +151,9 @@ SDL_Texture* Renderer::Impl::Tinted(Raster& r, SDL_Color tint)
     if (!t) return r.tex;
     if (int(r.variants.size()) >= kMaxVariants)
     {
-        auto oldest = std::min_element(r.variants.begin(), r.variants.end(),
-                                       [](const auto& a, const auto& b) { return a.lastFrame < b.lastFrame; });
+        auto oldest =
+            std::min_element(r.variants.begin(), r.variants.end(),
+                             [](const auto& a, const auto& b) { return a.lastFrame < b.lastFrame; });
         if (oldest->tex) SDL_DestroyTexture(oldest->tex);
         if (oldest->pm) SDL_FreeSurface(oldest->pm);
         r.variants.erase(oldest);
@@ -172,7 +180,8 @@ Renderer::Impl::Raster* Renderer::Impl::Disc(int d)
         {
             float dx = float(x) + 0.5f - r, dy = float(y) + 0.5f - r;
             float a = std::clamp(r - std::sqrt(dx * dx + dy * dy) + 0.5f, 0.f, 1.f);
-            reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch)[x] = (Uint32(a * 255.f) << 24) | 0xFFFFFFu;
+            reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch)[x] =
+                (Uint32(a * 255.f) << 24) | 0xFFFFFFu;
         }
     Raster ra;
     ra.tex = TextureFrom(sdl, s);
@@ -192,7 +201,8 @@ Renderer::Impl::Raster* Renderer::Impl::Disc(int d)
     return &rasters.emplace(key, ra).first->second;
 }
 
-namespace {
+namespace
+{
 
 const Renderer::Impl::SvgSource& LoadSvg(Renderer::Impl& im, const std::string& name)
 {
@@ -213,7 +223,8 @@ const Renderer::Impl::SvgSource& LoadSvg(Renderer::Impl& im, const std::string& 
         why = "unreadable";
     else if (bytes->find("<svg") == std::string::npos)
         why = "not an SVG";
-    else if (bytes->find('>', bytes->find("<svg")) == std::string::npos || bytes->rfind("</svg>") == std::string::npos)
+    else if (bytes->find('>', bytes->find("<svg")) == std::string::npos ||
+             bytes->rfind("</svg>") == std::string::npos)
         why = "cut short (no closing </svg>)"; // the SVG parser leaks on such files, so they stop here
     else
     {
@@ -243,17 +254,19 @@ struct RasterRequest
 };
 
 // `name` rasterised for `req`, with the size it was made at in `localW/H`; null if the art failed.
-Renderer::Impl::Raster* RasterFor(Renderer::Impl& im, RendererStats& stats, const std::string& name, RasterRequest req,
-                                  int& localW, int& localH)
+Renderer::Impl::Raster* RasterFor(Renderer::Impl& im, RendererStats& stats, const std::string& name,
+                                  RasterRequest req, int& localW, int& localH)
 {
     const auto& svg = LoadSvg(im, name);
     if (!svg.ok) return nullptr;
     int w = std::max(1, int(std::lround(std::min(req.wPx, kMaxRasterPx))));
     int h = std::max(1, int(std::lround(std::min(req.hPx, kMaxRasterPx))));
     int angle = ((req.angle % 360) + 360) % 360;
-    auto keyOf = [&](int kw, int kh, int ka) {
+    auto keyOf = [&](int kw, int kh, int ka)
+    {
         char key[64];
-        std::snprintf(key, sizeof key, "@%dx%dr%d%s%s", kw, kh, ka, req.flipX ? "fx" : "", req.flipY ? "fy" : "");
+        std::snprintf(key, sizeof key, "@%dx%dr%d%s%s", kw, kh, ka, req.flipX ? "fx" : "",
+                      req.flipY ? "fy" : "");
         return name + key;
     };
     std::string fullKey = keyOf(w, h, angle);
@@ -288,7 +301,8 @@ Renderer::Impl::Raster* RasterFor(Renderer::Impl& im, RendererStats& stats, cons
         return &it->second;
     }
     int outW = w, outH = h;
-    std::optional<std::string> text = Reroot(svg.bytes, svg.natural, w, h, angle, req.flipX, req.flipY, outW, outH);
+    std::optional<std::string> text =
+        Reroot(svg.bytes, svg.natural, w, h, angle, req.flipX, req.flipY, outW, outH);
     const std::string& bytes = text ? *text : svg.bytes;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
     SDL_Surface* s = rw ? ToArgb(IMG_LoadSizedSVG_RW(rw, outW, outH)) : nullptr;
@@ -328,9 +342,11 @@ std::vector<Vec2> RadialPolygon(float hw, float hh, const FillSpec& f)
     float a0 = kStart[((f.origin % 4) + 4) % 4] * math::kDeg2Rad;
     float dir = f.clockwise ? -1.f : 1.f;
     float sweep = amount * 2.f * math::kPi;
-    auto edge = [&](float a) {
+    auto edge = [&](float a)
+    {
         float c = std::cos(a), s = std::sin(a);
-        float t = std::min(std::abs(c) > 1e-6f ? hw / std::abs(c) : 1e9f, std::abs(s) > 1e-6f ? hh / std::abs(s) : 1e9f);
+        float t = std::min(std::abs(c) > 1e-6f ? hw / std::abs(c) : 1e9f,
+                           std::abs(s) > 1e-6f ? hh / std::abs(s) : 1e9f);
         return Vec2{c * t, s * t};
     };
     std::vector<Vec2> pts{{0, 0}, edge(a0)};
@@ -343,14 +359,18 @@ std::vector<Vec2> RadialPolygon(float hw, float hh, const FillSpec& f)
         if (d > 1e-5f && d < sweep) along.push_back(d);
     }
     std::sort(along.begin(), along.end());
-    for (float d : along) pts.push_back(edge(a0 + dir * d));
+    for (float d : along)
+        pts.push_back(edge(a0 + dir * d));
     pts.push_back(edge(a0 + dir * sweep));
     return pts;
 }
 
 } // namespace
 
-bool Renderer::HasSprite(const std::string& name) { return LoadSvg(*m_impl, name).ok; }
+bool Renderer::HasSprite(const std::string& name)
+{
+    return LoadSvg(*m_impl, name).ok;
+}
 
 Vec2 Renderer::SpriteNaturalSize(const std::string& name)
 {
@@ -415,7 +435,8 @@ void Renderer::DrawSprite(const std::string& name, const SpriteDraw& d)
             verts.push_back({{c.x + q.x * m_scale, c.y - q.y * m_scale}, {255, 255, 255, 255}, uv});
         }
         std::vector<int> idx;
-        for (int i = 1; i + 1 < int(verts.size()); ++i) idx.insert(idx.end(), {0, i, i + 1});
+        for (int i = 1; i + 1 < int(verts.size()); ++i)
+            idx.insert(idx.end(), {0, i, i + 1});
         SDL_Texture* tex = im.Tinted(*r, tint);
         SDL_RenderGeometry(im.sdl, tex, verts.data(), int(verts.size()), idx.data(), int(idx.size()));
         ++m_stats.drawCalls;
@@ -464,7 +485,8 @@ void Renderer::DrawSprite(const std::string& name, const SpriteDraw& d)
     ++m_stats.drawCalls;
 }
 
-namespace {
+namespace
+{
 
 // Straight-alpha pixels of `r` in `tint`, as the software renderer bakes them (see Tinted).
 SDL_Surface* BakedCopy(const Renderer::Impl::Raster& r, SDL_Color tint)
@@ -476,7 +498,8 @@ SDL_Surface* BakedCopy(const Renderer::Impl::Raster& r, SDL_Color tint)
     const bool plain = tint.r == 255 && tint.g == 255 && tint.b == 255 && tint.a == 255;
     for (int y = 0; y < r.h; ++y)
     {
-        const Uint32* src = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(r.surf->pixels) + y * r.surf->pitch);
+        const Uint32* src =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(r.surf->pixels) + y * r.surf->pitch);
         Uint32* dst = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
         for (int x = 0; x < r.w; ++x)
         {
@@ -495,8 +518,9 @@ SDL_Surface* BakedCopy(const Renderer::Impl::Raster& r, SDL_Color tint)
 
 // Offscreen: draws a nine-piece image from one cached composite; false when it must
 // be drawn piece by piece (cut by the target's edge or a clip).
-bool DrawSlicedComposed(Renderer::Impl& im, const std::string& name, Renderer::Impl::Raster& r, SDL_Color tint,
-                        const float (&sxs)[4], const float (&sys)[4], const float (&dx)[4], const float (&dy)[4])
+bool DrawSlicedComposed(Renderer::Impl& im, const std::string& name, Renderer::Impl::Raster& r,
+                        SDL_Color tint, const float (&sxs)[4], const float (&sys)[4], const float (&dx)[4],
+                        const float (&dy)[4])
 {
     // Whole-pixel edges, as the piece by piece path has them.
     int X[4], Y[4];
@@ -516,14 +540,16 @@ bool DrawSlicedComposed(Renderer::Impl& im, const std::string& name, Renderer::I
     auto q = [](Uint8 v) { return Uint8(v == 255 ? 255 : (v & 0xFC)); };
     const uint32_t tintKey = plain ? 0xFFFFFFFFu : Pack({q(tint.r), q(tint.g), q(tint.b), q(tint.a)});
     char key[160];
-    std::snprintf(key, sizeof key, "@%dx%d#%08x|%d,%d,%d|%d,%d,%d|%g,%g|%g,%g", r.w, r.h, tintKey, X[1] - X[0], X[2] - X[1],
-                  X[3] - X[2], Y[1] - Y[0], Y[2] - Y[1], Y[3] - Y[2], sxs[1], sxs[2], sys[1], sys[2]);
+    std::snprintf(key, sizeof key, "@%dx%d#%08x|%d,%d,%d|%d,%d,%d|%g,%g|%g,%g", r.w, r.h, tintKey,
+                  X[1] - X[0], X[2] - X[1], X[3] - X[2], Y[1] - Y[0], Y[2] - Y[1], Y[3] - Y[2], sxs[1],
+                  sxs[2], sys[1], sys[2]);
     const std::string fullKey = name + key;
     auto it = im.sliced.find(fullKey);
     if (it == im.sliced.end())
     {
         SDL_Surface* baked = BakedCopy(r, tint);
-        SDL_Surface* out = baked ? SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888) : nullptr;
+        SDL_Surface* out =
+            baked ? SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888) : nullptr;
         if (!out)
         {
             if (baked) SDL_FreeSurface(baked);
@@ -578,14 +604,16 @@ void Renderer::DrawSpriteSliced(const std::string& name, const SlicedDraw& d)
     int lw = 0, lh = 0;
     Impl::Raster* r = RasterFor(im, m_stats, name, {svg.natural.x * k, svg.natural.y * k}, lw, lh);
     if (!r) return;
-    float bx = srcBorderNatural * float(r->w) / svg.natural.x, by = srcBorderNatural * float(r->h) / svg.natural.y;
+    float bx = srcBorderNatural * float(r->w) / svg.natural.x,
+          by = srcBorderNatural * float(r->h) / svg.natural.y;
     float sxs[4] = {0, bx, float(r->w) - bx, float(r->w)};
     float sys[4] = {0, by, float(r->h) - by, float(r->h)};
     Vec2 tl = CanvasToPixel({d.rect.x, d.rect.yMax()});
     float bp = border * m_scale;
     float dx[4] = {tl.x, tl.x + bp, tl.x + d.rect.w * m_scale - bp, tl.x + d.rect.w * m_scale};
     float dy[4] = {tl.y, tl.y + bp, tl.y + d.rect.h * m_scale - bp, tl.y + d.rect.h * m_scale};
-    if (im.direct() && im.composeSliced && r->surf && DrawSlicedComposed(im, name, *r, ToSdl(d.tint), sxs, sys, dx, dy))
+    if (im.direct() && im.composeSliced && r->surf &&
+        DrawSlicedComposed(im, name, *r, ToSdl(d.tint), sxs, sys, dx, dy))
     {
         m_stats.drawCalls += 9;
         return;

@@ -10,11 +10,13 @@
 
 #include <SDL_ttf.h>
 
-namespace engine {
+namespace engine
+{
 
 using namespace gfxdetail;
 
-namespace {
+namespace
+{
 constexpr size_t kColoursPerRun = 4;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 } // namespace
@@ -61,7 +63,8 @@ void Renderer::DrawText(const TextLayout& layout, Vec2 position, Vec2 pivot, Col
     }
 
     // The texture of run `i` in colour `c` (rendered on first use).
-    auto texture = [&](size_t i, SDL_Color c) -> const Impl::RunTexture* {
+    auto texture = [&](size_t i, SDL_Color c) -> const Impl::RunTexture*
+    {
         const TextRun& run = runs[i];
         uint32_t key = im.software ? Pack(c) : kWhite;
         auto& list = entry.runs[i];
@@ -103,7 +106,8 @@ void Renderer::DrawText(const TextLayout& layout, Vec2 position, Vec2 pivot, Col
         list.push_back(rt);
         return (list.back().tex || list.back().pm) ? &list.back() : nullptr;
     };
-    auto colourOf = [&](int ch, Color base) {
+    auto colourOf = [&](int ch, Color base)
+    {
         for (auto it = overrides.rbegin(); it != overrides.rend(); ++it)
             if (ch >= it->firstChar && ch < it->firstChar + it->charCount) return it->color;
         return base;
@@ -121,9 +125,10 @@ void Renderer::DrawText(const TextLayout& layout, Vec2 position, Vec2 pivot, Col
             {
                 const GlyphBox& g = glyphs[size_t(k)];
                 if (g.codepoint == U' ') continue;
-                Rect box{topLeft.x + g.rect.x + g.rect.w * 0.1f, topLeft.y - g.rect.y - g.rect.h * 0.85f, g.rect.w * 0.8f,
-                         g.rect.h * 0.6f};
-                DrawRect(box, RectStyle{Color::FromHex("#FF00FF80"), 0, run.size * 0.06f, Color::FromHex("#FF00FF")});
+                Rect box{topLeft.x + g.rect.x + g.rect.w * 0.1f, topLeft.y - g.rect.y - g.rect.h * 0.85f,
+                         g.rect.w * 0.8f, g.rect.h * 0.6f};
+                DrawRect(box, RectStyle{Color::FromHex("#FF00FF80"), 0, run.size * 0.06f,
+                                        Color::FromHex("#FF00FF")});
             }
             continue;
         }
@@ -133,7 +138,8 @@ void Renderer::DrawText(const TextLayout& layout, Vec2 position, Vec2 pivot, Col
         {
             Color col = colourOf(k, run.color);
             int j = k + 1;
-            while (j < end && colourOf(j, run.color) == col) ++j;
+            while (j < end && colourOf(j, run.color) == col)
+                ++j;
             SDL_Color c = ToSdl(Mul(col, tint));
             if (const Impl::RunTexture* rt = texture(i, c))
             {
@@ -149,7 +155,8 @@ void Renderer::DrawText(const TextLayout& layout, Vec2 position, Vec2 pivot, Col
                         SDL_SetTextureAlphaMod(rt->tex, c.a);
                     }
                     SDL_Rect src{x0, 0, x1 - x0, rt->h};
-                    SDL_FRect dst{runLeft + float(x0), baseline - float(rt->ascentPx), float(x1 - x0), float(rt->h)};
+                    SDL_FRect dst{runLeft + float(x0), baseline - float(rt->ascentPx), float(x1 - x0),
+                                  float(rt->h)};
                     if (rt->pm)
                         im.Blend(rt->pm, src, int(dst.x), int(dst.y));
                     else
@@ -161,7 +168,8 @@ void Renderer::DrawText(const TextLayout& layout, Vec2 position, Vec2 pivot, Col
             {
                 float thick = std::max(run.size * 0.07f, 1.f / m_scale);
                 float yCanvas = topLeft.y - run.baseline - run.size * 0.12f;
-                float gx0 = glyphs[size_t(k)].rect.x, gx1 = glyphs[size_t(j - 1)].rect.x + glyphs[size_t(j - 1)].rect.w;
+                float gx0 = glyphs[size_t(k)].rect.x,
+                      gx1 = glyphs[size_t(j - 1)].rect.x + glyphs[size_t(j - 1)].rect.w;
                 FillRect({topLeft.x + gx0, yCanvas - thick * 0.5f, gx1 - gx0, thick}, Mul(col, tint));
             }
             k = j;

@@ -2,7 +2,8 @@
 
 #include "engine/core/GameObject.h"
 
-namespace engine {
+namespace engine
+{
 
 void SpriteRenderer::Draw(Renderer& renderer)
 {

@@ -7,18 +7,19 @@
 
 #include <string>
 
-namespace engine {
+namespace engine
+{
 
 class SpriteRenderer : public Component, public Drawable
 {
-public:
+  public:
     SpriteRenderer() = default;
     explicit SpriteRenderer(std::string spriteName, Vec2 spriteSize = {100.f, 100.f})
         : sprite(std::move(spriteName)), size(spriteSize)
     {
     }
 
-    std::string sprite;      ///< art name under data/art/, without ".svg"
+    std::string sprite; ///< art name under data/art/, without ".svg"
     Vec2 size{100.f, 100.f};
     Color color = Color::White();
     bool flipX = false;

@@ -10,9 +10,11 @@
 #include <optional>
 #include <string_view>
 
-namespace engine {
+namespace engine
+{
 
-namespace {
+namespace
+{
 
 std::atomic<uint64_t> g_nextLayoutId{1};
 
@@ -111,9 +113,9 @@ std::optional<Color> ParseColor(std::string_view v)
         const char* hex;
     };
     static constexpr Named kNames[] = {
-        {"red", "#FF0000"},   {"green", "#00FF00"},  {"blue", "#0000FF"},   {"yellow", "#FFFF00"},
-        {"cyan", "#00FFFF"},  {"magenta", "#FF00FF"}, {"white", "#FFFFFF"}, {"black", "#000000"},
-        {"grey", "#808080"},  {"gray", "#808080"},   {"orange", "#FFA500"}, {"purple", "#A020F0"},
+        {"red", "#FF0000"},  {"green", "#00FF00"},   {"blue", "#0000FF"},   {"yellow", "#FFFF00"},
+        {"cyan", "#00FFFF"}, {"magenta", "#FF00FF"}, {"white", "#FFFFFF"},  {"black", "#000000"},
+        {"grey", "#808080"}, {"gray", "#808080"},    {"orange", "#FFA500"}, {"purple", "#A020F0"},
     };
     for (const auto& n : kNames)
         if (n.name == v) return Color::FromHex(n.hex);
@@ -134,12 +136,18 @@ std::optional<Tag> ReadTag(std::string_view s, size_t lt)
     {
         t.close = true;
         std::string_view name = body.substr(1);
-        if (name == "color") t.kind = TagKind::Color;
-        else if (name == "b") t.kind = TagKind::Bold;
-        else if (name == "u") t.kind = TagKind::Underline;
-        else if (name == "size") t.kind = TagKind::Size;
-        else if (name == "link") t.kind = TagKind::Link;
-        else return std::nullopt;
+        if (name == "color")
+            t.kind = TagKind::Color;
+        else if (name == "b")
+            t.kind = TagKind::Bold;
+        else if (name == "u")
+            t.kind = TagKind::Underline;
+        else if (name == "size")
+            t.kind = TagKind::Size;
+        else if (name == "link")
+            t.kind = TagKind::Link;
+        else
+            return std::nullopt;
         return t;
     }
     if (body == "b")
@@ -174,7 +182,8 @@ std::optional<Tag> ReadTag(std::string_view s, size_t lt)
     }
     if (name == "link")
     {
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+            value.back() == value.front())
             value = value.substr(1, value.size() - 2);
         t.kind = TagKind::Link;
         t.target = std::string(value);
@@ -236,7 +245,10 @@ struct Metrics
         if (cp == U'\n') return 0.f;
         return fonts ? fonts->Advance(cp, size, bold) : Fonts::ApproxAdvance(cp, size);
     }
-    FontVMetrics V(float size, bool bold) const { return fonts ? fonts->VMetrics(size, bold) : Fonts::ApproxVMetrics(size); }
+    FontVMetrics V(float size, bool bold) const
+    {
+        return fonts ? fonts->VMetrics(size, bold) : Fonts::ApproxVMetrics(size);
+    }
 };
 
 Fonts* CurrentFonts()
@@ -256,7 +268,8 @@ TextLayout::TextLayout(std::string text, float size, Color color)
 
 TextLayout::TextLayout(const TextLayout& o)
     : m_text(o.m_text), m_size(o.m_size), m_color(o.m_color), m_bold(o.m_bold), m_align(o.m_align),
-      m_maxWidth(o.m_maxWidth), m_lineSpacing(o.m_lineSpacing), m_richText(o.m_richText), m_id(g_nextLayoutId++)
+      m_maxWidth(o.m_maxWidth), m_lineSpacing(o.m_lineSpacing), m_richText(o.m_richText),
+      m_id(g_nextLayoutId++)
 {
 }
 
@@ -275,14 +288,17 @@ TextLayout& TextLayout::operator=(const TextLayout& o)
     return *this;
 }
 
-void TextLayout::Touch() { ++m_version; }
+void TextLayout::Touch()
+{
+    ++m_version;
+}
 
-#define LEXICLAW_TEXT_SETTER(Name, field, Type)                                                                        \
-    void TextLayout::Name(Type v)                                                                                        \
-    {                                                                                                                    \
-        if (field == v) return;                                                                                          \
-        field = std::move(v);                                                                                            \
-        Touch();                                                                                                         \
+#define LEXICLAW_TEXT_SETTER(Name, field, Type)                                                              \
+    void TextLayout::Name(Type v)                                                                            \
+    {                                                                                                        \
+        if (field == v) return;                                                                              \
+        field = std::move(v);                                                                                \
+        Touch();                                                                                             \
     }
 LEXICLAW_TEXT_SETTER(SetText, m_text, std::string)
 LEXICLAW_TEXT_SETTER(SetSize, m_size, float)
@@ -398,11 +414,21 @@ void TextLayout::EnsureLayout() const
             {
                 switch (st.kind)
                 {
-                case TagKind::Color: c.color = st.color; break;
-                case TagKind::Bold: c.bold = true; break;
-                case TagKind::Underline: c.underline = true; break;
-                case TagKind::Size: c.size += st.sizeDelta; break;
-                case TagKind::Link: c.link = st.link; break;
+                case TagKind::Color:
+                    c.color = st.color;
+                    break;
+                case TagKind::Bold:
+                    c.bold = true;
+                    break;
+                case TagKind::Underline:
+                    c.underline = true;
+                    break;
+                case TagKind::Size:
+                    c.size += st.sizeDelta;
+                    break;
+                case TagKind::Link:
+                    c.link = st.link;
+                    break;
                 }
             }
             c.size = std::max(c.size, 1.f);
@@ -410,11 +436,13 @@ void TextLayout::EnsureLayout() const
             chars.push_back(c);
         }
     }
-    for (const StyledChar& c : chars) AppendUtf8(m_plain, c.cp);
+    for (const StyledChar& c : chars)
+        AppendUtf8(m_plain, c.cp);
 
     // 2. Lines: hard breaks at '\n', soft breaks after spaces when too wide.
     std::vector<float> advances(chars.size());
-    for (size_t i = 0; i < chars.size(); ++i) advances[i] = metrics.Advance(chars[i].cp, chars[i].size, chars[i].bold);
+    for (size_t i = 0; i < chars.size(); ++i)
+        advances[i] = metrics.Advance(chars[i].cp, chars[i].size, chars[i].bold);
     std::vector<std::pair<size_t, size_t>> lines; // [begin, end) char ranges
     {
         size_t begin = 0;
@@ -437,7 +465,8 @@ void TextLayout::EnsureLayout() const
                 lines.push_back({begin, cut});
                 begin = cut;
                 x = 0;
-                for (size_t k = begin; k < i; ++k) x += advances[k];
+                for (size_t k = begin; k < i; ++k)
+                    x += advances[k];
                 lastBreak = SIZE_MAX;
             }
             x += advances[i];
@@ -481,7 +510,8 @@ void TextLayout::EnsureLayout() const
             size_t j = i;
             const StyledChar& s0 = chars[i];
             while (j < e && chars[j].cp != U'\n' && chars[j].size == s0.size && chars[j].bold == s0.bold &&
-                   chars[j].underline == s0.underline && chars[j].color == s0.color && chars[j].link == s0.link)
+                   chars[j].underline == s0.underline && chars[j].color == s0.color &&
+                   chars[j].link == s0.link)
                 ++j;
             if (j == i)
             {
@@ -489,7 +519,8 @@ void TextLayout::EnsureLayout() const
                 continue;
             }
             TextRun run;
-            for (size_t k = i; k < j; ++k) AppendUtf8(run.utf8, chars[k].cp);
+            for (size_t k = i; k < j; ++k)
+                AppendUtf8(run.utf8, chars[k].cp);
             run.firstChar = int(i);
             run.charCount = int(j - i);
             run.size = s0.size;
@@ -502,7 +533,8 @@ void TextLayout::EnsureLayout() const
             float rw = m_glyphs[j - 1].rect.x + m_glyphs[j - 1].rect.w - rx;
             run.rect = {rx, y, rw, lineH};
             run.baseline = y + ascent;
-            for (size_t k = i; k < j; ++k) m_glyphs[k].run = int(m_runs.size());
+            for (size_t k = i; k < j; ++k)
+                m_glyphs[k].run = int(m_runs.size());
             m_runs.push_back(std::move(run));
             i = j;
         }
@@ -518,9 +550,11 @@ void TextLayout::EnsureLayout() const
         for (size_t li = 0; li < lines.size(); ++li)
         {
             float shift = (blockW - lineWidths[li]) * f;
-            for (size_t i = lines[li].first; i < lines[li].second; ++i) m_glyphs[i].rect.x += shift;
+            for (size_t i = lines[li].first; i < lines[li].second; ++i)
+                m_glyphs[i].rect.x += shift;
         }
-        for (TextRun& r : m_runs) r.rect.x += (blockW - lineWidths[size_t(r.line)]) * f;
+        for (TextRun& r : m_runs)
+            r.rect.x += (blockW - lineWidths[size_t(r.line)]) * f;
     }
 }
 

@@ -24,7 +24,8 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+namespace engine
+{
 
 class Fonts;
 
@@ -46,37 +47,37 @@ struct BlockRect
 struct GlyphBox
 {
     char32_t codepoint = 0;
-    BlockRect rect;  ///< its advance box: pen position .. next pen position, line top .. line bottom
-    int run = -1;    ///< index into TextLayout::runs()
-    int link = -1;   ///< index into TextLayout::links(), or -1
+    BlockRect rect; ///< its advance box: pen position .. next pen position, line top .. line bottom
+    int run = -1;   ///< index into TextLayout::runs()
+    int link = -1;  ///< index into TextLayout::links(), or -1
 };
 
 /// A stretch of one line drawn in one style.
 struct TextRun
 {
-    std::string utf8;     ///< the run's characters
-    int firstChar = 0;    ///< index of its first character in glyphs()
+    std::string utf8;  ///< the run's characters
+    int firstChar = 0; ///< index of its first character in glyphs()
     int charCount = 0;
-    float size = 0;       ///< font size, canvas units (the font's em height)
+    float size = 0; ///< font size, canvas units (the font's em height)
     bool bold = false;
     bool underline = false;
-    Color color;          ///< its colour (the label colour unless a <color> tag says otherwise)
-    BlockRect rect;       ///< its box within the block
-    float baseline = 0;   ///< y of the baseline in block space
+    Color color;        ///< its colour (the label colour unless a <color> tag says otherwise)
+    BlockRect rect;     ///< its box within the block
+    float baseline = 0; ///< y of the baseline in block space
     int line = 0;
     int link = -1;
 };
 
 struct TextLink
 {
-    std::string target;   ///< the text between "<link=" and ">", quotes removed
-    int firstChar = 0;    ///< visible characters [firstChar, firstChar + charCount)
+    std::string target; ///< the text between "<link=" and ">", quotes removed
+    int firstChar = 0;  ///< visible characters [firstChar, firstChar + charCount)
     int charCount = 0;
 };
 
 class TextLayout
 {
-public:
+  public:
     TextLayout();
     explicit TextLayout(std::string text, float size = 48.f, Color color = Color::White());
     TextLayout(const TextLayout& other);
@@ -84,15 +85,15 @@ public:
 
     // Inputs. Setting a value equal to the current one keeps the layout.
     void SetText(std::string text);
-    void SetSize(float size);              ///< base font size, canvas units
+    void SetSize(float size); ///< base font size, canvas units
     void SetColor(Color color);
     void SetBold(bool bold);
     void SetAlign(TextAlign align);
     /// Wraps at spaces (a word longer than a line breaks between letters); the block
     /// is then exactly `maxWidth` wide and lines align within it. 0 never wraps.
     void SetMaxWidth(float maxWidth);
-    void SetLineSpacing(float factor);     ///< 1 = the font's line height
-    void SetRichText(bool richText);       ///< off: tags are plain text
+    void SetLineSpacing(float factor); ///< 1 = the font's line height
+    void SetRichText(bool richText);   ///< off: tags are plain text
 
     const std::string& text() const { return m_text; }
     float size() const { return m_size; }
@@ -129,7 +130,7 @@ public:
     /// from a fixed approximation, so headless code still gets sizes and hit boxes.
     /// A layout made with one is redone when the other becomes current.
 
-private:
+  private:
     void Touch();
     void EnsureLayout() const;
 

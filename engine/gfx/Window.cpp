@@ -8,29 +8,45 @@
 
 #include <algorithm>
 
-namespace engine {
+namespace engine
+{
 
-namespace {
+namespace
+{
 
 Key MapKey(SDL_Keycode k)
 {
     switch (k)
     {
-    case SDLK_ESCAPE: return Key::Escape;
-    case SDLK_AC_BACK: return Key::Escape; // Android back button
-    case SDLK_BACKSPACE: return Key::Backspace;
+    case SDLK_ESCAPE:
+        return Key::Escape;
+    case SDLK_AC_BACK:
+        return Key::Escape; // Android back button
+    case SDLK_BACKSPACE:
+        return Key::Backspace;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return Key::Enter;
-    case SDLK_TAB: return Key::Tab;
-    case SDLK_DELETE: return Key::Delete;
-    case SDLK_LEFT: return Key::Left;
-    case SDLK_RIGHT: return Key::Right;
-    case SDLK_UP: return Key::Up;
-    case SDLK_DOWN: return Key::Down;
-    case SDLK_HOME: return Key::Home;
-    case SDLK_END: return Key::End;
-    case SDLK_SPACE: return Key::Space;
-    default: return Key::Unknown;
+    case SDLK_KP_ENTER:
+        return Key::Enter;
+    case SDLK_TAB:
+        return Key::Tab;
+    case SDLK_DELETE:
+        return Key::Delete;
+    case SDLK_LEFT:
+        return Key::Left;
+    case SDLK_RIGHT:
+        return Key::Right;
+    case SDLK_UP:
+        return Key::Up;
+    case SDLK_DOWN:
+        return Key::Down;
+    case SDLK_HOME:
+        return Key::Home;
+    case SDLK_END:
+        return Key::End;
+    case SDLK_SPACE:
+        return Key::Space;
+    default:
+        return Key::Unknown;
     }
 }
 
@@ -52,8 +68,8 @@ std::unique_ptr<Window> Window::Open(const std::string& title, Prefs& prefs, std
     int height = std::clamp(prefs.GetInt(kPrefWindowHeight, 960), 320, 4000);
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    w->m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    w->m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                   height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!w->m_window)
     {
         error = std::string("the window could not be created: ") + SDL_GetError();
@@ -74,7 +90,8 @@ std::unique_ptr<Window> Window::Open(const std::string& title, Prefs& prefs, std
     if (SDL_GetRendererInfo(impl->sdl, &info) == 0)
     {
         w->m_vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && !(info.flags & SDL_RENDERER_SOFTWARE);
-        Log::Info("[Window.Open] {}x{} window, renderer {}{}", width, height, info.name, w->m_vsync ? " with vsync" : "");
+        Log::Info("[Window.Open] {}x{} window, renderer {}{}", width, height, info.name,
+                  w->m_vsync ? " with vsync" : "");
     }
     int ow = width, oh = height;
     SDL_GetRendererOutputSize(impl->sdl, &ow, &oh);
@@ -129,7 +146,9 @@ bool Window::PumpEvents(Input& input)
     {
         switch (e.type)
         {
-        case SDL_QUIT: open = false; break;
+        case SDL_QUIT:
+            open = false;
+            break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) SyncSize();
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
@@ -146,7 +165,9 @@ bool Window::PumpEvents(Input& input)
             if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && m_finger < 0)
                 input.PointerUp(WindowToCanvas(float(e.button.x), float(e.button.y)));
             break;
-        case SDL_MOUSEWHEEL: input.Scroll({e.wheel.preciseX * 40.f, e.wheel.preciseY * 40.f}); break;
+        case SDL_MOUSEWHEEL:
+            input.Scroll({e.wheel.preciseX * 40.f, e.wheel.preciseY * 40.f});
+            break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP:
@@ -173,10 +194,17 @@ bool Window::PumpEvents(Input& input)
             }
             break;
         }
-        case SDL_TEXTINPUT: input.TextInput(e.text.text); break;
-        case SDL_KEYDOWN: input.KeyDown(MapKey(e.key.keysym.sym)); break;
-        case SDL_KEYUP: input.KeyUp(MapKey(e.key.keysym.sym)); break;
-        default: break;
+        case SDL_TEXTINPUT:
+            input.TextInput(e.text.text);
+            break;
+        case SDL_KEYDOWN:
+            input.KeyDown(MapKey(e.key.keysym.sym));
+            break;
+        case SDL_KEYUP:
+            input.KeyUp(MapKey(e.key.keysym.sym));
+            break;
+        default:
+            break;
         }
     }
     return open;

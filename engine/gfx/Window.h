@@ -14,7 +14,8 @@
 
 struct SDL_Window;
 
-namespace engine {
+namespace engine
+{
 
 class Prefs;
 
@@ -23,7 +24,7 @@ inline constexpr const char* kPrefWindowHeight = "window.height";
 
 class Window
 {
-public:
+  public:
     /// Opens the window; null, with the reason in `error`, when there is no display
     /// or the window cannot be made.
     static std::unique_ptr<Window> Open(const std::string& title, Prefs& prefs, std::string& error);
@@ -39,7 +40,7 @@ public:
     /// True when the renderer waits for vsync (otherwise the loop paces itself).
     bool vsync() const { return m_vsync; }
 
-private:
+  private:
     Window() = default;
     Vec2 WindowToCanvas(float x, float y) const;
     void SyncSize();

@@ -9,7 +9,8 @@
 
 #include <algorithm>
 
-namespace engine::ui {
+namespace engine::ui
+{
 
 void Canvas::Awake()
 {
@@ -18,9 +19,15 @@ void Canvas::Awake()
     if (Engine* e = Engine::Current()) EventSystem::Of(*e);
 }
 
-void Canvas::OnEnable() { RegisterDrawable(); }
+void Canvas::OnEnable()
+{
+    RegisterDrawable();
+}
 
-void Canvas::OnDisable() { UnregisterDrawable(); }
+void Canvas::OnDisable()
+{
+    UnregisterDrawable();
+}
 
 void WalkUi(GameObject& root, const std::function<bool(GameObject&)>& visit)
 {
@@ -28,19 +35,23 @@ void WalkUi(GameObject& root, const std::function<bool(GameObject&)>& visit)
     if (!visit(root)) return;
     // Copy: a visitor may reparent (layouts do not, but widgets might).
     std::vector<Transform*> children = root.transform().children();
-    for (Transform* ch : children) WalkUi(ch->gameObject(), visit);
+    for (Transform* ch : children)
+        WalkUi(ch->gameObject(), visit);
 }
 
 void Canvas::RebuildLayout()
 {
-    WalkUi(gameObject(), [](GameObject& go) {
-        for (LayoutGroup* g : go.GetComponents<LayoutGroup>())
-            if (g->enabled()) g->Apply();
-        return true;
-    });
+    WalkUi(gameObject(),
+           [](GameObject& go)
+           {
+               for (LayoutGroup* g : go.GetComponents<LayoutGroup>())
+                   if (g->enabled()) g->Apply();
+               return true;
+           });
 }
 
-namespace {
+namespace
+{
 void DrawTree(GameObject& go, Renderer& r, float parentAlpha)
 {
     if (!go.activeInHierarchy() || go.isDestroyPending()) return;
@@ -53,7 +64,8 @@ void DrawTree(GameObject& go, Renderer& r, float parentAlpha)
         if (gr->enabled()) gr->DrawGraphic(r, world, alpha);
     bool clip = rt && go.GetComponent<RectMask>() != nullptr;
     if (clip) r.PushClip(world);
-    for (Transform* ch : go.transform().children()) DrawTree(ch->gameObject(), r, alpha);
+    for (Transform* ch : go.transform().children())
+        DrawTree(ch->gameObject(), r, alpha);
     if (clip) r.PopClip();
 }
 } // namespace
@@ -72,16 +84,20 @@ std::vector<Canvas*> Canvas::AllTopmostFirst()
     for (Canvas* c : e->scenes().FindObjectsOfType<Canvas>())
         if (c->enabled() && !c->isDestroyPending()) out.push_back(c);
     // A nested canvas is part of its parent's tree; only roots are searched.
-    std::erase_if(out, [](Canvas* c) {
-        Transform* p = c->gameObject().transform().parent();
-        return p && p->gameObject().GetComponentInParent<Canvas>() != nullptr;
-    });
+    std::erase_if(out,
+                  [](Canvas* c)
+                  {
+                      Transform* p = c->gameObject().transform().parent();
+                      return p && p->gameObject().GetComponentInParent<Canvas>() != nullptr;
+                  });
     // Equal order: the later one is drawn later, so it is on top.
     std::reverse(out.begin(), out.end());
-    std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) {
-        if (a->sortingLayer != b->sortingLayer) return a->sortingLayer > b->sortingLayer;
-        return a->sortingOrder > b->sortingOrder;
-    });
+    std::stable_sort(out.begin(), out.end(),
+                     [](Canvas* a, Canvas* b)
+                     {
+                         if (a->sortingLayer != b->sortingLayer) return a->sortingLayer > b->sortingLayer;
+                         return a->sortingOrder > b->sortingOrder;
+                     });
     return out;
 }
 

@@ -9,7 +9,8 @@
 
 #include <functional>
 
-namespace engine::ui {
+namespace engine::ui
+{
 
 class Graphic;
 
@@ -21,7 +22,7 @@ enum class CanvasRenderMode
 
 class Canvas : public Component, public Drawable
 {
-public:
+  public:
     Canvas() { sortingLayer = kUiLayer; }
 
     CanvasRenderMode renderMode = CanvasRenderMode::ScreenOverlay;
@@ -45,7 +46,7 @@ public:
 /// `blocksRaycasts` false lets the pointer pass through it.
 class CanvasGroup : public Component
 {
-public:
+  public:
     float alpha = 1.f;
     bool interactable = true;
     bool blocksRaycasts = true;

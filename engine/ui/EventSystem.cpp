@@ -10,14 +10,18 @@
 
 #include <algorithm>
 
-namespace engine::ui {
+namespace engine::ui
+{
 
 EventSystem::EventSystem(Engine& engine) : m_engine(engine)
 {
     m_hook = engine.AddHook(FramePhase::NetworkEvents, [this](float) { ReadInput(); });
 }
 
-EventSystem::~EventSystem() { m_engine.RemoveHook(m_hook); }
+EventSystem::~EventSystem()
+{
+    m_engine.RemoveHook(m_hook);
+}
 
 EventSystem& EventSystem::Of(Engine& engine)
 {
@@ -31,7 +35,8 @@ EventSystem* EventSystem::Current()
     return e ? &Of(*e) : nullptr;
 }
 
-namespace {
+namespace
+{
 // The topmost raycast target in `go`'s subtree under `p`: children are drawn after
 // their parent, later siblings after earlier ones, so they are searched first.
 GameObject* RaycastTree(GameObject& go, Vec2 p)
@@ -122,7 +127,8 @@ void EventSystem::UpdateHover(GameObject* hit)
             ExecuteOn<IPointerExitHandler>(go, [this](IPointerExitHandler& h) { h.OnPointerExit(m_data); });
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
         if (GameObject* go = it->Get(); go && !Contains(old, go))
-            ExecuteOn<IPointerEnterHandler>(go, [this](IPointerEnterHandler& h) { h.OnPointerEnter(m_data); });
+            ExecuteOn<IPointerEnterHandler>(go,
+                                            [this](IPointerEnterHandler& h) { h.OnPointerEnter(m_data); });
 }
 
 void EventSystem::ProcessMove(Vec2 p)
@@ -140,7 +146,8 @@ void EventSystem::ProcessMove(Vec2 p)
         // From here on the press is a drag, handled or not: it ends in no click.
         m_data.dragging = true;
         m_clickTarget.Reset();
-        ExecuteOn<IBeginDragHandler>(m_data.pointerDrag.Get(), [this](IBeginDragHandler& h) { h.OnBeginDrag(m_data); });
+        ExecuteOn<IBeginDragHandler>(m_data.pointerDrag.Get(),
+                                     [this](IBeginDragHandler& h) { h.OnBeginDrag(m_data); });
     }
     if (m_data.dragging && m_data.delta.SqrLength() > 0.f)
         ExecuteOn<IDragHandler>(m_data.pointerDrag.Get(), [this](IDragHandler& h) { h.OnDrag(m_data); });
@@ -173,18 +180,21 @@ void EventSystem::ProcessUp(Vec2 p)
     ProcessMove(p);
     m_pressed = false;
     GameObject* hit = m_data.hit.Get();
-    ExecuteOn<IPointerUpHandler>(m_data.pointerPress.Get(), [this](IPointerUpHandler& h) { h.OnPointerUp(m_data); });
+    ExecuteOn<IPointerUpHandler>(m_data.pointerPress.Get(),
+                                 [this](IPointerUpHandler& h) { h.OnPointerUp(m_data); });
     if (!m_data.dragging)
     {
         GameObject* click = FindHandlerObject<IPointerClickHandler>(hit);
         if (click && click == m_clickTarget.Get())
-            ExecuteOn<IPointerClickHandler>(click, [this](IPointerClickHandler& h) { h.OnPointerClick(m_data); });
+            ExecuteOn<IPointerClickHandler>(click,
+                                            [this](IPointerClickHandler& h) { h.OnPointerClick(m_data); });
     }
     else
     {
         GameObject* drop = FindHandlerObject<IDropHandler>(hit);
         ExecuteOn<IDropHandler>(drop, [this](IDropHandler& h) { h.OnDrop(m_data); });
-        ExecuteOn<IEndDragHandler>(m_data.pointerDrag.Get(), [this](IEndDragHandler& h) { h.OnEndDrag(m_data); });
+        ExecuteOn<IEndDragHandler>(m_data.pointerDrag.Get(),
+                                   [this](IEndDragHandler& h) { h.OnEndDrag(m_data); });
     }
     m_data.dragging = false;
     m_data.pointerPress.Reset();

@@ -26,15 +26,17 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+namespace engine
+{
 class Engine;
 }
 
-namespace engine::ui {
+namespace engine::ui
+{
 
 class EventSystem
 {
-public:
+  public:
     explicit EventSystem(Engine& engine);
     ~EventSystem();
     EventSystem(const EventSystem&) = delete;
@@ -78,7 +80,7 @@ public:
     const PointerEventData& pointer() const { return m_data; }
     bool pressed() const { return m_pressed; }
 
-private:
+  private:
     void ReadInput();
     GameObject* Hit(Vec2 p) const;
     Vec2 ToWorld(Vec2 canvasPoint) const;

@@ -9,11 +9,12 @@
 
 #include <string>
 
-namespace engine::ui {
+namespace engine::ui
+{
 
 class Graphic : public Component
 {
-public:
+  public:
     /// Tint; its alpha fades the graphic.
     Color color = Color::White();
     bool raycastTarget = true;
@@ -37,7 +38,7 @@ enum class ImageType
 /// plain rounded rectangle in `color`.
 class Image : public Graphic
 {
-public:
+  public:
     std::string sprite;
     ImageType type = ImageType::Simple;
     FillMode fillMethod = FillMode::Horizontal;

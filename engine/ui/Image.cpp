@@ -1,6 +1,7 @@
 #include "engine/ui/Graphic.h"
 
-namespace engine::ui {
+namespace engine::ui
+{
 
 void Image::DrawGraphic(Renderer& r, const Rect& world, float alpha)
 {
@@ -26,7 +27,8 @@ void Image::DrawGraphic(Renderer& r, const Rect& world, float alpha)
             }
         }
         float radius = std::min(cornerRadius, std::min(shown.w, shown.h) * 0.5f);
-        r.DrawRect(shown, RectStyle{tint, radius, outlineWidth, outlineColor.WithAlpha(outlineColor.a * alpha)});
+        r.DrawRect(shown,
+                   RectStyle{tint, radius, outlineWidth, outlineColor.WithAlpha(outlineColor.a * alpha)});
         return;
     }
     if (type == ImageType::Sliced)

@@ -4,9 +4,11 @@
 
 #include <cmath>
 
-namespace engine::ui {
+namespace engine::ui
+{
 
-namespace {
+namespace
+{
 // 0, 0.5 or 1 along x and y for an alignment (y measured from the top).
 Vec2 AlignFactors(Alignment a)
 {

@@ -6,7 +6,8 @@
 #include "engine/core/Component.h"
 #include "engine/ui/RectTransform.h"
 
-namespace engine::ui {
+namespace engine::ui
+{
 
 struct Padding
 {
@@ -16,16 +17,22 @@ struct Padding
 /// Where children sit when they do not fill the group.
 enum class Alignment
 {
-    UpperLeft, UpperCenter, UpperRight,
-    MiddleLeft, MiddleCenter, MiddleRight,
-    LowerLeft, LowerCenter, LowerRight,
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight,
 };
 
 /// A child's wishes: its preferred size (values <= 0 keep its current size), a
 /// share of spare room, or no part in the layout at all.
 class LayoutElement : public Component
 {
-public:
+  public:
     bool ignoreLayout = false;
     float preferredWidth = -1.f;
     float preferredHeight = -1.f;
@@ -35,7 +42,7 @@ public:
 
 class LayoutGroup : public Component
 {
-public:
+  public:
     Padding padding;
     Alignment childAlignment = Alignment::UpperLeft;
     /// Grow or shrink this element along the layout's direction to fit its children
@@ -44,14 +51,14 @@ public:
 
     virtual void Apply() = 0;
 
-protected:
+  protected:
     std::vector<RectTransform*> LayoutChildren() const;
 };
 
 /// A column (vertical) or a row (horizontal).
 class LinearLayoutGroup : public LayoutGroup
 {
-public:
+  public:
     float spacing = 0.f;
     /// Set the children's cross size to the group's (minus padding).
     bool controlCrossSize = true;
@@ -60,29 +67,29 @@ public:
 
     void Apply() override;
 
-protected:
+  protected:
     explicit LinearLayoutGroup(bool vertical) : m_vertical(vertical) {}
 
-private:
+  private:
     bool m_vertical;
 };
 
 class VerticalLayoutGroup : public LinearLayoutGroup
 {
-public:
+  public:
     VerticalLayoutGroup() : LinearLayoutGroup(true) {}
 };
 
 class HorizontalLayoutGroup : public LinearLayoutGroup
 {
-public:
+  public:
     HorizontalLayoutGroup() : LinearLayoutGroup(false) {}
 };
 
 /// Cells of one size in rows, filled left to right, top to bottom.
 class GridLayoutGroup : public LayoutGroup
 {
-public:
+  public:
     Vec2 cellSize{100.f, 100.f};
     Vec2 spacing{0.f, 0.f};
     /// Columns; 0 fits as many as the width allows.

@@ -6,7 +6,8 @@
 
 #include <cmath>
 
-namespace engine::ui {
+namespace engine::ui
+{
 
 void PickShape::Awake()
 {

@@ -6,20 +6,21 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
-namespace engine::ui {
+namespace engine::ui
+{
 
 class PickShape : public Component
 {
-public:
+  public:
     enum class Shape
     {
         Circle,
         Box,
     };
     Shape shape = Shape::Circle;
-    float radius = 50.f;      ///< circle, world units
+    float radius = 50.f;     ///< circle, world units
     Vec2 size{100.f, 100.f}; ///< box, world units (scaled by the object's scale)
-    Vec2 offset;              ///< from the object's position
+    Vec2 offset;             ///< from the object's position
     /// Higher wins where shapes overlap; equal: the later created.
     int order = 0;
 

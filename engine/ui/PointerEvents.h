@@ -8,7 +8,8 @@
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 
-namespace engine::ui {
+namespace engine::ui
+{
 
 struct PointerEventData
 {
@@ -31,64 +32,64 @@ struct PointerEventData
 
 class IPointerEnterHandler
 {
-public:
+  public:
     virtual ~IPointerEnterHandler() = default;
     virtual void OnPointerEnter(PointerEventData& e) = 0;
 };
 class IPointerExitHandler
 {
-public:
+  public:
     virtual ~IPointerExitHandler() = default;
     virtual void OnPointerExit(PointerEventData& e) = 0;
 };
 class IPointerDownHandler
 {
-public:
+  public:
     virtual ~IPointerDownHandler() = default;
     virtual void OnPointerDown(PointerEventData& e) = 0;
 };
 class IPointerUpHandler
 {
-public:
+  public:
     virtual ~IPointerUpHandler() = default;
     /// Goes to the object that took the press, wherever the pointer is released.
     virtual void OnPointerUp(PointerEventData& e) = 0;
 };
 class IPointerClickHandler
 {
-public:
+  public:
     virtual ~IPointerClickHandler() = default;
     /// A press and release on the same object with no drag in between.
     virtual void OnPointerClick(PointerEventData& e) = 0;
 };
 class IBeginDragHandler
 {
-public:
+  public:
     virtual ~IBeginDragHandler() = default;
     virtual void OnBeginDrag(PointerEventData& e) = 0;
 };
 class IDragHandler
 {
-public:
+  public:
     virtual ~IDragHandler() = default;
     virtual void OnDrag(PointerEventData& e) = 0;
 };
 class IEndDragHandler
 {
-public:
+  public:
     virtual ~IEndDragHandler() = default;
     virtual void OnEndDrag(PointerEventData& e) = 0;
 };
 class IDropHandler
 {
-public:
+  public:
     virtual ~IDropHandler() = default;
     /// Something dragged was released over this object (`e.pointerDrag` is it).
     virtual void OnDrop(PointerEventData& e) = 0;
 };
 class IScrollHandler
 {
-public:
+  public:
     virtual ~IScrollHandler() = default;
     virtual void OnScroll(PointerEventData& e) = 0;
 };
@@ -96,7 +97,7 @@ public:
 /// Keyboard focus: the element clicked last that wants typed text (a text field).
 class ITextInputHandler
 {
-public:
+  public:
     virtual ~ITextInputHandler() = default;
     virtual void OnTextInput(const std::string& utf8) = 0;
     /// Editing keys (backspace, enter, arrows...); uses engine::Key values.
@@ -106,8 +107,7 @@ public:
 };
 
 /// The first object at or above `from` with an enabled component implementing H.
-template <typename H>
-GameObject* FindHandlerObject(GameObject* from)
+template <typename H> GameObject* FindHandlerObject(GameObject* from)
 {
     for (GameObject* go = from; go;)
     {
@@ -120,15 +120,15 @@ GameObject* FindHandlerObject(GameObject* from)
 }
 
 /// Calls `fn` on every enabled component of `go` implementing H; returns whether any did.
-template <typename H, typename Fn>
-bool ExecuteOn(GameObject* go, Fn&& fn)
+template <typename H, typename Fn> bool ExecuteOn(GameObject* go, Fn&& fn)
 {
     if (!go) return false;
     std::vector<H*> targets;
     for (auto& c : go->components())
         if (c->isActiveAndEnabled() && !c->isDestroyPending())
             if (auto* h = dynamic_cast<H*>(c.get())) targets.push_back(h);
-    for (H* h : targets) fn(*h);
+    for (H* h : targets)
+        fn(*h);
     return !targets.empty();
 }
 

@@ -3,9 +3,11 @@
 #include "engine/core/GameObject.h"
 #include "engine/ui/Canvas.h"
 
-namespace engine::ui {
+namespace engine::ui
+{
 
-namespace {
+namespace
+{
 struct Frame
 {
     Rect local;    ///< the element's rectangle, origin at its pivot
@@ -52,9 +54,15 @@ void RectTransform::SetSize(Vec2 size)
     sizeDelta = size - span;
 }
 
-Rect RectTransform::rect() const { return FrameOf(this).local; }
+Rect RectTransform::rect() const
+{
+    return FrameOf(this).local;
+}
 
-UiSpace RectTransform::Space() const { return FrameOf(this).space; }
+UiSpace RectTransform::Space() const
+{
+    return FrameOf(this).space;
+}
 
 Rect RectTransform::WorldRect() const
 {
@@ -73,7 +81,10 @@ RectTransform* RectTransform::parentRect() const
     return nullptr;
 }
 
-Canvas* RectTransform::canvas() const { return gameObject().GetComponentInParent<Canvas>(); }
+Canvas* RectTransform::canvas() const
+{
+    return gameObject().GetComponentInParent<Canvas>();
+}
 
 RectTransform& RectOf(GameObject& go)
 {

@@ -11,7 +11,8 @@
 #include "engine/core/Math.h"
 #include "engine/gfx/Renderer.h"
 
-namespace engine::ui {
+namespace engine::ui
+{
 
 class Canvas;
 
@@ -22,12 +23,15 @@ struct UiSpace
     Vec2 scale{1, 1}; ///< canvas units per local unit
 
     Vec2 ToCanvas(Vec2 local) const { return offset + Vec2::Scale(local, scale); }
-    Vec2 ToLocal(Vec2 canvas) const { return {(canvas.x - offset.x) / scale.x, (canvas.y - offset.y) / scale.y}; }
+    Vec2 ToLocal(Vec2 canvas) const
+    {
+        return {(canvas.x - offset.x) / scale.x, (canvas.y - offset.y) / scale.y};
+    }
 };
 
 class RectTransform : public Component
 {
-public:
+  public:
     Vec2 anchorMin{0.5f, 0.5f};
     Vec2 anchorMax{0.5f, 0.5f};
     Vec2 pivot{0.5f, 0.5f};

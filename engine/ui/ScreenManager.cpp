@@ -5,16 +5,19 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/UiTweens.h"
 
-namespace engine::ui {
+namespace engine::ui
+{
 
 void ScreenManager::Awake()
 {
     for (UiScreen* s : gameObject().GetComponentsInChildren<UiScreen>(true))
         if (s->id != m_current) s->gameObject().SetActive(false);
     if (Engine* e = Engine::Current())
-        m_escapeListener = EventSystem::Of(*e).escapePressed.Add([this](bool& handled) {
-            if (!handled && backOnEscape && isActiveAndEnabled() && Back()) handled = true;
-        });
+        m_escapeListener = EventSystem::Of(*e).escapePressed.Add(
+            [this](bool& handled)
+            {
+                if (!handled && backOnEscape && isActiveAndEnabled() && Back()) handled = true;
+            });
 }
 
 void ScreenManager::Start()

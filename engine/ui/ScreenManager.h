@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
-namespace engine::ui {
+namespace engine::ui
+{
 
 class UiScreen : public Component
 {
-public:
+  public:
     UiScreen() = default;
     explicit UiScreen(std::string id_) : id(std::move(id_)) {}
     std::string id;
@@ -19,7 +20,7 @@ public:
 
 class ScreenManager : public Singleton<ScreenManager>
 {
-public:
+  public:
     /// Seconds of the fade-in of a newly shown screen; 0 shows it at once.
     float fadeTime = 0.15f;
     /// The screen shown at start; empty: none until Show.
@@ -46,7 +47,7 @@ public:
     size_t historySize() const { return m_history.size(); }
     void ClearHistory() { m_history.clear(); }
 
-private:
+  private:
     UiScreen* Find(const std::string& id) const;
     void Switch(const std::string& id);
     std::string m_current;

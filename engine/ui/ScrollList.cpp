@@ -5,7 +5,8 @@
 
 #include <cmath>
 
-namespace engine::ui {
+namespace engine::ui
+{
 
 void ScrollList::Awake()
 {
@@ -53,7 +54,8 @@ Vec2 ScrollList::normalizedPosition()
     RectTransform* c = content.Get();
     Vec2 range = ScrollRange();
     if (!c) return {};
-    return {range.x > 0 ? -c->anchoredPosition.x / range.x : 0.f, range.y > 0 ? c->anchoredPosition.y / range.y : 0.f};
+    return {range.x > 0 ? -c->anchoredPosition.x / range.x : 0.f,
+            range.y > 0 ? c->anchoredPosition.y / range.y : 0.f};
 }
 
 void ScrollList::SetNormalizedPosition(Vec2 t)
@@ -78,9 +80,15 @@ void ScrollList::OnDrag(PointerEventData& e)
     m_dragMoved += e.delta;
 }
 
-void ScrollList::OnEndDrag(PointerEventData&) { m_dragging = false; }
+void ScrollList::OnEndDrag(PointerEventData&)
+{
+    m_dragging = false;
+}
 
-void ScrollList::OnScroll(PointerEventData& e) { ScrollBy(e.scrollDelta * wheelSensitivity); }
+void ScrollList::OnScroll(PointerEventData& e)
+{
+    ScrollBy(e.scrollDelta * wheelSensitivity);
+}
 
 void ScrollList::LateUpdate()
 {

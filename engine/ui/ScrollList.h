@@ -7,7 +7,8 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/PointerEvents.h"
 
-namespace engine::ui {
+namespace engine::ui
+{
 
 class ScrollList : public Component,
                    public IBeginDragHandler,
@@ -15,7 +16,7 @@ class ScrollList : public Component,
                    public IEndDragHandler,
                    public IScrollHandler
 {
-public:
+  public:
     Ref<RectTransform> content;
     /// The clipped window onto the content; this element when not set.
     Ref<RectTransform> viewport;
@@ -42,7 +43,7 @@ public:
     void ScrollBy(Vec2 delta);
     bool isDragging() const { return m_dragging; }
 
-private:
+  private:
     void Clamp();
     bool m_dragging = false;
     Vec2 m_velocity;

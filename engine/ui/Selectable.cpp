@@ -3,9 +3,13 @@
 #include "engine/core/GameObject.h"
 #include "engine/ui/Canvas.h"
 
-namespace engine::ui {
+namespace engine::ui
+{
 
-bool Selectable::IsInteractable() const { return interactable && GroupInteractable(gameObject()); }
+bool Selectable::IsInteractable() const
+{
+    return interactable && GroupInteractable(gameObject());
+}
 
 Selectable::State Selectable::state() const
 {
@@ -48,8 +52,8 @@ void Selectable::ApplyLook()
             m_baseColor = img->color;
             m_everApplied = true;
         }
-        img->color = Color{m_baseColor.r * look.tint.r, m_baseColor.g * look.tint.g, m_baseColor.b * look.tint.b,
-                           m_baseColor.a * look.tint.a};
+        img->color = Color{m_baseColor.r * look.tint.r, m_baseColor.g * look.tint.g,
+                           m_baseColor.b * look.tint.b, m_baseColor.a * look.tint.a};
         img->sprite = look.sprite.empty() ? normal.sprite : look.sprite;
     }
     // Only the press touches the scale, so scale tweens on buttons keep working.
@@ -73,15 +77,27 @@ void Selectable::SetBaseColor(Color c)
     ApplyLook();
 }
 
-void Selectable::OnPointerEnter(PointerEventData&) { m_hovered = true; }
-void Selectable::OnPointerExit(PointerEventData&) { m_hovered = false; }
+void Selectable::OnPointerEnter(PointerEventData&)
+{
+    m_hovered = true;
+}
+void Selectable::OnPointerExit(PointerEventData&)
+{
+    m_hovered = false;
+}
 void Selectable::OnPointerDown(PointerEventData&)
 {
     if (IsInteractable()) m_pressed = true;
 }
-void Selectable::OnPointerUp(PointerEventData&) { m_pressed = false; }
+void Selectable::OnPointerUp(PointerEventData&)
+{
+    m_pressed = false;
+}
 
-void Button::OnPointerClick(PointerEventData&) { Press(); }
+void Button::OnPointerClick(PointerEventData&)
+{
+    Press();
+}
 
 void Button::OnLookApplied(State state)
 {
@@ -96,7 +112,10 @@ void Button::Press()
     if (IsInteractable()) onClick.Invoke();
 }
 
-void Toggle::Start() { SetIsOn(m_isOn, false); }
+void Toggle::Start()
+{
+    SetIsOn(m_isOn, false);
+}
 
 void Toggle::SetIsOn(bool on, bool notify)
 {

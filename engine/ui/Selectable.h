@@ -11,11 +11,12 @@
 #include <optional>
 #include <string>
 
-namespace engine::ui {
+namespace engine::ui
+{
 
 struct SelectableLook
 {
-    std::string sprite; ///< empty: the normal sprite
+    std::string sprite;          ///< empty: the normal sprite
     Color tint = Color::White(); ///< multiplies the image's own colour
 };
 
@@ -25,7 +26,7 @@ class Selectable : public Component,
                    public IPointerDownHandler,
                    public IPointerUpHandler
 {
-public:
+  public:
     enum class State
     {
         Normal,
@@ -63,13 +64,13 @@ public:
     /// The image colour the state tints multiply (taken from the image at first use).
     void SetBaseColor(Color c);
 
-protected:
+  protected:
     /// Called after a look was applied, for widgets with more to restyle.
     virtual void OnLookApplied(State /*state*/) {}
     bool m_hovered = false;
     bool m_pressed = false;
 
-private:
+  private:
     State m_applied = State::Normal;
     bool m_everApplied = false;
     Vec2 m_baseScale{1, 1};
@@ -79,7 +80,7 @@ private:
 /// A push button: `onClick` fires on a click while interactable.
 class Button : public Selectable, public IPointerClickHandler
 {
-public:
+  public:
     Event<> onClick;
     /// The label, when the button has one.
     Ref<Text> label;
@@ -90,10 +91,10 @@ public:
     /// As if clicked (keyboard, tests); does nothing when not interactable.
     void Press();
 
-protected:
+  protected:
     void OnLookApplied(State state) override;
 
-private:
+  private:
     std::optional<Color> m_labelColor;
 };
 
@@ -101,7 +102,7 @@ private:
 /// `onSprite` or `offSprite` when they are given.
 class Toggle : public Selectable, public IPointerClickHandler
 {
-public:
+  public:
     Event<bool> onValueChanged;
     Ref<GameObject> checkmark;
     std::string onSprite;
@@ -113,7 +114,7 @@ public:
     void Start() override;
     void OnPointerClick(PointerEventData& e) override;
 
-private:
+  private:
     bool m_isOn = false;
 };
 

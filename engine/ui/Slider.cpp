@@ -2,9 +2,13 @@
 
 #include <cmath>
 
-namespace engine::ui {
+namespace engine::ui
+{
 
-void Slider::Start() { UpdateVisuals(); }
+void Slider::Start()
+{
+    UpdateVisuals();
+}
 
 float Slider::normalizedValue() const
 {
@@ -64,8 +68,14 @@ void Slider::OnPointerDown(PointerEventData& e)
     SetFromPointer(e.position);
 }
 
-void Slider::OnBeginDrag(PointerEventData& e) { SetFromPointer(e.position); }
+void Slider::OnBeginDrag(PointerEventData& e)
+{
+    SetFromPointer(e.position);
+}
 
-void Slider::OnDrag(PointerEventData& e) { SetFromPointer(e.position); }
+void Slider::OnDrag(PointerEventData& e)
+{
+    SetFromPointer(e.position);
+}
 
 } // namespace engine::ui

@@ -5,11 +5,12 @@
 // `handleRect` sits at the value.
 #include "engine/ui/Selectable.h"
 
-namespace engine::ui {
+namespace engine::ui
+{
 
 class Slider : public Selectable, public IBeginDragHandler, public IDragHandler
 {
-public:
+  public:
     float minValue = 0.f;
     float maxValue = 1.f;
     bool wholeNumbers = false;
@@ -34,7 +35,7 @@ public:
     /// Moves the fill and the handle to the current value.
     void UpdateVisuals();
 
-private:
+  private:
     void SetFromPointer(Vec2 canvasPoint);
     float m_value = 0.f;
 };

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-namespace engine::ui {
+namespace engine::ui
+{
 
 void TemplatePool::Prune()
 {
@@ -34,7 +35,8 @@ GameObject* TemplatePool::Get()
 
 void TemplatePool::Release(GameObject* item)
 {
-    auto it = std::find_if(m_active.begin(), m_active.end(), [item](const Ref<GameObject>& r) { return r.Get() == item; });
+    auto it = std::find_if(m_active.begin(), m_active.end(),
+                           [item](const Ref<GameObject>& r) { return r.Get() == item; });
     if (!item || it == m_active.end()) return;
     m_active.erase(it);
     item->SetActive(false);
@@ -76,8 +78,10 @@ std::vector<GameObject*> TemplatePool::Active() const
 size_t TemplatePool::size() const
 {
     size_t n = 0;
-    for (auto& r : m_active) n += r && !r->isDestroyPending();
-    for (auto& r : m_free) n += r && !r->isDestroyPending();
+    for (auto& r : m_active)
+        n += r && !r->isDestroyPending();
+    for (auto& r : m_free)
+        n += r && !r->isDestroyPending();
     return n;
 }
 

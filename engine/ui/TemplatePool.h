@@ -8,15 +8,19 @@
 #include <functional>
 #include <vector>
 
-namespace engine::ui {
+namespace engine::ui
+{
 
 class TemplatePool
 {
-public:
+  public:
     using Factory = std::function<GameObject*(Transform* parent)>;
 
     TemplatePool() = default;
-    TemplatePool(Transform* parent, Factory factory) : m_parent(parent ? &parent->gameObject() : nullptr), m_factory(std::move(factory)) {}
+    TemplatePool(Transform* parent, Factory factory)
+        : m_parent(parent ? &parent->gameObject() : nullptr), m_factory(std::move(factory))
+    {
+    }
 
     /// An active item, last among its siblings; null when the factory gives none.
     GameObject* Get();
@@ -31,7 +35,7 @@ public:
     size_t activeCount() const { return Active().size(); }
     size_t size() const;
 
-private:
+  private:
     void Prune();
     Ref<GameObject> m_parent;
     Factory m_factory;

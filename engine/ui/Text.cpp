@@ -2,7 +2,8 @@
 
 #include "engine/core/GameObject.h"
 
-namespace engine::ui {
+namespace engine::ui
+{
 
 void Text::SetText(std::string text)
 {
@@ -30,7 +31,10 @@ const TextLayout& Text::layout()
     return m_layout;
 }
 
-int Text::charCount() { return int(layout().glyphs().size()); }
+int Text::charCount()
+{
+    return int(layout().glyphs().size());
+}
 
 Color Text::CharColor(int i)
 {
@@ -61,7 +65,9 @@ void Text::ClearCharColors()
 void Text::Placement(const Rect& world, Vec2& position, Vec2& pivot) const
 {
     float px = m_layout.align() == TextAlign::Left ? 0.f : m_layout.align() == TextAlign::Center ? 0.5f : 1.f;
-    float py = verticalAlign == VerticalAlign::Top ? 1.f : verticalAlign == VerticalAlign::Middle ? 0.5f : 0.f;
+    float py = verticalAlign == VerticalAlign::Top      ? 1.f
+               : verticalAlign == VerticalAlign::Middle ? 0.5f
+                                                        : 0.f;
     pivot = {px, py};
     position = {world.x + px * world.w, world.y + py * world.h};
 }

@@ -10,7 +10,8 @@
 #include <optional>
 #include <vector>
 
-namespace engine::ui {
+namespace engine::ui
+{
 
 enum class VerticalAlign
 {
@@ -21,7 +22,7 @@ enum class VerticalAlign
 
 class Text : public Graphic
 {
-public:
+  public:
     Text() { raycastTarget = false; }
 
     void SetText(std::string text);
@@ -57,7 +58,7 @@ public:
     /// Bumped whenever the drawn colours change (tests and caches read it).
     uint64_t colorVersion() const { return m_colorVersion; }
 
-private:
+  private:
     void SyncLayout(const Rect& worldRect);
     const TextLayout& ScaledLayout(float k);
     TextLayout m_layout;

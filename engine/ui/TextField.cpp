@@ -9,9 +9,13 @@
 
 #include <cmath>
 
-namespace engine::ui {
+namespace engine::ui
+{
 
-std::string TextField::text() const { return EncodeUtf8(m_text); }
+std::string TextField::text() const
+{
+    return EncodeUtf8(m_text);
+}
 
 void TextField::SetText(const std::string& utf8)
 {
@@ -21,7 +25,10 @@ void TextField::SetText(const std::string& utf8)
     Refresh();
 }
 
-void TextField::Start() { Refresh(); }
+void TextField::Start()
+{
+    Refresh();
+}
 
 void TextField::Refresh()
 {
@@ -52,7 +59,10 @@ void TextField::EndEdit()
     OnBlur();
 }
 
-void TextField::OnPointerClick(PointerEventData&) { Focus(); }
+void TextField::OnPointerClick(PointerEventData&)
+{
+    Focus();
+}
 
 void TextField::OnFocus()
 {
@@ -127,12 +137,23 @@ void TextField::OnKey(int key)
             changed = true;
         }
         break;
-    case Key::Left: m_caret = std::max(0, m_caret - 1); break;
-    case Key::Right: m_caret = std::min(int(m_text.size()), m_caret + 1); break;
-    case Key::Home: m_caret = 0; break;
-    case Key::End: m_caret = int(m_text.size()); break;
-    case Key::Enter: EndEdit(); return;
-    default: return;
+    case Key::Left:
+        m_caret = std::max(0, m_caret - 1);
+        break;
+    case Key::Right:
+        m_caret = std::min(int(m_text.size()), m_caret + 1);
+        break;
+    case Key::Home:
+        m_caret = 0;
+        break;
+    case Key::End:
+        m_caret = int(m_text.size());
+        break;
+    case Key::Enter:
+        EndEdit();
+        return;
+    default:
+        return;
     }
     m_blink = 0.f;
     if (changed)

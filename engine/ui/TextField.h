@@ -9,11 +9,12 @@
 #include <functional>
 #include <string>
 
-namespace engine::ui {
+namespace engine::ui
+{
 
 class TextField : public Selectable, public IPointerClickHandler, public ITextInputHandler
 {
-public:
+  public:
     /// (text so far, caret index in characters, typed character) -> the character to
     /// insert, or 0 to refuse it.
     using Validator = std::function<char32_t(const std::u32string& text, int caret, char32_t c)>;
@@ -48,7 +49,7 @@ public:
     void OnFocus() override;
     void OnBlur() override;
 
-private:
+  private:
     void Refresh();
     std::u32string m_text;
     int m_caret = 0;

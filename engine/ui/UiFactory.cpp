@@ -3,9 +3,13 @@
 #include "engine/core/GameObject.h"
 #include "engine/ui/LayoutGroup.h"
 
-namespace engine::ui {
+namespace engine::ui
+{
 
-const UiStyle& UiStyle::Default() { return Mutable(); }
+const UiStyle& UiStyle::Default()
+{
+    return Mutable();
+}
 
 UiStyle& UiStyle::Mutable()
 {
@@ -41,7 +45,8 @@ GameObject* CreatePanel(Transform& parent, const std::string& name, Vec2 size, c
     return go;
 }
 
-Image* CreateImage(Transform& parent, const std::string& name, const std::string& sprite, Vec2 size, Color color)
+Image* CreateImage(Transform& parent, const std::string& name, const std::string& sprite, Vec2 size,
+                   Color color)
 {
     GameObject* go = CreateElement(parent, name);
     RectOf(*go).sizeDelta = size;
@@ -62,7 +67,8 @@ Text* CreateText(Transform& parent, const std::string& name, const std::string& 
     return t;
 }
 
-Button* CreateButton(Transform& parent, const std::string& name, const std::string& label, ButtonKind kind, Vec2 size)
+Button* CreateButton(Transform& parent, const std::string& name, const std::string& label, ButtonKind kind,
+                     Vec2 size)
 {
     const UiStyle& s = UiStyle::Default();
     GameObject* go = CreateElement(parent, name);
@@ -158,7 +164,8 @@ Toggle* CreateToggle(Transform& parent, const std::string& name, const std::stri
     return t;
 }
 
-TextField* CreateTextField(Transform& parent, const std::string& name, const std::string& placeholder, Vec2 size)
+TextField* CreateTextField(Transform& parent, const std::string& name, const std::string& placeholder,
+                           Vec2 size)
 {
     const UiStyle& s = UiStyle::Default();
     GameObject* go = CreateElement(parent, name);

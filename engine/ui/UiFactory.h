@@ -12,22 +12,23 @@
 
 #include <string>
 
-namespace engine::ui {
+namespace engine::ui
+{
 
 struct UiStyle
 {
     // Colours of data/art/palette.json.
-    Color ink = Color::FromHex("#3B2314");        ///< text and outlines
-    Color cream = Color::FromHex("#FFF4DE");      ///< panels, text on dark
+    Color ink = Color::FromHex("#3B2314");   ///< text and outlines
+    Color cream = Color::FromHex("#FFF4DE"); ///< panels, text on dark
     Color paper = Color::FromHex("#F7E3C0");
     Color paperShade = Color::FromHex("#E8C999");
-    Color primary = Color::FromHex("#FF8A3D");    ///< tangerine: main buttons
-    Color accent = Color::FromHex("#FFC93C");     ///< sunflower: fills, highlights
+    Color primary = Color::FromHex("#FF8A3D"); ///< tangerine: main buttons
+    Color accent = Color::FromHex("#FFC93C");  ///< sunflower: fills, highlights
     Color danger = Color::FromHex("#E5484D");
     Color link = Color::FromHex("#2E7BB0");
-    Color secondary = Color::FromHex("#5BB6E8");  ///< sky
+    Color secondary = Color::FromHex("#5BB6E8"); ///< sky
     Color light = Color::FromHex("#FFFFFF");
-    Color cocoa = Color::FromHex("#2B1B17");      ///< the background
+    Color cocoa = Color::FromHex("#2B1B17"); ///< the background
     Color backdrop = Color{0.09f, 0.05f, 0.03f, 0.66f};
     float outline = 8.f;
     float radius = 36.f;
@@ -64,18 +65,23 @@ enum class ButtonKind
 };
 
 /// A root canvas in `scene`.
-GameObject* CreateCanvas(Scene& scene, const std::string& name, int sortingOrder = 0, int sortingLayer = kUiLayer);
+GameObject* CreateCanvas(Scene& scene, const std::string& name, int sortingOrder = 0,
+                         int sortingLayer = kUiLayer);
 /// An empty UI element (RectTransform only).
 GameObject* CreateElement(Transform& parent, const std::string& name);
 /// A card: the panel art (or `sprite`), nine-sliced.
-GameObject* CreatePanel(Transform& parent, const std::string& name, Vec2 size, const std::string& sprite = "");
+GameObject* CreatePanel(Transform& parent, const std::string& name, Vec2 size,
+                        const std::string& sprite = "");
 Image* CreateImage(Transform& parent, const std::string& name, const std::string& sprite, Vec2 size,
                    Color color = Color::White());
-Text* CreateText(Transform& parent, const std::string& name, const std::string& text, float size, Color color);
-Button* CreateButton(Transform& parent, const std::string& name, const std::string& label, ButtonKind kind, Vec2 size);
+Text* CreateText(Transform& parent, const std::string& name, const std::string& text, float size,
+                 Color color);
+Button* CreateButton(Transform& parent, const std::string& name, const std::string& label, ButtonKind kind,
+                     Vec2 size);
 Slider* CreateSlider(Transform& parent, const std::string& name, Vec2 size);
 Toggle* CreateToggle(Transform& parent, const std::string& name, const std::string& label, Vec2 size);
-TextField* CreateTextField(Transform& parent, const std::string& name, const std::string& placeholder, Vec2 size);
+TextField* CreateTextField(Transform& parent, const std::string& name, const std::string& placeholder,
+                           Vec2 size);
 /// A clipped list whose content is a column that grows with its items; add items
 /// under `list->content`.
 ScrollList* CreateScrollList(Transform& parent, const std::string& name, Vec2 size, float spacing = 16.f);

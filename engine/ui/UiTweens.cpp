@@ -3,19 +3,26 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 
-namespace engine::ui::UiTweens {
+namespace engine::ui::UiTweens
+{
 
-namespace {
-TweenManager& Manager() { return Engine::Current()->tweens(); }
+namespace
+{
+TweenManager& Manager()
+{
+    return Engine::Current()->tweens();
+}
 } // namespace
 
 Tween& Fade(CanvasGroup* group, float from, float to, float duration)
 {
     Ref<CanvasGroup> ref(group);
     if (group) group->alpha = from;
-    return Manager().Add(group, duration, [ref, from, to](float t) {
-        if (CanvasGroup* g = ref.Get()) g->alpha = math::Lerp(from, to, t);
-    });
+    return Manager().Add(group, duration,
+                         [ref, from, to](float t)
+                         {
+                             if (CanvasGroup* g = ref.Get()) g->alpha = math::Lerp(from, to, t);
+                         });
 }
 
 Tween& Fade(CanvasGroup* group, float to, float duration)
@@ -24,10 +31,12 @@ Tween& Fade(CanvasGroup* group, float to, float duration)
     auto from = std::make_shared<float>(group ? group->alpha : 0.f);
     return Manager().Add(
         group, duration,
-        [ref, from, to](float t) {
+        [ref, from, to](float t)
+        {
             if (CanvasGroup* g = ref.Get()) g->alpha = math::Lerp(*from, to, t);
         },
-        [ref, from] {
+        [ref, from]
+        {
             if (CanvasGroup* g = ref.Get()) *from = g->alpha;
         });
 }
@@ -38,10 +47,12 @@ Tween& Fade(Graphic* graphic, float to, float duration)
     auto from = std::make_shared<float>(graphic ? graphic->color.a : 0.f);
     return Manager().Add(
         graphic, duration,
-        [ref, from, to](float t) {
+        [ref, from, to](float t)
+        {
             if (Graphic* g = ref.Get()) g->color.a = math::Lerp(*from, to, t);
         },
-        [ref, from] {
+        [ref, from]
+        {
             if (Graphic* g = ref.Get()) *from = g->color.a;
         });
 }
@@ -52,10 +63,12 @@ Tween& ColorTo(Graphic* graphic, Color to, float duration)
     auto from = std::make_shared<Color>(graphic ? graphic->color : Color{});
     return Manager().Add(
         graphic, duration,
-        [ref, from, to](float t) {
+        [ref, from, to](float t)
+        {
             if (Graphic* g = ref.Get()) g->color = Color::Lerp(*from, to, t);
         },
-        [ref, from] {
+        [ref, from]
+        {
             if (Graphic* g = ref.Get()) *from = g->color;
         });
 }
@@ -66,10 +79,12 @@ Tween& MoveAnchored(RectTransform* rect, Vec2 to, float duration)
     auto from = std::make_shared<Vec2>(rect ? rect->anchoredPosition : Vec2{});
     return Manager().Add(
         rect, duration,
-        [ref, from, to](float t) {
+        [ref, from, to](float t)
+        {
             if (RectTransform* r = ref.Get()) r->anchoredPosition = Vec2::Lerp(*from, to, t);
         },
-        [ref, from] {
+        [ref, from]
+        {
             if (RectTransform* r = ref.Get()) *from = r->anchoredPosition;
         });
 }
@@ -80,10 +95,12 @@ Tween& Scale(RectTransform* rect, Vec2 to, float duration)
     auto from = std::make_shared<Vec2>(rect ? rect->transform().localScale() : Vec2{1, 1});
     return Manager().Add(
         rect, duration,
-        [ref, from, to](float t) {
+        [ref, from, to](float t)
+        {
             if (RectTransform* r = ref.Get()) r->transform().SetLocalScale(Vec2::Lerp(*from, to, t));
         },
-        [ref, from] {
+        [ref, from]
+        {
             if (RectTransform* r = ref.Get()) *from = r->transform().localScale();
         });
 }

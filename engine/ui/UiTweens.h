@@ -6,7 +6,8 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 
-namespace engine::ui::UiTweens {
+namespace engine::ui::UiTweens
+{
 
 /// A canvas group's alpha from its current value (or `from`) to `to`.
 Tween& Fade(CanvasGroup* group, float to, float duration);

@@ -13,20 +13,23 @@
 
 extern char** environ;
 
-namespace engine::ui {
+namespace engine::ui
+{
 
 bool UrlOpener::IsAllowed(std::string_view url)
 {
     if (url.empty() || url.size() > 2048) return false;
     for (char c : url)
         if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return false;
-    auto startsWith = [url](std::string_view prefix) {
+    auto startsWith = [url](std::string_view prefix)
+    {
         if (url.size() < prefix.size()) return false;
         for (size_t i = 0; i < prefix.size(); ++i)
             if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i]) return false;
         return true;
     };
-    if (startsWith("http://") || startsWith("https://")) return url.find_first_not_of("/", url.find(':') + 1) != std::string_view::npos;
+    if (startsWith("http://") || startsWith("https://"))
+        return url.find_first_not_of("/", url.find(':') + 1) != std::string_view::npos;
     if (startsWith("mailto:")) return url.size() > 7;
     return false;
 }
@@ -60,10 +63,15 @@ bool UrlOpener::Launch(const std::string& url)
         return false;
     }
     // Reap the handler when it exits so it leaves no zombie; it may outlive the game.
-    std::thread([pid] {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-    }).detach();
+    std::thread(
+        [pid]
+        {
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+            {
+            }
+        })
+        .detach();
     return true;
 }
 

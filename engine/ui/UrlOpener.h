@@ -9,15 +9,17 @@
 #include <string>
 #include <string_view>
 
-namespace engine {
+namespace engine
+{
 class Engine;
 }
 
-namespace engine::ui {
+namespace engine::ui
+{
 
 class UrlOpener
 {
-public:
+  public:
     virtual ~UrlOpener() = default;
 
     /// True when the address may be opened (see above).
@@ -28,7 +30,7 @@ public:
     /// Opens `url` if it is allowed; false when refused or the handler could not start.
     bool Open(const std::string& url);
 
-protected:
+  protected:
     /// Starts the handler for an allowed address.
     virtual bool Launch(const std::string& url);
 };

@@ -1,6 +1,7 @@
 #include "engine/ui/Utf8.h"
 
-namespace engine::ui {
+namespace engine::ui
+{
 
 std::u32string DecodeUtf8(std::string_view s)
 {
@@ -69,7 +70,8 @@ std::string EncodeUtf8(char32_t c)
 std::string EncodeUtf8(std::u32string_view s)
 {
     std::string out;
-    for (char32_t c : s) out += EncodeUtf8(c);
+    for (char32_t c : s)
+        out += EncodeUtf8(c);
     return out;
 }
 

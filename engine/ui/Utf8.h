@@ -4,7 +4,8 @@
 #include <string>
 #include <string_view>
 
-namespace engine::ui {
+namespace engine::ui
+{
 
 std::u32string DecodeUtf8(std::string_view s);
 std::string EncodeUtf8(std::u32string_view s);

@@ -15,9 +15,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace engine {
+namespace engine
+{
 
-namespace {
+namespace
+{
 
 using Clock = std::chrono::steady_clock;
 
@@ -157,7 +159,8 @@ bool DecodeChunked(const std::string& in, std::string& out)
 
 } // namespace
 
-namespace Web {
+namespace Web
+{
 
 WebResponse Perform(const WebRequest& req)
 {
@@ -181,8 +184,10 @@ WebResponse Perform(const WebRequest& req)
     if (!ConnectWithDeadline(u, deadline, sock, r.error)) return r;
     r.error.clear();
 
-    std::string msg = req.method + " " + u.target + " HTTP/1.1\r\nHost: " + u.host + "\r\nConnection: close\r\n";
-    for (auto& [k, v] : req.headers) msg += k + ": " + v + "\r\n";
+    std::string msg =
+        req.method + " " + u.target + " HTTP/1.1\r\nHost: " + u.host + "\r\nConnection: close\r\n";
+    for (auto& [k, v] : req.headers)
+        msg += k + ": " + v + "\r\n";
     if (!req.body.empty() || req.method == "POST" || req.method == "PUT")
         msg += "Content-Length: " + std::to_string(req.body.size()) + "\r\n";
     msg += "\r\n" + req.body;
@@ -250,7 +255,8 @@ WebResponse Perform(const WebRequest& req)
         if (colon != std::string::npos)
         {
             std::string key = line.substr(0, colon);
-            for (auto& c : key) c = char(std::tolower(static_cast<unsigned char>(c)));
+            for (auto& c : key)
+                c = char(std::tolower(static_cast<unsigned char>(c)));
             size_t vs = line.find_first_not_of(' ', colon + 1);
             r.headers[key] = vs == std::string::npos ? "" : line.substr(vs);
         }
@@ -261,7 +267,8 @@ WebResponse Perform(const WebRequest& req)
     {
         if (!DecodeChunked(body, r.body)) r.error = "broken chunked answer";
     }
-    else r.body = std::move(body);
+    else
+        r.body = std::move(body);
     return r;
 }
 
@@ -274,7 +281,8 @@ void Send(WebRequest request, std::function<void(WebResponse)> done)
         return;
     }
     e->jobs().Run<WebResponse>([request = std::move(request)] { return Perform(request); },
-                               [done = std::move(done)](WebResponse r) {
+                               [done = std::move(done)](WebResponse r)
+                               {
                                    if (done) done(std::move(r));
                                });
 }

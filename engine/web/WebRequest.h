@@ -6,7 +6,8 @@
 #include <map>
 #include <string>
 
-namespace engine {
+namespace engine
+{
 
 struct WebResponse
 {
@@ -27,7 +28,8 @@ struct WebRequest
     float timeoutSeconds = 5.f;
 };
 
-namespace Web {
+namespace Web
+{
 /// Sends `request` in the background; `done` runs on the main thread of the current
 /// engine. A refused URL answers at once (next frame) with an error.
 void Send(WebRequest request, std::function<void(WebResponse)> done);

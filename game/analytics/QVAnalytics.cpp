@@ -12,11 +12,14 @@
 #include <fstream>
 #include <sstream>
 
-namespace QV {
+namespace QV
+{
 
-namespace Analytics {
+namespace Analytics
+{
 
-namespace {
+namespace
+{
 
 using Kind = SentEvent::Kind;
 using Status = SentEvent::Status;
@@ -45,7 +48,8 @@ int ParseIntOrZero(const std::string& s)
 {
     int v = 0;
     const char* b = s.data();
-    while (b < s.data() + s.size() && *b == ' ') ++b;
+    while (b < s.data() + s.size() && *b == ' ')
+        ++b;
     std::from_chars(b, s.data() + s.size(), v);
     return v;
 }
@@ -54,15 +58,24 @@ std::vector<SentEvent> Translate(EVENT type, const std::string& info)
 {
     switch (type)
     {
-    case EVENT::SESSION_START: return {Progression(Status::Start, "session_start")};
-    case EVENT::SESSION_COMPLETE: return {Progression(Status::Complete, "session_complete", info)};
-    case EVENT::MATCH_START: return {Progression(Status::Start, "match_start", info)};
-    case EVENT::MATCH_COMPLETE: return {Progression(Status::Complete, "match_complete", info)};
-    case EVENT::MATCH_DISCONNECT: return {Progression(Status::Fail, "match_disconnect")};
-    case EVENT::TUTORIAL_START: return {Progression(Status::Start, "tutorial_start")};
-    case EVENT::TUTORIAL_STEP: return {Progression(Status::Complete, "tutorial_step", info)};
-    case EVENT::TUTORIAL_COMPLETE: return {Progression(Status::Complete, "tutorial_complete", info)};
-    case EVENT::SKIP_STORY: return {Progression(Status::Complete, "story_skipped", info)};
+    case EVENT::SESSION_START:
+        return {Progression(Status::Start, "session_start")};
+    case EVENT::SESSION_COMPLETE:
+        return {Progression(Status::Complete, "session_complete", info)};
+    case EVENT::MATCH_START:
+        return {Progression(Status::Start, "match_start", info)};
+    case EVENT::MATCH_COMPLETE:
+        return {Progression(Status::Complete, "match_complete", info)};
+    case EVENT::MATCH_DISCONNECT:
+        return {Progression(Status::Fail, "match_disconnect")};
+    case EVENT::TUTORIAL_START:
+        return {Progression(Status::Start, "tutorial_start")};
+    case EVENT::TUTORIAL_STEP:
+        return {Progression(Status::Complete, "tutorial_step", info)};
+    case EVENT::TUTORIAL_COMPLETE:
+        return {Progression(Status::Complete, "tutorial_complete", info)};
+    case EVENT::SKIP_STORY:
+        return {Progression(Status::Complete, "story_skipped", info)};
     case EVENT::ERROR:
     {
         SentEvent e;
@@ -70,20 +83,28 @@ std::vector<SentEvent> Translate(EVENT type, const std::string& info)
         e.name = info;
         return {e};
     }
-    case EVENT::MATCHMAKING_CANCELLED: return {Progression(Status::Fail, "mm_canceled", info)};
-    case EVENT::MATCHMAKING_ERROR: return {Progression(Status::Fail, "mm_error", info)};
-    case EVENT::MATCHMAKING_FAILURE: return {Progression(Status::Fail, "mm_failure", info)};
-    case EVENT::MATCHMAKING_JOIN: return {Progression(Status::Start, "mm_join", info)};
-    case EVENT::MATCHMAKING_SUCCESS: return {Progression(Status::Complete, "mm_success", info)};
-    case EVENT::NAVIGATION: return {Design("screennav:" + info)};
-    case EVENT::NAME_CHANGE: return {Design("name_change " + info)};
+    case EVENT::MATCHMAKING_CANCELLED:
+        return {Progression(Status::Fail, "mm_canceled", info)};
+    case EVENT::MATCHMAKING_ERROR:
+        return {Progression(Status::Fail, "mm_error", info)};
+    case EVENT::MATCHMAKING_FAILURE:
+        return {Progression(Status::Fail, "mm_failure", info)};
+    case EVENT::MATCHMAKING_JOIN:
+        return {Progression(Status::Start, "mm_join", info)};
+    case EVENT::MATCHMAKING_SUCCESS:
+        return {Progression(Status::Complete, "mm_success", info)};
+    case EVENT::NAVIGATION:
+        return {Design("screennav:" + info)};
+    case EVENT::NAME_CHANGE:
+        return {Design("name_change " + info)};
     case EVENT::PLAYER_LEVELUP:
     {
         // Missing parts count as 0 rather than dropping the whole report.
         std::vector<std::string> parts;
         std::stringstream in(info);
         std::string part;
-        while (std::getline(in, part, ',')) parts.push_back(part);
+        while (std::getline(in, part, ','))
+            parts.push_back(part);
         parts.resize(std::max<size_t>(parts.size(), 3));
         return {Progression(Status::Complete, "player_levels", std::nullopt, ParseIntOrZero(parts[0])),
                 Progression(Status::Complete, "player_points", std::nullopt, ParseIntOrZero(parts[1])),
@@ -97,9 +118,12 @@ const char* KindName(Kind k)
 {
     switch (k)
     {
-    case Kind::Progression: return "progression";
-    case Kind::Design: return "design";
-    case Kind::Error: return "error";
+    case Kind::Progression:
+        return "progression";
+    case Kind::Design:
+        return "design";
+    case Kind::Error:
+        return "error";
     }
     return "";
 }
@@ -108,10 +132,14 @@ const char* StatusName(Status s)
 {
     switch (s)
     {
-    case Status::Start: return "Start";
-    case Status::Complete: return "Complete";
-    case Status::Fail: return "Fail";
-    case Status::None: break;
+    case Status::Start:
+        return "Start";
+    case Status::Complete:
+        return "Complete";
+    case Status::Fail:
+        return "Fail";
+    case Status::None:
+        break;
     }
     return "";
 }
@@ -130,8 +158,10 @@ void AddEvent(EVENT type, const std::string& info)
     }
     if (AnalyticsWatchdog* w = AnalyticsWatchdog::Instance())
     {
-        if (type == EVENT::SESSION_START) w->BeginSession();
-        else w->Touched();
+        if (type == EVENT::SESSION_START)
+            w->BeginSession();
+        else
+            w->Touched();
     }
 }
 
@@ -148,13 +178,15 @@ std::string Outbox::ToJsonLine(const SentEvent& e)
     j["time"] = e.time;
     j["type"] = KindName(e.kind);
     if (e.kind == Kind::Progression) j["status"] = StatusName(e.status);
-    if (e.kind == Kind::Design) j["id"] = e.name;
+    if (e.kind == Kind::Design)
+        j["id"] = e.name;
     else if (e.kind == Kind::Error)
     {
         j["severity"] = "Error";
         j["message"] = e.name;
     }
-    else j["name"] = e.name;
+    else
+        j["name"] = e.name;
     if (e.level2) j["level2"] = *e.level2;
     if (e.score) j["score"] = *e.score;
     return j.dump();
@@ -163,10 +195,12 @@ std::string Outbox::ToJsonLine(const SentEvent& e)
 std::optional<SentEvent> Outbox::FromJsonLine(const std::string& line)
 {
     auto j = nlohmann::json::parse(line, nullptr, false);
-    if (j.is_discarded() || !j.is_object() || !j.contains("type") || !j["type"].is_string()) return std::nullopt;
+    if (j.is_discarded() || !j.is_object() || !j.contains("type") || !j["type"].is_string())
+        return std::nullopt;
     SentEvent e;
     const std::string type = j["type"];
-    auto str = [&](const char* key) -> std::optional<std::string> {
+    auto str = [&](const char* key) -> std::optional<std::string>
+    {
         if (j.contains(key) && j[key].is_string()) return j[key].get<std::string>();
         return std::nullopt;
     };
@@ -174,9 +208,10 @@ std::optional<SentEvent> Outbox::FromJsonLine(const std::string& line)
     {
         e.kind = Kind::Progression;
         const std::string status = str("status").value_or("");
-        e.status = status == "Start" ? Status::Start : status == "Complete" ? Status::Complete
-                                                  : status == "Fail"       ? Status::Fail
-                                                                           : Status::None;
+        e.status = status == "Start"      ? Status::Start
+                   : status == "Complete" ? Status::Complete
+                   : status == "Fail"     ? Status::Fail
+                                          : Status::None;
         if (e.status == Status::None) return std::nullopt;
         auto name = str("name");
         if (!name) return std::nullopt;
@@ -225,16 +260,22 @@ std::vector<SentEvent> Outbox::Read(const std::filesystem::path& file)
     {
         ++lineNumber;
         if (line.empty()) continue;
-        if (auto e = FromJsonLine(line)) events.push_back(std::move(*e));
-        else ++broken;
+        if (auto e = FromJsonLine(line))
+            events.push_back(std::move(*e));
+        else
+            ++broken;
     }
-    if (broken > 0) engine::Log::Warn("[Analytics.Read] skipped {} broken outbox line(s) of {}", broken, lineNumber);
+    if (broken > 0)
+        engine::Log::Warn("[Analytics.Read] skipped {} broken outbox line(s) of {}", broken, lineNumber);
     return events;
 }
 
 } // namespace Analytics
 
-double AnalyticsWatchdog::Now() { return engine::Time::unscaledTimeAsDouble(); }
+double AnalyticsWatchdog::Now()
+{
+    return engine::Time::unscaledTimeAsDouble();
+}
 
 void AnalyticsWatchdog::BeginSession()
 {

@@ -16,9 +16,11 @@
 #include <string>
 #include <vector>
 
-namespace QV {
+namespace QV
+{
 
-namespace Analytics {
+namespace Analytics
+{
 
 enum class EVENT
 {
@@ -60,7 +62,7 @@ struct SentEvent
     };
     Kind kind = Kind::Progression;
     Status status = Status::None;
-    std::string name;                 ///< progression name, design id, or error message
+    std::string name;                  ///< progression name, design id, or error message
     std::optional<std::string> level2; ///< second progression level
     std::optional<int> score;
     double time = 0; ///< seconds of real time since app start
@@ -74,7 +76,7 @@ void AddEvent(EVENT type, const std::string& info = {});
 /// The client side of the analytics service: the outbox file.
 class Outbox
 {
-public:
+  public:
     static constexpr const char* kFileName = "analytics_outbox.jsonl";
 
     /// The outbox of the current engine's data directory.
@@ -93,7 +95,7 @@ public:
 /// whole run; idle (no per-frame work) until the first event after consent.
 class AnalyticsWatchdog : public engine::PersistentSingleton<AnalyticsWatchdog>
 {
-public:
+  public:
     double IdleThresholdSec = 900;
     double lastUpdateTime = 0;
     double sessionStartTime = 0;
@@ -104,7 +106,7 @@ public:
 
     void Update() override;
 
-private:
+  private:
     static double Now();
     bool m_checking = false;
 };

@@ -7,9 +7,11 @@
 #include "game/analytics/QVAnalytics.h"
 #include "game/profile/SaveStore.h"
 
-namespace QV {
+namespace QV
+{
 
-namespace {
+namespace
+{
 
 engine::Prefs* PrefsOrNull()
 {
@@ -70,10 +72,14 @@ void QVAnalyticsConsent::UserGivesConsent()
     ContinueInit();
     BackendHooks& backend = BackendHooks::Current();
     if (backend.RestoreAccount)
-        backend.RestoreAccount([](bool ok) {
-            if (ok) engine::Log::Info("[QVAnalyticsConsent.UserGivesConsent] restored account");
-            else engine::Log::Warn("[QVAnalyticsConsent.UserGivesConsent] account restore refused");
-        });
+        backend.RestoreAccount(
+            [](bool ok)
+            {
+                if (ok)
+                    engine::Log::Info("[QVAnalyticsConsent.UserGivesConsent] restored account");
+                else
+                    engine::Log::Warn("[QVAnalyticsConsent.UserGivesConsent] account restore refused");
+            });
 }
 
 void QVAnalyticsConsent::UserDenyConsent()
@@ -92,16 +98,25 @@ void QVAnalyticsConsent::ContinueInit()
     Analytics::AddEvent(Analytics::EVENT::SESSION_START);
 }
 
-void QVAnalyticsConsent::DisableAnalyticsCompletely() { EngineAnalyticsEnabled = false; }
+void QVAnalyticsConsent::DisableAnalyticsCompletely()
+{
+    EngineAnalyticsEnabled = false;
+}
 
 void QVAnalyticsConsent::UserHasOptedIntoDataCollection_LetsResumeAnalyticsInitialization()
 {
     EngineAnalyticsEnabled = true;
 }
 
-void QVAnalyticsConsent::UserHasOptedOutOfAllDataCollection() { DisableAnalyticsCompletely(); }
+void QVAnalyticsConsent::UserHasOptedOutOfAllDataCollection()
+{
+    DisableAnalyticsCompletely();
+}
 
-void QVAnalyticsConsent::EnableAnonymizingData() { LimitedUserTracking = true; }
+void QVAnalyticsConsent::EnableAnonymizingData()
+{
+    LimitedUserTracking = true;
+}
 
 void QVAnalyticsConsent::UserHasOptedIntoLimitedDataCollection_LetsResumeAnalyticsInitialization()
 {
@@ -117,19 +132,21 @@ void QVAnalyticsConsent::DeleteUserProfile()
         engine::Log::Info("[QVAnalyticsConsent.DeleteUserProfile] not signed in; nothing to delete");
         return;
     }
-    backend.DeleteAccount([](bool ok) {
-        if (!ok)
+    backend.DeleteAccount(
+        [](bool ok)
         {
-            engine::Log::Warn("[QVAnalyticsConsent.DeleteUserProfile] the backend refused the deletion");
-            return;
-        }
-        engine::Engine* e = engine::Engine::Current();
-        if (!e) return;
-        e->prefs().DeleteAll();
-        e->prefs().Save();
-        if (lexiclaw::SaveStore* store = lexiclaw::SaveStore::Instance()) store->DeleteSaveFile();
-        e->scenes().LoadScene(restartScene);
-    });
+            if (!ok)
+            {
+                engine::Log::Warn("[QVAnalyticsConsent.DeleteUserProfile] the backend refused the deletion");
+                return;
+            }
+            engine::Engine* e = engine::Engine::Current();
+            if (!e) return;
+            e->prefs().DeleteAll();
+            e->prefs().Save();
+            if (lexiclaw::SaveStore* store = lexiclaw::SaveStore::Instance()) store->DeleteSaveFile();
+            e->scenes().LoadScene(restartScene);
+        });
 }
 
 bool QVAnalyticsConsent::RunStartCheck()

@@ -8,7 +8,8 @@
 #include <functional>
 #include <string>
 
-namespace QV {
+namespace QV
+{
 
 /// The backend client's entry points the consent flow needs. The backend arrives
 /// later; until it sets these, there is no sign-in and deletion does nothing.
@@ -26,7 +27,7 @@ struct BackendHooks
 
 class QVAnalyticsConsent
 {
-public:
+  public:
     static constexpr const char* userConsentedKey = "QVConsent";
     static constexpr const char* userConsentedValue = "YES";
     static constexpr const char* userConsentedDeniedValue = "NO";

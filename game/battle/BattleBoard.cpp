@@ -21,12 +21,15 @@
 #include <algorithm>
 #include <cctype>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
-namespace {
+namespace
+{
 std::string Upper(std::string s)
 {
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : s)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
 } // namespace
@@ -94,9 +97,11 @@ std::vector<std::string> BattleBoard::LaneLetters() const
 {
     std::vector<std::string> out;
     if (const GameController* gc = Controller())
-        for (const AlphabetScore& u : gc->uniques) out.push_back(Upper(u.letter));
+        for (const AlphabetScore& u : gc->uniques)
+            out.push_back(Upper(u.letter));
     else
-        for (const std::string& l : settings.laneLetters) out.push_back(Upper(l));
+        for (const std::string& l : settings.laneLetters)
+            out.push_back(Upper(l));
     if (IsSingleLane()) out.resize(1, "A");
     return out;
 }
@@ -135,7 +140,8 @@ void BattleBoard::RefreshLaneImages()
 void BattleBoard::MoveTroopsToValidLanes()
 {
     const int count = boardLaneCount();
-    for (TroopMaster* t : AllTroops()) t->SetNewLane(battle::ClampLane(t->myLane, count));
+    for (TroopMaster* t : AllTroops())
+        t->SetNewLane(battle::ClampLane(t->myLane, count));
 }
 
 // --- Match state -----------------------------------------------------------------
@@ -211,7 +217,10 @@ float BattleBoard::MatchTime() const
     return engine::Time::time();
 }
 
-float BattleBoard::ArcadeTroopSpeed() const { return arcadeCurves.TroopSpeed.EvalCurve(MatchTime()); }
+float BattleBoard::ArcadeTroopSpeed() const
+{
+    return arcadeCurves.TroopSpeed.EvalCurve(MatchTime());
+}
 
 float BattleBoard::ArcadeDamageMultiplier() const
 {
@@ -220,7 +229,8 @@ float BattleBoard::ArcadeDamageMultiplier() const
 
 float BattleBoard::FishFluTroopSpeed() const
 {
-    if (const LevelDataController* ldc = LevelController()) return ldc->fishfluTroopSpeed.EvalCurve(MatchTime());
+    if (const LevelDataController* ldc = LevelController())
+        return ldc->fishfluTroopSpeed.EvalCurve(MatchTime());
     return fishfluTroopSpeed.EvalCurve(MatchTime());
 }
 

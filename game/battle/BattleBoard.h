@@ -17,12 +17,14 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+namespace engine
+{
 class Collider2D;
 class GameObject;
 } // namespace engine
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class GameController;
 class LevelDataController;
@@ -73,7 +75,7 @@ struct BattleSettings
 
 class BattleBoard : public engine::Singleton<BattleBoard>
 {
-public:
+  public:
     // --- Scene values (canvas units; 100 to a board unit) ---
     engine::Vec2 localPlayer_SpawnTransform{0.f, -700.f};
     engine::Vec2 enemyPlayer_SpawnTransform{0.f, 700.f};
@@ -158,7 +160,7 @@ public:
     /// True for the stand-in board Board() gives outside a match scene.
     bool detached = false;
 
-private:
+  private:
     // The controllers are looked up once a frame: every group asks the board many
     // questions each frame, and a scene search per question would grow with the
     // square of the number of groups.

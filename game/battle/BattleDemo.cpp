@@ -11,7 +11,8 @@
 
 #include <algorithm>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 TroopMaster* BattleDemo::Spawn(int player, int health, int lane, float travel, bool palindrome)
 {

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+namespace engine
+{
 class Scene;
 }
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class PlayerData;
 class TroopMaster;

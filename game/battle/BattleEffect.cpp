@@ -5,7 +5,8 @@
 
 #include <cmath>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 void BattleEffect::OnEnable()
 {
@@ -14,19 +15,26 @@ void BattleEffect::OnEnable()
     RegisterDrawable();
 }
 
-void BattleEffect::OnDisable() { UnregisterDrawable(); }
+void BattleEffect::OnDisable()
+{
+    UnregisterDrawable();
+}
 
 void BattleEffect::Draw(engine::Renderer& renderer)
 {
     if (frames.empty() || duration <= 0.f) return;
     float t = m_age / duration;
-    if (loop) t = t - std::floor(t);
-    else if (t >= 1.f) return;
+    if (loop)
+        t = t - std::floor(t);
+    else if (t >= 1.f)
+        return;
     const engine::Vec2 scale = transform().lossyScale();
     engine::SpriteDraw d;
     d.center = renderer.WorldToCanvas(transform().position());
-    d.size = engine::Vec2::Scale(engine::Vec2::Lerp(startSize, endSize, loop ? 0.5f + 0.5f * std::sin(t * 6.2832f) : t), scale) *
-             renderer.cameraZoom;
+    d.size =
+        engine::Vec2::Scale(
+            engine::Vec2::Lerp(startSize, endSize, loop ? 0.5f + 0.5f * std::sin(t * 6.2832f) : t), scale) *
+        renderer.cameraZoom;
     d.rotationDeg = transform().rotation();
     float alpha = tint.a;
     if (!loop && t > fadeFrom) alpha *= 1.f - (t - fadeFrom) / (1.f - fadeFrom);
@@ -35,8 +43,8 @@ void BattleEffect::Draw(engine::Renderer& renderer)
     renderer.DrawSprite(frames[frame], d);
 }
 
-BattleEffect* BattleEffect::Spawn(engine::Scene& scene, const std::string& sprite, engine::Vec2 position, float scale,
-                                  float lifetime)
+BattleEffect* BattleEffect::Spawn(engine::Scene& scene, const std::string& sprite, engine::Vec2 position,
+                                  float scale, float lifetime)
 {
     engine::GameObject* go = scene.CreateObject("effect");
     go->transform().SetPosition(position);

@@ -10,15 +10,17 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+namespace engine
+{
 class Scene;
 }
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class BattleEffect : public engine::Component, public engine::Drawable
 {
-public:
+  public:
     std::vector<std::string> frames;
     engine::Vec2 startSize{60.f, 60.f};
     engine::Vec2 endSize{90.f, 90.f};
@@ -35,10 +37,10 @@ public:
     void Draw(engine::Renderer& renderer) override;
 
     /// An effect object at `position`, removed after `lifetime` seconds.
-    static BattleEffect* Spawn(engine::Scene& scene, const std::string& sprite, engine::Vec2 position, float scale,
-                               float lifetime);
+    static BattleEffect* Spawn(engine::Scene& scene, const std::string& sprite, engine::Vec2 position,
+                               float scale, float lifetime);
 
-private:
+  private:
     float m_age = 0.f;
 };
 

@@ -5,7 +5,8 @@
 #include "engine/core/Prefabs.h"
 #include "engine/net/Network.h"
 
-namespace lexiclaw::battle {
+namespace lexiclaw::battle
+{
 
 using engine::net::Network;
 
@@ -21,8 +22,9 @@ bool Owns(const engine::net::NetworkView* view)
     return view->IsMine();
 }
 
-engine::GameObject* Instantiate(const std::string& prefab, engine::Vec2 position, engine::net::ValueArray data,
-                                const std::function<void(engine::GameObject&, const engine::net::ValueArray&)>& initLocal)
+engine::GameObject*
+Instantiate(const std::string& prefab, engine::Vec2 position, engine::net::ValueArray data,
+            const std::function<void(engine::GameObject&, const engine::net::ValueArray&)>& initLocal)
 {
     if (NetActive()) return Network::Current()->Instantiate(prefab, position, 0.f, std::move(data));
     engine::GameObject* go = engine::Prefabs::Current().Instantiate(prefab, position, 0.f);

@@ -10,11 +10,13 @@
 #include <functional>
 #include <string>
 
-namespace engine {
+namespace engine
+{
 class GameObject;
 }
 
-namespace lexiclaw::battle {
+namespace lexiclaw::battle
+{
 
 /// True when a Network exists and this client is in a room.
 bool NetActive();
@@ -22,8 +24,9 @@ bool NetActive();
 bool Owns(const engine::net::NetworkView* view);
 /// Network-instantiates `prefab` (or builds it locally with no room). With no room
 /// the instantiation data is handed to `initLocal` once the object is built.
-engine::GameObject* Instantiate(const std::string& prefab, engine::Vec2 position, engine::net::ValueArray data,
-                                const std::function<void(engine::GameObject&, const engine::net::ValueArray&)>& initLocal);
+engine::GameObject*
+Instantiate(const std::string& prefab, engine::Vec2 position, engine::net::ValueArray data,
+            const std::function<void(engine::GameObject&, const engine::net::ValueArray&)>& initLocal);
 /// Removes a network object everywhere (or locally with no room).
 void DestroyNetworked(engine::GameObject& object);
 /// Sends an RPC on `view`; with no room runs `local` here at once (targets All and

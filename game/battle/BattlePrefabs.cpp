@@ -10,11 +10,13 @@
 #include "game/battle/ProgBarHealth.h"
 #include "game/battle/TroopMaster.h"
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 void RegisterBattlePrefabs(engine::Prefabs& prefabs)
 {
-    if (!prefabs.Has(TroopMaster::kPrefabName)) prefabs.Register(TroopMaster::kPrefabName, BuildTroopMasterObject);
+    if (!prefabs.Has(TroopMaster::kPrefabName))
+        prefabs.Register(TroopMaster::kPrefabName, BuildTroopMasterObject);
     if (!prefabs.Has(kBattlePlayerPrefab)) prefabs.Register(kBattlePlayerPrefab, BuildPlayerObject);
 }
 
@@ -34,7 +36,8 @@ BattleStage BuildBattleStage(engine::Scene& scene, const std::vector<std::string
     {
         // Bar 0 shows the bottom house (player 0 on the master), bar 1 the top house.
         engine::GameObject* go = scene.CreateObject(i == 0 ? "HealthBarBottom" : "HealthBarTop");
-        const engine::Vec2 house = i == 0 ? stage.board->localPlayer_SpawnTransform : stage.board->enemyPlayer_SpawnTransform;
+        const engine::Vec2 house =
+            i == 0 ? stage.board->localPlayer_SpawnTransform : stage.board->enemyPlayer_SpawnTransform;
         go->transform().SetPosition({-60.f, i == 0 ? -915.f : 915.f});
         auto* bar = go->AddComponent<ProgBarHealth>();
         bar->playerNumber = i;

@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+namespace engine
+{
 class GameObject;
 class Prefabs;
 class Scene;
 } // namespace engine
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class BattleBoard;
 class ProgBarHealth;

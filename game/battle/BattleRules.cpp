@@ -4,13 +4,16 @@
 #include <cctype>
 #include <cmath>
 
-namespace lexiclaw::battle {
+namespace lexiclaw::battle
+{
 
-namespace {
+namespace
+{
 std::string Upper(std::string_view s)
 {
     std::string out(s);
-    for (char& c : out) c = char(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : out)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
     return out;
 }
 } // namespace
@@ -72,7 +75,10 @@ FightOutcome ResolveFight(int a, bool aPalindrome, int b, bool bPalindrome)
     return out;
 }
 
-float CappedTroopSpeed(float settingSpeed) { return std::min(kMaxTroopSpeed, settingSpeed); }
+float CappedTroopSpeed(float settingSpeed)
+{
+    return std::min(kMaxTroopSpeed, settingSpeed);
+}
 
 float TimeToReachTarget(float speed)
 {
@@ -104,11 +110,20 @@ float DamageNumberX(int health, int maxHealth, float barX)
     return f * 1.15f + (barX - 0.575f);
 }
 
-float CrowdSizeFactor(int health) { return engine::math::Lerp(0.8f, 2.6f, engine::math::Clamp01(float(health) / 15.f)); }
+float CrowdSizeFactor(int health)
+{
+    return engine::math::Lerp(0.8f, 2.6f, engine::math::Clamp01(float(health) / 15.f));
+}
 
-float CrowdLabelY(int health) { return engine::math::Lerp(-0.4f, 0.4f, engine::math::Clamp01(float(health) / 15.f)); }
+float CrowdLabelY(int health)
+{
+    return engine::math::Lerp(-0.4f, 0.4f, engine::math::Clamp01(float(health) / 15.f));
+}
 
-float UnitShowPitch(int target) { return 0.95f + engine::math::Lerp(0.f, 0.3f, engine::math::Clamp01(float(target) / 15.f)); }
+float UnitShowPitch(int target)
+{
+    return 0.95f + engine::math::Lerp(0.f, 0.3f, engine::math::Clamp01(float(target) / 15.f));
+}
 
 std::string CrowdSkinKey(const SkinQuery& q)
 {
@@ -134,8 +149,10 @@ engine::Vec2 Slerp(engine::Vec2 from, engine::Vec2 to, float t)
     if (la < 1e-5f || lb < 1e-5f) return engine::Vec2::Lerp(from, to, t);
     const float a0 = std::atan2(from.y, from.x);
     float delta = std::atan2(to.y, to.x) - a0;
-    while (delta > engine::math::kPi) delta -= 2.f * engine::math::kPi;
-    while (delta < -engine::math::kPi) delta += 2.f * engine::math::kPi;
+    while (delta > engine::math::kPi)
+        delta -= 2.f * engine::math::kPi;
+    while (delta < -engine::math::kPi)
+        delta += 2.f * engine::math::kPi;
     // Opposite vectors have no unique arc; go straight through instead.
     if (std::fabs(std::fabs(delta) - engine::math::kPi) < 1e-4f) return engine::Vec2::Lerp(from, to, t);
     const float angle = a0 + delta * t;

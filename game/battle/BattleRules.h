@@ -10,7 +10,8 @@
 #include <string_view>
 #include <vector>
 
-namespace lexiclaw::battle {
+namespace lexiclaw::battle
+{
 
 /// Most health one group gets at spawn (Troop.maxSize); items may grow it later.
 inline constexpr int kMaxTroopSize = 15;

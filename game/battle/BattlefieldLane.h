@@ -4,11 +4,12 @@
 
 #include <string>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class BattlefieldLane : public engine::Component
 {
-public:
+  public:
     /// The label's text (the lane's upper-case letter).
     std::string text;
     void SetLetter(const std::string& letter) { text = letter; }

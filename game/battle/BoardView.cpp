@@ -5,7 +5,8 @@
 
 #include <algorithm>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 void BoardView::OnEnable()
 {
@@ -28,7 +29,10 @@ engine::TextLayout& BoardView::LaneLabel(size_t lane, const std::string& letter)
     return label;
 }
 
-void BoardView::OnDisable() { UnregisterDrawable(); }
+void BoardView::OnDisable()
+{
+    UnregisterDrawable();
+}
 
 void BoardView::Draw(engine::Renderer& renderer)
 {
@@ -36,7 +40,8 @@ void BoardView::Draw(engine::Renderer& renderer)
     if (!board) return;
     const GameboardDatabase& art = TroopDataLibrary::Get().gameboardAssets;
     auto sprite = [&](const std::string& id, engine::Vec2 world, engine::Vec2 size, bool flipY = false,
-                      const std::string& chosen = {}) {
+                      const std::string& chosen = {})
+    {
         const std::string name = chosen.empty() ? art.GetSprite(id) : chosen;
         if (name.empty()) return; // no art for that id: nothing drawn
         engine::SpriteDraw d;
@@ -57,8 +62,10 @@ void BoardView::Draw(engine::Renderer& renderer)
     if (enemyFenceBackground && *enemyFenceBackground != engine::Color::White())
     {
         // The ground again, tinted, over the opponent's side from the foot of its fence.
-        const engine::Vec2 low = renderer.WorldToCanvas({-engine::kCanvasWidth * 0.5f, top - kFenceHeight * 0.5f});
-        const engine::Vec2 high = renderer.WorldToCanvas({engine::kCanvasWidth * 0.5f, engine::kCanvasHeight * 0.5f});
+        const engine::Vec2 low =
+            renderer.WorldToCanvas({-engine::kCanvasWidth * 0.5f, top - kFenceHeight * 0.5f});
+        const engine::Vec2 high =
+            renderer.WorldToCanvas({engine::kCanvasWidth * 0.5f, engine::kCanvasHeight * 0.5f});
         const std::string ground = art.GetSprite(boardId);
         if (!ground.empty() && high.x > low.x && high.y > low.y)
         {
@@ -86,10 +93,10 @@ void BoardView::Draw(engine::Renderer& renderer)
 
     sprite(playerFenceId, {0.f, bottom}, {1040.f, kFenceHeight}, false, playerFenceSprite);
     sprite(enemyFenceId, {0.f, top}, {1040.f, kFenceHeight}, false, enemyFenceSprite);
-    sprite(playerHouseId, board->localPlayer_SpawnTransform - engine::Vec2{0.f, houseGap}, {300.f, 230.f}, false,
-           playerHouseSprite);
-    sprite(enemyHouseId, board->enemyPlayer_SpawnTransform + engine::Vec2{0.f, houseGap}, {300.f, 230.f}, false,
-           enemyHouseSprite);
+    sprite(playerHouseId, board->localPlayer_SpawnTransform - engine::Vec2{0.f, houseGap}, {300.f, 230.f},
+           false, playerHouseSprite);
+    sprite(enemyHouseId, board->enemyPlayer_SpawnTransform + engine::Vec2{0.f, houseGap}, {300.f, 230.f},
+           false, enemyHouseSprite);
 }
 
 } // namespace lexiclaw

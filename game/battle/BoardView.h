@@ -12,11 +12,12 @@
 #include <string>
 #include <vector>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class BoardView : public engine::Component, public engine::Drawable
 {
-public:
+  public:
     std::string boardId = "board";
     std::string laneId = "lane";
     std::string playerHouseId = "house-normal";
@@ -35,7 +36,7 @@ public:
     void OnDisable() override;
     void Draw(engine::Renderer& renderer) override;
 
-private:
+  private:
     engine::TextLayout& LaneLabel(size_t lane, const std::string& letter);
     /// One laid-out letter per lane: relaid only when a lane's letter changes.
     std::vector<engine::TextLayout> m_labels;

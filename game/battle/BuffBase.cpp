@@ -13,10 +13,13 @@
 #include <cstdint>
 #include <memory>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
-namespace {
-constexpr std::string_view kBuffNames[] = {"Shield", "Burn", "Invulnerable", "Thorns", "Poisoned", "Venomous", "Asleep"};
+namespace
+{
+constexpr std::string_view kBuffNames[] = {"Shield",   "Burn",     "Invulnerable", "Thorns",
+                                           "Poisoned", "Venomous", "Asleep"};
 }
 
 std::string_view BuffTypeName(BuffType type)
@@ -84,8 +87,14 @@ void BuffBase::TurnEnd()
         CountDown();
 }
 
-void BuffBase::PlayerTurn_End() { TurnEnd(); }
-void BuffBase::EnemyTurn_End() { TurnEnd(); }
+void BuffBase::PlayerTurn_End()
+{
+    TurnEnd();
+}
+void BuffBase::EnemyTurn_End()
+{
+    TurnEnd();
+}
 
 void BuffBase::PlayerTurn_Start()
 {
@@ -103,7 +112,8 @@ void BuffBase::EnemyTurn_Start()
 
 // ---------------------------------------------------------------- templates
 
-namespace {
+namespace
+{
 std::optional<CharacterBuffTemplate> ReadTemplate(const engine::Resources& resources, BuffType type)
 {
     std::string path = std::string(CharacterBuffLibrary::kFolder) + std::string(BuffTypeName(type));
@@ -120,11 +130,13 @@ std::optional<CharacterBuffTemplate> ReadTemplate(const engine::Resources& resou
     }
     CharacterBuffTemplate t;
     t.buffType = type;
-    auto readInt = [&](const char* key, int fallback) {
+    auto readInt = [&](const char* key, int fallback)
+    {
         auto it = j.find(key);
         return it != j.end() && it->is_number_integer() ? it->get<int>() : fallback;
     };
-    auto readBool = [&](const char* key) {
+    auto readBool = [&](const char* key)
+    {
         auto it = j.find(key);
         return it != j.end() && it->is_boolean() && it->get<bool>();
     };
@@ -144,7 +156,8 @@ std::optional<CharacterBuffTemplate> ReadTemplate(const engine::Resources& resou
 
 CharacterBuffLibrary::CharacterBuffLibrary(const engine::Resources& resources)
 {
-    for (int i = 0; i < int(BuffType::CHAR_BUFF_LAST); ++i) m_templates[size_t(i)] = ReadTemplate(resources, BuffType(i));
+    for (int i = 0; i < int(BuffType::CHAR_BUFF_LAST); ++i)
+        m_templates[size_t(i)] = ReadTemplate(resources, BuffType(i));
 }
 
 CharacterBuffLibrary& CharacterBuffLibrary::Of(engine::Engine& engine)
@@ -168,7 +181,8 @@ BuffBase* CharacterBuffLibrary::Instantiate(BuffType type, engine::Transform& pa
         engine::Log::Warn("[CharacterBuffLibrary.Instantiate] no template for buff {}", int(type));
         return nullptr;
     }
-    engine::GameObject* go = parent.gameObject().scene().CreateObject("Buff_" + std::string(BuffTypeName(type)), &parent);
+    engine::GameObject* go =
+        parent.gameObject().scene().CreateObject("Buff_" + std::string(BuffTypeName(type)), &parent);
     BuffBase* buff = nullptr;
     if (type == BuffType::Burn)
     {

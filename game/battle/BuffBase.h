@@ -15,14 +15,16 @@
 #include <string>
 #include <string_view>
 
-namespace engine {
+namespace engine
+{
 class Engine;
 class GameObject;
 class Resources;
 class Transform;
 } // namespace engine
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 enum class BuffType
 {
@@ -41,7 +43,7 @@ std::string_view BuffTypeName(BuffType type);
 
 class BuffBase : public engine::Component
 {
-public:
+  public:
     int BaseValue = 0;
     /// -1 is no cap.
     int MaxValue = -1;
@@ -77,9 +79,12 @@ public:
     int PeekValue() const { return _value; }
     void Update() override;
 
-protected:
+  protected:
     /// Turn hooks act for player and troop owners only.
-    bool ActsOnTurns() const { return ownerType == BuffOwnerType::Player || ownerType == BuffOwnerType::Troop; }
+    bool ActsOnTurns() const
+    {
+        return ownerType == BuffOwnerType::Player || ownerType == BuffOwnerType::Troop;
+    }
     void TurnEnd();
     /// Loses 1, down to 0, unless all it holds was added by the opponent this turn.
     void CountDown();
@@ -104,7 +109,7 @@ struct CharacterBuffTemplate
 /// The character-buff templates, one per BuffType. One per engine (a service).
 class CharacterBuffLibrary
 {
-public:
+  public:
     static constexpr const char* kFolder = "BuffPrefabs/";
 
     explicit CharacterBuffLibrary(const engine::Resources& resources);
@@ -114,7 +119,7 @@ public:
     /// A new buff object (a BuffBurn for Burn) under `parent`; null (logged) without a template.
     BuffBase* Instantiate(BuffType type, engine::Transform& parent) const;
 
-private:
+  private:
     std::array<std::optional<CharacterBuffTemplate>, size_t(BuffType::CHAR_BUFF_LAST)> m_templates;
 };
 

@@ -2,7 +2,8 @@
 
 #include "engine/core/GameObject.h"
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 void BuffBurn::PlayerTurn_End()
 {

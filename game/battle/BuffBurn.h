@@ -3,11 +3,12 @@
 // with its object once it has no owner left at a turn end.
 #include "game/battle/BuffBase.h"
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class BuffBurn : public BuffBase
 {
-public:
+  public:
     int dmgPerBurn = 2;
 
     void PlayerTurn_End() override;

@@ -2,7 +2,8 @@
 
 #include "game/battle/Troop.h"
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 void ColliderDetectorTroop::OnTriggerEnter2D(engine::Collider2D& other)
 {

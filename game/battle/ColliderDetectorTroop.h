@@ -4,13 +4,14 @@
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class Troop;
 
 class ColliderDetectorTroop : public engine::Component
 {
-public:
+  public:
     engine::Ref<Troop> myTroop;
     void OnTriggerEnter2D(engine::Collider2D& other) override;
 };

@@ -7,11 +7,12 @@
 #include "engine/gfx/Renderer.h"
 #include "engine/gfx/TextLayout.h"
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class DamageNumber : public engine::Component, public engine::Drawable
 {
-public:
+  public:
     DamageNumber(int damage, bool isEnemy) : damage(damage), bIsEnemy(isEnemy) {}
 
     int damage = 0;

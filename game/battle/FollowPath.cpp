@@ -6,9 +6,11 @@
 #include <cfloat>
 #include <cmath>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
-namespace {
+namespace
+{
 float AngleTo(engine::Vec2 from, engine::Vec2 to)
 {
     const engine::Vec2 d = to - from;

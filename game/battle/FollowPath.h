@@ -6,11 +6,12 @@
 
 #include <vector>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class FollowPath : public engine::Component
 {
-public:
+  public:
     std::vector<engine::Ref<engine::GameObject>> path;
     float speed = 1.f;
     engine::Ref<engine::GameObject> lookAt;
@@ -21,7 +22,7 @@ public:
     void OnEnable() override;
     engine::Routine Follow();
 
-private:
+  private:
     bool m_started = false;
 };
 

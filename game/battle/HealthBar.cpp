@@ -6,10 +6,15 @@
 
 #include <cmath>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
-namespace {
-float Fraction(float v, float max) { return max > 0.f ? engine::math::Clamp01(v / max) : 0.f; }
+namespace
+{
+float Fraction(float v, float max)
+{
+    return max > 0.f ? engine::math::Clamp01(v / max) : 0.f;
+}
 const engine::Color kRise{50.f / 255.f, 240.f / 255.f, 150.f / 255.f, 1.f};
 const engine::Color kFall{1.f, 220.f / 255.f, 90.f / 255.f, 1.f};
 } // namespace
@@ -58,7 +63,8 @@ void HealthBar::Update()
     if (lagging == target) return;
     const float now = engine::Time::time();
     if (now < m_flLastChangeTime + updateDelay) return;
-    const float t = engine::math::Clamp01(lerpTime > 0.f ? (now - m_flLastChangeTime - updateDelay) / lerpTime : 1.f);
+    const float t =
+        engine::math::Clamp01(lerpTime > 0.f ? (now - m_flLastChangeTime - updateDelay) / lerpTime : 1.f);
     const float from = Fraction(m_flLastLastHealth, m_flMaxHealth);
     lagging = engine::math::Lerp(from, target, t);
     if (std::fabs(lagging - target) < 0.05f)

@@ -7,11 +7,12 @@
 
 #include <string>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class HealthBar : public engine::Component
 {
-public:
+  public:
     float hpBar = 1.f;      ///< main fill
     float hpBarDelay = 1.f; ///< delayed fill
     engine::Color hpBarDelayColor = engine::Color::White();
@@ -28,7 +29,7 @@ public:
     void SetHealth(int nCurHealth, int nMaxHealth, bool bInstant);
     void Update() override;
 
-private:
+  private:
     bool m_rising = false;
 };
 

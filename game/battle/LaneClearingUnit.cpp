@@ -14,7 +14,8 @@
 #include "game/battle/Troop.h"
 #include "game/battle/TroopMaster.h"
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 LaneClearingUnit* BuildLaneClearingUnit(engine::GameObject& object)
 {
@@ -38,7 +39,10 @@ void LaneClearingUnit::OnEnable()
     RegisterDrawable();
 }
 
-void LaneClearingUnit::OnDisable() { UnregisterDrawable(); }
+void LaneClearingUnit::OnDisable()
+{
+    UnregisterDrawable();
+}
 
 void LaneClearingUnit::Init(int lane, PlayerData* owner, bool enemyDir)
 {
@@ -63,7 +67,8 @@ void LaneClearingUnit::OnTriggerEnter2D(engine::Collider2D& other)
     if (Troop* crowd = parent ? parent->gameObject().GetComponent<Troop>() : nullptr)
     {
         TroopMaster* master = crowd->myMaster.Get();
-        if (master && crowd->minionLane == myLane && crowd->ownerID != ownerPlayerID) master->Damage(master->Health() + 1);
+        if (master && crowd->minionLane == myLane && crowd->ownerID != ownerPlayerID)
+            master->Damage(master->Health() + 1);
         return;
     }
     if (other.gameObject().GetComponent<PlayerWall>()) Explode();
@@ -73,7 +78,8 @@ void LaneClearingUnit::Explode()
 {
     if (exploded) return;
     exploded = true;
-    BattleEffect::Spawn(gameObject().scene(), explosionEffect, transform().position(), 1.f, 4.f)->startSize = {160.f, 160.f};
+    BattleEffect::Spawn(gameObject().scene(), explosionEffect, transform().position(), 1.f, 4.f)
+        ->startSize = {160.f, 160.f};
     if (collider) collider->SetEnabled(false);
     if (rb) rb->SetVelocity({0.f, 0.f});
     engine::Engine* e = engine::Engine::Current();

@@ -8,19 +8,21 @@
 
 #include <string>
 
-namespace engine {
+namespace engine
+{
 class CircleCollider2D;
 class Collider2D;
 class Rigidbody2D;
 } // namespace engine
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class PlayerData;
 
 class LaneClearingUnit : public engine::Component, public engine::Drawable
 {
-public:
+  public:
     engine::Ref<engine::GameObject> body;
     engine::CircleCollider2D* collider = nullptr;
     engine::Ref<PlayerData> Owner;

@@ -5,7 +5,8 @@
 
 #include <cmath>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 void Missile::Shoot()
 {

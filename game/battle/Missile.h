@@ -8,11 +8,12 @@
 
 #include <functional>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class Missile : public engine::Component
 {
-public:
+  public:
     engine::Vec2 targetOffset;
     engine::Ref<engine::GameObject> target;
     float time = 0.25f;

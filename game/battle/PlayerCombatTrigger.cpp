@@ -2,7 +2,8 @@
 
 #include "engine/physics/Collider2D.h"
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 void PlayerCombatTrigger::OnTriggerEnter2D(engine::Collider2D& other)
 {

@@ -3,11 +3,12 @@
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class PlayerCombatTrigger : public engine::Component
 {
-public:
+  public:
     engine::Event<engine::Collider2D&> OnHit;
     void OnTriggerEnter2D(engine::Collider2D& other) override;
 };

@@ -15,7 +15,8 @@
 
 #include <algorithm>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 using engine::net::RpcTarget;
 using engine::net::Value;
@@ -23,7 +24,8 @@ using engine::net::ValueArray;
 
 void PlayerData::Awake()
 {
-    for (auto& lane : myTroops) lane.clear();
+    for (auto& lane : myTroops)
+        lane.clear();
     m_view = gameObject().GetComponent<engine::net::NetworkView>();
     if (!m_view) return;
     m_view->OnRpc<float>("RPC_Hit", [this](float damage) { RPC_Hit(damage); });
@@ -39,14 +41,17 @@ void PlayerData::OnEnable()
     {
         const int id = m_view->instantiationData()[0].AsInt(playerID);
         // Only 0 and 1 exist; anything else from a peer keeps the scene's number.
-        if (id == 0 || id == 1) playerID = id;
-        else engine::Log::Warn("[PlayerData.OnEnable] player number {} from the network ignored", id);
+        if (id == 0 || id == 1)
+            playerID = id;
+        else
+            engine::Log::Warn("[PlayerData.OnEnable] player number {} from the network ignored", id);
     }
     networkPlayer = 0;
     if (const auto* net = engine::net::Network::Current(); net && net->inRoom())
     {
         const auto players = net->players();
-        if (playerID >= 0 && size_t(playerID) < players.size()) networkPlayer = players[size_t(playerID)]->actorNumber;
+        if (playerID >= 0 && size_t(playerID) < players.size())
+            networkPlayer = players[size_t(playerID)]->actorNumber;
     }
     playerHealth = GetPlayerMaxHealth();
     Board().RegisterPlayer(*this);
@@ -58,9 +63,9 @@ void PlayerData::Update()
     for (auto& lane : myTroops)
     {
         std::erase_if(lane, [](const engine::Ref<TroopMaster>& r) { return !r; });
-        std::stable_sort(lane.begin(), lane.end(), [](const engine::Ref<TroopMaster>& a, const engine::Ref<TroopMaster>& b) {
-            return a->travelPercentage > b->travelPercentage;
-        });
+        std::stable_sort(lane.begin(), lane.end(),
+                         [](const engine::Ref<TroopMaster>& a, const engine::Ref<TroopMaster>& b)
+                         { return a->travelPercentage > b->travelPercentage; });
     }
 }
 
@@ -76,7 +81,10 @@ void PlayerData::OnSerializeNetworkView(engine::net::SerializeStream& stream, co
     playerHealth = std::clamp(received, 0, std::max(0, GetPlayerMaxHealth()));
 }
 
-int PlayerData::GetPlayerMaxHealth() const { return BattleBoard::HasInstance() ? Board().PlayerMaxHealth() : 0; }
+int PlayerData::GetPlayerMaxHealth() const
+{
+    return BattleBoard::HasInstance() ? Board().PlayerMaxHealth() : 0;
+}
 
 std::vector<engine::Ref<TroopMaster>>* PlayerData::GetTroopMastersInLane(int lane)
 {
@@ -96,21 +104,27 @@ void PlayerData::RemoveFromLane(TroopMaster& troop, int lane)
         std::erase_if(*list, [&](const engine::Ref<TroopMaster>& r) { return !r || r.Get() == &troop; });
 }
 
-bool PlayerData::IsMine() const { return battle::Owns(m_view); }
+bool PlayerData::IsMine() const
+{
+    return battle::Owns(m_view);
+}
 
 void PlayerData::InflictDamage(PlayerData* targetPlayer, int damage)
 {
     if (!targetPlayer || !IsMine()) return;
     battle::Send(targetPlayer->view(), "RPC_Hit", RpcTarget::All, ValueArray{Value(float(damage))},
-                 [t = engine::Ref<PlayerData>(targetPlayer), damage] {
+                 [t = engine::Ref<PlayerData>(targetPlayer), damage]
+                 {
                      if (t) t->RPC_Hit(float(damage));
                  });
 }
 
 void PlayerData::RPC_Hit(float damage)
 {
-    if (Board().IsArcade()) TrackScore(damage);
-    else TakeDamage(damage);
+    if (Board().IsArcade())
+        TrackScore(damage);
+    else
+        TakeDamage(damage);
 }
 
 void PlayerData::TrackScore(float score)
@@ -129,8 +143,8 @@ void PlayerData::TakeDamage(float damage)
 {
     if (playerHealth <= 0) return;
     BattleBoard& board = Board();
-    const bool suddenDeath = playerID == 0 && board.IsMasterClient() && board.IsOffline() && board.IsSinglePlayer() &&
-                             board.SuddenDeath();
+    const bool suddenDeath = playerID == 0 && board.IsMasterClient() && board.IsOffline() &&
+                             board.IsSinglePlayer() && board.SuddenDeath();
     const float multiplier = board.IsArcade() ? board.ArcadeDamageMultiplier() : 1.f;
     const int d = battle::HouseDamage(damage, playerHealth, suddenDeath, multiplier);
     if (d <= 0) return;
@@ -147,7 +161,8 @@ void PlayerData::TakeDamage(float damage)
     }
     if (playerHealth <= 0)
     {
-        if (board.hooks.logAction) board.hooks.logAction(std::string(opponentsHouse ? "ENEMY" : "YOU") + " died!", true);
+        if (board.hooks.logAction)
+            board.hooks.logAction(std::string(opponentsHouse ? "ENEMY" : "YOU") + " died!", true);
         Death();
     }
 }
@@ -166,25 +181,33 @@ void PlayerData::Death()
 
 void PlayerData::UpdateUI()
 {
-    if (ProgBarHealth* bar = healthBar.Get()) bar->SetValue(float(playerHealth), float(GetPlayerMaxHealth()), false);
+    if (ProgBarHealth* bar = healthBar.Get())
+        bar->SetValue(float(playerHealth), float(GetPlayerMaxHealth()), false);
 }
 
-void PlayerData::CreateMasterTroop(PlayerData* player, const std::string& word, int health, bool bIsPalindrome,
-                                   float travelPercentage, int forceLane)
+void PlayerData::CreateMasterTroop(PlayerData* player, const std::string& word, int health,
+                                   bool bIsPalindrome, float travelPercentage, int forceLane)
 {
     if (!player || !player->IsMine()) return;
     BattleBoard& board = Board();
     int lane = forceLane;
-    if (lane < 0) lane = battle::LaneForKey(board.LaneLetters(), battle::LaneKeyForWord(word, board.IsSingleLane()));
+    if (lane < 0)
+        lane = battle::LaneForKey(board.LaneLetters(), battle::LaneKeyForWord(word, board.IsSingleLane()));
     int index = 0;
     for (int chunk : battle::ChunkHealth(health))
     {
         ++player->troopSpawnCounter;
-        ValueArray data{Value(int32_t(player->playerID)), Value(int32_t(chunk)),   Value(word),
-                        Value(int32_t(lane)),             Value(bIsPalindrome),    Value(travelPercentage),
-                        Value(int32_t(player->troopSpawnCounter)), Value(int32_t(index++))};
+        ValueArray data{Value(int32_t(player->playerID)),
+                        Value(int32_t(chunk)),
+                        Value(word),
+                        Value(int32_t(lane)),
+                        Value(bIsPalindrome),
+                        Value(travelPercentage),
+                        Value(int32_t(player->troopSpawnCounter)),
+                        Value(int32_t(index++))};
         battle::Instantiate(TroopMaster::kPrefabName, {}, std::move(data),
-                            [](engine::GameObject& go, const ValueArray& d) {
+                            [](engine::GameObject& go, const ValueArray& d)
+                            {
                                 if (auto* tm = go.GetComponent<TroopMaster>()) tm->InitFromData(d);
                             });
     }
@@ -194,7 +217,8 @@ void PlayerData::CastKillAllInLane(int laneNumber)
 {
     battle::Send(m_view, "RPC_KillAllInLane", RpcTarget::All,
                  ValueArray{Value(int32_t(laneNumber)), Value(int32_t(playerID))},
-                 [self = engine::Ref<PlayerData>(this), laneNumber, id = playerID] {
+                 [self = engine::Ref<PlayerData>(this), laneNumber, id = playerID]
+                 {
                      if (self) self->RPC_KillAllInLane(laneNumber, id);
                  });
 }
@@ -222,18 +246,28 @@ void PlayerData::RPC_KillAllInLane(int lane, int launcherID)
     engine::Destroy(go, 30.f);
 }
 
-void PlayerData::RPC_PlaySound(const std::string& soundName) { Board().PlaySound(soundName, 0.75f, 1.f); }
+void PlayerData::RPC_PlaySound(const std::string& soundName)
+{
+    Board().PlaySound(soundName, 0.75f, 1.f);
+}
 
-void PlayerData::RPC_PlaySoundID(const std::string& soundID) { Board().PlaySound(soundID, 1.f, 1.f); }
+void PlayerData::RPC_PlaySoundID(const std::string& soundID)
+{
+    Board().PlaySound(soundID, 1.f, 1.f);
+}
 
 void PlayerData::SendSound(const std::string& rpcName, const std::string& cue)
 {
     const bool byId = rpcName == "RPC_PlaySoundID";
-    battle::Send(m_view, rpcName, RpcTarget::All, ValueArray{Value(cue)}, [self = engine::Ref<PlayerData>(this), cue, byId] {
-        if (!self) return;
-        if (byId) self->RPC_PlaySoundID(cue);
-        else self->RPC_PlaySound(cue);
-    });
+    battle::Send(m_view, rpcName, RpcTarget::All, ValueArray{Value(cue)},
+                 [self = engine::Ref<PlayerData>(this), cue, byId]
+                 {
+                     if (!self) return;
+                     if (byId)
+                         self->RPC_PlaySoundID(cue);
+                     else
+                         self->RPC_PlaySound(cue);
+                 });
 }
 
 void BuildPlayerObject(engine::GameObject& object)

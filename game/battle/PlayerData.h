@@ -13,14 +13,15 @@
 #include <string>
 #include <vector>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class TroopMaster;
 class ProgBarHealth;
 
 class PlayerData : public engine::Component, public engine::net::NetworkSerializable
 {
-public:
+  public:
     /// `scenePlayerID`: the player number when the object has no instantiation data.
     explicit PlayerData(int scenePlayerID = 0) : playerID(scenePlayerID) {}
 
@@ -36,7 +37,8 @@ public:
     void Awake() override;
     void OnEnable() override;
     void Update() override;
-    void OnSerializeNetworkView(engine::net::SerializeStream& stream, const engine::net::MessageInfo& info) override;
+    void OnSerializeNetworkView(engine::net::SerializeStream& stream,
+                                const engine::net::MessageInfo& info) override;
 
     int GetPlayerHealth() const { return playerHealth; }
     int GetPlayerMaxHealth() const;
@@ -69,7 +71,7 @@ public:
     bool IsMine() const;
     engine::net::NetworkView* view() const { return m_view; }
 
-private:
+  private:
     engine::net::NetworkView* m_view = nullptr;
 };
 

@@ -4,7 +4,8 @@
 #include "engine/core/Scene.h"
 #include "engine/physics/BoxCollider2D.h"
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 engine::GameObject* BuildWall(engine::Scene& scene, float y, bool local, float width)
 {

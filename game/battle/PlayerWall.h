@@ -3,15 +3,17 @@
 // "Wall_LocalPlayer", the one in front of the top house "Wall_EnemyPlayer".
 #include "engine/core/Component.h"
 
-namespace engine {
+namespace engine
+{
 class Scene;
 }
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class PlayerWall : public engine::Component
 {
-public:
+  public:
     static constexpr const char* kLocalTag = "Wall_LocalPlayer";
     static constexpr const char* kEnemyTag = "Wall_EnemyPlayer";
 };

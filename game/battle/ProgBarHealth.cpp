@@ -9,7 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 void ProgBarHealth::Start()
 {
@@ -27,7 +28,10 @@ void ProgBarHealth::OnEnable()
     RegisterDrawable();
 }
 
-void ProgBarHealth::OnDisable() { UnregisterDrawable(); }
+void ProgBarHealth::OnDisable()
+{
+    UnregisterDrawable();
+}
 
 void ProgBarHealth::Update()
 {
@@ -93,15 +97,19 @@ void ProgBarHealth::Draw(engine::Renderer& renderer)
         const char* frames[] = {"battle/fire-0", "battle/fire-1"};
         renderer.DrawSprite(frames[int(m_fireAge * 8.f) % 2], d);
     }
-    renderer.DrawRect(frame, engine::RectStyle{engine::Color::FromHex("#2B1B17"), 14.f, 4.f, engine::Color::FromHex("#F6E7C8")});
+    renderer.DrawRect(frame, engine::RectStyle{engine::Color::FromHex("#2B1B17"), 14.f, 4.f,
+                                               engine::Color::FromHex("#F6E7C8")});
     const engine::Rect inner{frame.x + 6.f, frame.y + 6.f, frame.w - 12.f, frame.h - 12.f};
     const float change = engine::math::Clamp01(changeFill);
-    if (change > 0.f) renderer.DrawRect({inner.x, inner.y, inner.w * change, inner.h}, engine::RectStyle{changeColor, 8.f, 0.f, {}});
+    if (change > 0.f)
+        renderer.DrawRect({inner.x, inner.y, inner.w * change, inner.h},
+                          engine::RectStyle{changeColor, 8.f, 0.f, {}});
     if (health.mainFill > 0.f)
         renderer.DrawRect({inner.x, inner.y, inner.w * health.mainFill, inner.h},
                           engine::RectStyle{engine::Color::FromHex("#E8413C"), 8.f, 0.f, {}});
     PlayerData* p = player.Get();
-    m_maxLabel.SetText((p ? std::to_string(p->GetPlayerHealth()) : std::string()) + health.valueText + health.maxText);
+    m_maxLabel.SetText((p ? std::to_string(p->GetPlayerHealth()) : std::string()) + health.valueText +
+                       health.maxText);
     renderer.DrawText(m_maxLabel, {frame.xMax() + 12.f, c.y}, {0.f, 0.5f});
 }
 

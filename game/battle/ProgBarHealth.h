@@ -11,13 +11,14 @@
 
 #include <string>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class PlayerData;
 
 class ProgBarHealth : public ProgBarWithDelayBase, public engine::Drawable
 {
-public:
+  public:
     /// The triple of main image, value text and maximum text.
     struct HealthImages
     {
@@ -51,7 +52,7 @@ public:
     void SetBar(float flMainValue, float flShadowValue, float flMaxValue, engine::Color color) override;
     void Draw(engine::Renderer& renderer) override;
 
-private:
+  private:
     engine::TextLayout m_maxLabel;
     float m_fireAge = 0.f;
 };

@@ -2,10 +2,15 @@
 
 #include "engine/core/Time.h"
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
-namespace {
-int Whole(float v) { return int(v); }
+namespace
+{
+int Whole(float v)
+{
+    return int(v);
+}
 } // namespace
 
 void ProgBarWithDelayBase::Init(float flCurValue, float flCapValue, float flMaxValue)
@@ -43,19 +48,25 @@ void ProgBarWithDelayBase::BaseSetValue(float flCurValue, float flMaxValue, bool
     else
     {
         const float last = m_flLastLastValue;
-        if (flCurValue > last) SetBar(last, flCurValue, flMaxValue, barGoUpColor);
-        else SetBar(flCurValue, last, flMaxValue, barGoDownColor);
+        if (flCurValue > last)
+            SetBar(last, flCurValue, flMaxValue, barGoUpColor);
+        else
+            SetBar(flCurValue, last, flMaxValue, barGoDownColor);
     }
     m_flLastChangeTime = engine::Time::time();
 }
 
 void ProgBarWithDelayBase::SetBar(float, float, float, engine::Color) {}
 
-void ProgBarWithDelayBase::Update() { AnimateStep(); }
+void ProgBarWithDelayBase::Update()
+{
+    AnimateStep();
+}
 
 void ProgBarWithDelayBase::AnimateStep()
 {
-    if (Whole(m_flLastLastValue) == Whole(m_flCurValue) && Whole(m_flLastMaxValue) == Whole(m_flMaxValue)) return;
+    if (Whole(m_flLastLastValue) == Whole(m_flCurValue) && Whole(m_flLastMaxValue) == Whole(m_flMaxValue))
+        return;
     if (showShadowAlwaysCapped)
     {
         SetBar(m_flCurValue, m_flCapValue, m_flMaxValue, barGoUpColor);
@@ -63,7 +74,8 @@ void ProgBarWithDelayBase::AnimateStep()
     }
     const float now = engine::Time::time();
     if (now < m_flLastChangeTime + updateDelay) return;
-    const float t = engine::math::Clamp01(lerpTime > 0.f ? (now - m_flLastChangeTime - updateDelay) / lerpTime : 1.f);
+    const float t =
+        engine::math::Clamp01(lerpTime > 0.f ? (now - m_flLastChangeTime - updateDelay) / lerpTime : 1.f);
     if (m_flLastLastValue > m_flCurValue)
     {
         const float shadow = engine::math::Lerp(m_flLastLastValue, m_flCurValue, t);

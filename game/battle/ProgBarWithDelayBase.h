@@ -5,11 +5,12 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class ProgBarWithDelayBase : public engine::Component
 {
-public:
+  public:
     float m_flCurValue = 1.f;
     float m_flCurLastValue = 1.f;
     float m_flLastLastValue = 1.f;
@@ -29,7 +30,7 @@ public:
 
     void Update() override;
 
-protected:
+  protected:
     /// The base's frame step: moves the lagging bar.
     void AnimateStep();
     /// The base's SetValue, without the subclass's own checks.

@@ -10,9 +10,11 @@
 #include <cmath>
 #include <cstdint>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
-namespace {
+namespace
+{
 constexpr std::string_view kTileBuffNames[] = {"ScoreUp", "ScoreDown", "Frozen"};
 }
 

@@ -11,11 +11,13 @@
 #include <string>
 #include <string_view>
 
-namespace engine {
+namespace engine
+{
 class GameObject;
 }
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class LetterUI;
 class TileBuffs;
@@ -48,7 +50,8 @@ TileBuffType TileBuffTypeFromName(std::string_view name);
 
 /// The clock buffs expire by: the match's GameTime when a match controller is
 /// loaded, the engine's scaled time otherwise.
-namespace BuffClock {
+namespace BuffClock
+{
 double Now();
 }
 
@@ -57,7 +60,7 @@ inline constexpr int kMaxBuffValue = 9999;
 
 class TileBuff : public engine::Component
 {
-public:
+  public:
     /// Template value; a change only marks the buff dirty (see Value()).
     int BaseValue = 0;
     /// Cap of the value; -1 is no cap.
@@ -93,7 +96,7 @@ public:
     int PeekValue() const { return _value; }
     void Update() override;
 
-protected:
+  protected:
     int _value = 0;
 };
 

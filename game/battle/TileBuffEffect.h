@@ -5,11 +5,12 @@
 #include "engine/core/Component.h"
 #include "game/battle/TileBuff.h"
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class TileBuffEffect : public engine::Component
 {
-public:
+  public:
     TileBuffEffect() = default;
     explicit TileBuffEffect(TileBuffType t) : type(t) {}
 

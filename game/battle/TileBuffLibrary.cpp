@@ -8,9 +8,11 @@
 
 #include <memory>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
-namespace {
+namespace
+{
 std::optional<TileBuffTemplate> ReadTemplate(const engine::Resources& resources, TileBuffType type)
 {
     std::string path = std::string(TileBuffLibrary::kFolder) + std::string(TileBuffTypeName(type));
@@ -27,7 +29,8 @@ std::optional<TileBuffTemplate> ReadTemplate(const engine::Resources& resources,
     }
     TileBuffTemplate t;
     t.buffType = type;
-    auto readInt = [&](const char* key, int fallback) {
+    auto readInt = [&](const char* key, int fallback)
+    {
         auto it = j.find(key);
         return it != j.end() && it->is_number_integer() ? it->get<int>() : fallback;
     };

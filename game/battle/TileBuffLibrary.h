@@ -10,13 +10,15 @@
 #include <array>
 #include <optional>
 
-namespace engine {
+namespace engine
+{
 class Engine;
 class Resources;
 class Transform;
 } // namespace engine
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 struct TileBuffTemplate
 {
@@ -29,7 +31,7 @@ struct TileBuffTemplate
 
 class TileBuffLibrary
 {
-public:
+  public:
     static constexpr const char* kFolder = "BuffPrefabs/TileBuffs/";
 
     /// Reads every template from `resources`.
@@ -42,7 +44,7 @@ public:
     /// origin, in `parent`'s scene. Null (logged) when the kind has no template.
     TileBuff* Instantiate(TileBuffType type, engine::Transform& parent) const;
 
-private:
+  private:
     std::array<std::optional<TileBuffTemplate>, size_t(TileBuffType::TILE_BUFF_LAST)> m_templates;
 };
 

@@ -12,7 +12,8 @@
 #include <algorithm>
 #include <memory>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 TileBuffNotices& TileBuffNotices::Of(engine::Engine& engine)
 {
@@ -45,7 +46,8 @@ void TileBuffs::ChangeBuff(TileBuffType buffType, float flChange, bool bMultiply
             if (change < 0.f) change = 0.f;
             if (v > 0 && double(v) * change > kMaxBuffValue) change = float(double(kMaxBuffValue) / v);
             existing->MultiplyValue(change);
-            if (existing->PeekValue() > kMaxBuffValue) existing->AddValue(kMaxBuffValue - existing->PeekValue());
+            if (existing->PeekValue() > kMaxBuffValue)
+                existing->AddValue(kMaxBuffValue - existing->PeekValue());
         }
         else
         {
@@ -64,7 +66,8 @@ void TileBuffs::ChangeBuff(TileBuffType buffType, float flChange, bool bMultiply
     TileBuff* buff = TileBuffLibrary::Of(*engine).Instantiate(buffType, transform());
     if (!buff) return;
     buff->AddValue(int(std::min(flChange, float(kMaxBuffValue))));
-    buff->ApplyBuff(letterOwner.Get() ? letterOwner.Get() : gameObject().GetComponent<LetterUI>(), addTimeTilExpire);
+    buff->ApplyBuff(letterOwner.Get() ? letterOwner.Get() : gameObject().GetComponent<LetterUI>(),
+                    addTimeTilExpire);
     RefreshEffects();
 }
 

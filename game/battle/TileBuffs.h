@@ -13,12 +13,14 @@
 #include <functional>
 #include <vector>
 
-namespace engine {
+namespace engine
+{
 class Engine;
 class GameObject;
 } // namespace engine
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class LetterUI;
 class TileBuffEffect;
@@ -39,7 +41,7 @@ struct TileBuffNotices
 
 class TileBuffs : public engine::Component
 {
-public:
+  public:
     engine::Ref<LetterUI> letterOwner;
     std::vector<engine::Ref<TileBuffEffect>> buffEffects;
     /// Where buff objects hang; the tile itself when empty.
@@ -67,7 +69,7 @@ public:
 
     void Update() override;
 
-private:
+  private:
     void RefreshEffects();
 };
 

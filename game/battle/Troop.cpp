@@ -16,9 +16,11 @@
 #include "game/battle/TroopDataLibrary.h"
 #include "game/battle/TroopMaster.h"
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
-namespace {
+namespace
+{
 constexpr float kColliderRadius = 26.f; ///< canvas units at size factor 1
 } // namespace
 
@@ -68,7 +70,8 @@ void Troop::SpawnTroops(TroopMaster* master, bool bEnemy)
     m_bEnemy = bEnemy;
     UpdateTroops(false);
     bInitialized = true;
-    if (myTroopData && !myTroopData->spawnSounds.empty()) Board().PlaySound(myTroopData->spawnSounds.front(), 1.f, 1.f);
+    if (myTroopData && !myTroopData->spawnSounds.empty())
+        Board().PlaySound(myTroopData->spawnSounds.front(), 1.f, 1.f);
 }
 
 bool Troop::ShouldCollide(const engine::Collider2D& other) const
@@ -123,8 +126,10 @@ void Troop::OnTriggered(engine::Collider2D& other)
         PlayerData* owner = me->Owner.Get();
         const int health = me->Health();
         const bool ownerIsFirst = owner ? owner->playerID == 0 : me->ownerID == 0;
-        const bool harmless = (board.IsSinglePlayer() && board.ModeKillXTroops() > 0) || board.LevelId() == battle::kZombieLevel;
-        if (!(ownerIsFirst && harmless) && owner) owner->InflictDamage(board.GetPlayer(ownerIsFirst ? 1 : 0), health);
+        const bool harmless = (board.IsSinglePlayer() && board.ModeKillXTroops() > 0) ||
+                              board.LevelId() == battle::kZombieLevel;
+        if (!(ownerIsFirst && harmless) && owner)
+            owner->InflictDamage(board.GetPlayer(ownerIsFirst ? 1 : 0), health);
         me->Damage(health + 1);
     }
 }
@@ -141,7 +146,8 @@ void Troop::ChangeOwner()
     if (!e) return;
     // A converted group fights the groups it is already touching.
     std::vector<engine::Ref<engine::Collider2D>> touching;
-    for (engine::Collider2D* c : engine::Physics2D::Get(*e).OverlapCollider(*myCollider)) touching.emplace_back(c);
+    for (engine::Collider2D* c : engine::Physics2D::Get(*e).OverlapCollider(*myCollider))
+        touching.emplace_back(c);
     for (auto& c : touching)
         if (engine::Collider2D* col = c.Get()) OnTriggered(*col);
 }

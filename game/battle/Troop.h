@@ -15,14 +15,16 @@
 #include <array>
 #include <string>
 
-namespace engine {
+namespace engine
+{
 class Collider2D;
 class CircleCollider2D;
 class Rigidbody2D;
 class Scene;
 } // namespace engine
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class TroopMaster;
 struct TroopData;
@@ -40,7 +42,7 @@ struct TroopAnimParams
 
 class Troop : public engine::Component, public engine::Drawable
 {
-public:
+  public:
     static constexpr int maxSize = 15;
     /// A contact filter that accepts everything; the crowd filters in ShouldCollide.
     static constexpr bool contactFilter = true;
@@ -123,7 +125,7 @@ public:
     /// Layout of the 15 units at size factor 1 (unit 0 in front, centre).
     static std::array<engine::Vec2, maxSize> DefaultUnitLayout();
 
-private:
+  private:
     bool m_counting = false;
     float m_shownLaneX = 0.f;
     bool m_hasLaneX = false;

@@ -6,7 +6,8 @@
 
 #include <algorithm>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 BuffBase* TroopBuffs::FindBuff(BuffType buffType) const
 {

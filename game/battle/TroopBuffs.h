@@ -10,16 +10,18 @@
 
 #include <vector>
 
-namespace engine {
+namespace engine
+{
 class GameObject;
 class SpriteRenderer;
 } // namespace engine
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class TroopBuffs : public engine::Component
 {
-public:
+  public:
     /// Icon slots, filled in list order each frame.
     std::vector<engine::Ref<engine::SpriteRenderer>> buffSprites;
     engine::Ref<engine::GameObject> parentTroop;

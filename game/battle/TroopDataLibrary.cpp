@@ -9,16 +9,19 @@
 #include <algorithm>
 #include <cctype>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
-namespace {
+namespace
+{
 
 constexpr const char* kTroopFolder = "TroopLibrary";
 constexpr const char* kBoardArtFile = "art/battle/gameboard.json";
 
 std::string Lower(std::string s)
 {
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : s)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
@@ -75,9 +78,18 @@ std::vector<std::string> GameboardDatabase::GetAnimSprites(const std::string& id
     return {};
 }
 
-std::string BotTroopDatabase::RandomTroop() const { return Pick(selectableTroops); }
-std::string BotTroopDatabase::RandomAvatar() const { return Pick(selectableAvatars); }
-std::string BotTroopDatabase::RandomHouse() const { return Pick(selectableHouses); }
+std::string BotTroopDatabase::RandomTroop() const
+{
+    return Pick(selectableTroops);
+}
+std::string BotTroopDatabase::RandomAvatar() const
+{
+    return Pick(selectableAvatars);
+}
+std::string BotTroopDatabase::RandomHouse() const
+{
+    return Pick(selectableHouses);
+}
 
 TroopDataLibrary& TroopDataLibrary::Get()
 {
@@ -154,7 +166,8 @@ void TroopDataLibrary::Load()
     }
     for (size_t i = 0; i < buffTemplates.tileBuffs.size(); ++i)
     {
-        const std::string path = std::string("BuffPrefabs/TileBuffs/") + BuffTemplateLibraries::kTileBuffNames[i];
+        const std::string path =
+            std::string("BuffPrefabs/TileBuffs/") + BuffTemplateLibraries::kTileBuffNames[i];
         buffTemplates.tileBuffs[i] = e->prefabs().Has(path) ? path : std::string();
     }
 }

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 /// One troop skin.
 struct TroopData
@@ -76,8 +77,8 @@ struct BotTroopDatabase
 /// template of that name is registered.
 struct BuffTemplateLibraries
 {
-    static constexpr std::array<const char*, 7> kCharacterBuffNames{"Shield",   "Burn",     "Invulnerable", "Thorns",
-                                                                    "Poisoned", "Venomous", "Asleep"};
+    static constexpr std::array<const char*, 7> kCharacterBuffNames{
+        "Shield", "Burn", "Invulnerable", "Thorns", "Poisoned", "Venomous", "Asleep"};
     static constexpr std::array<const char*, 3> kTileBuffNames{"ScoreUp", "ScoreDown", "Frozen"};
     std::array<std::string, 7> characterBuffs;
     std::array<std::string, 3> tileBuffs;
@@ -85,7 +86,7 @@ struct BuffTemplateLibraries
 
 class TroopDataLibrary
 {
-public:
+  public:
     /// The process's catalogues, loaded on first use.
     static TroopDataLibrary& Get();
     /// Builds the catalogues from the current engine's resources (and its prefabs,
@@ -97,9 +98,12 @@ public:
     BotTroopDatabase botDB;
     BuffTemplateLibraries buffTemplates;
 
-    const TroopData* GetTroopData(const std::string& letter) const { return troopDatabase.GetTroopData(letter); }
+    const TroopData* GetTroopData(const std::string& letter) const
+    {
+        return troopDatabase.GetTroopData(letter);
+    }
 
-private:
+  private:
     bool m_loaded = false;
 };
 

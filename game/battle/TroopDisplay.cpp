@@ -21,22 +21,28 @@
 #include <cmath>
 #include <utility>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
-namespace {
+namespace
+{
 
 constexpr float kUnitSize = 22.f;     ///< a unit's drawn size at size factor 1, canvas units
 constexpr float kBodySize = 40.f;     ///< the large body's drawn size at size factor 1
 constexpr float kColliderBase = 10.f; ///< collider radius = base + per-factor x size factor
 constexpr float kColliderPerFactor = 16.f;
 
-engine::Random& Rng() { return engine::Engine::Current()->random(); }
+engine::Random& Rng()
+{
+    return engine::Engine::Current()->random();
+}
 
 // Animator parameter ids: a stable number per name, as an animator would give.
 int ParamId(const char* name)
 {
     uint32_t h = 17;
-    for (const char* p = name; *p; ++p) h = h * 31u + uint32_t(*p);
+    for (const char* p = name; *p; ++p)
+        h = h * 31u + uint32_t(*p);
     return int(h & 0x7fffffffu);
 }
 
@@ -70,7 +76,8 @@ void Troop::Awake()
     animID_Speed = ParamId("speed");
     animID_Offset = ParamId("offset");
     const auto layout = DefaultUnitLayout();
-    for (size_t i = 0; i < troops.size(); ++i) troops[i].localPosition = layout[i];
+    for (size_t i = 0; i < troops.size(); ++i)
+        troops[i].localPosition = layout[i];
     Letter.SetSize(26.f);
     Letter.SetBold(true);
     Letter.SetColor(engine::Color::FromHex("#2B1B17"));
@@ -83,7 +90,8 @@ void Troop::OnEnable()
     minionLane = -1;
     nTroopsShown = currTroopsShown = 0;
     RandomizeSmallTroopPos();
-    for (int i = 0; i < maxSize; ++i) animOffset[size_t(i)] = float(i) * 0.01f + Rng().Range(0.f, 0.999999f);
+    for (int i = 0; i < maxSize; ++i)
+        animOffset[size_t(i)] = float(i) * 0.01f + Rng().Range(0.f, 0.999999f);
     sortingLayer = engine::kWorldLayer;
     sortingOrder = 20;
     RegisterDrawable();
@@ -97,8 +105,10 @@ void Troop::OnDisable()
 
 void Troop::RandomizeSmallTroopPos()
 {
-    for (int i = 1; i <= 4; ++i) std::swap(troops[size_t(i)].localPosition, troops[size_t(Rng().Range(1, 5))].localPosition);
-    for (int i = 5; i <= 14; ++i) std::swap(troops[size_t(i)].localPosition, troops[size_t(Rng().Range(5, 15))].localPosition);
+    for (int i = 1; i <= 4; ++i)
+        std::swap(troops[size_t(i)].localPosition, troops[size_t(Rng().Range(1, 5))].localPosition);
+    for (int i = 5; i <= 14; ++i)
+        std::swap(troops[size_t(i)].localPosition, troops[size_t(Rng().Range(5, 15))].localPosition);
 }
 
 void Troop::StartChangeTroopCount()
@@ -125,8 +135,10 @@ void Troop::UpdateTroops(bool bResize)
     }
     else
     {
-        if (nTroopsShown == health) currTroopsShown = nTroopsShown;
-        else StartChangeTroopCount();
+        if (nTroopsShown == health)
+            currTroopsShown = nTroopsShown;
+        else
+            StartChangeTroopCount();
         nTroopsShown = health;
     }
     const float s = battle::CrowdSizeFactor(health);
@@ -154,8 +166,10 @@ void Troop::UpdateTroops(bool bResize)
 
     if (engine::GameObject* b = body.Get())
     {
-        if (bResize) engine::Tweens::Scale(b, {s, s}, 1.f);
-        else b->transform().SetLocalScale({s, s});
+        if (bResize)
+            engine::Tweens::Scale(b, {s, s}, 1.f);
+        else
+            b->transform().SetLocalScale({s, s});
     }
     if (myCollider) myCollider->radius = kColliderBase + kColliderPerFactor * s;
 
@@ -172,13 +186,15 @@ void Troop::UpdateTroops(bool bResize)
 
     bodyRendererEnabled = !m_bUseSmallTroops;
     if (!bResize)
-        for (int i = 0; i < maxSize; ++i) troops[size_t(i)].active = m_bUseSmallTroops && i < health;
+        for (int i = 0; i < maxSize; ++i)
+            troops[size_t(i)].active = m_bUseSmallTroops && i < health;
     UpdateAnimStates();
 }
 
 engine::Routine Troop::ChangeTroopCount()
 {
-    auto alive = [this] {
+    auto alive = [this]
+    {
         TroopMaster* m = myMaster.Get();
         return m != nullptr;
     };
@@ -210,8 +226,10 @@ engine::Routine Troop::ChangeTroopCount()
         {
             ++currTroopsShown;
             const float pitch = battle::UnitShowPitch(nTroopsShown);
-            if (ownerID == Board().GetEnemyNumber()) Board().PlaySound(troopShowSound_enemy, 0.4f, pitch);
-            else Board().PlaySound(troopShowSound, 0.75f, pitch);
+            if (ownerID == Board().GetEnemyNumber())
+                Board().PlaySound(troopShowSound_enemy, 0.4f, pitch);
+            else
+                Board().PlaySound(troopShowSound, 0.75f, pitch);
         }
         else
         {
@@ -222,17 +240,22 @@ engine::Routine Troop::ChangeTroopCount()
         {
             Unit& u = troops[size_t(k)];
             const bool hide = k >= currTroopsShown;
-            if (hide && u.active && myTroopData) PlayDeathEffects(transform().TransformPoint(u.localPosition * bodyScale));
+            if (hide && u.active && myTroopData)
+                PlayDeathEffects(transform().TransformPoint(u.localPosition * bodyScale));
             if (!hide && !u.active)
             {
                 const float r = Rng().Range(0.95f, 1.05f);
                 u.scale = {0.01f, 0.01f};
                 // A random point inside the unit circle, so the crowd never looks stamped.
                 engine::Vec2 p;
-                do p = {Rng().Range(-1.f, 1.f), Rng().Range(-1.f, 1.f)};
+                do
+                    p = {Rng().Range(-1.f, 1.f), Rng().Range(-1.f, 1.f)};
                 while (p.SqrLength() > 1.f);
                 u.localPosition += p * troopPosDeltaRange;
-                engine::Tweens::Value(this, 0.01f, r, 1.f, [this, k](float v) { troops[size_t(k)].scale = {v, v}; });
+                engine::Tweens::Value(this, 0.01f, r, 1.f,
+                                      [this, k](float v) {
+                                          troops[size_t(k)].scale = {v, v};
+                                      });
                 u.anim.normalizedTime = Rng().Range(0.f, 1.f);
             }
             u.active = !hide && m_bUseSmallTroops;
@@ -281,7 +304,8 @@ void Troop::Update()
         if (!m_hasLaneX || x != m_shownLaneX || minionLane != master->myLane) UpdatePath();
     }
     const bool labelStale = master && !board.IsSingleLane() && Letter.text() != master->letter;
-    if (!master || nTroopsShown != master->Health() || master->Health() <= 0 || labelStale) UpdateTroops(true);
+    if (!master || nTroopsShown != master->Health() || master->Health() <= 0 || labelStale)
+        UpdateTroops(true);
     if (!master) return;
     Health.SetText(std::to_string(master->Health()));
     const float speed = master->GetMinionSpeed() + 0.75f;
@@ -305,10 +329,14 @@ void Troop::PlayDeathEffects(engine::Vec2 position)
     const std::string& fx = m_bEnemy ? myTroopData->enemyExplosion : myTroopData->ownExplosion;
     BattleEffect::Spawn(gameObject().scene(), fx, position, 0.4f, 4.f)->startSize = {110.f, 110.f};
     BattleBoard& board = Board();
-    if (board.IsGameActive()) board.PlaySound(myTroopData->explodeSound, 0.4f, 1.f + Rng().Range(0.01f, 0.1f));
+    if (board.IsGameActive())
+        board.PlaySound(myTroopData->explodeSound, 0.4f, 1.f + Rng().Range(0.01f, 0.1f));
 }
 
-void Troop::SetHighlighted(bool highlighted) { keywordOutline = highlighted; }
+void Troop::SetHighlighted(bool highlighted)
+{
+    keywordOutline = highlighted;
+}
 
 void Troop::Draw(engine::Renderer& renderer)
 {
@@ -325,11 +353,13 @@ void Troop::Draw(engine::Renderer& renderer)
     const engine::Color side = walkingUp ? kBottomSide : kTopSide;
     const auto& frames = myTroopData->walkFrames;
     const float c = std::cos(rot * engine::math::kDeg2Rad), sn = std::sin(rot * engine::math::kDeg2Rad);
-    auto place = [&](engine::Vec2 local) {
+    auto place = [&](engine::Vec2 local)
+    {
         const engine::Vec2 l = local * (bodyScale * crowdScale);
         return renderer.WorldToCanvas(root + engine::Vec2{l.x * c - l.y * sn, l.x * sn + l.y * c});
     };
-    auto frameOf = [&](const TroopAnimParams& a) -> const std::string& {
+    auto frameOf = [&](const TroopAnimParams& a) -> const std::string&
+    {
         static const std::string none;
         if (frames.empty()) return myTroopData->bodySprite.empty() ? none : myTroopData->bodySprite;
         const float phase = std::fmod(a.normalizedTime + a.offset, 1.f);
@@ -340,9 +370,11 @@ void Troop::Draw(engine::Renderer& renderer)
     {
         // Back row first, so front units overlap the ones behind them.
         std::array<int, maxSize> order{};
-        for (int i = 0; i < maxSize; ++i) order[size_t(i)] = i;
+        for (int i = 0; i < maxSize; ++i)
+            order[size_t(i)] = i;
         std::sort(order.begin(), order.end(),
-                  [&](int a, int b) { return troops[size_t(a)].localPosition.y > troops[size_t(b)].localPosition.y; });
+                  [&](int a, int b)
+                  { return troops[size_t(a)].localPosition.y > troops[size_t(b)].localPosition.y; });
         for (int i : order)
         {
             const Unit& u = troops[size_t(i)];
@@ -350,7 +382,8 @@ void Troop::Draw(engine::Renderer& renderer)
             const engine::Vec2 p = place(u.localPosition);
             const float size = kUnitSize * u.scale.x * bodyScale * crowdScale * zoom;
             renderer.DrawCircle(p + engine::Vec2{0.f, -size * 0.38f}, size * 0.42f, side.WithAlpha(0.55f));
-            if (keywordOutline) renderer.DrawCircle(p, size * 0.7f, engine::Color::FromHex("#FFE14D").WithAlpha(0.6f));
+            if (keywordOutline)
+                renderer.DrawCircle(p, size * 0.7f, engine::Color::FromHex("#FFE14D").WithAlpha(0.6f));
             const std::string& sprite = frameOf(u.anim);
             if (sprite.empty()) continue;
             engine::SpriteDraw d;
@@ -366,7 +399,8 @@ void Troop::Draw(engine::Renderer& renderer)
         const engine::Vec2 p = place({0.f, 0.f});
         const float size = kBodySize * bodyScale * crowdScale * zoom;
         renderer.DrawCircle(p + engine::Vec2{0.f, -size * 0.38f}, size * 0.45f, side.WithAlpha(0.55f));
-        if (keywordOutline) renderer.DrawCircle(p, size * 0.7f, engine::Color::FromHex("#FFE14D").WithAlpha(0.6f));
+        if (keywordOutline)
+            renderer.DrawCircle(p, size * 0.7f, engine::Color::FromHex("#FFE14D").WithAlpha(0.6f));
         const std::string& sprite = frameOf(bodyAnim);
         if (!sprite.empty())
         {
@@ -383,7 +417,8 @@ void Troop::Draw(engine::Renderer& renderer)
     const float top = 22.f * bodyScale * crowdScale;
     if (letterObjectShown)
     {
-        const engine::Vec2 lp = renderer.WorldToCanvas(root + engine::Vec2{0.f, top + 18.f + letterObjectY * 20.f});
+        const engine::Vec2 lp =
+            renderer.WorldToCanvas(root + engine::Vec2{0.f, top + 18.f + letterObjectY * 20.f});
         renderer.DrawCircle(lp, 17.f * zoom, side);
         renderer.DrawCircle(lp, 14.f * zoom, letterBG);
         renderer.DrawText(Letter, lp, {0.5f, 0.5f});

@@ -1,6 +1,7 @@
 #include "game/battle/TroopManager.h"
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 void TroopManager::Awake()
 {

@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class TroopManager : public engine::Singleton<TroopManager>
 {
-public:
+  public:
     /// Art names of the character models.
     std::vector<std::string> characterTroopModels;
     std::string characterTemplate;

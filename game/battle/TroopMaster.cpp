@@ -18,7 +18,8 @@
 #include <cmath>
 #include <numeric>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 using engine::net::Value;
 using engine::net::ValueArray;
@@ -55,7 +56,8 @@ void TroopMaster::Init(PlayerData* owner)
         Owner.Reset();
         OriginalOwner.Reset();
         ownerID = -1;
-        engine::Log::Warn("[TroopMaster.Init] no player for the group of \"{}\"; it removes itself", originalWord);
+        engine::Log::Warn("[TroopMaster.Init] no player for the group of \"{}\"; it removes itself",
+                          originalWord);
         DestroyMe();
         return;
     }
@@ -63,7 +65,8 @@ void TroopMaster::Init(PlayerData* owner)
     OriginalOwner = owner;
     ownerID = owner->playerID;
     betrayedTroop = false;
-    gameObject().SetName(fmt::format("minion_{}_{}_{}_{}", letter, Health(), engine::Time::unscaledTime(), travelPercentage));
+    gameObject().SetName(
+        fmt::format("minion_{}_{}_{}_{}", letter, Health(), engine::Time::unscaledTime(), travelPercentage));
     minionSpeed = battle::CappedTroopSpeed(Board().RoomTroopSpeed());
     timeToReachTarget = battle::TimeToReachTarget(GetMinionSpeed());
     CreateTroop();
@@ -94,15 +97,23 @@ void TroopMaster::RefreshLetter()
     letter = board.LaneLetter(myLane);
 }
 
-int TroopMaster::Health() const { return Board().IsMasterClient() ? local_health : remote_health; }
+int TroopMaster::Health() const
+{
+    return Board().IsMasterClient() ? local_health : remote_health;
+}
 
 void TroopMaster::SetHealth(int value)
 {
-    if (Board().IsMasterClient()) local_health = value;
-    else remote_health = value;
+    if (Board().IsMasterClient())
+        local_health = value;
+    else
+        remote_health = value;
 }
 
-PlayerData* TroopMaster::VisualOwner() const { return betrayedTroop ? OriginalOwner.Get() : Owner.Get(); }
+PlayerData* TroopMaster::VisualOwner() const
+{
+    return betrayedTroop ? OriginalOwner.Get() : Owner.Get();
+}
 
 void TroopMaster::Damage(int damage)
 {
@@ -133,7 +144,10 @@ float TroopMaster::GetMinionSpeed() const
     return minionSpeed;
 }
 
-int TroopMaster::PendingDamageTotal() const { return std::accumulate(pendingDamage.begin(), pendingDamage.end(), 0); }
+int TroopMaster::PendingDamageTotal() const
+{
+    return std::accumulate(pendingDamage.begin(), pendingDamage.end(), 0);
+}
 
 void TroopMaster::Update()
 {
@@ -206,7 +220,8 @@ void TroopMaster::RPC_FlipOwner()
     const float sy = board.GetTroopStartPos(g).y;
     const float ey = board.GetTroopEndPos(g).y;
     float y = engine::math::Lerp(sy, ey, travelPercentage);
-    if (Troop* crowd = myTroop.Get()) y = crowd->rb ? crowd->rb->position().y : crowd->transform().position().y;
+    if (Troop* crowd = myTroop.Get())
+        y = crowd->rb ? crowd->rb->position().y : crowd->transform().position().y;
     if (ey != sy) travelPercentage = (y - sy) / (ey - sy);
 
     if (PlayerData* owner = Owner.Get())
@@ -235,11 +250,13 @@ void TroopMaster::SplitMinionIntoTwo()
 {
     const battle::SplitPlan plan = battle::PlanSplit(myLane, Health(), Board().boardLaneCount());
     if (PlayerData* owner = Owner.Get())
-        PlayerData::CreateMasterTroop(owner, originalWord, plan.copyHealth, m_isPalindrome, travelPercentage, plan.copyLane);
+        PlayerData::CreateMasterTroop(owner, originalWord, plan.copyHealth, m_isPalindrome, travelPercentage,
+                                      plan.copyLane);
     SetNewLane(plan.ownLane);
 }
 
-void TroopMaster::OnSerializeNetworkView(engine::net::SerializeStream& stream, const engine::net::MessageInfo& info)
+void TroopMaster::OnSerializeNetworkView(engine::net::SerializeStream& stream,
+                                         const engine::net::MessageInfo& info)
 {
     if (stream.isWriting())
     {

@@ -14,14 +14,15 @@
 #include <string>
 #include <vector>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class PlayerData;
 class Troop;
 
 class TroopMaster : public engine::Component, public engine::net::NetworkSerializable
 {
-public:
+  public:
     static constexpr const char* kPrefabName = "TroopMaster";
 
     engine::Ref<PlayerData> Owner;
@@ -43,7 +44,8 @@ public:
     void Awake() override;
     void Update() override;
     void OnDestroy() override;
-    void OnSerializeNetworkView(engine::net::SerializeStream& stream, const engine::net::MessageInfo& info) override;
+    void OnSerializeNetworkView(engine::net::SerializeStream& stream,
+                                const engine::net::MessageInfo& info) override;
 
     /// Reads the instantiation data (player, health, word, lane, palindrome, travel,
     /// ...). Fewer than 6 values leave the group uninitialised (travel -1, no crowd).
@@ -76,7 +78,7 @@ public:
     /// Sum of the damage waiting for the next update.
     int PendingDamageTotal() const;
 
-private:
+  private:
     void Init(PlayerData* owner);
     void CreateTroop();
     void RefreshLetter();

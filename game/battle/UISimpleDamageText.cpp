@@ -7,7 +7,8 @@
 
 #include <cstdlib>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 void UISimpleDamageText::Init(float newDelay, int newValue, Alignment newAlignment, bool newShowColors)
 {
@@ -38,13 +39,25 @@ void UISimpleDamageText::SetAlignment(Alignment align)
     alignment = align;
     switch (align)
     {
-    case Alignment::Left: anchor = pivot = {0.f, 0.f}; m_layout.SetAlign(engine::TextAlign::Left); break;
-    case Alignment::Center: anchor = pivot = {0.5f, 0.f}; m_layout.SetAlign(engine::TextAlign::Center); break;
-    case Alignment::Right: anchor = pivot = {1.f, 0.f}; m_layout.SetAlign(engine::TextAlign::Right); break;
+    case Alignment::Left:
+        anchor = pivot = {0.f, 0.f};
+        m_layout.SetAlign(engine::TextAlign::Left);
+        break;
+    case Alignment::Center:
+        anchor = pivot = {0.5f, 0.f};
+        m_layout.SetAlign(engine::TextAlign::Center);
+        break;
+    case Alignment::Right:
+        anchor = pivot = {1.f, 0.f};
+        m_layout.SetAlign(engine::TextAlign::Right);
+        break;
     }
 }
 
-void UISimpleDamageText::SetText(const std::string& newText) { text = newText; }
+void UISimpleDamageText::SetText(const std::string& newText)
+{
+    text = newText;
+}
 
 void UISimpleDamageText::OnUpdateDamageValue(int value)
 {
@@ -64,17 +77,23 @@ void UISimpleDamageText::OnEnable()
     RegisterDrawable();
 }
 
-void UISimpleDamageText::OnDisable() { UnregisterDrawable(); }
+void UISimpleDamageText::OnDisable()
+{
+    UnregisterDrawable();
+}
 
 void UISimpleDamageText::Update()
 {
     if (!isSetTween)
     {
         isSetTween = true;
-        engine::Tweens::MoveLocal(&gameObject(), transform().localPosition() + moveUpOffset, time).SetDelay(delay);
-        engine::Tweens::Value(this, float(damage), float(damage), time, [this](float v) { OnUpdateDamageValue(int(v)); })
+        engine::Tweens::MoveLocal(&gameObject(), transform().localPosition() + moveUpOffset, time)
             .SetDelay(delay);
-        engine::Tweens::Value(this, 1.f, 0.f, fadeOutTime, [this](float a) { OnUpdateFadeValue(a); }).SetDelay(delay + time);
+        engine::Tweens::Value(this, float(damage), float(damage), time,
+                              [this](float v) { OnUpdateDamageValue(int(v)); })
+            .SetDelay(delay);
+        engine::Tweens::Value(this, 1.f, 0.f, fadeOutTime, [this](float a) { OnUpdateFadeValue(a); })
+            .SetDelay(delay + time);
         engine::Destroy(&gameObject(), delay + time + fadeOutTime);
     }
     // The label is drawn at its object's place; y is kept from the top of the screen

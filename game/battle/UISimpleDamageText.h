@@ -9,11 +9,12 @@
 
 #include <string>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class UISimpleDamageText : public engine::Component, public engine::Drawable
 {
-public:
+  public:
     enum class Alignment
     {
         Left = 0,
@@ -52,7 +53,7 @@ public:
     void Update() override;
     void Draw(engine::Renderer& renderer) override;
 
-private:
+  private:
     engine::Color ValueColor() const;
     engine::TextLayout m_layout;
 };

@@ -7,7 +7,8 @@
 
 #include <algorithm>
 
-namespace Tessel {
+namespace Tessel
+{
 
 engine::Vec2 AutoSquareSlots::FitSize(engine::Vec2 space, int cellsX, int cellsY)
 {
@@ -17,7 +18,10 @@ engine::Vec2 AutoSquareSlots::FitSize(engine::Vec2 space, int cellsX, int cellsY
     return {cell * float(cellsX), cell * float(cellsY)};
 }
 
-TslView* AutoSquareSlots::View() const { return gameObject().GetComponent<TslView>(); }
+TslView* AutoSquareSlots::View() const
+{
+    return gameObject().GetComponent<TslView>();
+}
 
 void AutoSquareSlots::Awake()
 {
@@ -43,9 +47,11 @@ void AutoSquareSlots::Listen(TslModel* model)
     m_resizeId = 0;
     if (!model) return;
     engine::Ref<AutoSquareSlots> self(this);
-    m_resizeId = model->OnEndGridResize.Add([self] {
-        if (self) self->Apply();
-    });
+    m_resizeId = model->OnEndGridResize.Add(
+        [self]
+        {
+            if (self) self->Apply();
+        });
 }
 
 engine::Vec2 AutoSquareSlots::Space() const
@@ -82,7 +88,8 @@ bool AutoSquareSlots::Apply()
     view->ParentRect = size;
     engine::Vec2 centre = areaCenter;
     if (engine::Transform* parent = transform().parent())
-        if (auto* rect = parent->gameObject().GetComponent<engine::ui::RectTransform>()) centre = rect->rect().Center();
+        if (auto* rect = parent->gameObject().GetComponent<engine::ui::RectTransform>())
+            centre = rect->rect().Center();
     transform().SetLocalPosition(centre);
     view->ResizeGrid();
     view->SyncViewToModel();

@@ -12,14 +12,15 @@
 
 #include <cstdint>
 
-namespace Tessel {
+namespace Tessel
+{
 
 class TslModel;
 class TslView;
 
 class AutoSquareSlots : public engine::Component
 {
-public:
+  public:
     /// The space the grid may use and its centre (the view's local position).
     engine::Vec2 area{};
     engine::Vec2 areaCenter{};
@@ -35,7 +36,7 @@ public:
     /// Fits the view now; returns whether its rectangle changed.
     bool Apply();
 
-private:
+  private:
     TslView* View() const;
     void Listen(TslModel* model);
     engine::Vec2 Space() const;

@@ -6,7 +6,8 @@
 #include "engine/physics/BoxCollider2D.h"
 #include "game/inventory/TslModel.h"
 
-namespace Tessel {
+namespace Tessel
+{
 
 void SimplePickup::Awake()
 {
@@ -14,22 +15,31 @@ void SimplePickup::Awake()
     TslSlotItem* si = Item.Get();
     if (!si) return;
     engine::Ref<SimplePickup> self(this);
-    si->OnStoreInInventory.Add([self](TslSlotItem&, TslModel& m, TslSlot*) {
-        if (!self) return;
-        if (self->ShowDebugMessages)
-            engine::Log::Info("<b>Storing</b> {} in {}", self->gameObject().name(), m.gameObject().name());
-        self->gameObject().SetActive(false);
-    });
-    si->OnRemoveFromInventory.Add([self](TslSlotItem&, TslModel& m, TslSlot*) {
-        if (!self) return;
-        if (self->ShowDebugMessages)
-            engine::Log::Info("<color=grey>Dropping</color> {} from {}", self->gameObject().name(), m.gameObject().name());
-        self->gameObject().SetActive(true);
-    });
-    si->OnStoreInInventoryFailed.Add([self](TslSlotItem&, TslModel& m, TslSlot*) {
-        if (self && self->ShowDebugMessages)
-            engine::Log::Info("<color=red>Failed to store</color> {} in {}", self->gameObject().name(), m.gameObject().name());
-    });
+    si->OnStoreInInventory.Add(
+        [self](TslSlotItem&, TslModel& m, TslSlot*)
+        {
+            if (!self) return;
+            if (self->ShowDebugMessages)
+                engine::Log::Info("<b>Storing</b> {} in {}", self->gameObject().name(),
+                                  m.gameObject().name());
+            self->gameObject().SetActive(false);
+        });
+    si->OnRemoveFromInventory.Add(
+        [self](TslSlotItem&, TslModel& m, TslSlot*)
+        {
+            if (!self) return;
+            if (self->ShowDebugMessages)
+                engine::Log::Info("<color=grey>Dropping</color> {} from {}", self->gameObject().name(),
+                                  m.gameObject().name());
+            self->gameObject().SetActive(true);
+        });
+    si->OnStoreInInventoryFailed.Add(
+        [self](TslSlotItem&, TslModel& m, TslSlot*)
+        {
+            if (self && self->ShowDebugMessages)
+                engine::Log::Info("<color=red>Failed to store</color> {} in {}", self->gameObject().name(),
+                                  m.gameObject().name());
+        });
 }
 
 void SimplePickup::Start()

@@ -4,14 +4,15 @@
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 
-namespace Tessel {
+namespace Tessel
+{
 
 class TslModel;
 class TslSlotItem;
 
 class SimplePickup : public engine::Component
 {
-public:
+  public:
     engine::Ref<TslModel> PickupToInventory;
     bool ShowDebugMessages = false;
     bool ShowDebugCanMessages = false;

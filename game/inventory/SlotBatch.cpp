@@ -6,9 +6,11 @@
 
 #include <algorithm>
 
-namespace Tessel {
+namespace Tessel
+{
 
-namespace {
+namespace
+{
 
 /// `value` as anchor and offset of `size`: a fraction when the size is usable.
 void Split(float value, float size, float& anchor, float& offset)
@@ -61,8 +63,9 @@ void SlotBatch::Restore(Child& c)
     TslSlot* slot = c.slot.Get();
     if (!go || !slot) return;
     const engine::Vec2 size = slot->size;
-    go->transform().SetPosition(slot->transform().position() +
-                                engine::Vec2{c.anchor.x * size.x + c.offset.x, c.anchor.y * size.y + c.offset.y});
+    go->transform().SetPosition(
+        slot->transform().position() +
+        engine::Vec2{c.anchor.x * size.x + c.offset.x, c.anchor.y * size.y + c.offset.y});
     if (!(size == c.slotSize))
     {
         if (auto* sr = go->GetComponent<engine::SpriteRenderer>())
@@ -75,12 +78,15 @@ void SlotBatch::Restore(Child& c)
 void SlotBatch::LateUpdate()
 {
     // A slot that went away takes its graphic with it.
-    std::erase_if(children, [](const Child& c) {
-        if (c.slot.Get()) return false;
-        if (engine::GameObject* go = c.object.Get()) engine::Destroy(go);
-        return true;
-    });
-    for (Child& c : children) Restore(c);
+    std::erase_if(children,
+                  [](const Child& c)
+                  {
+                      if (c.slot.Get()) return false;
+                      if (engine::GameObject* go = c.object.Get()) engine::Destroy(go);
+                      return true;
+                  });
+    for (Child& c : children)
+        Restore(c);
 }
 
 } // namespace Tessel

@@ -13,13 +13,14 @@
 #include <string_view>
 #include <vector>
 
-namespace Tessel {
+namespace Tessel
+{
 
 class TslSlot;
 
 class SlotBatch : public engine::Component
 {
-public:
+  public:
     struct Child
     {
         engine::Ref<engine::GameObject> object;

@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <map>
 
-namespace Tessel {
+namespace Tessel
+{
 
-namespace {
+namespace
+{
 
 bool Contains(const std::vector<TslSlotItem*>& v, const TslSlotItem* item)
 {
@@ -23,8 +25,14 @@ bool Contains(const std::vector<TslSlotItem*>& v, const TslSlotItem* item)
 
 // ---------------------------------------------------------------- slot item
 
-bool TslSlotItem::IsEquipped() const { return Container.Get() && Equipped >= 0; }
-bool TslSlotItem::IsStored() const { return Container.Get() && xInvPos >= 0 && yInvPos >= 0; }
+bool TslSlotItem::IsEquipped() const
+{
+    return Container.Get() && Equipped >= 0;
+}
+bool TslSlotItem::IsStored() const
+{
+    return Container.Get() && xInvPos >= 0 && yInvPos >= 0;
+}
 
 TslItemHooks* TslSlotItem::Hooks() const
 {
@@ -70,7 +78,8 @@ bool TslSlot::PointerClick(bool endsDrag, bool touchScreen, float restedSeconds)
     OnClick.Invoke(*this);
     if (!self) return true; // a listener removed the slot
     if (TslSlotItem* item = Item.Get())
-        if (TslModel* model = Model.Get() ? Model.Get() : item->Container.Get()) item->OnClick.Invoke(*item, *model, this);
+        if (TslModel* model = Model.Get() ? Model.Get() : item->Container.Get())
+            item->OnClick.Invoke(*item, *model, this);
     return true;
 }
 
@@ -95,8 +104,8 @@ TslSlotItem* TslModel::GetSlotContents(int x, int y) const
     return m_slots[size_t(x + y * m_cellsX)].Get();
 }
 
-std::optional<std::vector<TslSlotItem*>> TslModel::GetRangeContents(int x, int y, int w, int h,
-                                                                    const std::vector<TslSlotItem*>& filter) const
+std::optional<std::vector<TslSlotItem*>>
+TslModel::GetRangeContents(int x, int y, int w, int h, const std::vector<TslSlotItem*>& filter) const
 {
     if (x < 0 || y < 0 || w < 0 || h < 0 || x + w > m_cellsX || y + h > m_cellsY) return std::nullopt;
     std::vector<TslSlotItem*> out;
@@ -133,7 +142,8 @@ std::vector<TslSlotItem*> TslModel::EquipmentItems() const
 std::vector<TslSlotItem*> TslModel::AllItems() const
 {
     auto out = GridItems();
-    for (TslSlotItem* it : EquipmentItems()) out.push_back(it);
+    for (TslSlotItem* it : EquipmentItems())
+        out.push_back(it);
     return out;
 }
 
@@ -226,7 +236,8 @@ bool TslModel::StoreAtFirstFreeSpaceIfPossible(TslSlotItem& item)
         for (auto& s : Equipment)
             if (TslSlot* slot = s.Get())
                 if (TslSlotItem* stack = slot->Item.Get(); stack && StackStore(&item, stack)) return true;
-    auto tryEquip = [&] {
+    auto tryEquip = [&]
+    {
         for (size_t i = 0; i < Equipment.size(); ++i)
             if (TslSlot* slot = Equipment[i].Get(); slot && !slot->SkipAutoEquip && Equip(item, *slot, true))
                 return true;
@@ -254,7 +265,8 @@ bool TslModel::Store(TslSlotItem& item, int x, int y, bool checkCanMethods)
     else if (!GetRangeContents(x, y, item.CellWidth, item.CellHeight))
         return false; // never write outside the grid, checks or not
     for (int yy = y; yy < y + item.CellHeight; ++yy)
-        for (int xx = x; xx < x + item.CellWidth; ++xx) m_slots[size_t(xx + yy * m_cellsX)] = engine::Ref<TslSlotItem>(&item);
+        for (int xx = x; xx < x + item.CellWidth; ++xx)
+            m_slots[size_t(xx + yy * m_cellsX)] = engine::Ref<TslSlotItem>(&item);
     item.xInvPos = x;
     item.yInvPos = y;
     item.Equipped = -1;
@@ -289,7 +301,8 @@ TslSlotItem* TslModel::Remove(TslSlotItem* item, bool checkCanMethods)
         return nullptr;
     }
     if (checkCanMethods && !AskCan(item->OnCanRemove, OnCanRemoveItem, *item, nullptr)) return nullptr;
-    if (item->IsEquipped() && item->Container.Get() == this) return Unequip(*item, checkCanMethods) ? item : nullptr;
+    if (item->IsEquipped() && item->Container.Get() == this)
+        return Unequip(*item, checkCanMethods) ? item : nullptr;
     for (auto& r : m_slots)
         if (r.Get() == item) r = {};
     Release(*item);
@@ -381,7 +394,8 @@ bool TslModel::Unequip(TslSlotItem& item, bool checks)
 
 bool TslModel::CanSwap(TslSlotItem& item, TslSlot& slot)
 {
-    if (PreviousSwapResult.valid && PreviousSwapResult.slot.Get() == &slot && PreviousSwapResult.item.Get() == &item)
+    if (PreviousSwapResult.valid && PreviousSwapResult.slot.Get() == &slot &&
+        PreviousSwapResult.item.Get() == &item)
         return PreviousSwapResult.result;
     bool result = false;
     TslSlotItem* current = slot.Item.Get();
@@ -408,7 +422,8 @@ bool TslModel::CanSwap(TslSlotItem& item, TslSlot& slot)
     return result;
 }
 
-std::optional<TslSlotItem*> TslModel::SwapEquip(TslSlotItem& sourceItem, TslSlot* sourceSlot, TslSlot& destSlot)
+std::optional<TslSlotItem*> TslModel::SwapEquip(TslSlotItem& sourceItem, TslSlot* sourceSlot,
+                                                TslSlot& destSlot)
 {
     if (TslSlotItem* dest = destSlot.Item.Get(); dest && CanStack(sourceItem, *dest))
     {
@@ -432,14 +447,17 @@ std::optional<TslSlotItem*> TslModel::SwapEquip(TslSlotItem& sourceItem, TslSlot
             Store(sourceItem, oldPos.X, oldPos.Y, false);
         return std::nullopt;
     }
-    if (sourceItem.Container.Get() == this && (oldSlot ? !Unequip(sourceItem, true) : !Remove(&sourceItem, true)))
+    if (sourceItem.Container.Get() == this &&
+        (oldSlot ? !Unequip(sourceItem, true) : !Remove(&sourceItem, true)))
         return std::nullopt;
     Unequip(*displaced, false);
     bool ok = Equip(sourceItem, destSlot, false);
     bool placed = false;
     if (ok)
     {
-        TslSlot* back = sourceSlot && sourceSlot->Model.Get() == this && sourceSlot->IsEquipmentSlot() ? sourceSlot : nullptr;
+        TslSlot* back = sourceSlot && sourceSlot->Model.Get() == this && sourceSlot->IsEquipmentSlot()
+                            ? sourceSlot
+                            : nullptr;
         if (back && !back->Item.Get())
             placed = Equip(*displaced, *back, false);
         else if (auto pos = FindFirstFreeSpace(*displaced))
@@ -481,13 +499,15 @@ void TslModel::RefreshGridSize(int w, int h)
     w = std::max(0, w);
     h = std::max(0, h);
     auto items = GridItems();
-    for (TslSlotItem* it : items) Drop(*it);
+    for (TslSlotItem* it : items)
+        Drop(*it);
     m_cellsX = w;
     m_cellsY = h;
     m_slots.assign(size_t(w * h), {});
     const bool autoEquip = AutoEquip;
     AutoEquip = false;
-    for (TslSlotItem* it : items) Pickup(*it);
+    for (TslSlotItem* it : items)
+        Pickup(*it);
     AutoEquip = autoEquip;
     OnEndGridResize.Invoke();
 }
@@ -502,8 +522,10 @@ bool TslModel::ArrangeItems(bool allowRotation, RotateDirection rotateDir)
         RotateDirection dir;
     };
     std::vector<Saved> saved;
-    for (TslSlotItem* it : GridItems()) saved.push_back({it, {it->xInvPos, it->yInvPos}, it->CellWidth, it->CellHeight, it->RotatedDir});
-    for (auto& s : saved) Remove(s.item, false);
+    for (TslSlotItem* it : GridItems())
+        saved.push_back({it, {it->xInvPos, it->yInvPos}, it->CellWidth, it->CellHeight, it->RotatedDir});
+    for (auto& s : saved)
+        Remove(s.item, false);
     const bool tall = m_cellsY > m_cellsX;
     std::vector<TslSlotItem*> order;
     for (auto& s : saved)
@@ -517,9 +539,9 @@ bool TslModel::ArrangeItems(bool allowRotation, RotateDirection rotateDir)
         }
         order.push_back(it);
     }
-    std::stable_sort(order.begin(), order.end(), [tall](TslSlotItem* a, TslSlotItem* b) {
-        return tall ? a->CellWidth > b->CellWidth : a->CellHeight > b->CellHeight;
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [tall](TslSlotItem* a, TslSlotItem* b)
+                     { return tall ? a->CellWidth > b->CellWidth : a->CellHeight > b->CellHeight; });
     bool ok = true;
     for (TslSlotItem* it : order)
     {
@@ -550,19 +572,22 @@ std::optional<Pos> TslModel::FindVailencePosition(TslSlotItem& item, int newW, i
 {
     const int x0 = item.xInvPos, y0 = item.yInvPos;
     auto fits = [&](int x, int y) { return RangeIsEmpty(x, y, newW, newH, {&item}); };
-    auto passA = [&]() -> std::optional<Pos> {
+    auto passA = [&]() -> std::optional<Pos>
+    {
         for (int y = y0; y < y0 + newH; ++y)
             for (int x = x0; x < x0 + newW; ++x)
                 if (fits(x, y)) return Pos{x, y};
         return std::nullopt;
     };
-    auto passB = [&]() -> std::optional<Pos> {
+    auto passB = [&]() -> std::optional<Pos>
+    {
         for (int y = y0; y > y0 - newH; --y)
             for (int x = x0; x > x0 - newW; --x)
                 if (fits(x, y)) return Pos{x, y};
         return std::nullopt;
     };
-    const bool forward = dir == RotateDirection::CW || (dir == RotateDirection::None && item.RotatedDir == RotateDirection::CCW);
+    const bool forward = dir == RotateDirection::CW ||
+                         (dir == RotateDirection::None && item.RotatedDir == RotateDirection::CCW);
     if (forward)
     {
         if (auto p = passA()) return p;
@@ -595,8 +620,9 @@ void TslModel::DetectItems()
         }
         else
         {
-            const bool where = it->IsEquipped() ? (SlotAt(it->Equipped) && SlotAt(it->Equipped)->Item.Get() == it)
-                                                : GetSlotContents(it->xInvPos, it->yInvPos) == it;
+            const bool where = it->IsEquipped()
+                                   ? (SlotAt(it->Equipped) && SlotAt(it->Equipped)->Item.Get() == it)
+                                   : GetSlotContents(it->xInvPos, it->yInvPos) == it;
             if (!where)
             {
                 for (auto& r : m_slots)

@@ -16,11 +16,13 @@
 #include <optional>
 #include <vector>
 
-namespace engine {
+namespace engine
+{
 class Transform;
 }
 
-namespace Tessel {
+namespace Tessel
+{
 
 /// The last equipment-slot swap test, so a drag does not redo it every frame.
 struct SwapCache
@@ -33,7 +35,7 @@ struct SwapCache
 
 class TslModel : public engine::Component
 {
-public:
+  public:
     TslModel(int cellsX = 10, int cellsY = 4);
 
     int GridCellsX() const { return m_cellsX; }
@@ -69,8 +71,8 @@ public:
     // --- Queries ---
     TslSlotItem* GetSlotContents(int x, int y) const;
     /// Distinct items in the rectangle except those in `filter`; nullopt when it leaves the grid.
-    std::optional<std::vector<TslSlotItem*>> GetRangeContents(int x, int y, int w, int h,
-                                                               const std::vector<TslSlotItem*>& filter = {}) const;
+    std::optional<std::vector<TslSlotItem*>>
+    GetRangeContents(int x, int y, int w, int h, const std::vector<TslSlotItem*>& filter = {}) const;
     bool RangeIsEmpty(int x, int y, int w, int h, const std::vector<TslSlotItem*>& filter = {}) const;
     bool SlotIsEmpty(int x, int y) const { return !GetSlotContents(x, y) && InGrid(x, y); }
     std::vector<TslSlotItem*> GridItems() const;
@@ -123,7 +125,7 @@ public:
 
     bool InGrid(int x, int y) const { return x >= 0 && y >= 0 && x < m_cellsX && y < m_cellsY; }
 
-private:
+  private:
     bool AskCan(ItemEvent& itemEvent, ItemEvent& modelEvent, TslSlotItem& item, TslSlot* slot);
     void Release(TslSlotItem& item);
     void Adopt(TslSlotItem& item);

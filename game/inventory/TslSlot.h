@@ -8,7 +8,8 @@
 
 #include <string>
 
-namespace Tessel {
+namespace Tessel
+{
 
 class TslModel;
 class TslSlotItem;
@@ -16,7 +17,7 @@ class TslView;
 
 class TslSlot : public engine::Component
 {
-public:
+  public:
     static constexpr float MinHoverTime = 0.75f;
 
     int xPos = -1;

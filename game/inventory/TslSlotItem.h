@@ -9,11 +9,13 @@
 
 #include <string>
 
-namespace engine {
+namespace engine
+{
 class Transform;
 }
 
-namespace Tessel {
+namespace Tessel
+{
 
 class TslModel;
 class TslSlot;
@@ -44,7 +46,7 @@ struct Pos
 /// item. The grid calls these before its notifications.
 class TslItemHooks
 {
-public:
+  public:
     virtual ~TslItemHooks() = default;
     virtual void StoreItem() {}
     virtual void EquipItem() {}
@@ -58,7 +60,7 @@ using ItemEvent = engine::Event<TslSlotItem&, TslModel&, TslSlot*>;
 
 class TslSlotItem : public engine::Component
 {
-public:
+  public:
     IconAssetType IconType = IconAssetType::Sprite;
     /// Sprite name (data/art/...); mesh icons are named the same way.
     std::string Icon;

@@ -18,12 +18,14 @@
 #include <tuple>
 #include <utility>
 
-namespace Tessel {
+namespace Tessel
+{
 
 using lexiclaw::eItemTargetTeam;
 using lexiclaw::eItemTargetType;
 
-namespace {
+namespace
+{
 
 std::vector<engine::Ref<TslView>>& ClearList()
 {
@@ -71,7 +73,8 @@ void TslView::Update()
 void TslView::AddSlotGraphics(TslSlot& slot)
 {
     // Three layers: the cell, its highlight, the icon; the UI layer, in canvas units.
-    auto add = [&](engine::GameObject& go, int order) {
+    auto add = [&](engine::GameObject& go, int order)
+    {
         auto* sr = go.AddComponent<engine::SpriteRenderer>(slotSprite, engine::Vec2{1.f, 1.f});
         sr->worldSpace = false;
         sr->sortingLayer = engine::kUiLayer;
@@ -208,7 +211,8 @@ void TslView::PollPointer()
     if (!in.pointerUp() && in.pointerHeld()) return;
     engine::GameObject* target = nullptr;
     const engine::Vec2 c = transform().position();
-    const bool overPanel = std::fabs(p.x - c.x) <= ParentRect.x * 0.5f && std::fabs(p.y - c.y) <= ParentRect.y * 0.5f;
+    const bool overPanel =
+        std::fabs(p.x - c.x) <= ParentRect.x * 0.5f && std::fabs(p.y - c.y) <= ParentRect.y * 0.5f;
     if (over)
         target = &over->gameObject();
     else if (overPanel)
@@ -291,16 +295,21 @@ void TslView::BindModel(TslModel* model)
             for (TslModel* m : e->scenes().FindObjectsOfType<TslModel>(true))
                 if (m->gameObject().name() == "Inventory Model") model = m;
     if (!model)
-        if (engine::Engine* e = engine::Engine::Current()) model = e->scenes().FindObjectOfType<TslModel>(true);
+        if (engine::Engine* e = engine::Engine::Current())
+            model = e->scenes().FindObjectOfType<TslModel>(true);
     Model = engine::Ref<TslModel>(model);
     if (!model) return;
     engine::Ref<TslView> self(this);
-    model->OnEndGridResize.Add([self] {
-        if (self) self->UpdateView();
-    });
-    model->OnUpdateDirty.Add([self] {
-        if (self) self->SyncViewToModel();
-    });
+    model->OnEndGridResize.Add(
+        [self]
+        {
+            if (self) self->UpdateView();
+        });
+    model->OnUpdateDirty.Add(
+        [self]
+        {
+            if (self) self->SyncViewToModel();
+        });
     for (auto& s : model->Equipment)
         if (TslSlot* slot = s.Get())
         {
@@ -425,7 +434,8 @@ void TslView::SyncViewToModel()
             slot->GridWidth = item->CellWidth;
             slot->GridHeight = item->CellHeight;
             slot->size = {CellScaleX * float(item->CellWidth), CellScaleY * float(item->CellHeight)};
-            slot->transform().SetLocalPosition(CalculateCellPos(slot->xPos, slot->yPos, item->CellWidth, item->CellHeight));
+            slot->transform().SetLocalPosition(
+                CalculateCellPos(slot->xPos, slot->yPos, item->CellWidth, item->CellHeight));
             for (int yy = 0; yy < item->CellHeight; ++yy)
                 for (int xx = 0; xx < item->CellWidth; ++xx)
                     if ((xx || yy))
@@ -486,7 +496,9 @@ void TslView::SetupDragIcon(TslSlotItem& item, TslSlot& slot)
 {
     DragIcon* icon = dragIcon.Get();
     if (!icon) return;
-    icon->rotation = item.RotatedDir == RotateDirection::CW ? 270.f : item.RotatedDir == RotateDirection::CCW ? 90.f : 0.f;
+    icon->rotation = item.RotatedDir == RotateDirection::CW    ? 270.f
+                     : item.RotatedDir == RotateDirection::CCW ? 90.f
+                                                               : 0.f;
     int w = item.CellWidth, h = item.CellHeight;
     if (item.Rotated()) std::swap(w, h);
     if (std::isfinite(CellScaleX) && CellScaleX > 0.01f)
@@ -494,7 +506,8 @@ void TslView::SetupDragIcon(TslSlotItem& item, TslSlot& slot)
     else
         icon->size = slot.size * 0.9f;
     icon->sprite = item.IconType == IconAssetType::Sprite ? item.Icon : item.Icon3D;
-    icon->SetIconActive(item.IconType == IconAssetType::Sprite ? DragIcon::Mode::Icon2D : DragIcon::Mode::Icon3D);
+    icon->SetIconActive(item.IconType == IconAssetType::Sprite ? DragIcon::Mode::Icon2D
+                                                               : DragIcon::Mode::Icon3D);
 }
 
 void TslView::OnDrag(TslSlot* over, engine::Vec2 pointer, engine::Vec2 pointerInCell)
@@ -502,7 +515,8 @@ void TslView::OnDrag(TslSlot* over, engine::Vec2 pointer, engine::Vec2 pointerIn
     if (!DraggedItem) return;
     auto& list = ClearList();
     bool listed = false;
-    for (auto& v : list) listed = listed || v.Get() == this;
+    for (auto& v : list)
+        listed = listed || v.Get() == this;
     if (!listed) list.push_back(engine::Ref<TslView>(this));
     if (over)
     {
@@ -521,7 +535,8 @@ Pos TslView::GetOffsetSlot(int x, int y, int w, int h, engine::Vec2 inCell) cons
     const int gh = model ? model->GridCellsY() : CachedSlotsY;
     int ox = x - w / 2;
     int oy = y - h / 2;
-    const bool rightHalf = horizontalOrder == HorizontalOrder::RightToLeft ? inCell.x < 0.5f : inCell.x >= 0.5f;
+    const bool rightHalf =
+        horizontalOrder == HorizontalOrder::RightToLeft ? inCell.x < 0.5f : inCell.x >= 0.5f;
     const bool lowerHalf = verticalOrder == VerticalOrder::BottomToTop ? inCell.y < 0.5f : inCell.y >= 0.5f;
     if (w % 2 == 0 && rightHalf) ++ox;
     if (h % 2 == 0 && lowerHalf) ++oy;
@@ -604,7 +619,8 @@ bool TslView::DropIsOnBoardTarget(TslSlotItem& item) const
     switch (base->item->targetType)
     {
     case eItemTargetType::TARGET_LANE:
-    case eItemTargetType::TARGET_BOARD: return onBoard;
+    case eItemTargetType::TARGET_BOARD:
+        return onBoard;
     case eItemTargetType::TARGET_TROOP:
         return onBoard && ((team == eItemTargetTeam::TEAM_PLAYER && h->targetedFriendlyTroop.Get()) ||
                            (team == eItemTargetTeam::TEAM_ENEMY && h->targetedEnemyTroop.Get()));
@@ -662,7 +678,8 @@ void TslView::OnDragEnd(engine::GameObject* overObject)
         if (slot) OnSlotDragOntoBoard.Invoke(*slot);
         // The use may return the item (PlaceOnBoardFailed), so the drag stays known until then.
         if (model) item.OnDragOntoBoard.Invoke(item, *model, slot);
-        if (auto* base = item.gameObject().GetComponent<lexiclaw::BaseItem>(); base && DraggedItem) base->OnDragOntoBoard();
+        if (auto* base = item.gameObject().GetComponent<lexiclaw::BaseItem>(); base && DraggedItem)
+            base->OnDragOntoBoard();
     }
     else
     {

@@ -15,11 +15,13 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+namespace engine
+{
 class Input;
 }
 
-namespace Tessel {
+namespace Tessel
+{
 
 class SlotBatch;
 
@@ -37,7 +39,7 @@ enum class VerticalOrder
 /// The floating icon under the pointer during a drag.
 class DragIcon : public engine::Component
 {
-public:
+  public:
     enum class Mode
     {
         None,
@@ -67,12 +69,13 @@ struct CachedItem
 
 class TslView : public engine::Component
 {
-public:
+  public:
     static constexpr float UpdateFreq = 1.f;
     static constexpr const char* kInventoryPanelName = "PlayerInventoryPanelParent";
 
     engine::Ref<TslModel> Model;
-    bool DisableRendering = false, DisableDragging = false, DisableDropping = false, DisableWorldDropping = false;
+    bool DisableRendering = false, DisableDragging = false, DisableDropping = false,
+         DisableWorldDropping = false;
     HorizontalOrder horizontalOrder = HorizontalOrder::LeftToRight;
     VerticalOrder verticalOrder = VerticalOrder::TopToBottom;
     engine::Color NormalColor = engine::Color::Clear();
@@ -142,7 +145,7 @@ public:
     void SelectSlot(TslSlot& slot, TslSlotItem& item, engine::Vec2 inCell = {0.25f, 0.25f});
     void ClearHighlights();
 
-private:
+  private:
     void ClearDrag();
     void AddSlotGraphics(TslSlot& slot);
     void RefreshSlotGraphics(TslSlot& slot);

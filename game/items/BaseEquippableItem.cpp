@@ -6,9 +6,11 @@
 #include <array>
 #include <string_view>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
-namespace {
+namespace
+{
 
 constexpr std::array kTargetTypeNames{"TARGET_LANE", "TARGET_TROOP", "TARGET_HOUSE", "TARGET_BOARD"};
 constexpr std::array kTargetTeamNames{"TEAM_ANY", "TEAM_PLAYER", "TEAM_ENEMY"};
@@ -60,11 +62,17 @@ bool ReadString(const nlohmann::json& j, const char* key, std::string& out, std:
 
 } // namespace
 
-const char* ToString(eItemTargetType t) { return kTargetTypeNames[size_t(t)]; }
-const char* ToString(eItemTargetTeam t) { return kTargetTeamNames[size_t(t)]; }
+const char* ToString(eItemTargetType t)
+{
+    return kTargetTypeNames[size_t(t)];
+}
+const char* ToString(eItemTargetTeam t)
+{
+    return kTargetTeamNames[size_t(t)];
+}
 
-std::optional<BaseEquippableItem> BaseEquippableItem::FromJson(const std::string& assetName, const nlohmann::json& j,
-                                                               std::string* error)
+std::optional<BaseEquippableItem> BaseEquippableItem::FromJson(const std::string& assetName,
+                                                               const nlohmann::json& j, std::string* error)
 {
     if (!j.is_object())
     {
@@ -77,7 +85,8 @@ std::optional<BaseEquippableItem> BaseEquippableItem::FromJson(const std::string
     std::string highlight;
     if (!ReadString(j, "itemName", d.itemName, error) || !ReadString(j, "icon", d.icon, error) ||
         !ReadString(j, "itemDescription", d.itemDescription, error) ||
-        !ReadString(j, "useSound", d.useSound, error) || !ReadString(j, "pickupSound", d.pickupSound, error) ||
+        !ReadString(j, "useSound", d.useSound, error) ||
+        !ReadString(j, "pickupSound", d.pickupSound, error) ||
         !ReadString(j, "useEffect", d.useEffect, error) || !ReadString(j, "highlightColor", highlight, error))
         return std::nullopt;
     if (!ReadEnum(j, "itemType", kItemTypeNames, d.itemType, error) ||
@@ -87,7 +96,8 @@ std::optional<BaseEquippableItem> BaseEquippableItem::FromJson(const std::string
         return std::nullopt;
     if (auto it = j.find("lifeTime"); it != j.end() && it->is_number()) d.lifeTime = it->get<float>();
     if (auto it = j.find("baseItem"); it != j.end() && it->is_boolean()) d.baseItem = it->get<bool>();
-    if (!highlight.empty()) d.highlightColor = engine::Color::FromHex(highlight.c_str(), engine::Color::Clear());
+    if (!highlight.empty())
+        d.highlightColor = engine::Color::FromHex(highlight.c_str(), engine::Color::Clear());
     if (auto it = j.find("ItemActions"); it != j.end())
     {
         if (!it->is_array())
@@ -107,7 +117,8 @@ std::optional<BaseEquippableItem> BaseEquippableItem::FromJson(const std::string
 void BaseEquippableItem::Store() const
 {
     ItemsManager* mgr = ItemsManager::Instance();
-    const std::string& cue = !pickupSound.empty() ? pickupSound : (mgr ? mgr->defaultPickupSound : pickupSound);
+    const std::string& cue =
+        !pickupSound.empty() ? pickupSound : (mgr ? mgr->defaultPickupSound : pickupSound);
     if (mgr) mgr->PlaySound(cue);
     Board().PlaySoundIDForEnemy("snd-powerup-pickup-enemy");
 }

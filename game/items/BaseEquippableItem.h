@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 enum class eItemTargetType
 {

@@ -21,13 +21,15 @@
 
 #include <cstdlib>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 int BaseItem::TypeIdOf(const std::string& itemName)
 {
     // FNV-1a: the same on every client and build, unlike std::hash.
     uint32_t h = 2166136261u;
-    for (unsigned char c : itemName) h = (h ^ c) * 16777619u;
+    for (unsigned char c : itemName)
+        h = (h ^ c) * 16777619u;
     const int32_t v = int32_t(h & 0x7fffffff);
     return v == 0 ? 1 : v;
 }
@@ -77,10 +79,18 @@ void BaseItem::ExecuteItem(engine::GameObject& target, int lane, int castingPlay
         action->SetItemActionData(*item, entry);
         switch (item->targetType)
         {
-        case eItemTargetType::TARGET_LANE: action->OnUseItem(lane, castingPlayerID); break;
-        case eItemTargetType::TARGET_HOUSE: action->OnUseItem(target.GetComponent<PlayerData>(), castingPlayerID); break;
-        case eItemTargetType::TARGET_BOARD: action->OnUseItem(castingPlayerID); break;
-        case eItemTargetType::TARGET_TROOP: action->OnUseItem(target.GetComponent<Troop>(), castingPlayerID); break;
+        case eItemTargetType::TARGET_LANE:
+            action->OnUseItem(lane, castingPlayerID);
+            break;
+        case eItemTargetType::TARGET_HOUSE:
+            action->OnUseItem(target.GetComponent<PlayerData>(), castingPlayerID);
+            break;
+        case eItemTargetType::TARGET_BOARD:
+            action->OnUseItem(castingPlayerID);
+            break;
+        case eItemTargetType::TARGET_TROOP:
+            action->OnUseItem(target.GetComponent<Troop>(), castingPlayerID);
+            break;
         }
     }
     if (auto* pickup = gameObject().GetComponent<PowerupPickup>()) pickup->UseItem();
@@ -89,8 +99,10 @@ void BaseItem::ExecuteItem(engine::GameObject& target, int lane, int castingPlay
 void BaseItem::UseItem(engine::GameObject* target, int lane, bool bExecute, int castingPlayerID)
 {
     if (!item) return;
-    engine::Log::Info("[{}.{}] Player {} using item '{}'", "BaseItem", "UseItem", castingPlayerID, item->itemName);
-    PowerupSpawner::Report("powerup used: player " + std::to_string(castingPlayerID) + " '" + item->itemName + "'");
+    engine::Log::Info("[{}.{}] Player {} using item '{}'", "BaseItem", "UseItem", castingPlayerID,
+                      item->itemName);
+    PowerupSpawner::Report("powerup used: player " + std::to_string(castingPlayerID) + " '" + item->itemName +
+                           "'");
     if (!item->useSound.empty())
     {
         if (ItemsManager* mgr = ItemsManager::Instance()) mgr->PlaySound(item->useSound);
@@ -100,7 +112,8 @@ void BaseItem::UseItem(engine::GameObject* target, int lane, bool bExecute, int 
     if (!item->useEffect.empty() && target)
     {
         engine::GameObject* fx = nullptr;
-        if (auto* net = engine::net::Network::Current(); net && net->inRoom() && engine::Prefabs::Current().Has(item->useEffect))
+        if (auto* net = engine::net::Network::Current();
+            net && net->inRoom() && engine::Prefabs::Current().Has(item->useEffect))
             fx = net->Instantiate(item->useEffect, target->transform().position(), 0.f, {});
         else if (engine::Prefabs::Current().Has(item->useEffect))
             fx = engine::Prefabs::Current().Instantiate(item->useEffect, target->transform().position());
@@ -132,7 +145,8 @@ void BaseItem::UseItem(engine::GameObject* target, int lane, bool bExecute, int 
 void BaseItem::OnDragOntoBoard()
 {
     ItemInteractionHandler* h = ItemInteractionHandler::Instance();
-    auto fail = [] {
+    auto fail = []
+    {
         if (engine::Engine* e = engine::Engine::Current())
             if (auto* view = e->scenes().FindObjectOfType<Tessel::TslView>()) view->PlaceOnBoardFailed();
     };
@@ -151,13 +165,17 @@ void BaseItem::OnDragOntoBoard()
         engine::GameObject* target = nullptr;
         if (item->targetTeam == eItemTargetTeam::TEAM_ENEMY)
         {
-            if (troop && h->targetedEnemyTroop.Get()) target = &h->targetedEnemyTroop.Get()->gameObject();
-            else if (!troop && h->targetedEnemyHouse.Get()) target = &h->targetedEnemyHouse.Get()->gameObject();
+            if (troop && h->targetedEnemyTroop.Get())
+                target = &h->targetedEnemyTroop.Get()->gameObject();
+            else if (!troop && h->targetedEnemyHouse.Get())
+                target = &h->targetedEnemyHouse.Get()->gameObject();
         }
         else if (item->targetTeam == eItemTargetTeam::TEAM_PLAYER)
         {
-            if (troop && h->targetedFriendlyTroop.Get()) target = &h->targetedFriendlyTroop.Get()->gameObject();
-            else if (!troop && h->targetedPlayerHouse.Get()) target = &h->targetedPlayerHouse.Get()->gameObject();
+            if (troop && h->targetedFriendlyTroop.Get())
+                target = &h->targetedFriendlyTroop.Get()->gameObject();
+            else if (!troop && h->targetedPlayerHouse.Get())
+                target = &h->targetedPlayerHouse.Get()->gameObject();
         }
         if (!target)
         {

@@ -9,15 +9,17 @@
 
 #include <optional>
 
-namespace engine {
+namespace engine
+{
 class GameObject;
 }
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class BaseItem : public engine::Component, public Tessel::TslItemHooks
 {
-public:
+  public:
     static constexpr const char* kDroppedItemName = "droppedItem";
 
     std::optional<BaseEquippableItem> item;

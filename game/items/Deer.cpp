@@ -18,16 +18,21 @@
 #include <algorithm>
 #include <cmath>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 using engine::net::Value;
 using engine::net::ValueArray;
 
-namespace {
+namespace
+{
 constexpr const char* kStartPooping = "RPC_StartPooping";
 }
 
-bool Deer::IsOwner() const { return !m_view || m_view->IsMine(); }
+bool Deer::IsOwner() const
+{
+    return !m_view || m_view->IsMine();
+}
 
 void Deer::Awake()
 {
@@ -36,9 +41,11 @@ void Deer::Awake()
     m_view = gameObject().GetComponent<engine::net::NetworkView>();
     if (!m_view) return;
     engine::Ref<Deer> self(this);
-    m_view->OnRpc<>(kStartPooping, [self] {
-        if (self) self->RPC_StartPooping();
-    });
+    m_view->OnRpc<>(kStartPooping,
+                    [self]
+                    {
+                        if (self) self->RPC_StartPooping();
+                    });
     if (m_view->isInstantiated()) InitFromData(m_view->instantiationData());
 }
 
@@ -102,7 +109,8 @@ void Deer::FixedUpdate()
     const float t = xTravelPercentage;
     const engine::Vec2 a = startPos + deerOffet, b = endPos + deerOffet;
     const engine::Vec2 target = a + (b - a) * t;
-    transform().SetPosition(battle::Slerp(transform().position(), target, engine::Time::fixedDeltaTime() * 4.f));
+    transform().SetPosition(
+        battle::Slerp(transform().position(), target, engine::Time::fixedDeltaTime() * 4.f));
 }
 
 void Deer::OnSerializeNetworkView(engine::net::SerializeStream& stream, const engine::net::MessageInfo&)
@@ -110,7 +118,10 @@ void Deer::OnSerializeNetworkView(engine::net::SerializeStream& stream, const en
     stream.Serialize(xTravelPercentage);
 }
 
-void Deer::RPC_StartPooping() { StartPooping(); }
+void Deer::RPC_StartPooping()
+{
+    StartPooping();
+}
 
 void Deer::StartPooping()
 {
@@ -126,7 +137,8 @@ engine::Routine Deer::StartPoopingSequence(Deer* self)
     co_await engine::Wait(0.5f);
     if (!self->poopSounds.empty())
     {
-        const auto& cue = self->poopSounds[size_t(engine::Random::Default().Range(0, int(self->poopSounds.size())))];
+        const auto& cue =
+            self->poopSounds[size_t(engine::Random::Default().Range(0, int(self->poopSounds.size())))];
         Board().PlaySound(cue, 0.5f, 1.f);
     }
     co_await engine::Wait(0.9f);
@@ -141,7 +153,8 @@ engine::Routine Deer::StartPoopingSequence(Deer* self)
 void Deer::SetPose(bool pooping)
 {
     if (engine::GameObject* b = body.Get())
-        if (auto* sr = b->GetComponent<engine::SpriteRenderer>()) sr->sprite = pooping ? "items/deer_pooping" : "items/deer";
+        if (auto* sr = b->GetComponent<engine::SpriteRenderer>())
+            sr->sprite = pooping ? "items/deer_pooping" : "items/deer";
 }
 
 void Deer::PoopPowerup()
@@ -155,7 +168,8 @@ engine::Routine Deer::SpawnPowerup(Deer* self)
     co_await engine::Wait(0.01f);
     if (!self->poopEffect.empty() && engine::Prefabs::Current().Has(self->poopEffect))
     {
-        const engine::Vec2 at = self->butt.Get() ? self->butt.Get()->transform().position() : self->transform().position();
+        const engine::Vec2 at =
+            self->butt.Get() ? self->butt.Get()->transform().position() : self->transform().position();
         if (engine::GameObject* fx = engine::Prefabs::Current().Instantiate(self->poopEffect, at))
         {
             if (self->butt.Get()) fx->transform().SetParent(&self->butt.Get()->transform(), true);
@@ -168,13 +182,14 @@ engine::Routine Deer::SpawnPowerup(Deer* self)
         if (!(gc->hooks.isGameInProgress ? gc->hooks.isGameInProgress() : gc->bGameInProgress)) co_return;
     engine::net::Network* net = engine::net::Network::Current();
     if (!net || !net->inRoom() || !net->isMasterClient()) co_return;
-    const ValueArray data{Value(int32_t(self->itemLibraryIndex)), Value(self->posYPercentage), Value(int32_t(self->poopLane))};
+    const ValueArray data{Value(int32_t(self->itemLibraryIndex)), Value(self->posYPercentage),
+                          Value(int32_t(self->poopLane))};
     if (net->InstantiateRoomObject(PowerupPickup::kPrefabName, {}, 0.f, data))
     {
         const ItemsManager* items = ItemsManager::Instance();
         const BaseEquippableItem* def = items ? items->EnabledItem(self->itemLibraryIndex) : nullptr;
-        const std::string text = "powerup dropped: '" + (def ? def->itemName : std::string("?")) + "' in lane " +
-                                 Board().LaneLetter(self->poopLane);
+        const std::string text = "powerup dropped: '" + (def ? def->itemName : std::string("?")) +
+                                 "' in lane " + Board().LaneLetter(self->poopLane);
         engine::Log::Info("[Deer.SpawnPowerup] {}", text);
         PowerupSpawner::Report(text);
     }

@@ -14,11 +14,12 @@
 #include <string>
 #include <vector>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class Deer : public engine::Component, public engine::net::NetworkSerializable
 {
-public:
+  public:
     static constexpr const char* kPrefabName = "DeerObject";
     /// Board units are 100 canvas units.
     static constexpr float kUnit = 100.f;
@@ -46,7 +47,8 @@ public:
     void Awake() override;
     void Update() override;
     void FixedUpdate() override;
-    void OnSerializeNetworkView(engine::net::SerializeStream& stream, const engine::net::MessageInfo& info) override;
+    void OnSerializeNetworkView(engine::net::SerializeStream& stream,
+                                const engine::net::MessageInfo& info) override;
 
     void InitFromData(const engine::net::ValueArray& data);
     bool ShouldPoopPowerup() const;
@@ -54,7 +56,7 @@ public:
     void RPC_StartPooping();
     void PoopPowerup();
 
-private:
+  private:
     static engine::Routine StartPoopingSequence(Deer* self);
     static engine::Routine SpawnPowerup(Deer* self);
     bool IsOwner() const;

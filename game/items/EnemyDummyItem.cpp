@@ -4,7 +4,8 @@
 #include "engine/ui/Graphic.h"
 #include "game/items/BaseItem.h"
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 void EnemyDummyItem::Update()
 {

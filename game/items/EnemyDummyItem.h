@@ -6,15 +6,17 @@
 
 #include <string>
 
-namespace engine::ui {
+namespace engine::ui
+{
 class Image;
 }
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class EnemyDummyItem : public engine::Component
 {
-public:
+  public:
     /// The slot's picture; empty: the image on the same object, if any.
     engine::Ref<engine::ui::Image> image;
     /// The powerup object shown here, or none.
@@ -25,7 +27,7 @@ public:
     const std::string& shownSprite() const { return m_sprite; }
     bool imageEnabled() const { return m_enabled; }
 
-private:
+  private:
     std::string m_sprite;
     bool m_enabled = false;
 };

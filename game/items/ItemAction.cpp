@@ -19,11 +19,16 @@
 #include <functional>
 #include <map>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
-namespace {
+namespace
+{
 
-TroopMaster* MasterOf(Troop* minion) { return minion ? minion->myMaster.Get() : nullptr; }
+TroopMaster* MasterOf(Troop* minion)
+{
+    return minion ? minion->myMaster.Get() : nullptr;
+}
 
 LetterWheel* LocalWheel()
 {
@@ -47,12 +52,27 @@ void ItemAction::SetItemActionData(const BaseEquippableItem& newItem, const Item
     itemActionData = cad;
 }
 
-void ItemAction::ScheduleRemoval() { engine::Destroy(&gameObject(), kLifetime); }
+void ItemAction::ScheduleRemoval()
+{
+    engine::Destroy(&gameObject(), kLifetime);
+}
 
-void ItemAction::OnUseItem(int) { ScheduleRemoval(); }
-void ItemAction::OnUseItem(int, int) { ScheduleRemoval(); }
-void ItemAction::OnUseItem(PlayerData*, int) { ScheduleRemoval(); }
-void ItemAction::OnUseItem(Troop*, int) { ScheduleRemoval(); }
+void ItemAction::OnUseItem(int)
+{
+    ScheduleRemoval();
+}
+void ItemAction::OnUseItem(int, int)
+{
+    ScheduleRemoval();
+}
+void ItemAction::OnUseItem(PlayerData*, int)
+{
+    ScheduleRemoval();
+}
+void ItemAction::OnUseItem(Troop*, int)
+{
+    ScheduleRemoval();
+}
 
 void IA_DoubleTroopSize::OnUseItem(Troop* minion, int castingPlayerID)
 {
@@ -122,7 +142,8 @@ void IA_HalfPowerAllTroops::OnUseItem(int castingPlayerID)
         gnm->HalfAllEnemyTroopsHealth(castingPlayerID);
     else
         for (TroopMaster* t : Board().AllTroops())
-            if (t && t->ownerID != castingPlayerID && t->Health() > 0) t->Damage(int(std::ceil(t->Health() * 0.5)));
+            if (t && t->ownerID != castingPlayerID && t->Health() > 0)
+                t->Damage(int(std::ceil(t->Health() * 0.5)));
 
     for (TroopMaster* t : Board().AllTroops())
     {
@@ -142,16 +163,23 @@ ItemAction* AddItemAction(engine::GameObject& object, const std::string& actionT
 {
     using Maker = std::function<ItemAction*(engine::GameObject&)>;
     static const std::map<std::string, Maker, std::less<>> kActions = {
-        {"IA_DoubleTroopSize", [](engine::GameObject& o) -> ItemAction* { return o.AddComponent<IA_DoubleTroopSize>(); }},
-        {"IA_TroopSpeedUp", [](engine::GameObject& o) -> ItemAction* { return o.AddComponent<IA_TroopSpeedUp>(); }},
-        {"IA_TroopSplit", [](engine::GameObject& o) -> ItemAction* { return o.AddComponent<IA_TroopSplit>(); }},
-        {"IA_TroopTurnAround", [](engine::GameObject& o) -> ItemAction* { return o.AddComponent<IA_TroopTurnAround>(); }},
-        {"IA_KillAllInLane", [](engine::GameObject& o) -> ItemAction* { return o.AddComponent<IA_KillAllInLane>(); }},
+        {"IA_DoubleTroopSize",
+         [](engine::GameObject& o) -> ItemAction* { return o.AddComponent<IA_DoubleTroopSize>(); }},
+        {"IA_TroopSpeedUp",
+         [](engine::GameObject& o) -> ItemAction* { return o.AddComponent<IA_TroopSpeedUp>(); }},
+        {"IA_TroopSplit",
+         [](engine::GameObject& o) -> ItemAction* { return o.AddComponent<IA_TroopSplit>(); }},
+        {"IA_TroopTurnAround",
+         [](engine::GameObject& o) -> ItemAction* { return o.AddComponent<IA_TroopTurnAround>(); }},
+        {"IA_KillAllInLane",
+         [](engine::GameObject& o) -> ItemAction* { return o.AddComponent<IA_KillAllInLane>(); }},
         {"IA_IncreasePlayerRandomTileValue",
-         [](engine::GameObject& o) -> ItemAction* { return o.AddComponent<IA_IncreasePlayerRandomTileValue>(); }},
+         [](engine::GameObject& o) -> ItemAction*
+         { return o.AddComponent<IA_IncreasePlayerRandomTileValue>(); }},
         {"IA_FreezeRandomEnemyTile",
          [](engine::GameObject& o) -> ItemAction* { return o.AddComponent<IA_FreezeRandomEnemyTile>(); }},
-        {"IA_HalfPowerAllTroops", [](engine::GameObject& o) -> ItemAction* { return o.AddComponent<IA_HalfPowerAllTroops>(); }},
+        {"IA_HalfPowerAllTroops",
+         [](engine::GameObject& o) -> ItemAction* { return o.AddComponent<IA_HalfPowerAllTroops>(); }},
     };
     auto it = kActions.find(actionTemplate);
     if (it == kActions.end())

@@ -9,18 +9,20 @@
 #include <memory>
 #include <string>
 
-namespace engine {
+namespace engine
+{
 class GameObject;
 }
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class PlayerData;
 class Troop;
 
 class ItemAction : public engine::Component
 {
-public:
+  public:
     static constexpr float kLifetime = 30.f;
 
     ItemActionData itemActionData;
@@ -39,14 +41,14 @@ public:
     /// TARGET_TROOP.
     virtual void OnUseItem(Troop* minion, int castingPlayerID);
 
-protected:
+  protected:
     void ScheduleRemoval();
 };
 
 #define LEXICLAW_ITEM_ACTION(Name, Arg)                                                                      \
     class Name : public ItemAction                                                                           \
     {                                                                                                        \
-    public:                                                                                                  \
+      public:                                                                                                \
         using ItemAction::OnUseItem;                                                                         \
         void OnUseItem(Arg, int castingPlayerID) override;                                                   \
     };
@@ -70,7 +72,7 @@ LEXICLAW_ITEM_ACTION(IA_IncreasePlayerRandomTileValue, PlayerData* player)
 /// house marked. The computer's freeze always hits player 0.
 class IA_FreezeRandomEnemyTile : public ItemAction
 {
-public:
+  public:
     using ItemAction::OnUseItem;
     void OnUseItem(int castingPlayerID) override;
 };
@@ -78,7 +80,7 @@ public:
 /// Every group not of the caster loses half its health, rounded up.
 class IA_HalfPowerAllTroops : public ItemAction
 {
-public:
+  public:
     using ItemAction::OnUseItem;
     void OnUseItem(int castingPlayerID) override;
 };

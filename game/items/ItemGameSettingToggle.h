@@ -5,15 +5,17 @@
 #include "engine/core/Object.h"
 #include "game/items/BaseEquippableItem.h"
 
-namespace engine::ui {
+namespace engine::ui
+{
 class Image;
 }
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class ItemGameSettingToggle : public engine::Component
 {
-public:
+  public:
     engine::Ref<engine::ui::Image> itemImage;
     BaseEquippableItem baseItem;
     bool enableUse = true;

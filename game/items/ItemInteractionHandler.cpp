@@ -13,9 +13,11 @@
 #include <algorithm>
 #include <cmath>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
-namespace {
+namespace
+{
 
 void Show(engine::Ref<engine::GameObject>& marker, bool on)
 {
@@ -50,9 +52,15 @@ void ItemInteractionHandler::Start()
     ShowEnemyHasFreezeEffect(false);
 }
 
-void ItemInteractionHandler::ShowEnemyHasFreezeEffect(bool val) { Show(enemyHouseFreezeHighlighter, val); }
+void ItemInteractionHandler::ShowEnemyHasFreezeEffect(bool val)
+{
+    Show(enemyHouseFreezeHighlighter, val);
+}
 
-bool ItemInteractionHandler::EnemyFreezeShown() const { return Shown(enemyHouseFreezeHighlighter); }
+bool ItemInteractionHandler::EnemyFreezeShown() const
+{
+    return Shown(enemyHouseFreezeHighlighter);
+}
 
 Tessel::TslView* ItemInteractionHandler::View()
 {
@@ -96,7 +104,9 @@ void ItemInteractionHandler::Update()
     const BaseEquippableItem& def = *base->item;
     switch (def.targetType)
     {
-    case eItemTargetType::TARGET_LANE: Show(laneHighlighter, true); break;
+    case eItemTargetType::TARGET_LANE:
+        Show(laneHighlighter, true);
+        break;
     case eItemTargetType::TARGET_TROOP:
         if (def.targetTeam != eItemTargetTeam::TEAM_PLAYER && targetedEnemyTroop.Get())
             targetedEnemyTroop.Get()->SetHighlighted(true);
@@ -104,10 +114,14 @@ void ItemInteractionHandler::Update()
             targetedFriendlyTroop.Get()->SetHighlighted(true);
         break;
     case eItemTargetType::TARGET_HOUSE:
-        if (def.targetTeam == eItemTargetTeam::TEAM_PLAYER && targetedPlayerHouse.Get()) Show(playerHouseHighlighter, true);
-        if (def.targetTeam == eItemTargetTeam::TEAM_ENEMY && targetedEnemyHouse.Get()) Show(enemyHouseHighlighter, true);
+        if (def.targetTeam == eItemTargetTeam::TEAM_PLAYER && targetedPlayerHouse.Get())
+            Show(playerHouseHighlighter, true);
+        if (def.targetTeam == eItemTargetTeam::TEAM_ENEMY && targetedEnemyHouse.Get())
+            Show(enemyHouseHighlighter, true);
         break;
-    case eItemTargetType::TARGET_BOARD: Show(boardHighlighter, true); break;
+    case eItemTargetType::TARGET_BOARD:
+        Show(boardHighlighter, true);
+        break;
     }
     if (pointerWorldPosition)
         if (auto p = pointerWorldPosition()) UpdateDrag(*p);
@@ -120,7 +134,8 @@ void ItemInteractionHandler::UpdateDrag(engine::Vec2 worldPos)
     engine::Engine* e = engine::Engine::Current();
     allTroops.clear();
     if (e)
-        for (Troop* t : e->scenes().FindObjectsOfType<Troop>()) allTroops.push_back(engine::Ref<Troop>(t));
+        for (Troop* t : e->scenes().FindObjectsOfType<Troop>())
+            allTroops.push_back(engine::Ref<Troop>(t));
 
     const float toTop = (worldPos - board.enemyPlayer_SpawnTransform).Length();
     const float toBottom = (worldPos - board.localPlayer_SpawnTransform).Length();

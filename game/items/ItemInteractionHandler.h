@@ -13,11 +13,13 @@
 #include <optional>
 #include <vector>
 
-namespace Tessel {
+namespace Tessel
+{
 class TslView;
 }
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class PlayerData;
 class Troop;
@@ -30,14 +32,14 @@ struct BoardRect
     engine::Vec2 size{};
     bool Contains(engine::Vec2 p) const
     {
-        return p.x >= center.x - size.x * 0.5f && p.x <= center.x + size.x * 0.5f && p.y >= center.y - size.y * 0.5f &&
-               p.y <= center.y + size.y * 0.5f;
+        return p.x >= center.x - size.x * 0.5f && p.x <= center.x + size.x * 0.5f &&
+               p.y >= center.y - size.y * 0.5f && p.y <= center.y + size.y * 0.5f;
     }
 };
 
 class ItemInteractionHandler : public engine::Singleton<ItemInteractionHandler>
 {
-public:
+  public:
     engine::Ref<Troop> targetedFriendlyTroop;
     engine::Ref<Troop> targetedEnemyTroop;
     engine::Ref<PlayerData> targetedPlayerHouse;
@@ -45,7 +47,8 @@ public:
     int targetedLane = -1;
     float targetedLaneYPos = 0.f;
     engine::Vec2 mouseWorldPos{};
-    engine::Ref<engine::GameObject> laneHighlighter, boardHighlighter, playerHouseHighlighter, enemyHouseHighlighter;
+    engine::Ref<engine::GameObject> laneHighlighter, boardHighlighter, playerHouseHighlighter,
+        enemyHouseHighlighter;
     engine::Ref<engine::GameObject> enemyHouseFreezeHighlighter;
     std::vector<engine::Ref<Troop>> allTroops;
     /// The battlefield's area; a drop outside it is refused for lane, board and troop items.
@@ -75,7 +78,7 @@ public:
     void OnDrag() {}
     void OnPointerUp() {}
 
-private:
+  private:
     void ClearTargets();
     Tessel::TslView* View();
 };

@@ -10,18 +10,29 @@
 #include <algorithm>
 #include <filesystem>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
-void ItemsManager::Awake() { CreateItemLibrary(); }
+void ItemsManager::Awake()
+{
+    CreateItemLibrary();
+}
 
-void ItemsManager::Start() { GetInventoryModel(); }
+void ItemsManager::Start()
+{
+    GetInventoryModel();
+}
 
-void ItemsManager::CreateItemLibrary() { itemDatabase.AllItems = LoadLibrary(); }
+void ItemsManager::CreateItemLibrary()
+{
+    itemDatabase.AllItems = LoadLibrary();
+}
 
 std::vector<std::string> ItemsManager::LibraryItemNames()
 {
     std::vector<std::string> out;
-    for (const auto& d : LoadLibrary()) out.push_back(d.assetName);
+    for (const auto& d : LoadLibrary())
+        out.push_back(d.assetName);
     return out;
 }
 
@@ -50,7 +61,8 @@ std::vector<BaseEquippableItem> ItemsManager::LoadLibrary()
     return {std::make_move_iterator(loaded.rbegin()), std::make_move_iterator(loaded.rend())};
 }
 
-std::vector<bool> ItemsManager::ItemEnableListFromDisableList(const std::vector<std::string>& disableList) const
+std::vector<bool>
+ItemsManager::ItemEnableListFromDisableList(const std::vector<std::string>& disableList) const
 {
     std::vector<bool> out;
     out.reserve(itemDatabase.AllItems.size());
@@ -68,7 +80,8 @@ void ItemsManager::UpdateEnabledItems()
         return;
     }
     std::vector<std::string> disabled;
-    if (auto level = gc->CurrentLevel(); level && level->levelData) disabled = level->levelData->disabledPowerups();
+    if (auto level = gc->CurrentLevel(); level && level->levelData)
+        disabled = level->levelData->disabledPowerups();
     UpdateEnabledItems(gc->isPlayingSinglePlayer, disabled, gc->m_itemsEnabledList);
 }
 
@@ -79,10 +92,9 @@ void ItemsManager::UpdateEnabledItems(bool singlePlayer, const std::vector<std::
     const auto& all = itemDatabase.AllItems;
     for (size_t i = 0; i < all.size(); ++i)
     {
-        const bool on = singlePlayer
-                            ? std::find(disabledPowerups.begin(), disabledPowerups.end(), all[i].assetName) ==
-                                  disabledPowerups.end()
-                            : i < itemsEnabledList.size() && itemsEnabledList[i];
+        const bool on = singlePlayer ? std::find(disabledPowerups.begin(), disabledPowerups.end(),
+                                                 all[i].assetName) == disabledPowerups.end()
+                                     : i < itemsEnabledList.size() && itemsEnabledList[i];
         if (on) enabledItems.push_back(all[i]);
     }
 }
@@ -103,7 +115,8 @@ const BaseEquippableItem* ItemsManager::FindItem(std::string_view assetName) con
 std::vector<std::string> ItemsManager::ItemNames() const
 {
     std::vector<std::string> out;
-    for (const auto& d : itemDatabase.AllItems) out.push_back(d.assetName);
+    for (const auto& d : itemDatabase.AllItems)
+        out.push_back(d.assetName);
     return out;
 }
 

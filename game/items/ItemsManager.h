@@ -12,11 +12,13 @@
 #include <string>
 #include <vector>
 
-namespace Tessel {
+namespace Tessel
+{
 class TslModel;
 }
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 /// The library. Only `AllItems` is filled; the game has no other item families.
 struct ItemDatabase
@@ -26,7 +28,7 @@ struct ItemDatabase
 
 class ItemsManager : public engine::Singleton<ItemsManager>
 {
-public:
+  public:
     static constexpr const char* path = "items";
     static constexpr const char* kLibraryFolder = "ItemLibrary";
 

@@ -24,15 +24,19 @@
 #include "game/word/GameController.h"
 #include "game/word/LetterWheel.h"
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 void RegisterItemPrefabs(engine::Prefabs& prefabs)
 {
     if (!prefabs.Has(Deer::kPrefabName)) prefabs.Register(Deer::kPrefabName, BuildDeerObject);
-    if (!prefabs.Has(PowerupPickup::kPrefabName)) prefabs.Register(PowerupPickup::kPrefabName, BuildPowerupObject);
+    if (!prefabs.Has(PowerupPickup::kPrefabName))
+        prefabs.Register(PowerupPickup::kPrefabName, BuildPowerupObject);
     // Short-lived effects: a sparkle where an item is used, a puff where a deer drops one.
-    auto effect = [](const char* sprite, float size) {
-        return [sprite, size](engine::GameObject& o) {
+    auto effect = [](const char* sprite, float size)
+    {
+        return [sprite, size](engine::GameObject& o)
+        {
             o.AddComponent<engine::SpriteRenderer>(sprite, engine::Vec2{size, size});
             o.transform().SetLocalScale({0.2f, 0.2f});
             engine::Tweens::Scale(&o, {1.f, 1.f}, 0.35f).SetEase(engine::Ease::OutBack);
@@ -42,7 +46,8 @@ void RegisterItemPrefabs(engine::Prefabs& prefabs)
     if (!prefabs.Has("ItemDropPuff")) prefabs.Register("ItemDropPuff", effect("items/fx_puff", 80.f));
 }
 
-namespace {
+namespace
+{
 
 /// Marks a match piece whose hooks the items have joined.
 class ItemsWired : public engine::Component
@@ -83,7 +88,8 @@ std::vector<std::optional<AIItem>> EnemySlotsForComputer()
         ai.targetTeam = AIItem::Team(int(base->item->targetTeam));
         engine::Ref<BaseItem> ref(base);
         engine::Ref<EnemyDummyItem> slotRef(slot);
-        ai.use = [ref, slotRef](engine::GameObject& target, int lane) {
+        ai.use = [ref, slotRef](engine::GameObject& target, int lane)
+        {
             if (EnemyDummyItem* s = slotRef.Get()) s->item = {};
             if (BaseItem* b = ref.Get()) b->UseItem(&target, lane, true, 1);
         };
@@ -99,34 +105,44 @@ void WireLatePieces(engine::Scene& scene, PowerupSpawner* spawner)
     engine::Ref<PowerupSpawner> spawnerRef(spawner);
     for (LetterWheel* wheel : scene.FindObjectsOfType<LetterWheel>(true))
     {
-        if (!wheel->gameObject().GetComponent<ItemsWired>()) wheel->gameObject().AddComponent<ItemsWired>();
-        else continue;
+        if (!wheel->gameObject().GetComponent<ItemsWired>())
+            wheel->gameObject().AddComponent<ItemsWired>();
+        else
+            continue;
         auto prevMove = wheel->setupHooks.moveOntoRemainingLanes;
-        wheel->setupHooks.moveOntoRemainingLanes = [prevMove, spawnerRef] {
+        wheel->setupHooks.moveOntoRemainingLanes = [prevMove, spawnerRef]
+        {
             if (prevMove) prevMove();
             if (PowerupSpawner* s = spawnerRef.Get()) s->MovePowerupToValidLane();
         };
         auto prevLanes = wheel->setupHooks.recomputePowerupLanes;
-        wheel->setupHooks.recomputePowerupLanes = [prevLanes, spawnerRef] {
+        wheel->setupHooks.recomputePowerupLanes = [prevLanes, spawnerRef]
+        {
             if (prevLanes) prevLanes();
             if (PowerupSpawner* s = spawnerRef.Get()) s->RunValidPowerupLaneCheck();
         };
     }
     for (AIPlayer* ai : scene.FindObjectsOfType<AIPlayer>(true))
     {
-        if (!ai->gameObject().GetComponent<ItemsWired>()) ai->gameObject().AddComponent<ItemsWired>();
-        else continue;
+        if (!ai->gameObject().GetComponent<ItemsWired>())
+            ai->gameObject().AddComponent<ItemsWired>();
+        else
+            continue;
         // The computer plays player 1: its powerups are the ones in the opponent's display.
         if (!ai->itemSlots && !ai->drivesHumanSeat) ai->itemSlots = EnemySlotsForComputer;
         auto prev = ai->submitValidWordList;
-        ai->submitValidWordList = [prev, spawnerRef](const std::vector<std::string>& words) {
+        ai->submitValidWordList = [prev, spawnerRef](const std::vector<std::string>& words)
+        {
             if (prev) prev(words);
             if (PowerupSpawner* s = spawnerRef.Get()) s->SubmitValidWordList(words);
         };
     }
-    if (GameNetworkManager* gnm = scene.FindObjectOfType<GameNetworkManager>(true); gnm && !gnm->opponentFrozenChanged)
-        gnm->opponentFrozenChanged = [](bool frozen) {
-            if (ItemInteractionHandler* h = ItemInteractionHandler::Instance()) h->ShowEnemyHasFreezeEffect(frozen);
+    if (GameNetworkManager* gnm = scene.FindObjectOfType<GameNetworkManager>(true);
+        gnm && !gnm->opponentFrozenChanged)
+        gnm->opponentFrozenChanged = [](bool frozen)
+        {
+            if (ItemInteractionHandler* h = ItemInteractionHandler::Instance())
+                h->ShowEnemyHasFreezeEffect(frozen);
         };
 }
 
@@ -138,7 +154,8 @@ void InstallItemsInMatch(engine::Scene& scene)
 
     engine::GameObject* items = scene.CreateObject("Inventory Model");
     auto* model = items->AddComponent<Tessel::TslModel>(kItemGridCellsX, kItemGridCellsY);
-    model->itemTypeOf = [](const Tessel::TslSlotItem& it) {
+    model->itemTypeOf = [](const Tessel::TslSlotItem& it)
+    {
         const BaseItem* b = it.gameObject().GetComponent<BaseItem>();
         return b && b->item ? int(b->item->itemType) : 0;
     };
@@ -157,7 +174,9 @@ void InstallItemsInMatch(engine::Scene& scene)
     auto* handler = handlerGo->AddComponent<ItemInteractionHandler>();
     handler->view = engine::Ref<Tessel::TslView>(view);
     BattleBoard& board = Board();
-    auto marker = [&](const char* name, const char* sprite, engine::Vec2 size, engine::Vec2 at, engine::Color tint) {
+    auto marker =
+        [&](const char* name, const char* sprite, engine::Vec2 size, engine::Vec2 at, engine::Color tint)
+    {
         engine::GameObject* go = scene.CreateObject(name);
         go->transform().SetParent(&handlerGo->transform(), false);
         go->transform().SetPosition(at);
@@ -169,15 +188,17 @@ void InstallItemsInMatch(engine::Scene& scene)
     };
     const engine::Color white = engine::Color::White();
     handler->laneHighlighter = marker("LaneHighlighter", "items/lane_marker", {120.f, 240.f}, {}, white);
-    handler->boardHighlighter =
-        marker("BoardHighlighter", "items/house_marker", {900.f, 900.f}, {}, engine::Color::FromHex("#FFC93C").WithAlpha(0.6f));
-    handler->playerHouseHighlighter = marker("PlayerHouseHighlighter", "items/house_marker", {330.f, 330.f},
-                                             board.localPlayer_SpawnTransform - engine::Vec2{0.f, 110.f}, white);
+    handler->boardHighlighter = marker("BoardHighlighter", "items/house_marker", {900.f, 900.f}, {},
+                                       engine::Color::FromHex("#FFC93C").WithAlpha(0.6f));
+    handler->playerHouseHighlighter =
+        marker("PlayerHouseHighlighter", "items/house_marker", {330.f, 330.f},
+               board.localPlayer_SpawnTransform - engine::Vec2{0.f, 110.f}, white);
     handler->enemyHouseHighlighter = marker("EnemyHouseHighlighter", "items/house_marker", {330.f, 330.f},
                                             board.enemyPlayer_SpawnTransform + engine::Vec2{0.f, 110.f},
                                             engine::Color::FromHex("#E5484D"));
-    handler->enemyHouseFreezeHighlighter = marker("EnemyHouseFreezeHighlighter", "items/freeze_marker", {300.f, 300.f},
-                                                  board.enemyPlayer_SpawnTransform + engine::Vec2{0.f, 110.f}, white);
+    handler->enemyHouseFreezeHighlighter =
+        marker("EnemyHouseFreezeHighlighter", "items/freeze_marker", {300.f, 300.f},
+               board.enemyPlayer_SpawnTransform + engine::Vec2{0.f, 110.f}, white);
 
     engine::GameObject* display = scene.CreateObject("EnemyInventory");
     for (int i = 0; i < kEnemyDisplaySlots; ++i)
@@ -194,7 +215,8 @@ void InstallItemsInMatch(engine::Scene& scene)
     if (BattleBoard* b = scene.FindObjectOfType<BattleBoard>(true))
     {
         auto previous = b->hooks.powerupContact;
-        b->hooks.powerupContact = [previous](Troop& crowd, engine::Collider2D& c) {
+        b->hooks.powerupContact = [previous](Troop& crowd, engine::Collider2D& c)
+        {
             if (PowerupContact(crowd, c)) return true;
             return previous ? previous(crowd, c) : false;
         };
@@ -202,7 +224,8 @@ void InstallItemsInMatch(engine::Scene& scene)
     WireLatePieces(scene, spawner);
     // The first frame of play, on every client: the players, the wheel and the first
     // deal exist now, and so does the match's enabled subset.
-    spawner->onPlayStarted = [spawnerRef, mgrRef] {
+    spawner->onPlayStarted = [spawnerRef, mgrRef]
+    {
         PowerupSpawner* s = spawnerRef.Get();
         if (!s) return;
         WireLatePieces(s->gameObject().scene(), s);
@@ -213,13 +236,17 @@ void InstallItemsInMatch(engine::Scene& scene)
     if (GameController* gc = scene.FindObjectOfType<GameController>(true))
     {
         auto previous = gc->hooks.powerupSpawnStep;
-        gc->hooks.powerupSpawnStep = [previous, spawnerRef] {
+        gc->hooks.powerupSpawnStep = [previous, spawnerRef]
+        {
             if (previous) previous();
             if (PowerupSpawner* s = spawnerRef.Get()) s->HandlePowerupItemSpawns();
         };
     }
 }
 
-std::vector<std::string> ItemNamesForRoom() { return ItemsManager::LibraryItemNames(); }
+std::vector<std::string> ItemNamesForRoom()
+{
+    return ItemsManager::LibraryItemNames();
+}
 
 } // namespace lexiclaw

@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+namespace engine
+{
 class Prefabs;
 class Scene;
 } // namespace engine
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 /// Grid size of the player's item grid in the match.
 inline constexpr int kItemGridCellsX = 4;

@@ -3,7 +3,8 @@
 #include "engine/core/GameObject.h"
 #include "game/items/PowerupPickup.h"
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 void PowerupLabel::OnEnable()
 {

@@ -5,11 +5,12 @@
 #include "engine/gfx/Renderer.h"
 #include "engine/gfx/TextLayout.h"
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class PowerupLabel : public engine::Component, public engine::Drawable
 {
-public:
+  public:
     engine::Vec2 offset{34.f, -34.f};
     float size = 46.f;
 
@@ -17,7 +18,7 @@ public:
     void OnDisable() override { UnregisterDrawable(); }
     void Draw(engine::Renderer& renderer) override;
 
-private:
+  private:
     engine::TextLayout m_text;
 };
 

@@ -18,12 +18,14 @@
 #include "game/items/PowerupLabel.h"
 #include "game/items/PowerupSpawner.h"
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 using engine::net::Value;
 using engine::net::ValueArray;
 
-namespace {
+namespace
+{
 
 constexpr const char* kShowEnemyUsed = "RPC_ShowEnemyUsedItem";
 constexpr const char* kOwnerDestroy = "OwnerDestroyGameObjectOnUse";
@@ -36,13 +38,17 @@ bool IsMaster()
 
 } // namespace
 
-float PowerupPickup::LocalFraction(float fraction) { return IsMaster() ? fraction : 1.f - fraction; }
+float PowerupPickup::LocalFraction(float fraction)
+{
+    return IsMaster() ? fraction : 1.f - fraction;
+}
 
 engine::Vec2 PowerupPickup::BoardSpot(int lane, float fraction)
 {
     BattleBoard& b = Board();
     const float f = LocalFraction(fraction);
-    const float y = b.localPlayer_SpawnTransform.y + (b.enemyPlayer_SpawnTransform.y - b.localPlayer_SpawnTransform.y) * f;
+    const float y = b.localPlayer_SpawnTransform.y +
+                    (b.enemyPlayer_SpawnTransform.y - b.localPlayer_SpawnTransform.y) * f;
     return {b.LaneX(lane), y};
 }
 
@@ -56,12 +62,16 @@ void PowerupPickup::Awake()
     if (m_view)
     {
         engine::Ref<PowerupPickup> self(this);
-        m_view->OnRpc<int32_t>(kShowEnemyUsed, [self](int32_t id) {
-            if (self) self->RPC_ShowEnemyUsedItem(id);
-        });
-        m_view->OnRpc<>(kOwnerDestroy, [self] {
-            if (self) self->NetworkDestroySelf();
-        });
+        m_view->OnRpc<int32_t>(kShowEnemyUsed,
+                               [self](int32_t id)
+                               {
+                                   if (self) self->RPC_ShowEnemyUsedItem(id);
+                               });
+        m_view->OnRpc<>(kOwnerDestroy,
+                        [self]
+                        {
+                            if (self) self->NetworkDestroySelf();
+                        });
         if (m_view->isInstantiated()) InitFromData(m_view->instantiationData());
     }
 }
@@ -95,7 +105,8 @@ void PowerupPickup::Start()
     if (isUsed || m_shownUsed) return;
     engine::Tweens::Scale(&gameObject(), defaultScale, 1.f).SetEase(engine::Ease::OutBack);
     if (!spawnEffect.empty() && engine::Prefabs::Current().Has(spawnEffect))
-        if (engine::GameObject* fx = engine::Prefabs::Current().Instantiate(spawnEffect, transform().position()))
+        if (engine::GameObject* fx =
+                engine::Prefabs::Current().Instantiate(spawnEffect, transform().position()))
             engine::Destroy(fx, 5.f);
     if (ShowDebugMessages) engine::Log::Warn("[PowerupPickup.Start] {} is on the board", gameObject().name());
 }
@@ -112,7 +123,8 @@ void PowerupPickup::Update()
     if (m_shownLane != std::min(myLane, std::max(0, Board().boardLaneCount() - 1))) ShiftToValidLaneSpot();
 }
 
-void PowerupPickup::OnSerializeNetworkView(engine::net::SerializeStream& stream, const engine::net::MessageInfo&)
+void PowerupPickup::OnSerializeNetworkView(engine::net::SerializeStream& stream,
+                                           const engine::net::MessageInfo&)
 {
     int32_t idx = itemLibraryIndex, lane = myLane, owner = ownerID;
     stream.Serialize(idx);
@@ -131,7 +143,10 @@ void PowerupPickup::OnSerializeNetworkView(engine::net::SerializeStream& stream,
     }
 }
 
-void PowerupPickup::SetModel(Tessel::TslModel* model) { PickupToInventory = engine::Ref<Tessel::TslModel>(model); }
+void PowerupPickup::SetModel(Tessel::TslModel* model)
+{
+    PickupToInventory = engine::Ref<Tessel::TslModel>(model);
+}
 
 void PowerupPickup::SetPhysicalManifestation(bool on)
 {
@@ -143,10 +158,12 @@ bool PowerupPickup::PickupItem(int OwnerID)
 {
     Tessel::TslModel* model = PickupToInventory.Get();
     if (!model)
-        if (engine::Engine* e = engine::Engine::Current()) model = e->scenes().FindObjectOfType<Tessel::TslModel>(true);
+        if (engine::Engine* e = engine::Engine::Current())
+            model = e->scenes().FindObjectOfType<Tessel::TslModel>(true);
     if (!model)
     {
-        engine::Log::Warn("[PowerupPickup.PickupItem] no item grid in the scene; {} removed", gameObject().name());
+        engine::Log::Warn("[PowerupPickup.PickupItem] no item grid in the scene; {} removed",
+                          gameObject().name());
         engine::Destroy(&gameObject());
         return false;
     }
@@ -176,8 +193,8 @@ bool PowerupPickup::PickupForEnemy()
         slot->item = engine::Ref<engine::GameObject>(&gameObject());
         Fly(false);
         gameObject().SetActive(false);
-        const std::string text = "powerup picked up: player " + std::to_string(Board().GetEnemyNumber()) + " '" +
-                                 ItemName() + "' (opponent's display)";
+        const std::string text = "powerup picked up: player " + std::to_string(Board().GetEnemyNumber()) +
+                                 " '" + ItemName() + "' (opponent's display)";
         engine::Log::Info("[PowerupPickup.PickupForEnemy] {}", text);
         PowerupSpawner::Report(text);
         return true;
@@ -250,13 +267,19 @@ void PowerupPickup::RPC_ShowEnemyUsedItem(int playerID)
     gameObject().SetActive(true);
     transform().SetPosition(Board().enemyPlayer_SpawnTransform);
     transform().SetLocalScale({0.3f, 0.3f});
-    engine::Tweens::PunchRotation(&gameObject(), 30.f, 1.f).OnComplete([self = engine::Ref<PowerupPickup>(this)] {
-        if (self) self->Expire();
-    });
+    engine::Tweens::PunchRotation(&gameObject(), 30.f, 1.f)
+        .OnComplete(
+            [self = engine::Ref<PowerupPickup>(this)]
+            {
+                if (self) self->Expire();
+            });
     engine::Log::Info("[PowerupPickup.RPC_ShowEnemyUsedItem] the opponent used a powerup");
 }
 
-void PowerupPickup::DelayNetworkDestroy(float time) { Invoke([this] { DelayDestroy(); }, time); }
+void PowerupPickup::DelayNetworkDestroy(float time)
+{
+    Invoke([this] { DelayDestroy(); }, time);
+}
 
 void PowerupPickup::DelayDestroy()
 {
@@ -279,11 +302,12 @@ void PowerupPickup::NetworkDestroySelf()
     engine::Destroy(&gameObject());
 }
 
-void PowerupPickup::DebugLine(const char* fragment, const char* joiner, const std::string& slot, const std::string& model,
-                              bool question) const
+void PowerupPickup::DebugLine(const char* fragment, const char* joiner, const std::string& slot,
+                              const std::string& model, bool question) const
 {
     if (!ShowDebugMessages && !ShowDebugCanMessages) return;
-    engine::Log::Info("{}{}{}{} {}{}", fragment, gameObject().name(), joiner, slot, model, question ? "?" : "");
+    engine::Log::Info("{}{}{}{} {}{}", fragment, gameObject().name(), joiner, slot, model,
+                      question ? "?" : "");
 }
 
 void PowerupPickup::HookGridEvents()
@@ -291,11 +315,15 @@ void PowerupPickup::HookGridEvents()
     Tessel::TslSlotItem* si = Item.Get();
     if (!si) return;
     engine::Ref<PowerupPickup> self(this);
-    auto names = [](Tessel::TslModel& m, Tessel::TslSlot* s) {
-        return std::pair<std::string, std::string>(s ? s->gameObject().name() : std::string("grid"), m.gameObject().name());
+    auto names = [](Tessel::TslModel& m, Tessel::TslSlot* s)
+    {
+        return std::pair<std::string, std::string>(s ? s->gameObject().name() : std::string("grid"),
+                                                   m.gameObject().name());
     };
-    auto line = [self, names](const char* frag, const char* joiner, bool q) {
-        return [self, names, frag, joiner, q](Tessel::TslSlotItem&, Tessel::TslModel& m, Tessel::TslSlot* s) {
+    auto line = [self, names](const char* frag, const char* joiner, bool q)
+    {
+        return [self, names, frag, joiner, q](Tessel::TslSlotItem&, Tessel::TslModel& m, Tessel::TslSlot* s)
+        {
             if (!self) return;
             auto [slot, model] = names(m, s);
             self->DebugLine(frag, joiner, slot, model, q);
@@ -309,14 +337,18 @@ void PowerupPickup::HookGridEvents()
     si->OnEquip.Add(line("<color=blue>Equipped</color> ", " to ", false));
     si->OnEquipFailed.Add(line("<color=red>Failed to equip</color> ", " to ", false));
     si->OnUnequip.Add(line("<color=cyan>Unequipped</color> ", " from ", false));
-    si->OnStoreInInventory.Add([self, line](Tessel::TslSlotItem& i, Tessel::TslModel& m, Tessel::TslSlot* s) {
-        line("<b>Storing</b> ", " in ", false)(i, m, s);
-        if (self) self->gameObject().SetActive(false);
-    });
-    si->OnRemoveFromInventory.Add([self, line](Tessel::TslSlotItem& i, Tessel::TslModel& m, Tessel::TslSlot* s) {
-        line("<color=grey>Dropping</color> ", " from ", false)(i, m, s);
-        if (self) self->gameObject().SetActive(true);
-    });
+    si->OnStoreInInventory.Add(
+        [self, line](Tessel::TslSlotItem& i, Tessel::TslModel& m, Tessel::TslSlot* s)
+        {
+            line("<b>Storing</b> ", " in ", false)(i, m, s);
+            if (self) self->gameObject().SetActive(false);
+        });
+    si->OnRemoveFromInventory.Add(
+        [self, line](Tessel::TslSlotItem& i, Tessel::TslModel& m, Tessel::TslSlot* s)
+        {
+            line("<color=grey>Dropping</color> ", " from ", false)(i, m, s);
+            if (self) self->gameObject().SetActive(true);
+        });
 }
 
 void BuildPowerupObject(engine::GameObject& object)

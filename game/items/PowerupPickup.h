@@ -15,18 +15,20 @@
 
 #include <string>
 
-namespace Tessel {
+namespace Tessel
+{
 class TslModel;
 class TslSlotItem;
 } // namespace Tessel
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class BaseItem;
 
 class PowerupPickup : public engine::Component, public engine::net::NetworkSerializable
 {
-public:
+  public:
     static constexpr const char* kPrefabName = "BaseItemObject";
 
     engine::Ref<Tessel::TslModel> PickupToInventory;
@@ -49,7 +51,8 @@ public:
     void Awake() override;
     void Start() override;
     void Update() override;
-    void OnSerializeNetworkView(engine::net::SerializeStream& stream, const engine::net::MessageInfo& info) override;
+    void OnSerializeNetworkView(engine::net::SerializeStream& stream,
+                                const engine::net::MessageInfo& info) override;
 
     /// Reads the instantiation data; fewer than 3 values leave it where it is.
     void InitFromData(const engine::net::ValueArray& data);
@@ -74,10 +77,10 @@ public:
     /// The display name of the item it carries ("?" before it knows).
     std::string ItemName() const;
 
-private:
+  private:
     void HookGridEvents();
-    void DebugLine(const char* fragment, const char* joiner, const std::string& slot, const std::string& model,
-                   bool question) const;
+    void DebugLine(const char* fragment, const char* joiner, const std::string& slot,
+                   const std::string& model, bool question) const;
     void NetworkDestroySelf();
     void Fly(bool toBottom);
 

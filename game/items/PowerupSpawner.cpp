@@ -18,7 +18,8 @@
 #include <set>
 #include <utility>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 using engine::net::Value;
 using engine::net::ValueArray;
@@ -41,7 +42,10 @@ void PowerupSpawner::Update()
     if (onPlayStarted) onPlayStarted();
 }
 
-void PowerupSpawner::OnLevelStarted() { m_nextPowerupSpawnAt = float(Now()) + m_timeForFirstPowerupSpawn; }
+void PowerupSpawner::OnLevelStarted()
+{
+    m_nextPowerupSpawnAt = float(Now()) + m_timeForFirstPowerupSpawn;
+}
 
 std::vector<PowerupPickup*> PowerupSpawner::OnBoardPowerups()
 {
@@ -68,7 +72,8 @@ void PowerupSpawner::HandlePowerupItemSpawns()
     if (onBoard.size() >= 3) return;
     std::vector<int> candidates = valid_powerup_lanes;
     for (PowerupPickup* p : onBoard)
-        if (auto it = std::find(candidates.begin(), candidates.end(), p->myLane); it != candidates.end()) candidates.erase(it);
+        if (auto it = std::find(candidates.begin(), candidates.end(), p->myLane); it != candidates.end())
+            candidates.erase(it);
     if (candidates.empty()) return;
 
     engine::Random& rng = engine::Random::Default();
@@ -77,8 +82,9 @@ void PowerupSpawner::HandlePowerupItemSpawns()
     const float fraction = rng.Range(0.25f, 0.75f);
     // Below 0.5 of [0, 1): Range(0, 1) includes 1, which is never below 0.5 anyway.
     const bool left = rng.Range(0.f, 1.f) < 0.5f;
-    if (net->InstantiateRoomObject(Deer::kPrefabName, {}, 0.f,
-                                   ValueArray{Value(int32_t(index)), Value(int32_t(lane)), Value(fraction), Value(left)}))
+    if (net->InstantiateRoomObject(
+            Deer::kPrefabName, {}, 0.f,
+            ValueArray{Value(int32_t(index)), Value(int32_t(lane)), Value(fraction), Value(left)}))
     {
         ++deerSent;
         engine::Log::Info("[PowerupSpawner.HandlePowerupItemSpawns] a deer carries powerup '{}' to lane {}",
@@ -102,14 +108,17 @@ engine::Routine PowerupSpawner::GenerateValidPowerupLanes(PowerupSpawner* self)
 {
     self->valid_powerup_lanes.clear();
     GameController* gc = GameController::Instance();
-    const bool palindromes = self->requirePalindromes ? self->requirePalindromes() : gc && gc->m_requirePalindromes;
+    const bool palindromes =
+        self->requirePalindromes ? self->requirePalindromes() : gc && gc->m_requirePalindromes;
     if (!palindromes)
     {
-        for (int i = 0; i < Board().boardLaneCount(); ++i) self->valid_powerup_lanes.push_back(i);
+        for (int i = 0; i < Board().boardLaneCount(); ++i)
+            self->valid_powerup_lanes.push_back(i);
         co_await engine::NextFrame();
         co_return;
     }
-    while (!self->readyToSetPowerupLanes) co_await engine::Wait(2.f);
+    while (!self->readyToSetPowerupLanes)
+        co_await engine::Wait(2.f);
     std::set<char> firsts;
     for (const auto& w : self->validPowerupLanesWordList)
         if (!w.empty()) firsts.insert(char(std::toupper(static_cast<unsigned char>(w[0]))));
@@ -128,7 +137,10 @@ void PowerupSpawner::Report(const std::string& line)
     if (PowerupSpawner* s = Instance()) s->m_reports.push_back(line);
 }
 
-std::vector<std::string> PowerupSpawner::TakeReports() { return std::exchange(m_reports, {}); }
+std::vector<std::string> PowerupSpawner::TakeReports()
+{
+    return std::exchange(m_reports, {});
+}
 
 void PowerupSpawner::SubmitValidWordList(const std::vector<std::string>& wordList)
 {
@@ -138,12 +150,14 @@ void PowerupSpawner::SubmitValidWordList(const std::vector<std::string>& wordLis
 
 void PowerupSpawner::MovePowerupToValidLane()
 {
-    for (PowerupPickup* p : OnBoardPowerups()) p->ShiftToValidLaneSpot();
+    for (PowerupPickup* p : OnBoardPowerups())
+        p->ShiftToValidLaneSpot();
 }
 
 void PowerupSpawner::DestroyOnBoardPowerups()
 {
-    for (PowerupPickup* p : OnBoardPowerups()) p->Expire();
+    for (PowerupPickup* p : OnBoardPowerups())
+        p->Expire();
 }
 
 } // namespace lexiclaw

@@ -12,13 +12,14 @@
 #include <string>
 #include <vector>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class PowerupPickup;
 
 class PowerupSpawner : public engine::Singleton<PowerupSpawner>
 {
-public:
+  public:
     float m_nextPowerupSpawnAt = 0.f;
     float m_timeForFirstPowerupSpawn = 10.f;
     float m_timeBetweenPowerupSpawns = 30.f;
@@ -55,7 +56,7 @@ public:
     /// The lines since the last call, oldest first.
     std::vector<std::string> TakeReports();
 
-private:
+  private:
     static engine::Routine UpdatePowerupValidLanes(PowerupSpawner* self);
     static engine::Routine GenerateValidPowerupLanes(PowerupSpawner* self);
     double Now() const;

@@ -8,7 +8,8 @@
 
 #include <algorithm>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 void AIDifficultyTable::Awake()
 {
@@ -16,7 +17,9 @@ void AIDifficultyTable::Awake()
     engine::Engine* e = engine::Engine::Current();
     const auto text = e ? e->resources().LoadText(kResource) : std::nullopt;
     if (!text || !ReadJson(*text))
-        engine::Log::Error("[AIDifficultyTable.Awake] no readable difficulty table '{}'; the opponent will not play", kResource);
+        engine::Log::Error(
+            "[AIDifficultyTable.Awake] no readable difficulty table '{}'; the opponent will not play",
+            kResource);
 }
 
 bool AIDifficultyTable::ReadJson(const std::string& text)
@@ -43,8 +46,10 @@ bool AIDifficultyTable::ReadJson(const std::string& text)
             }
             values.push_back(v.get<float>());
         }
-        if (ok && !values.empty()) lists[it.key()] = std::move(values);
-        else engine::Log::Warn("[AIDifficultyTable.ReadJson] '{}' is not a list of numbers", it.key());
+        if (ok && !values.empty())
+            lists[it.key()] = std::move(values);
+        else
+            engine::Log::Warn("[AIDifficultyTable.ReadJson] '{}' is not a list of numbers", it.key());
     }
     return true;
 }
@@ -65,7 +70,8 @@ float AIDifficultyTable::Lookup(const std::string& name, int level) const
 int AIDifficultyTable::LevelCount() const
 {
     size_t n = 0;
-    for (const auto& [k, v] : lists) n = std::max(n, v.size());
+    for (const auto& [k, v] : lists)
+        n = std::max(n, v.size());
     return int(n);
 }
 

@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class AIDifficultyTable : public engine::Singleton<AIDifficultyTable>
 {
-public:
+  public:
     static constexpr const char* kResource = "ai/difficulty";
     static constexpr const char* WordLetterCount_Min = "WordLetterCount_Min";
     static constexpr const char* WordLetterCount_Max = "WordLetterCount_Max";
@@ -40,7 +41,7 @@ public:
 
     Lists lists;
 
-private:
+  private:
     bool m_given = false;
 };
 

@@ -21,12 +21,20 @@
 #include <algorithm>
 #include <cmath>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
-namespace {
+namespace
+{
 
-float Now() { return engine::Time::time(); }
-engine::Random& Rng() { return engine::Random::Default(); }
+float Now()
+{
+    return engine::Time::time();
+}
+engine::Random& Rng()
+{
+    return engine::Random::Default();
+}
 
 } // namespace
 
@@ -39,9 +47,15 @@ void AIPlayer::OnEnable()
     if (!XPComponent) XPComponent = AIDifficultyTable::Instance();
 }
 
-void AIPlayer::OnDisable() { m_gatherRunning = false; }
+void AIPlayer::OnDisable()
+{
+    m_gatherRunning = false;
+}
 
-PlayerData* AIPlayer::OwnPlayer() const { return gameObject().GetComponent<PlayerData>(); }
+PlayerData* AIPlayer::OwnPlayer() const
+{
+    return gameObject().GetComponent<PlayerData>();
+}
 
 int AIPlayer::PlayerNumber() const
 {
@@ -93,7 +107,10 @@ void AIPlayer::UseDifficultySetting(int level)
     currSettings.maxTimeBetweenWords = t->Lookup(AIDifficultyTable::WordPlayFrequence_Max, level);
 }
 
-void AIPlayer::UseCustomSetting(const AILevelsSettings& settings) { currSettings = settings; }
+void AIPlayer::UseCustomSetting(const AILevelsSettings& settings)
+{
+    currSettings = settings;
+}
 
 // ---------------------------------------------------------------- a new letter set
 
@@ -106,9 +123,11 @@ void AIPlayer::GetNewWordList(const std::vector<AlphabetScore>& letters)
     UseDifficultySetting((difficultyOverride ? *difficultyOverride : gc->m_aiDifficulty) + 1);
 
     std::string letterString;
-    for (const auto& l : letters) letterString += l.letter;
+    for (const auto& l : letters)
+        letterString += l.letter;
     int maxLetters = std::min(gc->room().GetInt(RoomKeys::MaxLettersUsed), currSettings.maxWordLettersToPlay);
-    if (gc->room().GetInt(RoomKeys::MaxLettersUsed) <= 0) maxLetters = std::min(20, currSettings.maxWordLettersToPlay);
+    if (gc->room().GetInt(RoomKeys::MaxLettersUsed) <= 0)
+        maxLetters = std::min(20, currSettings.maxWordLettersToPlay);
 
     JumbleSolver* solver = JumbleSolver::Instance();
     if (ai_ver2)
@@ -130,8 +149,9 @@ void AIPlayer::GetNewWordList(const std::vector<AlphabetScore>& letters)
     }
 
     const bool zombies = LevelId() == LevelIds::Zombies;
-    playNextWordAt = Now() + (zombies ? Rng().Range(0.8f, 3.f)
-                                      : Rng().Range(currSettings.minTimeBetweenWords, currSettings.maxTimeBetweenWords));
+    playNextWordAt =
+        Now() + (zombies ? Rng().Range(0.8f, 3.f)
+                         : Rng().Range(currSettings.minTimeBetweenWords, currSettings.maxTimeBetweenWords));
 }
 
 engine::Routine AIPlayer::Gather(AIPlayer* self, std::string letters, int maxLetters)
@@ -151,13 +171,16 @@ void AIPlayer::KeepPlayableWords()
     const GameController* gc = GameController::Instance();
     const JumbleSolver* solver = JumbleSolver::Instance();
     if (!gc || !solver) return;
-    std::erase_if(wordList, [&](const std::string& w) {
-        const int n = int(w.size());
-        if (!solver->IsAWord(w)) return true;
-        if (gc->m_requirePalindromes) return !WordSubmission::IsPalindrome(StringTools::ToUpper(w));
-        if (gc->m_requireUseAllTiles) return n < gc->m_totalNumTiles;
-        return n < gc->m_minLettersUsed || n > gc->m_maxLettersUsed;
-    });
+    std::erase_if(wordList,
+                  [&](const std::string& w)
+                  {
+                      const int n = int(w.size());
+                      if (!solver->IsAWord(w)) return true;
+                      if (gc->m_requirePalindromes)
+                          return !WordSubmission::IsPalindrome(StringTools::ToUpper(w));
+                      if (gc->m_requireUseAllTiles) return n < gc->m_totalNumTiles;
+                      return n < gc->m_minLettersUsed || n > gc->m_maxLettersUsed;
+                  });
 }
 
 // ---------------------------------------------------------------- each frame
@@ -187,9 +210,11 @@ void AIPlayer::SelectAndPlayWord()
     if (const GameController* gc = GameController::Instance())
     {
         std::string tiles;
-        for (const auto& t : gc->currentLetterList) tiles += t.letter;
+        for (const auto& t : gc->currentLetterList)
+            tiles += t.letter;
         tiles = StringTools::ToLower(StringTools::Alphabetize(tiles));
-        std::erase_if(wordList, [&](const std::string& w) { return !StringTools::IsSubset(StringTools::ToLower(w), tiles); });
+        std::erase_if(wordList, [&](const std::string& w)
+                      { return !StringTools::IsSubset(StringTools::ToLower(w), tiles); });
     }
     if (numWordsToPlay <= 0 || wordList.empty())
     {
@@ -226,7 +251,8 @@ void AIPlayer::OnWordSelected(const std::string& word, int score)
         // for using them all, judged by the word submission.
         int full = score;
         if (gc && int(word.size()) == gc->m_totalNumTiles) full += GameController::m_scoreAllLettersBonus;
-        playNextWordAt = Now() + Rng().Range(currSettings.minTimeBetweenWords, currSettings.maxTimeBetweenWords);
+        playNextWordAt =
+            Now() + Rng().Range(currSettings.minTimeBetweenWords, currSettings.maxTimeBetweenWords);
         --numWordsToPlay;
         if (onWordPlayed) onWordPlayed(me, StringTools::ToUpper(word), full);
         if (WordSubmission* ws = WordSubmission::Instance()) ws->OnWordSelected(word, full, score);
@@ -234,7 +260,8 @@ void AIPlayer::OnWordSelected(const std::string& word, int score)
     }
 
     if (!zombies)
-        if (WordSubmission* ws = WordSubmission::Instance()) ws->LogPlayerPlayedWord(1, StringTools::ToUpper(word), score, score);
+        if (WordSubmission* ws = WordSubmission::Instance())
+            ws->LogPlayerPlayedWord(1, StringTools::ToUpper(word), score, score);
     bool palindrome = IsPalindrome(word);
     float travel = 0.f;
     if (zombies)
@@ -245,7 +272,8 @@ void AIPlayer::OnWordSelected(const std::string& word, int score)
     }
     else
     {
-        playNextWordAt = Now() + Rng().Range(currSettings.minTimeBetweenWords, currSettings.maxTimeBetweenWords);
+        playNextWordAt =
+            Now() + Rng().Range(currSettings.minTimeBetweenWords, currSettings.maxTimeBetweenWords);
         --numWordsToPlay;
     }
     double health = score;
@@ -270,13 +298,15 @@ void AIPlayer::UsePowerup()
     if (!item.use) return;
 
     BattleBoard& board = Board();
-    const auto randomCrowdOf = [&](int owner) -> TroopMaster* {
+    const auto randomCrowdOf = [&](int owner) -> TroopMaster*
+    {
         std::vector<TroopMaster*> mine;
         for (TroopMaster* t : board.AllTroops())
             if (t && t->ownerID == owner && t->myTroop) mine.push_back(t);
         return mine.empty() ? nullptr : mine[size_t(Rng().Range(0, int(mine.size())))];
     };
-    const auto dropped = [this]() -> engine::GameObject& {
+    const auto dropped = [this]() -> engine::GameObject&
+    {
         engine::GameObject* go = gameObject().scene().CreateObject("droppedItem");
         engine::Destroy(go, 5.f);
         return *go;
@@ -286,17 +316,21 @@ void AIPlayer::UsePowerup()
     using Team = AIItem::Team;
     switch (item.targetType)
     {
-    case T::TARGET_BOARD: item.use(dropped(), -1); return;
+    case T::TARGET_BOARD:
+        item.use(dropped(), -1);
+        return;
     case T::TARGET_LANE:
         if (TroopMaster* t = randomCrowdOf(0)) item.use(dropped(), t->myLane);
         return;
     case T::TARGET_TROOP:
         if (item.targetTeam == Team::TEAM_ANY) return;
-        if (TroopMaster* t = randomCrowdOf(item.targetTeam == Team::TEAM_PLAYER ? 1 : 0)) item.use(t->myTroop->gameObject(), -1);
+        if (TroopMaster* t = randomCrowdOf(item.targetTeam == Team::TEAM_PLAYER ? 1 : 0))
+            item.use(t->myTroop->gameObject(), -1);
         return;
     case T::TARGET_HOUSE:
         if (item.targetTeam == Team::TEAM_ANY) return;
-        if (PlayerData* p = board.GetPlayer(item.targetTeam == Team::TEAM_PLAYER ? 1 : 0)) item.use(p->gameObject(), -1);
+        if (PlayerData* p = board.GetPlayer(item.targetTeam == Team::TEAM_PLAYER ? 1 : 0))
+            item.use(p->gameObject(), -1);
         return;
     }
 }

@@ -21,11 +21,13 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+namespace engine
+{
 class GameObject;
 }
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class AIDifficultyTable;
 class PlayerData;
@@ -63,7 +65,7 @@ struct AIItem
 
 class AIPlayer : public engine::Component
 {
-public:
+  public:
     std::vector<std::string> wordList;
     int numWordsToPlay = 0;
     float playNextWordAt = -1.f;
@@ -102,7 +104,7 @@ public:
     /// The sum of the alphabet scores of `word`'s letters.
     static int ScoreOf(const std::string& word);
 
-private:
+  private:
     static engine::Routine Gather(AIPlayer* self, std::string letters, int maxLetters);
     PlayerData* OwnPlayer() const;
     bool IsOffline() const;

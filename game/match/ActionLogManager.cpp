@@ -3,16 +3,21 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 engine::Color ActionLogManager::ColorOf(ActionLogType type) const
 {
     switch (type)
     {
-    case ActionLogType::Attack: return logColor_Attack;
-    case ActionLogType::Shield: return logColor_Shield;
-    case ActionLogType::PlayerDamage: return logColor_Damage;
-    case ActionLogType::Default: break;
+    case ActionLogType::Attack:
+        return logColor_Attack;
+    case ActionLogType::Shield:
+        return logColor_Shield;
+    case ActionLogType::PlayerDamage:
+        return logColor_Damage;
+    case ActionLogType::Default:
+        break;
     }
     return logColor_Default;
 }
@@ -25,7 +30,8 @@ void ActionLogManager::SendMessageToActionLog(const std::string& text, ActionLog
         messageList.erase(messageList.begin());
     }
     Message m{text, type, {}};
-    if (engine::GameObject* panel = chatPanel.Get(); panel && rowFactory) m.textObject = rowFactory(*panel, text, ColorOf(type));
+    if (engine::GameObject* panel = chatPanel.Get(); panel && rowFactory)
+        m.textObject = rowFactory(*panel, text, ColorOf(type));
     messageList.push_back(std::move(m));
     engine::Log::Info("[ActionLogManager.SendMessageToActionLog] {}", text);
 }

@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+namespace engine
+{
 class GameObject;
 }
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 enum class ActionLogType
 {
@@ -27,7 +29,7 @@ enum class ActionLogType
 
 class ActionLogManager : public engine::Singleton<ActionLogManager>
 {
-public:
+  public:
     struct Message
     {
         std::string text;
@@ -37,7 +39,9 @@ public:
 
     int maxMessages = 20;
     engine::Ref<engine::GameObject> chatPanel;
-    std::function<engine::GameObject*(engine::GameObject& panel, const std::string& text, engine::Color color)> rowFactory;
+    std::function<engine::GameObject*(engine::GameObject& panel, const std::string& text,
+                                      engine::Color color)>
+        rowFactory;
     engine::Color logColor_Default{0.95f, 0.95f, 0.95f, 1.f};
     engine::Color logColor_Attack{1.f, 1.f, 1.f, 1.f};
     engine::Color logColor_Shield{0.2f, 0.8f, 1.f, 1.f};

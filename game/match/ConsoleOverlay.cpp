@@ -14,7 +14,8 @@
 #include <algorithm>
 #include <fmt/format.h>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 void ConsoleOverlay::Awake()
 {
@@ -39,14 +40,18 @@ void ConsoleOverlay::Awake()
         // One tap per network; the console keeps listening while hidden so it shows
         // what led up to the moment it was opened.
         const engine::Ref<ConsoleOverlay> self(this);
-        net->rpcSent = [self](const std::string& name, engine::net::RpcTarget) {
+        net->rpcSent = [self](const std::string& name, engine::net::RpcTarget)
+        {
             if (ConsoleOverlay* c = self.Get()) c->NoteRpc(name);
         };
         m_tapped = true;
     }
 }
 
-void ConsoleOverlay::OnEnable() { m_nextRefresh = 0.f; }
+void ConsoleOverlay::OnEnable()
+{
+    m_nextRefresh = 0.f;
+}
 
 void ConsoleOverlay::OnDestroy()
 {
@@ -57,7 +62,8 @@ void ConsoleOverlay::OnDestroy()
 void ConsoleOverlay::NoteRpc(const std::string& name)
 {
     recentRpcs.push_back(fmt::format("{:7.2f} {}", engine::Time::unscaledTime(), name));
-    while (recentRpcs.size() > kRecentRpcs) recentRpcs.pop_front();
+    while (recentRpcs.size() > kRecentRpcs)
+        recentRpcs.pop_front();
 }
 
 void ConsoleOverlay::Update()
@@ -77,15 +83,17 @@ std::string ConsoleOverlay::Describe() const
     else
     {
         out += "lanes:";
-        for (const std::string& l : board->LaneLetters()) out += " " + l;
-        out += fmt::format("   time {:.1f}  active {}\n", board->MatchTime(), board->IsGameActive() ? "yes" : "no");
+        for (const std::string& l : board->LaneLetters())
+            out += " " + l;
+        out += fmt::format("   time {:.1f}  active {}\n", board->MatchTime(),
+                           board->IsGameActive() ? "yes" : "no");
         for (int seat = 0; seat < 2; ++seat)
             if (const PlayerData* p = board->GetPlayer(seat))
                 out += fmt::format("house {}: {}/{}\n", seat, p->GetPlayerHealth(), board->PlayerMaxHealth());
         std::vector<TroopMaster*> troops = board->AllTroops();
-        std::sort(troops.begin(), troops.end(), [](const TroopMaster* a, const TroopMaster* b) {
-            return a->myLane != b->myLane ? a->myLane < b->myLane : a->ownerID < b->ownerID;
-        });
+        std::sort(troops.begin(), troops.end(),
+                  [](const TroopMaster* a, const TroopMaster* b)
+                  { return a->myLane != b->myLane ? a->myLane < b->myLane : a->ownerID < b->ownerID; });
         out += fmt::format("groups: {}\n", troops.size());
         size_t shown = 0;
         for (const TroopMaster* tm : troops)
@@ -95,8 +103,9 @@ std::string ConsoleOverlay::Describe() const
                 out += fmt::format("  ... {} more\n", troops.size() - 16);
                 break;
             }
-            out += fmt::format("  lane {} {} p{} hp {} travel {:.2f}{}\n", tm->myLane, tm->letter, tm->ownerID,
-                               tm->local_health, tm->travelPercentage, tm->betrayedTroop ? " betrayed" : "");
+            out +=
+                fmt::format("  lane {} {} p{} hp {} travel {:.2f}{}\n", tm->myLane, tm->letter, tm->ownerID,
+                            tm->local_health, tm->travelPercentage, tm->betrayedTroop ? " betrayed" : "");
         }
     }
     if (const engine::net::Network* net = engine::net::Network::Current(); net && net->room())
@@ -111,7 +120,8 @@ std::string ConsoleOverlay::Describe() const
         }
     }
     out += "recent RPCs:\n";
-    for (const std::string& r : recentRpcs) out += "  " + r + "\n";
+    for (const std::string& r : recentRpcs)
+        out += "  " + r + "\n";
     return out;
 }
 

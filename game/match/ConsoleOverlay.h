@@ -9,15 +9,17 @@
 #include <deque>
 #include <string>
 
-namespace engine::ui {
+namespace engine::ui
+{
 class Text;
 }
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class ConsoleOverlay : public engine::Component
 {
-public:
+  public:
     static constexpr size_t kRecentRpcs = 8;
     float refreshSeconds = 0.25f;
     engine::Ref<engine::ui::Text> text;
@@ -32,7 +34,7 @@ public:
     std::string Describe() const;
     void NoteRpc(const std::string& name);
 
-private:
+  private:
     float m_nextRefresh = 0.f;
     bool m_tapped = false;
 };

@@ -10,7 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 engine::Event<CountdownTimer&>& CountdownTimer::OnCountdownTimerHasExpired()
 {
@@ -35,9 +36,11 @@ void CountdownTimer::OnEnable()
     m_room = Room();
     if (!m_room) return;
     engine::Ref<CountdownTimer> self(this);
-    m_listener = m_room->propertiesChanged.Add([self](const std::vector<std::string>& keys) {
-        if (CountdownTimer* t = self.Get()) t->OnRoomChanged(keys);
-    });
+    m_listener = m_room->propertiesChanged.Add(
+        [self](const std::vector<std::string>& keys)
+        {
+            if (CountdownTimer* t = self.Get()) t->OnRoomChanged(keys);
+        });
 }
 
 void CountdownTimer::OnDisable()
@@ -68,7 +71,10 @@ double QVCountdownTimer::Now() const
     return r->ServerTime();
 }
 
-float CountdownTimer::Remaining() const { return float(double(Countdown) - (Now() - double(startTime))); }
+float CountdownTimer::Remaining() const
+{
+    return float(double(Countdown) - (Now() - double(startTime)));
+}
 
 void CountdownTimer::Update()
 {

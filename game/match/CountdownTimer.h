@@ -16,13 +16,14 @@
 #include <string>
 #include <vector>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class MatchRoom;
 
 class CountdownTimer : public engine::Component
 {
-public:
+  public:
     bool isTimerRunning = false;
     float startTime = 0.f;
     float Countdown = 5.f;
@@ -38,7 +39,7 @@ public:
     /// Seconds left (may be negative), from the clock this timer reads.
     float Remaining() const;
 
-protected:
+  protected:
     /// The clock the countdown is measured on: network time.
     virtual double Now() const;
     /// Whether a change of the key starts the clock.
@@ -49,20 +50,20 @@ protected:
 
     MatchRoom* Room() const;
 
-private:
+  private:
     MatchRoom* m_room = nullptr;
     uint32_t m_listener = 0;
 };
 
 class QVCountdownTimer : public CountdownTimer
 {
-protected:
+  protected:
     double Now() const override;
 };
 
 class GameRoundTimer : public QVCountdownTimer
 {
-public:
+  public:
     /// The text of the round clock as last shown.
     std::string myText;
 
@@ -70,7 +71,7 @@ public:
 
     const char* Key() const override { return "GameRoundStartTime"; }
 
-protected:
+  protected:
     bool AcceptsStart() const override;
     void Tick() override;
 };

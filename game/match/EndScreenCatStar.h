@@ -6,15 +6,17 @@
 
 #include <string>
 
-namespace engine::ui {
+namespace engine::ui
+{
 class Image;
 }
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class EndScreenCatStar : public engine::Component
 {
-public:
+  public:
     engine::Ref<engine::ui::Image> imageContainer;
     std::string emptyStarSprite = "match/star-empty";
     std::string filledStarSprite = "match/star-filled";

@@ -32,9 +32,11 @@
 #include <cmath>
 #include <optional>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
-namespace {
+namespace
+{
 
 void PlayCue(const char* cue, float volume = 1.f, float pitch = 1.f)
 {
@@ -64,8 +66,10 @@ std::optional<::QV::Analytics::EVENT> AnalyticsEventNamed(const std::string& typ
 {
     using ::QV::Analytics::EVENT;
     static const std::pair<const char*, EVENT> kNames[] = {
-        {"MATCH_START", EVENT::MATCH_START},           {"MATCH_COMPLETE", EVENT::MATCH_COMPLETE},
-        {"MATCH_DISCONNECT", EVENT::MATCH_DISCONNECT}, {"PLAYER_LEVELUP", EVENT::PLAYER_LEVELUP},
+        {"MATCH_START", EVENT::MATCH_START},
+        {"MATCH_COMPLETE", EVENT::MATCH_COMPLETE},
+        {"MATCH_DISCONNECT", EVENT::MATCH_DISCONNECT},
+        {"PLAYER_LEVELUP", EVENT::PLAYER_LEVELUP},
         {"ERROR", EVENT::ERROR},
     };
     for (const auto& [name, event] : kNames)
@@ -77,18 +81,24 @@ std::optional<::QV::Analytics::EVENT> AnalyticsEventNamed(const std::string& typ
 
 void GameManager::SendAnalyticsEvent(const std::string& type, const std::string& info)
 {
-    if (const auto event = AnalyticsEventNamed(type)) ::QV::Analytics::AddEvent(*event, info);
-    else engine::Log::Warn("[GameManager.SendAnalyticsEvent] unknown analytics event '{}'", type);
+    if (const auto event = AnalyticsEventNamed(type))
+        ::QV::Analytics::AddEvent(*event, info);
+    else
+        engine::Log::Warn("[GameManager.SendAnalyticsEvent] unknown analytics event '{}'", type);
 }
 
-GameUIManagerBase* GameManager::UI() const { return components.uIManager.Get(); }
+GameUIManagerBase* GameManager::UI() const
+{
+    return components.uIManager.Get();
+}
 
 void GameManager::Awake()
 {
     m_engine = engine::Engine::Current();
     // The analytics client drops everything until the player consented.
     if (!hooks.analyticsEvent) hooks.analyticsEvent = &GameManager::SendAnalyticsEvent;
-    if (!components.networkManager) components.networkManager = gameObject().GetComponent<GameNetworkManager>();
+    if (!components.networkManager)
+        components.networkManager = gameObject().GetComponent<GameNetworkManager>();
     if (!components.uIManager) components.uIManager = gameObject().GetComponent<GameUIManagerBase>();
     if (!countdownTimer) countdownTimer = gameObject().GetComponent<CountdownTimer>();
     if (!gameRoundTimer) gameRoundTimer = gameObject().GetComponent<GameRoundTimer>();
@@ -97,12 +107,16 @@ void GameManager::Awake()
 void GameManager::OnEnable()
 {
     engine::Ref<GameManager> self(this);
-    m_countdownListener = CountdownTimer::OnCountdownTimerHasExpired().Add([self](CountdownTimer& t) {
-        if (GameManager* gm = self.Get()) gm->OnCountdownExpired(t);
-    });
-    m_roundListener = GameRoundTimer::OnGameRoundTimerExpired().Add([self](GameRoundTimer& t) {
-        if (GameManager* gm = self.Get()) gm->OnRoundTimerExpired(t);
-    });
+    m_countdownListener = CountdownTimer::OnCountdownTimerHasExpired().Add(
+        [self](CountdownTimer& t)
+        {
+            if (GameManager* gm = self.Get()) gm->OnCountdownExpired(t);
+        });
+    m_roundListener = GameRoundTimer::OnGameRoundTimerExpired().Add(
+        [self](GameRoundTimer& t)
+        {
+            if (GameManager* gm = self.Get()) gm->OnRoundTimerExpired(t);
+        });
 }
 
 void GameManager::OnDisable()
@@ -128,7 +142,10 @@ void GameManager::OnRoundTimerExpired(GameRoundTimer& timer)
     OnRound_End(RoundTimerLoser(p0 ? p0->GetPlayerHealth() : 0, p1 ? p1->GetPlayerHealth() : 0));
 }
 
-int GameManager::RoundTimerLoser(int player0Health, int player1Health) { return player0Health > player1Health ? 1 : 0; }
+int GameManager::RoundTimerLoser(int player0Health, int player1Health)
+{
+    return player0Health > player1Health ? 1 : 0;
+}
 
 void GameManager::Update()
 {
@@ -166,7 +183,8 @@ void GameManager::LoadSinglePlayerStory()
     gc->isPlayingArcadeMode = false;
     if (!gc->SetupLevel(ldc->selectedLevelIndex + 1))
     {
-        engine::Log::Error("[GameManager.LoadSinglePlayerStory] no story level {}", ldc->selectedLevelIndex + 1);
+        engine::Log::Error("[GameManager.LoadSinglePlayerStory] no story level {}",
+                           ldc->selectedLevelIndex + 1);
         return;
     }
     auto level = gc->CurrentLevel();
@@ -183,14 +201,16 @@ void GameManager::LoadOfflineBotGame()
 {
     StartSinglePlayerTimer();
     if (GameController* gc = GameController::Instance())
-        if (!gc->SetupArcadeModeLevel()) engine::Log::Error("[GameManager.LoadOfflineBotGame] no arcade level");
+        if (!gc->SetupArcadeModeLevel())
+            engine::Log::Error("[GameManager.LoadOfflineBotGame] no arcade level");
 }
 
 void GameManager::LoadFakeMMBotGame()
 {
     StartSinglePlayerTimer();
     if (GameController* gc = GameController::Instance())
-        if (!gc->SetupMultiplayerLevel()) engine::Log::Error("[GameManager.LoadFakeMMBotGame] no multiplayer level");
+        if (!gc->SetupMultiplayerLevel())
+            engine::Log::Error("[GameManager.LoadFakeMMBotGame] no multiplayer level");
 }
 
 void GameManager::SetupMPGameAndStartTimer()
@@ -203,7 +223,8 @@ void GameManager::SetupMPGameAndStartTimer()
     GameController* gc = GameController::Instance();
     if (!gc) return;
     gc->room().Set({{MatchKeys::StartTime, float(gc->GameTime())}});
-    if (!gc->SetupMultiplayerLevel()) engine::Log::Error("[GameManager.SetupMPGameAndStartTimer] no multiplayer level");
+    if (!gc->SetupMultiplayerLevel())
+        engine::Log::Error("[GameManager.SetupMPGameAndStartTimer] no multiplayer level");
 }
 
 void GameManager::LoadCustomBoardImages()
@@ -345,7 +366,8 @@ void GameManager::UpdateScore()
 
 bool GameManager::IsRoundLast() const
 {
-    return components.firstPlayerScore >= components.scoreToWin || components.secondPlayerScore >= components.scoreToWin;
+    return components.firstPlayerScore >= components.scoreToWin ||
+           components.secondPlayerScore >= components.scoreToWin;
 }
 
 std::string GameManager::GetScore() const
@@ -380,7 +402,8 @@ void GameManager::RemoveAllGameObjects()
     const int localNumber = (gc && !gc->room().IsMasterClient() && !gc->room().IsOffline()) ? 1 : local;
     if (PlayerData* me = board.GetPlayer(localNumber)) battle::DestroyNetworked(me->gameObject());
     if (PlayingAgainstBot())
-        if (PlayerData* bot = board.GetPlayer(1); bot && localNumber != 1) battle::DestroyNetworked(bot->gameObject());
+        if (PlayerData* bot = board.GetPlayer(1); bot && localNumber != 1)
+            battle::DestroyNetworked(bot->gameObject());
 }
 
 void GameManager::EndGame(Winner winner)
@@ -397,7 +420,8 @@ void GameManager::EndGame(Winner winner)
     GameController* gc = GameController::Instance();
     const bool offline = !gc || gc->room().IsOffline();
     const bool master = !gc || gc->room().IsMasterClient();
-    const bool localWon = (winner == Winner::FirstPlayer && (master || offline)) || winner == Winner::EnemyLeave ||
+    const bool localWon = (winner == Winner::FirstPlayer && (master || offline)) ||
+                          winner == Winner::EnemyLeave ||
                           (winner == Winner::SecondPlayer && !master && !offline);
 
     ApplyRating(winner, localWon);
@@ -415,8 +439,8 @@ void GameManager::EndGame(Winner winner)
         if (profile)
         {
             const QV::Progress p = QV::Progress::Unpack(profile->MMPlayerProgress());
-            hooks.analyticsEvent("PLAYER_LEVELUP",
-                                 std::to_string(p.level) + "," + std::to_string(p.points) + "," + std::to_string(profile->MMR()));
+            hooks.analyticsEvent("PLAYER_LEVELUP", std::to_string(p.level) + "," + std::to_string(p.points) +
+                                                       "," + std::to_string(profile->MMR()));
         }
     }
 
@@ -436,7 +460,8 @@ void GameManager::EndGame(Winner winner)
         if (gc->room().Has(RoomKeys::MatchMakingMode) || PlayingMMBot())
         {
             stats.Increment(PlayerStats::Category::MP_MatchmakingMatches);
-            stats.Increment(localWon ? PlayerStats::Category::MP_MM_Wins : PlayerStats::Category::MP_MM_Losts);
+            stats.Increment(localWon ? PlayerStats::Category::MP_MM_Wins
+                                     : PlayerStats::Category::MP_MM_Losts);
         }
         else
         {
@@ -468,10 +493,12 @@ void GameManager::ApplyRating(Winner winner, bool /*localWon*/)
             if (!master) newRating = calc.ComputeNewRating(MMR_A, MMR_B, false).second;
             break;
         case Winner::EnemyLeave:
-            newRating = master ? calc.ComputeNewRating(MMR_A, MMR_B, true).first : calc.ComputeNewRating(MMR_A, MMR_B, false).second;
+            newRating = master ? calc.ComputeNewRating(MMR_A, MMR_B, true).first
+                               : calc.ComputeNewRating(MMR_A, MMR_B, false).second;
             break;
         case Winner::SelfLeave:
-            newRating = master ? calc.ComputeNewRating(MMR_A, MMR_B, false).first : calc.ComputeNewRating(MMR_A, MMR_B, true).second;
+            newRating = master ? calc.ComputeNewRating(MMR_A, MMR_B, false).first
+                               : calc.ComputeNewRating(MMR_A, MMR_B, true).second;
             break;
         }
         if (newRating)
@@ -485,8 +512,10 @@ void GameManager::ApplyRating(Winner winner, bool /*localWon*/)
         rated = true;
         const int r = LocalRating();
         int fresh = r;
-        if (winner == Winner::FirstPlayer) fresh = calc.ComputeNewRating(r, r, true).first;
-        else if (winner == Winner::SecondPlayer || winner == Winner::SelfLeave) fresh = calc.ComputeNewRating(r, r, false).first;
+        if (winner == Winner::FirstPlayer)
+            fresh = calc.ComputeNewRating(r, r, true).first;
+        else if (winner == Winner::SecondPlayer || winner == Winner::SelfLeave)
+            fresh = calc.ComputeNewRating(r, r, false).first;
         delta = fresh - r;
     }
     if (!rated || !profile) return;

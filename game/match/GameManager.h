@@ -16,11 +16,13 @@
 #include <limits>
 #include <string>
 
-namespace engine {
+namespace engine
+{
 class GameObject;
 }
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class GameNetworkManager;
 class GameUIManagerBase;
@@ -52,7 +54,7 @@ struct GameManagerHooks
 
 class GameManager : public engine::Singleton<GameManager>
 {
-public:
+  public:
     static constexpr const char* kCountdownCue = "countdown";
     static constexpr const char* kMusicCue = "bkg-music";
     static constexpr const char* kHouseRumbleCue = "house-rumble";
@@ -113,7 +115,7 @@ public:
     /// Whether the round-end sequence is running (between the fall and the result).
     bool roundEnding() const { return m_roundEnding; }
 
-private:
+  private:
     GameUIManagerBase* UI() const;
     void OnCountdownExpired(CountdownTimer& timer);
     void OnRoundTimerExpired(GameRoundTimer& timer);

@@ -14,8 +14,8 @@
 #include "game/battle/BattlePrefabs.h"
 #include "game/battle/PlayerData.h"
 #include "game/battle/TroopMaster.h"
-#include "game/match/ActionLogManager.h"
 #include "game/match/AIPlayer.h"
+#include "game/match/ActionLogManager.h"
 #include "game/match/GameManager.h"
 #include "game/match/GameUIManagerStub.h"
 #include "game/match/MatchKeys.h"
@@ -28,7 +28,8 @@
 
 #include <cmath>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 using engine::net::Network;
 using engine::net::RpcTarget;
@@ -40,23 +41,30 @@ void RegisterMatchPrefabs(engine::Engine& engine)
     engine::Prefabs& prefabs = engine.prefabs();
     RegisterBattlePrefabs(prefabs);
     if (!prefabs.Has(MatchKeys::PlayerP1Prefab))
-        prefabs.Register(MatchKeys::PlayerP1Prefab, [](engine::GameObject& go) {
-            go.SetTag("Player");
-            go.SetName("ExpVocPlayerP1");
-            go.AddComponent<engine::net::NetworkView>();
-            go.AddComponent<PlayerData>(0);
-        });
+        prefabs.Register(MatchKeys::PlayerP1Prefab,
+                         [](engine::GameObject& go)
+                         {
+                             go.SetTag("Player");
+                             go.SetName("ExpVocPlayerP1");
+                             go.AddComponent<engine::net::NetworkView>();
+                             go.AddComponent<PlayerData>(0);
+                         });
     if (!prefabs.Has(MatchKeys::PlayerP2Prefab))
-        prefabs.Register(MatchKeys::PlayerP2Prefab, [](engine::GameObject& go) {
-            go.SetTag("Player");
-            go.SetName("ExpVocPlayerP2");
-            go.AddComponent<engine::net::NetworkView>();
-            go.AddComponent<PlayerData>(1);
-            go.AddComponent<AIPlayer>();
-        });
+        prefabs.Register(MatchKeys::PlayerP2Prefab,
+                         [](engine::GameObject& go)
+                         {
+                             go.SetTag("Player");
+                             go.SetName("ExpVocPlayerP2");
+                             go.AddComponent<engine::net::NetworkView>();
+                             go.AddComponent<PlayerData>(1);
+                             go.AddComponent<AIPlayer>();
+                         });
 }
 
-Network* GameNetworkManager::network() const { return Network::Current(); }
+Network* GameNetworkManager::network() const
+{
+    return Network::Current();
+}
 
 bool GameNetworkManager::IsOffline() const
 {
@@ -79,23 +87,55 @@ void GameNetworkManager::Awake()
     if (Network* net = network()) net->AttachSceneView(*view, MatchKeys::GameNetworkManagerViewId);
 
     engine::Ref<GameNetworkManager> self(this);
-    view->OnRpc(MatchKeys::RPC_StartGame, [self] { if (self) self->RPC_StartGame(); });
-    view->OnRpc(MatchKeys::RPC_Game_End, [self] { if (self) self->RPC_Game_End(); });
-    view->OnRpc(MatchKeys::RPC_RestartMatch, [self] { if (self) self->RPC_RestartMatch(); });
-    view->OnRpc(MatchKeys::RPC_Disconnect, [self] { if (self) self->RPC_Disconnect(); });
-    view->OnRpc(MatchKeys::RPC_ResetPlayersPositions, [self] { if (self) self->RPC_ResetPlayersPositions(); });
-    view->OnRpc(MatchKeys::RPC_HalfAllTroopsHealth, [self] { if (self) self->RPC_HalfAllTroopsHealth(); });
-    view->OnRpc<int32_t>(MatchKeys::RPC_HalfAllEnemyTroopsHealth, [self](int32_t id) {
-        if (self) self->RPC_HalfAllEnemyTroopsHealth(id);
-    });
-    view->OnRpc<int32_t>(MatchKeys::RPC_FreezeRandomEnemyTile, [self](int32_t id) {
-        if (self) self->RPC_FreezeRandomEnemyTile(id);
-    });
-    view->OnRpc<int32_t>(MatchKeys::RPC_UnFreezeRandomEnemyTile, [self](int32_t id) {
-        if (self) self->RPC_UnFreezeRandomEnemyTile(id);
-    });
+    view->OnRpc(MatchKeys::RPC_StartGame,
+                [self]
+                {
+                    if (self) self->RPC_StartGame();
+                });
+    view->OnRpc(MatchKeys::RPC_Game_End,
+                [self]
+                {
+                    if (self) self->RPC_Game_End();
+                });
+    view->OnRpc(MatchKeys::RPC_RestartMatch,
+                [self]
+                {
+                    if (self) self->RPC_RestartMatch();
+                });
+    view->OnRpc(MatchKeys::RPC_Disconnect,
+                [self]
+                {
+                    if (self) self->RPC_Disconnect();
+                });
+    view->OnRpc(MatchKeys::RPC_ResetPlayersPositions,
+                [self]
+                {
+                    if (self) self->RPC_ResetPlayersPositions();
+                });
+    view->OnRpc(MatchKeys::RPC_HalfAllTroopsHealth,
+                [self]
+                {
+                    if (self) self->RPC_HalfAllTroopsHealth();
+                });
+    view->OnRpc<int32_t>(MatchKeys::RPC_HalfAllEnemyTroopsHealth,
+                         [self](int32_t id)
+                         {
+                             if (self) self->RPC_HalfAllEnemyTroopsHealth(id);
+                         });
+    view->OnRpc<int32_t>(MatchKeys::RPC_FreezeRandomEnemyTile,
+                         [self](int32_t id)
+                         {
+                             if (self) self->RPC_FreezeRandomEnemyTile(id);
+                         });
+    view->OnRpc<int32_t>(MatchKeys::RPC_UnFreezeRandomEnemyTile,
+                         [self](int32_t id)
+                         {
+                             if (self) self->RPC_UnFreezeRandomEnemyTile(id);
+                         });
     view->OnRpc<int32_t, std::string, int32_t, int32_t>(
-        MatchKeys::RPC_LogPlayerPlayedWord, [self](int32_t owner, const std::string& word, int32_t score, int32_t base) {
+        MatchKeys::RPC_LogPlayerPlayedWord,
+        [self](int32_t owner, const std::string& word, int32_t score, int32_t base)
+        {
             if (self) self->RPC_LogPlayerPlayedWord(owner, word, score, base);
         });
 }
@@ -152,10 +192,11 @@ void GameNetworkManager::CreatePlayers()
     {
         const bool master = net->isMasterClient();
         net->Instantiate(MatchKeys::PlayerP1Prefab,
-                         master ? components.firstPlayerStartPosition : components.secondPlayerStartPosition, 0.f,
-                         ValueArray{Value(int32_t(master ? 0 : 1))});
+                         master ? components.firstPlayerStartPosition : components.secondPlayerStartPosition,
+                         0.f, ValueArray{Value(int32_t(master ? 0 : 1))});
         if (ActionLogManager* log = ActionLogManager::Instance())
-            log->SendMessageToActionLog(master ? "Player 1 created." : "Player 2 created.", ActionLogType::Default);
+            log->SendMessageToActionLog(master ? "Player 1 created." : "Player 2 created.",
+                                        ActionLogType::Default);
     }
     FindPlayers();
 }
@@ -169,7 +210,8 @@ void GameNetworkManager::FindPlayers()
         if (!p->gameObject().CompareTag("Player") || p->isDestroyPending()) continue;
         // The network number is read on enable; an object built this frame may not have it yet.
         int id = p->playerID;
-        if (auto* v = p->gameObject().GetComponent<engine::net::NetworkView>(); v && !v->instantiationData().empty())
+        if (auto* v = p->gameObject().GetComponent<engine::net::NetworkView>();
+            v && !v->instantiationData().empty())
             id = v->instantiationData()[0].AsInt(id);
         if (id == 0 || id == 1) components.players[size_t(id)] = p;
     }
@@ -203,7 +245,8 @@ void GameNetworkManager::RPC_StartGame()
     if (GameController* gc = GameController::Instance()) gc->StartLevel();
     if (gm && gm->components.uIManager) gm->components.uIManager->ShowScreen("game");
     ClearOwnRematch();
-    if (engine::Engine* e = engine::Engine::Current()) engine::SoundManager::Of(*e).PlayMusic(GameManager::kMusicCue);
+    if (engine::Engine* e = engine::Engine::Current())
+        engine::SoundManager::Of(*e).PlayMusic(GameManager::kMusicCue);
 }
 
 void GameNetworkManager::ClearOwnRematch()
@@ -214,13 +257,21 @@ void GameNetworkManager::ClearOwnRematch()
     const int me = (IsMaster() || IsOffline()) ? 0 : 1;
     if (!GetPlayer(me) && gc)
     {
-        Invoke([self = engine::Ref<GameNetworkManager>(this)] { if (self) self->ClearOwnRematch(); }, 1.f);
+        Invoke(
+            [self = engine::Ref<GameNetworkManager>(this)]
+            {
+                if (self) self->ClearOwnRematch();
+            },
+            1.f);
         return;
     }
     net->SetPlayerProperties({{MatchKeys::Rematch, Value{}}});
 }
 
-void GameNetworkManager::OnGame_Ended() { Send(MatchKeys::RPC_Game_End, RpcTarget::All); }
+void GameNetworkManager::OnGame_Ended()
+{
+    Send(MatchKeys::RPC_Game_End, RpcTarget::All);
+}
 
 void GameNetworkManager::OnGame_Started()
 {
@@ -234,8 +285,10 @@ void GameNetworkManager::RPC_Game_End()
     GameManager* gm = components.gameManager.Get();
     if (!gm) return;
     const auto& c = gm->components;
-    if (c.firstPlayerScore >= c.scoreToWin) gm->EndGame(Winner::FirstPlayer);
-    else if (c.secondPlayerScore >= c.scoreToWin) gm->EndGame(Winner::SecondPlayer);
+    if (c.firstPlayerScore >= c.scoreToWin)
+        gm->EndGame(Winner::FirstPlayer);
+    else if (c.secondPlayerScore >= c.scoreToWin)
+        gm->EndGame(Winner::SecondPlayer);
 }
 
 // ---------------------------------------------------------------- rematch and restart
@@ -245,7 +298,8 @@ void GameNetworkManager::AgreeToRematch()
     if (Network* net = network()) net->SetPlayerProperties({{MatchKeys::Rematch, Value(int32_t(1))}});
 }
 
-void GameNetworkManager::OnPlayerPropertiesChanged(const engine::net::PlayerInfo&, const engine::net::Properties& changed)
+void GameNetworkManager::OnPlayerPropertiesChanged(const engine::net::PlayerInfo&,
+                                                   const engine::net::Properties& changed)
 {
     if (!changed.count(MatchKeys::Rematch)) return;
     const Network* net = network();
@@ -354,7 +408,10 @@ void GameNetworkManager::RPC_Disconnect()
     }
 }
 
-void GameNetworkManager::OnPlayerLeftRoom(const engine::net::PlayerInfo&) { RPC_Disconnect(); }
+void GameNetworkManager::OnPlayerLeftRoom(const engine::net::PlayerInfo&)
+{
+    RPC_Disconnect();
+}
 
 void GameNetworkManager::OnDisconnected(engine::net::DisconnectCause cause)
 {
@@ -383,7 +440,10 @@ void GameNetworkManager::RPC_ResetPlayersPositions()
     if (PlayerData* p = GetPlayer(1)) p->transform().SetPosition(components.secondPlayerStartPosition);
 }
 
-void GameNetworkManager::HalfAllTroopsHealth() { Send(MatchKeys::RPC_HalfAllTroopsHealth, RpcTarget::MasterClient); }
+void GameNetworkManager::HalfAllTroopsHealth()
+{
+    Send(MatchKeys::RPC_HalfAllTroopsHealth, RpcTarget::MasterClient);
+}
 
 void GameNetworkManager::HalfAllEnemyTroopsHealth(int playerID)
 {
@@ -400,7 +460,8 @@ void GameNetworkManager::UnFreezeRandomEnemyTile(int playerID)
     Send(MatchKeys::RPC_UnFreezeRandomEnemyTile, RpcTarget::All, ValueArray{Value(int32_t(playerID))});
 }
 
-namespace {
+namespace
+{
 
 void HalveTroops(const std::optional<int>& sparedOwner)
 {
@@ -414,8 +475,14 @@ void HalveTroops(const std::optional<int>& sparedOwner)
 
 } // namespace
 
-void GameNetworkManager::RPC_HalfAllTroopsHealth() { HalveTroops(std::nullopt); }
-void GameNetworkManager::RPC_HalfAllEnemyTroopsHealth(int playerID) { HalveTroops(playerID); }
+void GameNetworkManager::RPC_HalfAllTroopsHealth()
+{
+    HalveTroops(std::nullopt);
+}
+void GameNetworkManager::RPC_HalfAllEnemyTroopsHealth(int playerID)
+{
+    HalveTroops(playerID);
+}
 
 void GameNetworkManager::RPC_FreezeRandomEnemyTile(int playerID)
 {
@@ -423,7 +490,8 @@ void GameNetworkManager::RPC_FreezeRandomEnemyTile(int playerID)
     if (playerID == me)
     {
         if (engine::Engine* e = engine::Engine::Current())
-            if (LetterWheel* wheel = e->scenes().FindObjectOfType<LetterWheel>()) wheel->AddDeuff_FreezeTile();
+            if (LetterWheel* wheel = e->scenes().FindObjectOfType<LetterWheel>())
+                wheel->AddDeuff_FreezeTile();
     }
     else if (opponentFrozenChanged)
         opponentFrozenChanged(true);
@@ -431,7 +499,8 @@ void GameNetworkManager::RPC_FreezeRandomEnemyTile(int playerID)
 
 void GameNetworkManager::RPC_UnFreezeRandomEnemyTile(int playerID)
 {
-    if (playerID != UsedWordManager::LocalPlayerNumber() && opponentFrozenChanged) opponentFrozenChanged(false);
+    if (playerID != UsedWordManager::LocalPlayerNumber() && opponentFrozenChanged)
+        opponentFrozenChanged(false);
 }
 
 // ---------------------------------------------------------------- words
@@ -442,7 +511,8 @@ void GameNetworkManager::LogPlayerPlayedWord(int playerID, const std::string& wo
          ValueArray{Value(int32_t(playerID)), Value(word), Value(int32_t(score)), Value(int32_t(baseScore))});
 }
 
-void GameNetworkManager::RPC_LogPlayerPlayedWord(int ownerId, const std::string& word, int score, int baseScore)
+void GameNetworkManager::RPC_LogPlayerPlayedWord(int ownerId, const std::string& word, int score,
+                                                 int baseScore)
 {
     UsedWordManager* uwm = UsedWordManager::Instance();
     if (!uwm) return;

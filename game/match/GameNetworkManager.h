@@ -16,12 +16,14 @@
 #include <functional>
 #include <string>
 
-namespace engine::net {
+namespace engine::net
+{
 class Network;
 class NetworkView;
 } // namespace engine::net
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class GameManager;
 class PlayerData;
@@ -38,7 +40,7 @@ struct GameNetworkManagerComponents
 
 class GameNetworkManager : public engine::Singleton<GameNetworkManager>, public engine::net::NetworkCallbacks
 {
-public:
+  public:
     GameNetworkManagerComponents components;
     /// Changes scene behind the page-turn (empty: a plain scene load).
     std::function<void(const std::string& scene)> transitionToScene;
@@ -87,7 +89,8 @@ public:
     void RPC_LogPlayerPlayedWord(int ownerId, const std::string& word, int score, int baseScore);
 
     // Service events.
-    void OnPlayerPropertiesChanged(const engine::net::PlayerInfo& player, const engine::net::Properties& changed) override;
+    void OnPlayerPropertiesChanged(const engine::net::PlayerInfo& player,
+                                   const engine::net::Properties& changed) override;
     void OnPlayerLeftRoom(const engine::net::PlayerInfo& player) override;
     void OnDisconnected(engine::net::DisconnectCause cause) override;
 
@@ -95,7 +98,7 @@ public:
     bool IsOffline() const;
     bool IsMaster() const;
 
-private:
+  private:
     void Send(const char* rpc, engine::net::RpcTarget target, engine::net::ValueArray args = {});
     void ClearOwnRematch();
     void Transition(const std::string& scene);

@@ -25,10 +25,10 @@
 #include "game/match/UsedWordManager.h"
 #include "game/profile/CustomizationDataManager.h"
 #include "game/profile/DataManager.h"
+#include "game/profile/PlayerLevelProgression.h"
 #include "game/profile/PlayerLocalData.h"
 #include "game/profile/ProgressionWidget.h"
 #include "game/ui/DialogPanel.h"
-#include "game/profile/PlayerLevelProgression.h"
 #include "game/word/GameController.h"
 #include "game/word/InputSanitizer.h"
 #include "game/word/LevelCatalogue.h"
@@ -39,9 +39,11 @@
 #include <cctype>
 #include <fmt/format.h>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
-namespace {
+namespace
+{
 
 GameUIManager* g_instance = nullptr;
 
@@ -50,17 +52,20 @@ void SetShown(const engine::Ref<engine::GameObject>& go, bool shown)
     if (engine::GameObject* g = go.Get()) g->SetActive(shown);
 }
 
-template <class T>
-void SetShown(const engine::Ref<T>& c, bool shown)
+template <class T> void SetShown(const engine::Ref<T>& c, bool shown)
 {
     if (T* t = c.Get()) t->gameObject().SetActive(shown);
 }
 
-bool IsShown(const engine::Ref<engine::GameObject>& go) { return go && go->activeSelf(); }
+bool IsShown(const engine::Ref<engine::GameObject>& go)
+{
+    return go && go->activeSelf();
+}
 
 std::string Upper(std::string s)
 {
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : s)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
 
@@ -77,7 +82,8 @@ std::string ArcadeSummaryText(int score, int highScore)
 {
     if (score == highScore)
         return fmt::format("<u>Score</u>\n<size=+25>{0}</size>\n<size=-15>NEW HIGH SCORE</size>", score);
-    return fmt::format("<u>Score</u>\n<size=+25>{0}</size>\n<size=-12><u>Current High Score</u></size>\n<size=+15>{1}</size>",
+    return fmt::format("<u>Score</u>\n<size=+25>{0}</size>\n<size=-12><u>Current High "
+                       "Score</u></size>\n<size=+15>{1}</size>",
                        score, highScore);
 }
 
@@ -100,7 +106,8 @@ EndScreenPlan PlanEndScreen(const EndScreenContext& c)
         }
     }
     const bool offlineStory = c.offline && c.singlePlayer;
-    auto retryAsLoss = [&] {
+    auto retryAsLoss = [&]
+    {
         p.nextLevelButton = false;
         p.storyFinButton = false;
         p.retryLevelButton = true;
@@ -185,7 +192,8 @@ LevelPresentation PresentationForLevel(const std::string& id)
     return p;
 }
 
-namespace {
+namespace
+{
 // One of `ids` the catalogue knows as a `type`, or, when none is, any of the
 // catalogue's entries a player could own; empty when there is nothing at all.
 std::string PickCustomization(engine::Random& random, const std::vector<std::string>& ids,
@@ -196,7 +204,8 @@ std::string PickCustomization(engine::Random& random, const std::vector<std::str
         if (!id.empty() && (!catalogue || catalogue->IsValidCustomization(type, id))) known.push_back(id);
     if (known.empty() && catalogue)
     {
-        auto add = [&](const auto& entries) {
+        auto add = [&](const auto& entries)
+        {
             for (const auto& e : entries)
                 if (e.unlockType != UnlockType::Never) known.push_back(e.name);
         };
@@ -237,16 +246,23 @@ void BuildUniqueWordList(const std::vector<WordScore>& in, std::vector<WordScore
     for (const WordScore& w : in)
     {
         const std::string key = Upper(w.word);
-        const bool seen = std::any_of(out.begin(), out.end(), [&](const WordScore& o) { return Upper(o.word) == key; });
+        const bool seen =
+            std::any_of(out.begin(), out.end(), [&](const WordScore& o) { return Upper(o.word) == key; });
         if (!seen) out.push_back(w);
     }
 }
 
 // --- The screen ----------------------------------------------------------------------
 
-GameUIManager* GameUIManager::Instance() { return g_instance; }
+GameUIManager* GameUIManager::Instance()
+{
+    return g_instance;
+}
 
-void GameUIManager::Awake() { g_instance = this; }
+void GameUIManager::Awake()
+{
+    g_instance = this;
+}
 
 void GameUIManager::OnDestroy()
 {
@@ -286,7 +302,10 @@ void GameUIManager::ShowScreen(const std::string& id)
     }
 }
 
-bool GameUIManager::HasMessagePanel() const { return components.messageGamePanel.Get() != nullptr; }
+bool GameUIManager::HasMessagePanel() const
+{
+    return components.messageGamePanel.Get() != nullptr;
+}
 
 void GameUIManager::ShowMessage(const std::string& text)
 {
@@ -339,7 +358,8 @@ void GameUIManager::SetLevelSpecificThings()
     {
         // The level's own board pictures, by board art id; an id without art keeps the default.
         const GameboardDatabase& art = TroopDataLibrary::Get().gameboardAssets;
-        auto apply = [&](const std::string& id, std::string& into) {
+        auto apply = [&](const std::string& id, std::string& into)
+        {
             if (!id.empty() && !art.GetSprite(id).empty()) into = id;
         };
         apply(level.customBoardImage(), view->boardId);
@@ -356,9 +376,11 @@ void GameUIManager::SetLevelSpecificThings()
     if (p.topBackground)
         if (engine::ui::Image* top = components.gameBGTopImage.Get()) top->color = *p.topBackground;
     const BattleBoard* board = BattleBoard::Instance();
-    auto hideBar = [&](int seat) {
+    auto hideBar = [&](int seat)
+    {
         if (!board) return;
-        if (PlayerData* pd = board->GetPlayer(seat); pd && pd->healthBar) pd->healthBar->gameObject().SetActive(false);
+        if (PlayerData* pd = board->GetPlayer(seat); pd && pd->healthBar)
+            pd->healthBar->gameObject().SetActive(false);
     };
     if (p.hideEnemyHealthBar) hideBar(1);
     if (p.hidePlayerHealthBar) hideBar(0);
@@ -387,7 +409,8 @@ void GameUIManager::SetPlayerCustomizations()
     SetPlayerHouses();
 }
 
-namespace {
+namespace
+{
 std::string PlayerProperty(const engine::net::PlayerInfo* player, const char* key)
 {
     if (!player) return {};
@@ -412,7 +435,8 @@ const CustomizationDataManager* Catalogue()
 }
 } // namespace
 
-namespace {
+namespace
+{
 bool PlayingFallback()
 {
     const PlayerNetwork* pn = PlayerNetwork::Instance();
@@ -448,8 +472,9 @@ const ProfileSet& GameUIManager::FallbackOpponent()
         bots.currBotProfile = MakeFallbackOpponent(random, bots, catalogue, LocalProgressionLevel(),
                                                    p ? p->MMR() : PlayerLocalData::kDefaultMMR);
         const ProfileSet& b = bots.currBotProfile;
-        engine::Log::Info("[GameUIManager.FallbackOpponent] opponent \"{}\": avatar {}, troops {}, house {}, level {}",
-                          b.profileName, b.avatar, b.troop, b.house, b.level);
+        engine::Log::Info(
+            "[GameUIManager.FallbackOpponent] opponent \"{}\": avatar {}, troops {}, house {}, level {}",
+            b.profileName, b.avatar, b.troop, b.house, b.level);
     }
     return bots.currBotProfile;
 }
@@ -463,7 +488,8 @@ void GameUIManager::SetPlayerTroops()
     const std::string mine = PlayerProperty(net->localPlayer(), "Troops");
     if (PlayerData* me = board->GetPlayer(board->GetMyPlayerNumber()); me && !mine.empty())
         me->troopOverride = catalogue->GetTroopDataId(mine);
-    const std::string theirs = PlayingFallback() ? FallbackOpponent().troop : PlayerProperty(Opponent(net), "Troops");
+    const std::string theirs =
+        PlayingFallback() ? FallbackOpponent().troop : PlayerProperty(Opponent(net), "Troops");
     if (PlayerData* enemy = board->GetPlayer(board->GetEnemyNumber()); enemy && !theirs.empty())
         enemy->troopOverride = catalogue->GetTroopDataId(theirs);
 }
@@ -482,7 +508,8 @@ void GameUIManager::SetPlayerHouses()
         if (!fence.empty()) view->playerFenceSprite = fence;
     }
     engine::Color bg;
-    const std::string theirs = PlayingFallback() ? FallbackOpponent().house : PlayerProperty(Opponent(net), "House");
+    const std::string theirs =
+        PlayingFallback() ? FallbackOpponent().house : PlayerProperty(Opponent(net), "House");
     if (catalogue->GetEnemyHouseSprites(theirs, house, fence, bg))
     {
         if (!house.empty()) view->enemyHouseSprite = house;
@@ -509,19 +536,22 @@ void GameUIManager::SetPlayerNames()
     }
     const DataManager* dm = DataManager::Instance();
     const CustomizationDataManager* catalogue = dm ? dm->customizationDataManager() : nullptr;
-    auto showAvatarNamed = [&](const engine::Ref<engine::ui::Image>& ring, const std::string& avatar) {
+    auto showAvatarNamed = [&](const engine::Ref<engine::ui::Image>& ring, const std::string& avatar)
+    {
         if (!catalogue || !ring || avatar.empty()) return;
         const std::string sprite = catalogue->GetAvatarSprite(avatar);
         const auto& kids = ring->gameObject().transform().children();
         if (sprite.empty() || kids.empty()) return;
         if (auto* face = kids.back()->gameObject().GetComponent<engine::ui::Image>()) face->SetSprite(sprite);
     };
-    auto showAvatar = [&](const engine::Ref<engine::ui::Image>& ring, const engine::net::PlayerInfo* player) {
+    auto showAvatar = [&](const engine::Ref<engine::ui::Image>& ring, const engine::net::PlayerInfo* player)
+    {
         if (!player) return;
         auto it = player->properties.find("Avatar");
         if (it != player->properties.end()) showAvatarNamed(ring, it->second.AsString());
     };
-    auto showBadge = [&](const engine::Ref<engine::ui::Image>& badge, int level) {
+    auto showBadge = [&](const engine::Ref<engine::ui::Image>& badge, int level)
+    {
         const std::string sprite = BadgeSprite(level);
         if (!badge || sprite.empty()) return;
         badge->SetSprite(sprite);
@@ -545,10 +575,12 @@ void GameUIManager::SetPlayerNames()
     const engine::net::PlayerInfo* me = net ? net->localPlayer() : nullptr;
     if (!net || !me)
     {
-        engine::Log::Error("[GameUIManager.SetPlayerNames] Exception Err SetPlayerNames no local network player");
+        engine::Log::Error(
+            "[GameUIManager.SetPlayerNames] Exception Err SetPlayerNames no local network player");
         return;
     }
-    auto showBadgeOf = [&](const engine::Ref<engine::ui::Image>& badge, const engine::net::PlayerInfo* player) {
+    auto showBadgeOf = [&](const engine::Ref<engine::ui::Image>& badge, const engine::net::PlayerInfo* player)
+    {
         auto it = player->properties.find(QV::PlayerLevelProgression::NetworkBadgeKey);
         if (it != player->properties.end()) showBadge(badge, std::max(1, int(it->second.AsInt(1))));
     };
@@ -587,8 +619,10 @@ bool GameUIManager::TogglePause()
 
 void GameUIManager::PauseMatch()
 {
-    if (GameManager* gm = gameObject().GetComponent<GameManager>()) gm->Pause();
-    else TogglePause();
+    if (GameManager* gm = gameObject().GetComponent<GameManager>())
+        gm->Pause();
+    else
+        TogglePause();
 }
 
 void GameUIManager::ToggleConsole()
@@ -614,8 +648,8 @@ void GameUIManager::OnClickLeaveStory()
 {
     DialogPanel* d = DialogPanel::Instance();
     if (!d) return LeaveGame();
-    d->Show("Quit?", "Are you sure you want to leave the story?", DialogButton("Quit", [this] { LeaveGame(); }),
-            DialogButton("Cancel", nullptr));
+    d->Show("Quit?", "Are you sure you want to leave the story?",
+            DialogButton("Quit", [this] { LeaveGame(); }), DialogButton("Cancel", nullptr));
 }
 
 void GameUIManager::DisconnectGame()
@@ -702,8 +736,8 @@ void GameUIManager::ApplyEndPlan(const EndScreenPlan& p)
 {
     lastPlan = p;
     ++endSequencesRun;
-    engine::Log::Info("[GameUIManager.EndGame] end screen: win {} lose {} arcade {} sound '{}'", p.winPanel, p.losePanel,
-                      p.arcadePanel, p.sound);
+    engine::Log::Info("[GameUIManager.EndGame] end screen: win {} lose {} arcade {} sound '{}'", p.winPanel,
+                      p.losePanel, p.arcadePanel, p.sound);
     UpdateRematchButtons();
     SetShown(components.storyFinButton, p.storyFinButton);
     SetShown(components.nextLevelButton, p.nextLevelButton);
@@ -717,7 +751,9 @@ void GameUIManager::ApplyEndPlan(const EndScreenPlan& p)
             if (auto* face = cat->gameObject().GetComponent<engine::ui::Image>())
                 if (const CustomizationDataManager* catalogue = Catalogue())
                     if (const PlayerLocalData* me = PlayerLocalData::Instance())
-                        if (std::string s = catalogue->GetAvatarSprite(me->GetCurrentCustomization(CustomizationType::Avatar)); !s.empty())
+                        if (std::string s = catalogue->GetAvatarSprite(
+                                me->GetCurrentCustomization(CustomizationType::Avatar));
+                            !s.empty())
                             face->SetSprite(s);
     SetShown(components.arcadePanel, p.arcadePanel);
     if (!p.arcadeSummary.empty())
@@ -754,7 +790,8 @@ void GameUIManager::UpdateProgressionWidget()
 {
     // Without a level table the widget would show an empty bar; it is left out then.
     const DataManager* dm = DataManager::Instance();
-    const bool show = !CurrentEndContext(endWinner).singlePlayer && dm && !dm->ProgressionConfigData().config.empty();
+    const bool show =
+        !CurrentEndContext(endWinner).singlePlayer && dm && !dm->ProgressionConfigData().config.empty();
     SetShown(components.progression, show);
     if (!show) return;
     ProgressionWidget* w = components.progression.Get();
@@ -777,7 +814,8 @@ void GameUIManager::ShowBestWordsPanels()
         BuildUniqueWordList(L ? used->player1PlayedWords : used->player2PlayedWords, mine);
         BuildUniqueWordList(L ? used->player2PlayedWords : used->player1PlayedWords, theirs);
     }
-    auto fill = [](std::vector<BestWordSlot>& slots, const std::vector<WordScore>& words) {
+    auto fill = [](std::vector<BestWordSlot>& slots, const std::vector<WordScore>& words)
+    {
         for (size_t j = 0; j < slots.size(); ++j)
         {
             const bool has = j < words.size();
@@ -792,7 +830,8 @@ void GameUIManager::ShowBestWordsPanels()
 
 engine::Routine GameUIManager::RevealBestWords(GameUIManager* self)
 {
-    auto groupOf = [](const BestWordSlot& s) -> engine::ui::CanvasGroup* {
+    auto groupOf = [](const BestWordSlot& s) -> engine::ui::CanvasGroup*
+    {
         engine::GameObject* go = s.panel.Get();
         if (!go) return nullptr;
         auto* g = go->GetComponent<engine::ui::CanvasGroup>();
@@ -810,7 +849,9 @@ engine::Routine GameUIManager::RevealBestWords(GameUIManager* self)
         for (auto* list : {&c.playerBestWords, &c.enemyBestWords})
             if (i < list->size())
                 if (auto* g = groupOf((*list)[i]))
-                    engine::ui::UiTweens::Fade(g, 0.f, 1.f, self->bestWordFade).SetEase(engine::Ease::OutQuad).SetUnscaled();
+                    engine::ui::UiTweens::Fade(g, 0.f, 1.f, self->bestWordFade)
+                        .SetEase(engine::Ease::OutQuad)
+                        .SetUnscaled();
         co_await engine::WaitRealtime(self->bestWordGap);
     }
 }

@@ -19,10 +19,12 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+namespace engine
+{
 class GameObject;
 class Random;
-namespace ui {
+namespace ui
+{
 class Text;
 class Image;
 class Slider;
@@ -32,7 +34,8 @@ class CanvasGroup;
 } // namespace ui
 } // namespace engine
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class CustomizationDataManager;
 class MessageGamePanel;
@@ -147,7 +150,8 @@ struct GameUIManagerComponents
     engine::Ref<engine::ui::Toggle> vibrateSetting;
     engine::Ref<engine::GameObject> bestWordsPanel;
     std::vector<BestWordSlot> playerBestWords, enemyBestWords;
-    engine::Ref<engine::GameObject> rematchButton, rematchSentPanel, nextLevelButton, storyFinButton, retryLevelButton;
+    engine::Ref<engine::GameObject> rematchButton, rematchSentPanel, nextLevelButton, storyFinButton,
+        retryLevelButton;
     engine::Ref<engine::ui::Text> retryLevelText;
     engine::Ref<engine::ui::Text> arcadeScoreSummary;
     engine::Ref<engine::GameObject> arcadeNewHighScoreObj;
@@ -157,7 +161,7 @@ struct GameUIManagerComponents
 
 class GameUIManager : public GameUIManagerBase
 {
-public:
+  public:
     GameUIManagerComponents components;
     /// Seconds before the end screen comes up, and the best words' pacing.
     float endDelay = 1.f;
@@ -223,7 +227,7 @@ public:
     void ApplyEndPlan(const EndScreenPlan& plan);
     GameUIManagerComponents& refs() { return components; }
 
-private:
+  private:
     static engine::Routine EndSequence(GameUIManager* self, Winner winner);
     static engine::Routine RevealBestWords(GameUIManager* self);
     void PlayCue(const std::string& cue);

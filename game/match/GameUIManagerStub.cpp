@@ -3,7 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 std::array<bool, 3> GameUIManagerBase::CountdownNumbersShown(float value)
 {
@@ -19,6 +20,9 @@ std::string GameUIManagerBase::FormatRoundClock(int seconds)
     return buf;
 }
 
-void GameUIManagerBase::DrawTimer(float value) { numbersShown = CountdownNumbersShown(value); }
+void GameUIManagerBase::DrawTimer(float value)
+{
+    numbersShown = CountdownNumbersShown(value);
+}
 
 } // namespace lexiclaw

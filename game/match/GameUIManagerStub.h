@@ -12,11 +12,12 @@
 #include <cstdint>
 #include <string>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class GameUIManagerBase : public engine::Component
 {
-public:
+  public:
     /// Which of Number_1, Number_2, Number_3 show for a countdown value: with n the
     /// value rounded up, Number_1 when n < 2, Number_2 when n < 3, Number_3 when n < 4.
     static std::array<bool, 3> CountdownNumbersShown(float value);

@@ -18,16 +18,19 @@
 
 #include <set>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
-namespace {
+namespace
+{
 
 constexpr float kFrame = 1.f / 60.f;
 
 std::string Letters(const GameController& gc)
 {
     std::string s;
-    for (const auto& t : gc.currentLetterList) s += StringTools::ToUpper(t.letter);
+    for (const auto& t : gc.currentLetterList)
+        s += StringTools::ToUpper(t.letter);
     return s;
 }
 
@@ -36,7 +39,8 @@ std::string Letters(const GameController& gc)
 HeadlessMatchResult RunHeadlessMatch(engine::Engine& engine, const HeadlessMatchOptions& options)
 {
     HeadlessMatchResult result;
-    const auto say = [&](const std::string& line) {
+    const auto say = [&](const std::string& line)
+    {
         if (options.out) options.out(line);
     };
 
@@ -47,10 +51,11 @@ HeadlessMatchResult RunHeadlessMatch(engine::Engine& engine, const HeadlessMatch
     launch.seatDifficulty[1] = options.difficulty[1];
     StartOfflineMatch(engine, options.mode, options.storyLevel);
 
-    const char* modeName = options.mode == OfflineMode::Arcade ? "arcade"
+    const char* modeName = options.mode == OfflineMode::Arcade     ? "arcade"
                            : options.mode == OfflineMode::Fallback ? "fallback"
                                                                    : "story";
-    say(std::string("match: ") + modeName + (options.mode == OfflineMode::Story ? " level " + std::to_string(options.storyLevel) : ""));
+    say(std::string("match: ") + modeName +
+        (options.mode == OfflineMode::Story ? " level " + std::to_string(options.storyLevel) : ""));
 
     std::set<uint64_t> seenGroups;
     size_t seenWords[2] = {0, 0};
@@ -98,7 +103,8 @@ HeadlessMatchResult RunHeadlessMatch(engine::Engine& engine, const HeadlessMatch
                 {
                     const WordScore& w = (*lists[p])[seenWords[p]];
                     ++result.wordsPlayed[p];
-                    say(std::string(stamp) + "word: player " + std::to_string(p) + " " + w.word + " (" + std::to_string(w.score) + ")");
+                    say(std::string(stamp) + "word: player " + std::to_string(p) + " " + w.word + " (" +
+                        std::to_string(w.score) + ")");
                     hashInput += "W" + std::to_string(p) + w.word + std::to_string(w.score);
                 }
         }
@@ -106,9 +112,11 @@ HeadlessMatchResult RunHeadlessMatch(engine::Engine& engine, const HeadlessMatch
         for (TroopMaster* tm : board.AllTroops())
         {
             if (!tm || !tm->isInitialised() || !seenGroups.insert(tm->InstanceId()).second) continue;
-            say(std::string(stamp) + "group: player " + std::to_string(tm->ownerID) + " lane " + board.LaneLetter(tm->myLane) +
-                " health " + std::to_string(tm->Health()) + (tm->m_isPalindrome ? " (palindrome)" : ""));
-            hashInput += "G" + std::to_string(tm->ownerID) + std::to_string(tm->myLane) + std::to_string(tm->Health());
+            say(std::string(stamp) + "group: player " + std::to_string(tm->ownerID) + " lane " +
+                board.LaneLetter(tm->myLane) + " health " + std::to_string(tm->Health()) +
+                (tm->m_isPalindrome ? " (palindrome)" : ""));
+            hashInput +=
+                "G" + std::to_string(tm->ownerID) + std::to_string(tm->myLane) + std::to_string(tm->Health());
         }
         if (PowerupSpawner* spawner = PowerupSpawner::Instance())
             for (const std::string& line : spawner->TakeReports())
@@ -134,7 +142,8 @@ HeadlessMatchResult RunHeadlessMatch(engine::Engine& engine, const HeadlessMatch
         if (gm->matchEnded)
         {
             result.finished = true;
-            result.winner = gm->components.uIManager ? gm->components.uIManager->endWinner : Winner::FirstPlayer;
+            result.winner =
+                gm->components.uIManager ? gm->components.uIManager->endWinner : Winner::FirstPlayer;
             result.winnerPlayer = gm->components.firstPlayerScore >= gm->components.scoreToWin ? 0 : 1;
             if (result.winner == Winner::EnemyLeave) result.winnerPlayer = 0;
             if (result.winner == Winner::SelfLeave) result.winnerPlayer = 1;
@@ -151,12 +160,15 @@ HeadlessMatchResult RunHeadlessMatch(engine::Engine& engine, const HeadlessMatch
     const int arcade = Board().arcadeScore;
     if (GameController* gc = GameController::Instance(); gc && gc->isPlayingArcadeMode)
         say("arcade score: " + std::to_string(arcade));
-    say("result: " + std::to_string(result.wordsPlayed[0]) + " words against " + std::to_string(result.wordsPlayed[1]) +
-        ", houses " + std::to_string(std::max(0, lastHealth[0])) + " and " + std::to_string(std::max(0, lastHealth[1])) +
-        ", " + std::to_string(result.deals) + " deals");
-    hashInput += "E" + std::to_string(result.winnerPlayer) + "A" + std::to_string(arcade) + "F" + std::to_string(result.frames);
+    say("result: " + std::to_string(result.wordsPlayed[0]) + " words against " +
+        std::to_string(result.wordsPlayed[1]) + ", houses " + std::to_string(std::max(0, lastHealth[0])) +
+        " and " + std::to_string(std::max(0, lastHealth[1])) + ", " + std::to_string(result.deals) +
+        " deals");
+    hashInput += "E" + std::to_string(result.winnerPlayer) + "A" + std::to_string(arcade) + "F" +
+                 std::to_string(result.frames);
     result.stateHash = XXH64(hashInput.data(), hashInput.size(), 0);
-    say(result.winnerPlayer >= 0 ? "winner: player " + std::to_string(result.winnerPlayer) : std::string("winner: none"));
+    say(result.winnerPlayer >= 0 ? "winner: player " + std::to_string(result.winnerPlayer)
+                                 : std::string("winner: none"));
     return result;
 }
 

@@ -14,11 +14,13 @@
 #include <optional>
 #include <string>
 
-namespace engine {
+namespace engine
+{
 class Engine;
 }
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 struct HeadlessMatchOptions
 {

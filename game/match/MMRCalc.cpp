@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 std::pair<int, int> MMRCalc::ComputeNewRating(int inRatingA, int inRatingB, bool WinnerA) const
 {
@@ -11,7 +12,8 @@ std::pair<int, int> MMRCalc::ComputeNewRating(int inRatingA, int inRatingB, bool
                    : ComputeNewRating(inRatingA, inRatingB, 0.f, 1.f, K_Factor, A_Curve);
 }
 
-std::pair<int, int> MMRCalc::ComputeNewRating(int inRatingA, int inRatingB, float scoreA, float scoreB, int K, int A)
+std::pair<int, int> MMRCalc::ComputeNewRating(int inRatingA, int inRatingB, float scoreA, float scoreB, int K,
+                                              int A)
 {
     // Differences in 64 bits: two extreme ratings must not overflow.
     const long long diffBA = (long long)inRatingB - inRatingA;

@@ -4,11 +4,12 @@
 #include <array>
 #include <utility>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class MMRCalc
 {
-public:
+  public:
     static constexpr int StartingMMR = 1000;
     static constexpr int MaxMMR = 99999;
 
@@ -19,7 +20,8 @@ public:
     std::pair<int, int> ComputeNewRating(int inRatingA, int inRatingB, bool WinnerA) const;
     /// The general update with scores and constants. The rating difference is divided
     /// by A as whole numbers, so ratings closer than A count as equal.
-    static std::pair<int, int> ComputeNewRating(int inRatingA, int inRatingB, float scoreA, float scoreB, int K, int A);
+    static std::pair<int, int> ComputeNewRating(int inRatingA, int inRatingB, float scoreA, float scoreB,
+                                                int K, int A);
 
     /// Rating group 0..5 of `inRating`.
     int FindGroup(int inRating) const;

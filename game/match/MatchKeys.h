@@ -2,7 +2,8 @@
 // The names the match sends through the networking service: remote procedures,
 // room and player property keys beyond the match settings, object templates and
 // scene view ids. Written once here so sender and receiver cannot drift apart.
-namespace lexiclaw::MatchKeys {
+namespace lexiclaw::MatchKeys
+{
 
 // Room properties of the match clocks.
 inline constexpr const char* StartTime = "StartTime";

@@ -2,7 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 MatchProgressionInfo::~MatchProgressionInfo()
 {
@@ -19,9 +20,8 @@ void MatchProgressionInfo::LoadFromRemoteConfig(RemoteConfigValues& config)
     }
     config.Unsubscribe(this);
     m_waitingOn = nullptr;
-    auto retune = [&config](ProgressionCurveDef& curve, const char* key) {
-        curve = ProgressionCurveDef(curve, config.GetString(key).value_or(""));
-    };
+    auto retune = [&config](ProgressionCurveDef& curve, const char* key)
+    { curve = ProgressionCurveDef(curve, config.GetString(key).value_or("")); };
     retune(NumberofTiles, "ntiles");
     retune(TileRefreshTimer, "tileTimer");
     retune(TroopSpeed, "tspeed");
@@ -29,7 +29,8 @@ void MatchProgressionInfo::LoadFromRemoteConfig(RemoteConfigValues& config)
     retune(AIDifficulty, "aidiff");
 }
 
-ProgressionCurveDef MatchProgressionInfo::CurveFromJson(const nlohmann::json& j, const ProgressionCurveDef& fallback)
+ProgressionCurveDef MatchProgressionInfo::CurveFromJson(const nlohmann::json& j,
+                                                        const ProgressionCurveDef& fallback)
 {
     if (!j.is_array() || j.size() != 4) return fallback;
     for (const auto& v : j)
@@ -40,7 +41,8 @@ ProgressionCurveDef MatchProgressionInfo::CurveFromJson(const nlohmann::json& j,
 bool MatchProgressionInfo::ReadJson(const nlohmann::json& j)
 {
     if (!j.is_object()) return false;
-    auto read = [&j](ProgressionCurveDef& curve, const char* key) {
+    auto read = [&j](ProgressionCurveDef& curve, const char* key)
+    {
         if (auto it = j.find(key); it != j.end()) curve = CurveFromJson(*it, curve);
     };
     read(NumberofTiles, "NumberofTiles");
@@ -49,8 +51,10 @@ bool MatchProgressionInfo::ReadJson(const nlohmann::json& j)
     read(EnemyTroopDamageMultipler, "EnemyTroopDamageMultipler");
     read(PlayerTakeDamageMultipler, "PlayerTakeDamageMultipler");
     read(AIDifficulty, "AIDifficulty");
-    if (auto it = j.find("PlayerStartingHealth"); it != j.end() && it->is_number()) PlayerStartingHealth = it->get<float>();
-    if (auto it = j.find("minimumLettersPerWord"); it != j.end() && it->is_number_integer()) minimumLettersPerWord = it->get<int>();
+    if (auto it = j.find("PlayerStartingHealth"); it != j.end() && it->is_number())
+        PlayerStartingHealth = it->get<float>();
+    if (auto it = j.find("minimumLettersPerWord"); it != j.end() && it->is_number_integer())
+        minimumLettersPerWord = it->get<int>();
     return true;
 }
 

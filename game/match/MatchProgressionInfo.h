@@ -9,13 +9,14 @@
 #include <optional>
 #include <string>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 /// Remote configuration values as the match progression reads them. The remote
 /// settings service implements it; until then nothing is retuned.
 class RemoteConfigValues
 {
-public:
+  public:
     virtual ~RemoteConfigValues() = default;
     /// Whether the values have arrived.
     virtual bool IsReady() const = 0;
@@ -64,7 +65,7 @@ struct MatchProgressionInfo : MatchProgressionCurves
     /// One curve from a JSON array of four numbers, or `fallback`.
     static ProgressionCurveDef CurveFromJson(const nlohmann::json& j, const ProgressionCurveDef& fallback);
 
-private:
+  private:
     RemoteConfigValues* m_waitingOn = nullptr;
 };
 

@@ -10,12 +10,12 @@
 #include "game/battle/BattleBoard.h"
 #include "game/battle/BattlePrefabs.h"
 #include "game/battle/PlayerData.h"
+#include "game/items/ItemsMatchSetup.h"
 #include "game/match/AIDifficultyTable.h"
 #include "game/match/AIPlayer.h"
 #include "game/match/ActionLogManager.h"
 #include "game/match/CountdownTimer.h"
 #include "game/match/GameManager.h"
-#include "game/story/StoryCanvas.h"
 #include "game/match/GameNetworkManager.h"
 #include "game/match/GameUIManagerStub.h"
 #include "game/match/MatchKeys.h"
@@ -24,17 +24,19 @@
 #include "game/match/UsedWordManager.h"
 #include "game/match/WordSubmission.h"
 #include "game/profile/PlayerLocalData.h"
+#include "game/story/StoryCanvas.h"
 #include "game/word/GameController.h"
 #include "game/word/JumbleSolver.h"
 #include "game/word/LevelData.h"
 #include "game/word/LevelDataController.h"
 #include "game/word/MatchSettings.h"
 #include "game/word/WordDictionary.h"
-#include "game/items/ItemsMatchSetup.h"
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
-namespace {
+namespace
+{
 constexpr const char* kFallbackLevelFile = "levels/multiplayer/mp_standard.json";
 }
 
@@ -75,13 +77,16 @@ void BuildMatchScene(engine::Scene& scene)
     // started from the command line never passed the menu that sets them. The offline
     // room is only joined once its creation has been answered, so this waits for the scene.
     if (const PlayerLocalData* me = PlayerLocalData::Instance(); me && net->offlineMode() && net->inRoom())
-        net->SetPlayerProperties({{"Avatar", engine::net::Value(me->GetCurrentCustomization(CustomizationType::Avatar))},
-                                  {"Troops", engine::net::Value(me->GetCurrentCustomization(CustomizationType::Troops))},
-                                  {"House", engine::net::Value(me->GetCurrentCustomization(CustomizationType::House))}});
+        net->SetPlayerProperties(
+            {{"Avatar", engine::net::Value(me->GetCurrentCustomization(CustomizationType::Avatar))},
+             {"Troops", engine::net::Value(me->GetCurrentCustomization(CustomizationType::Troops))},
+             {"House", engine::net::Value(me->GetCurrentCustomization(CustomizationType::House))}});
 
     engine::GameObject* words = scene.CreateObject("JumbleSolver");
-    if (launch.dictionary) words->AddComponent<JumbleSolver>(launch.dictionary);
-    else words->AddComponent<JumbleSolver>();
+    if (launch.dictionary)
+        words->AddComponent<JumbleSolver>(launch.dictionary);
+    else
+        words->AddComponent<JumbleSolver>();
 
     auto* catalogue = scene.CreateObject("LevelDataController")->AddComponent<LevelDataController>();
     catalogue->selectedLevelIndex = launch.selectedLevelIndex;
@@ -105,11 +110,13 @@ void BuildMatchScene(engine::Scene& scene)
     {
         engine::Ref<GameNetworkManager> nmRef(nm);
         engine::Ref<LevelDataController> catRef(catalogue);
-        catalogue->restartMatch = [e, nmRef, catRef] {
+        catalogue->restartMatch = [e, nmRef, catRef]
+        {
             if (catRef) MatchLaunch::Of(*e).selectedLevelIndex = catRef->selectedLevelIndex;
             if (nmRef) nmRef->RestartGame();
         };
-        catalogue->leaveMatch = [nmRef] {
+        catalogue->leaveMatch = [nmRef]
+        {
             if (nmRef) nmRef->ExitGame();
         };
     }
@@ -124,7 +131,8 @@ void BuildMatchScene(engine::Scene& scene)
 
     // The match screen may have replaced the plain screen; the manager talks to the
     // most derived one it finds.
-    for (auto* ui : managerObj->GetComponents<GameUIManagerBase>()) gm->components.uIManager = ui;
+    for (auto* ui : managerObj->GetComponents<GameUIManagerBase>())
+        gm->components.uIManager = ui;
     // Story levels show their comic on the story canvas before the match.
     if (launch.storyComics) story::InstallStoryCanvas(scene, *gm);
 
@@ -132,7 +140,8 @@ void BuildMatchScene(engine::Scene& scene)
     const engine::Ref<GameManager> gmRef(gm);
     const engine::Ref<GameController> gcRef(gc);
 
-    gc->hooks.createPlayers = [nmRef, e] {
+    gc->hooks.createPlayers = [nmRef, e]
+    {
         GameNetworkManager* n = nmRef.Get();
         if (!n) return;
         n->CreatePlayers();
@@ -151,52 +160,72 @@ void BuildMatchScene(engine::Scene& scene)
         }
     };
     const auto previousWheel = gc->hooks.setupWheel;
-    gc->hooks.setupWheel = [previousWheel, gcRef, e] {
+    gc->hooks.setupWheel = [previousWheel, gcRef, e]
+    {
         GameController* g = gcRef.Get();
         if (!g) return;
         if (UsedWordManager* used = UsedWordManager::Instance()) used->ClearUsedWordList();
-        if (previousWheel) previousWheel();
-        else g->GetLettersFromServer();
+        if (previousWheel)
+            previousWheel();
+        else
+            g->GetLettersFromServer();
         if (!g->room().IsOffline()) return;
-        for (AIPlayer* ai : e->scenes().FindObjectsOfType<AIPlayer>()) ai->GetNewWordList(g->currentLetterList);
+        for (AIPlayer* ai : e->scenes().FindObjectsOfType<AIPlayer>())
+            ai->GetNewWordList(g->currentLetterList);
     };
     gc->hooks.isGameInProgress = [nmRef] { return nmRef && nmRef->bGameInProgress(); };
-    gc->hooks.isMatchmakingFallback = [] {
+    gc->hooks.isMatchmakingFallback = []
+    {
         const PlayerNetwork* pn = PlayerNetwork::Instance();
         return pn && pn->bPlayingAgainstBot && pn->bPlayingMMBot;
     };
-    gc->hooks.playerRating = [] {
+    gc->hooks.playerRating = []
+    {
         const PlayerLocalData* p = PlayerLocalData::Instance();
         return p ? p->MMR() : PlayerLocalData::kDefaultMMR;
     };
-    gc->hooks.incrementStatistic = [](const std::string& name) {
+    gc->hooks.incrementStatistic = [](const std::string& name)
+    {
         PlayerLocalData* p = PlayerLocalData::Instance();
         if (!p) return;
         if (auto c = PlayerStats::ParseCategory(name)) p->Stats().Increment(*c);
     };
 
     BattleHooks& bh = stage.board->hooks;
-    bh.onRoundEnd = [gmRef](int loser) { if (gmRef) gmRef->OnRound_End(loser); };
+    bh.onRoundEnd = [gmRef](int loser)
+    {
+        if (gmRef) gmRef->OnRound_End(loser);
+    };
     bh.matchDecided = [gmRef] { return gmRef && gmRef->IsRoundLast(); };
-    bh.resetPlayersPositions = [nmRef] { if (nmRef) nmRef->ResetPlayersPositions(); };
+    bh.resetPlayersPositions = [nmRef]
+    {
+        if (nmRef) nmRef->ResetPlayersPositions();
+    };
     bh.isGameActive = [gmRef] { return gmRef && gmRef->isGameActive; };
-    bh.logAction = [](const std::string& text, bool playerDamage) {
+    bh.logAction = [](const std::string& text, bool playerDamage)
+    {
         if (ActionLogManager* log = ActionLogManager::Instance())
-            log->SendMessageToActionLog(text, playerDamage ? ActionLogType::PlayerDamage : ActionLogType::Default);
+            log->SendMessageToActionLog(text,
+                                        playerDamage ? ActionLogType::PlayerDamage : ActionLogType::Default);
     };
     // The counters on the match screen follow the board as it changes, not only at the start.
-    bh.troopsLeftChanged = [gmRef](int left) {
-        if (GameUIManagerBase* ui = gmRef ? gmRef->components.uIManager.Get() : nullptr) ui->ShowTroopsLeft(true, "Viruses left: ", left);
+    bh.troopsLeftChanged = [gmRef](int left)
+    {
+        if (GameUIManagerBase* ui = gmRef ? gmRef->components.uIManager.Get() : nullptr)
+            ui->ShowTroopsLeft(true, "Viruses left: ", left);
     };
-    bh.arcadeScoreChanged = [gmRef](int score) {
-        if (GameUIManagerBase* ui = gmRef ? gmRef->components.uIManager.Get() : nullptr) ui->ShowArcadeScore(true, score);
+    bh.arcadeScoreChanged = [gmRef](int score)
+    {
+        if (GameUIManagerBase* ui = gmRef ? gmRef->components.uIManager.Get() : nullptr)
+            ui->ShowArcadeScore(true, score);
     };
     if (UsedWordManager* used = UsedWordManager::Instance()) used->ClearUsedWords();
 }
 
 void RegisterMatchScene(engine::Engine& engine)
 {
-    if (!engine.scenes().IsRegistered(MatchKeys::GameScene)) engine.scenes().Register(MatchKeys::GameScene, BuildMatchScene);
+    if (!engine.scenes().IsRegistered(MatchKeys::GameScene))
+        engine.scenes().Register(MatchKeys::GameScene, BuildMatchScene);
 }
 
 void StartOfflineMatch(engine::Engine& engine, OfflineMode mode, int storyLevel)
@@ -226,11 +255,13 @@ void PrepareOfflineMatch(engine::Engine& engine, OfflineMode mode, int storyLeve
             const PlayerLocalData* profile = PlayerLocalData::Instance();
             const int rating = profile ? profile->MMR() : PlayerLocalData::kDefaultMMR;
             // Online rules: the room's flags decide which powerups appear, one per library item.
-            for (const auto& [k, v] : MatchSettings::FallbackRoomProperties(level, ItemNamesForRoom(), rating))
+            for (const auto& [k, v] :
+                 MatchSettings::FallbackRoomProperties(level, ItemNamesForRoom(), rating))
                 roomProps[k] = NetworkMatchRoom::ToValue(v);
         }
         else
-            engine::Log::Error("[MatchScene.StartOfflineMatch] no multiplayer level '{}'", kFallbackLevelFile);
+            engine::Log::Error("[MatchScene.StartOfflineMatch] no multiplayer level '{}'",
+                               kFallbackLevelFile);
     }
     if (!net->inRoom())
     {

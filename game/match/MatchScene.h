@@ -10,12 +10,14 @@
 #include <optional>
 #include <string>
 
-namespace engine {
+namespace engine
+{
 class Engine;
 class Scene;
 } // namespace engine
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class WordDictionary;
 class GameManager;

@@ -5,7 +5,8 @@
 #include "engine/core/Tween.h"
 #include "engine/ui/Text.h"
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 void MessageGamePanel::ShowMessage(const std::string& txt)
 {

@@ -7,15 +7,17 @@
 
 #include <string>
 
-namespace engine::ui {
+namespace engine::ui
+{
 class Text;
 }
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class MessageGamePanel : public engine::Component
 {
-public:
+  public:
     static constexpr float kShowSeconds = 2.5f;
     static constexpr float kPopSeconds = 0.5f;
 

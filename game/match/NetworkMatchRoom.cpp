@@ -4,7 +4,8 @@
 #include "engine/core/Log.h"
 #include "engine/net/Network.h"
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 using engine::net::Value;
 
@@ -13,7 +14,10 @@ NetworkMatchRoom::NetworkMatchRoom(engine::net::Network& network) : m_network(ne
     m_network.AddCallbackTarget(this);
 }
 
-NetworkMatchRoom::~NetworkMatchRoom() { m_network.RemoveCallbackTarget(this); }
+NetworkMatchRoom::~NetworkMatchRoom()
+{
+    m_network.RemoveCallbackTarget(this);
+}
 
 NetworkMatchRoom& NetworkMatchRoom::Install(engine::Engine& engine, engine::net::Network& network)
 {
@@ -24,9 +28,18 @@ NetworkMatchRoom& NetworkMatchRoom::Install(engine::Engine& engine, engine::net:
     return ref;
 }
 
-bool NetworkMatchRoom::IsOffline() const { return m_network.offlineMode(); }
-bool NetworkMatchRoom::IsMasterClient() const { return m_network.isMasterClient(); }
-double NetworkMatchRoom::ServerTime() const { return m_network.time(); }
+bool NetworkMatchRoom::IsOffline() const
+{
+    return m_network.offlineMode();
+}
+bool NetworkMatchRoom::IsMasterClient() const
+{
+    return m_network.isMasterClient();
+}
+double NetworkMatchRoom::ServerTime() const
+{
+    return m_network.time();
+}
 
 std::optional<RoomValue> NetworkMatchRoom::Get(std::string_view key) const
 {
@@ -38,7 +51,8 @@ std::optional<RoomValue> NetworkMatchRoom::Get(std::string_view key) const
 void NetworkMatchRoom::Set(const RoomUpdate& update)
 {
     engine::net::Properties props;
-    for (const auto& [k, v] : update) props[k] = ToValue(v);
+    for (const auto& [k, v] : update)
+        props[k] = ToValue(v);
     if (!m_network.SetRoomProperties(props))
         engine::Log::Warn("[NetworkMatchRoom.Set] room properties not written (no room)");
 }
@@ -47,17 +61,21 @@ void NetworkMatchRoom::OnRoomPropertiesChanged(const engine::net::Properties& ch
 {
     std::vector<std::string> keys;
     keys.reserve(changed.size());
-    for (const auto& [k, v] : changed) keys.push_back(k);
+    for (const auto& [k, v] : changed)
+        keys.push_back(k);
     propertiesChanged.Invoke(keys);
 }
 
 Value NetworkMatchRoom::ToValue(const RoomValue& v)
 {
     return std::visit(
-        [](const auto& x) -> Value {
+        [](const auto& x) -> Value
+        {
             using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, std::monostate>) return Value{};
-            else return Value(x);
+            if constexpr (std::is_same_v<T, std::monostate>)
+                return Value{};
+            else
+                return Value(x);
         },
         v);
 }
@@ -65,13 +83,16 @@ Value NetworkMatchRoom::ToValue(const RoomValue& v)
 RoomValue NetworkMatchRoom::FromValue(const Value& v)
 {
     return std::visit(
-        [](const auto& x) -> RoomValue {
+        [](const auto& x) -> RoomValue
+        {
             using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, std::monostate> || std::is_same_v<T, bool> || std::is_same_v<T, int32_t> ||
-                          std::is_same_v<T, float> || std::is_same_v<T, double> || std::is_same_v<T, std::string> ||
+            if constexpr (std::is_same_v<T, std::monostate> || std::is_same_v<T, bool> ||
+                          std::is_same_v<T, int32_t> || std::is_same_v<T, float> ||
+                          std::is_same_v<T, double> || std::is_same_v<T, std::string> ||
                           std::is_same_v<T, std::vector<bool>>)
                 return RoomValue(x);
-            else return RoomValue(std::monostate{}); // the match keeps no other kinds in its room
+            else
+                return RoomValue(std::monostate{}); // the match keeps no other kinds in its room
         },
         v.storage());
 }

@@ -10,18 +10,21 @@
 #include "engine/net/Value.h"
 #include "game/word/MatchRoom.h"
 
-namespace engine {
+namespace engine
+{
 class Engine;
-namespace net {
+namespace net
+{
 class Network;
 }
 } // namespace engine
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class NetworkMatchRoom : public MatchRoom, public engine::net::NetworkCallbacks
 {
-public:
+  public:
     explicit NetworkMatchRoom(engine::net::Network& network);
     ~NetworkMatchRoom() override;
 
@@ -41,7 +44,7 @@ public:
 
     engine::net::Network& network() const { return m_network; }
 
-private:
+  private:
     engine::net::Network& m_network;
 };
 

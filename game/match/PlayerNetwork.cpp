@@ -12,7 +12,8 @@
 #include "game/match/MatchKeys.h"
 #include "game/match/MatchScene.h"
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 using engine::net::Network;
 using engine::net::RpcTarget;
@@ -25,7 +26,10 @@ PlayerNetwork* PlayerNetwork::Create(engine::Scene& scene)
     return go->AddComponent<PlayerNetwork>();
 }
 
-Network* PlayerNetwork::Net() const { return Network::Current(); }
+Network* PlayerNetwork::Net() const
+{
+    return Network::Current();
+}
 
 void PlayerNetwork::AwakeSingleton()
 {
@@ -38,21 +42,26 @@ void PlayerNetwork::AwakeSingleton()
         net->AttachSceneView(*m_view, MatchKeys::PlayerNetworkViewId);
     }
     engine::Ref<PlayerNetwork> self(this);
-    m_view->OnRpc(MatchKeys::RPC_LoadGameOthers, [self] {
-        if (!self) return;
-        engine::Engine* e = engine::Engine::Current();
-        if (GameNetworkManager* nm = GameNetworkManager::Instance(); nm && nm->transitionToScene)
-            nm->transitionToScene(MatchKeys::GameScene);
-        else if (!e)
-            return;
-        else if (const MatchLaunch& launch = MatchLaunch::Of(*e); launch.enterScene)
-            launch.enterScene(MatchKeys::GameScene);
-        else
-            e->scenes().LoadScene(MatchKeys::GameScene);
-    });
-    m_view->OnRpc(MatchKeys::OnPlayersLoaded, [self] {
-        if (self) self->CheckPlayerLoadProcess();
-    });
+    m_view->OnRpc(MatchKeys::RPC_LoadGameOthers,
+                  [self]
+                  {
+                      if (!self) return;
+                      engine::Engine* e = engine::Engine::Current();
+                      if (GameNetworkManager* nm = GameNetworkManager::Instance();
+                          nm && nm->transitionToScene)
+                          nm->transitionToScene(MatchKeys::GameScene);
+                      else if (!e)
+                          return;
+                      else if (const MatchLaunch& launch = MatchLaunch::Of(*e); launch.enterScene)
+                          launch.enterScene(MatchKeys::GameScene);
+                      else
+                          e->scenes().LoadScene(MatchKeys::GameScene);
+                  });
+    m_view->OnRpc(MatchKeys::OnPlayersLoaded,
+                  [self]
+                  {
+                      if (self) self->CheckPlayerLoadProcess();
+                  });
     RegisterSceneLoaded();
 }
 
@@ -72,16 +81,21 @@ void PlayerNetwork::OnDisable()
     m_registered = nullptr;
 }
 
-void PlayerNetwork::OnDestroy() { UnregisterSceneLoaded(); }
+void PlayerNetwork::OnDestroy()
+{
+    UnregisterSceneLoaded();
+}
 
 void PlayerNetwork::RegisterSceneLoaded()
 {
     engine::Engine* e = engine::Engine::Current();
     if (!e || m_sceneLoadedRegistered) return;
     engine::Ref<PlayerNetwork> self(this);
-    m_sceneLoadedId = e->scenes().sceneLoaded.Add([self](engine::Scene& scene, engine::LoadSceneMode) {
-        if (PlayerNetwork* pn = self.Get()) pn->OnSceneLoaded(scene);
-    });
+    m_sceneLoadedId = e->scenes().sceneLoaded.Add(
+        [self](engine::Scene& scene, engine::LoadSceneMode)
+        {
+            if (PlayerNetwork* pn = self.Get()) pn->OnSceneLoaded(scene);
+        });
     m_sceneLoadedRegistered = true;
 }
 
@@ -115,8 +129,10 @@ void PlayerNetwork::OnSceneLoaded(engine::Scene& scene)
     UnregisterSceneLoaded();
     bPlayersAreLoaded = false;
     m_beginLoadRan = false;
-    if (IsMaster()) MasterLoadedGame();
-    else NonMasterLoadedGame();
+    if (IsMaster())
+        MasterLoadedGame();
+    else
+        NonMasterLoadedGame();
 }
 
 void PlayerNetwork::MasterLoadedGame()
@@ -130,9 +146,12 @@ void PlayerNetwork::MasterLoadedGame()
             engine::Log::Error("[PlayerNetwork.MasterLoadedGame] the match scene has no GameManager");
             return;
         }
-        if (bPlayingAgainstBot && bPlayingMMBot) gm->LoadFakeMMBotGame();
-        else if (bPlayingAgainstBot) gm->LoadOfflineBotGame();
-        else gm->LoadSinglePlayerStory();
+        if (bPlayingAgainstBot && bPlayingMMBot)
+            gm->LoadFakeMMBotGame();
+        else if (bPlayingAgainstBot)
+            gm->LoadOfflineBotGame();
+        else
+            gm->LoadSinglePlayerStory();
         gm->LoadCustomBoardImages();
         return;
     }
@@ -142,10 +161,12 @@ void PlayerNetwork::MasterLoadedGame()
 
 void PlayerNetwork::NonMasterLoadedGame()
 {
-    if (Network* net = Net(); net && net->inRoom()) net->SetPlayerProperties({{MatchKeys::Loaded, Value(true)}});
+    if (Network* net = Net(); net && net->inRoom())
+        net->SetPlayerProperties({{MatchKeys::Loaded, Value(true)}});
 }
 
-void PlayerNetwork::OnPlayerPropertiesChanged(const engine::net::PlayerInfo&, const engine::net::Properties& changed)
+void PlayerNetwork::OnPlayerPropertiesChanged(const engine::net::PlayerInfo&,
+                                              const engine::net::Properties& changed)
 {
     if (!changed.count(MatchKeys::Loaded)) return;
     const Network* net = Net();
@@ -171,7 +192,12 @@ void PlayerNetwork::CheckPlayerLoadProcess()
         if (!m_beginLoadRan) BeginPlayerLoadProcess();
         return;
     }
-    Invoke([self = engine::Ref<PlayerNetwork>(this)] { if (self) self->CheckPlayerLoadProcess(); }, 0.1f);
+    Invoke(
+        [self = engine::Ref<PlayerNetwork>(this)]
+        {
+            if (self) self->CheckPlayerLoadProcess();
+        },
+        0.1f);
 }
 
 void PlayerNetwork::BeginPlayerLoadProcess()

@@ -12,19 +12,22 @@
 
 #include <string>
 
-namespace engine {
+namespace engine
+{
 class Scene;
-namespace net {
+namespace net
+{
 class Network;
 class NetworkView;
 } // namespace net
 } // namespace engine
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class PlayerNetwork : public engine::PersistentSingleton<PlayerNetwork>, public engine::net::NetworkCallbacks
 {
-public:
+  public:
     bool bPlayingAgainstBot = false;
     bool bPlayingMMBot = false;
     bool bPlayersAreLoaded = false;
@@ -50,14 +53,15 @@ public:
     void CheckPlayerLoadProcess();
     void BeginPlayerLoadProcess();
 
-    void OnPlayerPropertiesChanged(const engine::net::PlayerInfo& player, const engine::net::Properties& changed) override;
+    void OnPlayerPropertiesChanged(const engine::net::PlayerInfo& player,
+                                   const engine::net::Properties& changed) override;
 
     engine::net::NetworkView* view() const { return m_view; }
 
-protected:
+  protected:
     void AwakeSingleton() override;
 
-private:
+  private:
     engine::net::Network* Net() const;
     void RegisterSceneLoaded();
     void UnregisterSceneLoaded();

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
-namespace {
+namespace
+{
 
 // The whole piece must be a number; "3x" or "" keeps the default.
 bool ParseFloat(std::string_view piece, float& out)
@@ -23,7 +25,8 @@ bool ParseFloat(std::string_view piece, float& out)
 
 } // namespace
 
-ProgressionCurveDef::ProgressionCurveDef(const ProgressionCurveDef& defaultParam, std::string_view newParams) : ProgressionCurveDef(defaultParam)
+ProgressionCurveDef::ProgressionCurveDef(const ProgressionCurveDef& defaultParam, std::string_view newParams)
+    : ProgressionCurveDef(defaultParam)
 {
     if (newParams.empty()) return;
     std::vector<std::string_view> pieces;
@@ -38,7 +41,8 @@ ProgressionCurveDef::ProgressionCurveDef(const ProgressionCurveDef& defaultParam
     }
     if (pieces.size() != 4) return;
     float* fields[4] = {&minValue, &maxValue, &increment, &time};
-    for (size_t i = 0; i < 4; ++i) ParseFloat(pieces[i], *fields[i]);
+    for (size_t i = 0; i < 4; ++i)
+        ParseFloat(pieces[i], *fields[i]);
 }
 
 float ProgressionCurveDef::EvalCurve(float currentTime) const

@@ -3,7 +3,8 @@
 // increment every `time` seconds, bounded by minValue and maxValue.
 #include <string_view>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 struct ProgressionCurveDef
 {
@@ -13,7 +14,10 @@ struct ProgressionCurveDef
     float time = 0.f; ///< seconds per step; 0 or less keeps the curve at minValue
 
     ProgressionCurveDef() = default;
-    ProgressionCurveDef(float min, float max, float inc, float seconds) : minValue(min), maxValue(max), increment(inc), time(seconds) {}
+    ProgressionCurveDef(float min, float max, float inc, float seconds)
+        : minValue(min), maxValue(max), increment(inc), time(seconds)
+    {
+    }
     /// `defaultParam` retuned by `newParams`, text of exactly four pieces "min,max,increment,time"
     /// split at every "," and every space (empty pieces count). A piece that does not
     /// parse keeps its default; any other text gives `defaultParam` unchanged.

@@ -6,7 +6,8 @@
 
 #include <algorithm>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 int UsedWordManager::LocalPlayerNumber()
 {
@@ -16,14 +17,16 @@ int UsedWordManager::LocalPlayerNumber()
     return (r.IsMasterClient() || r.IsOffline()) ? 0 : 1;
 }
 
-void UsedWordManager::LogUsedWord(const std::string& text, int score, int /*baseScore*/, int playerID, UsedWordType type)
+void UsedWordManager::LogUsedWord(const std::string& text, int score, int /*baseScore*/, int playerID,
+                                  UsedWordType type)
 {
     UsedWordMessage row;
     row.text = text;
     row.score = score;
     row.type = type;
     row.color = playerID == LocalPlayerNumber() ? localPlayerColor : enemyPlayerColor;
-    if (engine::GameObject* panel = chatPanel.Get(); panel && rowFactory) row.panelGo = rowFactory(*panel, row);
+    if (engine::GameObject* panel = chatPanel.Get(); panel && rowFactory)
+        row.panelGo = rowFactory(*panel, row);
     usedWordList.push_back(std::move(row));
 }
 

@@ -14,11 +14,13 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+namespace engine
+{
 class GameObject;
 }
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 enum class UsedWordType
 {
@@ -46,7 +48,7 @@ struct UsedWordMessage
 
 class UsedWordManager : public engine::Singleton<UsedWordManager>
 {
-public:
+  public:
     /// The row container; empty when nothing is shown.
     engine::Ref<engine::GameObject> chatPanel;
     /// Builds one row (word, score, colour) under the container; set by the match screen.

@@ -1,6 +1,7 @@
 #pragma once
 // How a match ended, as the match flow and the end screen see it.
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 enum class Winner : int
 {
@@ -14,10 +15,14 @@ inline const char* WinnerName(Winner w)
 {
     switch (w)
     {
-    case Winner::FirstPlayer: return "FirstPlayer";
-    case Winner::SecondPlayer: return "SecondPlayer";
-    case Winner::EnemyLeave: return "EnemyLeave";
-    case Winner::SelfLeave: return "SelfLeave";
+    case Winner::FirstPlayer:
+        return "FirstPlayer";
+    case Winner::SecondPlayer:
+        return "SecondPlayer";
+    case Winner::EnemyLeave:
+        return "EnemyLeave";
+    case Winner::SelfLeave:
+        return "SelfLeave";
     }
     return "?";
 }

@@ -23,9 +23,11 @@
 
 #include <algorithm>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
-namespace {
+namespace
+{
 
 void PlayCue(const std::string& cue)
 {
@@ -43,12 +45,16 @@ GameUIManagerBase* MatchScreen()
 void WordSubmission::ConnectWheel(LetterWheel& wheel)
 {
     engine::Ref<WordSubmission> self(this);
-    wheel.OnWordSelected.Add([self](const std::string& word, int score, int baseScore) {
-        if (self) self->OnWordSelected(word, score, baseScore);
-    });
-    wheel.OnSelectedLettersUpdated.Add([self](const std::string& letters, int score) {
-        if (self) self->OnSelectedLettersUpdated(letters, score);
-    });
+    wheel.OnWordSelected.Add(
+        [self](const std::string& word, int score, int baseScore)
+        {
+            if (self) self->OnWordSelected(word, score, baseScore);
+        });
+    wheel.OnSelectedLettersUpdated.Add(
+        [self](const std::string& letters, int score)
+        {
+            if (self) self->OnSelectedLettersUpdated(letters, score);
+        });
 }
 
 void WordSubmission::OnSelectedLettersUpdated(const std::string& letters, int score)
@@ -61,7 +67,10 @@ void WordSubmission::OnSelectedLettersUpdated(const std::string& letters, int sc
     panel->SetSelectedLetters(letters, color, score);
 }
 
-std::string WordSubmission::Reverse(const std::string& s) { return std::string(s.rbegin(), s.rend()); }
+std::string WordSubmission::Reverse(const std::string& s)
+{
+    return std::string(s.rbegin(), s.rend());
+}
 
 bool WordSubmission::PalindromesOpen(bool singlePlayer, int lastCompletedLevel, bool requiresPalindrome,
                                      const std::string& levelId)
@@ -78,7 +87,8 @@ bool WordSubmission::IsPalindrome(const std::string& word)
         const LevelDataController* ldc = LevelDataController::Instance();
         auto level = gc->CurrentLevel();
         const std::string levelId = level && level->levelData ? level->levelData->id() : std::string();
-        if (!PalindromesOpen(true, ldc ? ldc->LastCompletedLevelNumber() : 0, gc->m_requirePalindromes, levelId))
+        if (!PalindromesOpen(true, ldc ? ldc->LastCompletedLevelNumber() : 0, gc->m_requirePalindromes,
+                             levelId))
             return false;
     }
     return word == Reverse(word);
@@ -93,13 +103,15 @@ void WordSubmission::FoundExtraWord(ActiveLevel* level, const std::string& word)
 
 void WordSubmission::LogPlayerPlayedWord(int playerID, const std::string& word, int score, int baseScore)
 {
-    if (GameNetworkManager* nm = GameNetworkManager::Instance()) nm->LogPlayerPlayedWord(playerID, word, score, baseScore);
+    if (GameNetworkManager* nm = GameNetworkManager::Instance())
+        nm->LogPlayerPlayedWord(playerID, word, score, baseScore);
     if (GameController* gc = GameController::Instance())
-        gc->room().Set({{std::string(MatchKeys::LastWordPlayAt) + std::to_string(playerID), float(gc->GameTime())}});
+        gc->room().Set(
+            {{std::string(MatchKeys::LastWordPlayAt) + std::to_string(playerID), float(gc->GameTime())}});
 }
 
-std::string WordSubmission::RefusalMessage(bool requiresPalindrome, bool requireAllTiles, bool inDictionary, int letters,
-                                           int totalTiles, int minLetters, int maxLetters)
+std::string WordSubmission::RefusalMessage(bool requiresPalindrome, bool requireAllTiles, bool inDictionary,
+                                           int letters, int totalTiles, int minLetters, int maxLetters)
 {
     if (requiresPalindrome) return inDictionary ? "Must be\na palindrome!" : "";
     if (requireAllTiles) return letters < totalTiles ? "You must use\nall the tiles!" : "";
@@ -113,7 +125,10 @@ void WordSubmission::Penalise(bool hurtOnFailed)
     if (!hurtOnFailed) return;
     const GameController* gc = GameController::Instance();
     if (!gc) return;
-    const int me = (const_cast<GameController*>(gc)->room().IsMasterClient() || const_cast<GameController*>(gc)->room().IsOffline()) ? 0 : 1;
+    const int me = (const_cast<GameController*>(gc)->room().IsMasterClient() ||
+                    const_cast<GameController*>(gc)->room().IsOffline())
+                       ? 0
+                       : 1;
     if (PlayerData* house = Board().GetPlayer(me)) house->InflictDamage(house, kFailurePenalty);
 }
 
@@ -149,9 +164,12 @@ void WordSubmission::OnWordSelected(const std::string& rawWord, int score, int b
     const bool inDictionary = solver && solver->IsAWord(word);
     const int letters = int(word.size());
     bool ruleHolds;
-    if (gc->m_requirePalindromes) ruleHolds = palindrome;
-    else if (gc->m_requireUseAllTiles) ruleHolds = letters >= gc->m_totalNumTiles;
-    else ruleHolds = letters >= gc->m_minLettersUsed && letters <= gc->m_maxLettersUsed;
+    if (gc->m_requirePalindromes)
+        ruleHolds = palindrome;
+    else if (gc->m_requireUseAllTiles)
+        ruleHolds = letters >= gc->m_totalNumTiles;
+    else
+        ruleHolds = letters >= gc->m_minLettersUsed && letters <= gc->m_maxLettersUsed;
 
     if (inDictionary && ruleHolds)
     {
@@ -179,8 +197,9 @@ void WordSubmission::OnWordSelected(const std::string& rawWord, int score, int b
 
     if (GameUIManagerBase* ui = MatchScreen(); ui && ui->HasMessagePanel())
     {
-        const std::string reason = RefusalMessage(gc->m_requirePalindromes, gc->m_requireUseAllTiles, inDictionary, letters,
-                                                  gc->m_totalNumTiles, gc->m_minLettersUsed, gc->m_maxLettersUsed);
+        const std::string reason =
+            RefusalMessage(gc->m_requirePalindromes, gc->m_requireUseAllTiles, inDictionary, letters,
+                           gc->m_totalNumTiles, gc->m_minLettersUsed, gc->m_maxLettersUsed);
         if (!reason.empty()) ui->ShowMessage(reason);
     }
     if (SelectedLetters* panel = selectedLetters.Get()) panel->SetWrong();

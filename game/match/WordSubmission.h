@@ -14,7 +14,8 @@
 
 #include <string>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 struct ActiveLevel;
 class LetterWheel;
@@ -22,7 +23,7 @@ class SelectedLetters;
 
 class WordSubmission : public engine::Singleton<WordSubmission>
 {
-public:
+  public:
     static constexpr int kFailurePenalty = 5;
 
     /// The panel above the wheel, when the match screen has one.
@@ -49,10 +50,10 @@ public:
     static void FoundExtraWord(ActiveLevel* level, const std::string& word);
 
     /// The reason shown for a refused word, or empty text (a non-word).
-    static std::string RefusalMessage(bool requiresPalindrome, bool requireAllTiles, bool inDictionary, int letters,
-                                      int totalTiles, int minLetters, int maxLetters);
+    static std::string RefusalMessage(bool requiresPalindrome, bool requireAllTiles, bool inDictionary,
+                                      int letters, int totalTiles, int minLetters, int maxLetters);
 
-private:
+  private:
     void Penalise(bool hurtOnFailed);
 };
 

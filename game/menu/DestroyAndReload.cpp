@@ -5,7 +5,8 @@
 #include "engine/core/SceneManager.h"
 #include "game/menu/PersistentObjectMarker.h"
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 void DestroyAndReload::Start()
 {

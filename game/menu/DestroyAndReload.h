@@ -3,11 +3,12 @@
 // that carries a PersistentObjectMarker and loads scene number 0 alone.
 #include "engine/core/Component.h"
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class DestroyAndReload : public engine::Component
 {
-public:
+  public:
     void Start() override;
 };
 

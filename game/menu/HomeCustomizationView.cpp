@@ -31,7 +31,8 @@ void HomeCustomizationView::Refresh()
             img->SetSprite(houseSprite);
     }
     if (engine::ui::Image* img = troopImage.Get())
-        if (const TroopData* skin = data->GetTroopData(catalogue->GetTroopDataId(troops)); skin && !skin->walkFrames.empty())
+        if (const TroopData* skin = data->GetTroopData(catalogue->GetTroopDataId(troops));
+            skin && !skin->walkFrames.empty())
             img->SetSprite(skin->walkFrames.front());
 }
 

@@ -7,7 +7,8 @@
 
 #include <cmath>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 using namespace engine;
 using namespace engine::ui;
@@ -23,7 +24,8 @@ void LoadingScreen::Awake()
     }
     Cache() = Ref<LoadingScreen>(this);
     Transform* root = &transform();
-    while (root->parent()) root = root->parent();
+    while (root->parent())
+        root = root->parent();
     DontDestroyOnLoad(&root->gameObject());
     gameObject().SetActive(false);
 }

@@ -9,11 +9,12 @@
 
 #include <memory>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class LoadingScreen : public engine::Singleton<LoadingScreen>
 {
-public:
+  public:
     std::shared_ptr<engine::AsyncOperation> currentLoadingOperation;
     bool isLoading = false;
     /// Filled 0 to 1 with the progress.
@@ -40,7 +41,7 @@ public:
     /// The percentage text for a progress: "0%" .. "100%", any progress above 0 at least "1%".
     static std::string PercentText(float progress);
 
-private:
+  private:
     engine::ui::CanvasGroup* Group();
     engine::Routine DeactivateLater();
     engine::RoutineId m_hideRoutine = 0;

@@ -11,13 +11,13 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/ScreenManager.h"
 #include "engine/ui/Utf8.h"
-#include "game/menu/UIController.h"
 #include "game/analytics/QVAnalyticsConsent.h"
 #include "game/match/MatchKeys.h"
 #include "game/match/MatchScene.h"
 #include "game/match/PlayerNetwork.h"
 #include "game/menu/MainMenuNetwork.h"
 #include "game/menu/TransitionerPageTurn.h"
+#include "game/menu/UIController.h"
 #include "game/profile/AvatarButton.h"
 #include "game/profile/DataManager.h"
 #include "game/profile/PlayerLevelProgression.h"
@@ -29,13 +29,15 @@
 #include "game/word/InputSanitizer.h"
 #include "game/word/LevelDataController.h"
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 using engine::net::Network;
 using engine::net::Value;
 using Category = PlayerStats::Category;
 
-namespace {
+namespace
+{
 
 void SetShown(const engine::Ref<engine::GameObject>& go, bool on)
 {
@@ -52,7 +54,10 @@ std::string AvatarSprite(const std::string& name)
     return art.empty() ? std::string() : art.front();
 }
 
-int ProgressionLevel(const PlayerLocalData& p) { return QV::Progress::Unpack(p.MMPlayerProgress()).level; }
+int ProgressionLevel(const PlayerLocalData& p)
+{
+    return QV::Progress::Unpack(p.MMPlayerProgress()).level;
+}
 
 } // namespace
 
@@ -108,15 +113,25 @@ void MainMenuManager::Start()
     // 6. The two big buttons.
     engine::Ref<MainMenuManager> self(this);
     if (components.singlePlayerBtn)
-        components.singlePlayerBtn->onClick.Add([self] { if (self) self->OnPlaySinglePlayerClicked(); });
+        components.singlePlayerBtn->onClick.Add(
+            [self]
+            {
+                if (self) self->OnPlaySinglePlayerClicked();
+            });
     if (components.multiplayerBtn)
-        components.multiplayerBtn->onClick.Add([self] { if (self) self->VerifyWantToPlayMultiplayer(); });
+        components.multiplayerBtn->onClick.Add(
+            [self]
+            {
+                if (self) self->VerifyWantToPlayMultiplayer();
+            });
 }
 
 void MainMenuManager::ShowScreen(const std::string& id)
 {
-    if (auto* sm = engine::ui::ScreenManager::Instance()) sm->Show(id);
-    else engine::Log::Warn("[MainMenuManager.ShowScreen] no screen manager for '{}'", id);
+    if (auto* sm = engine::ui::ScreenManager::Instance())
+        sm->Show(id);
+    else
+        engine::Log::Warn("[MainMenuManager.ShowScreen] no screen manager for '{}'", id);
 }
 
 void MainMenuManager::ReturnToScreen(const std::string& id)
@@ -129,7 +144,9 @@ void MainMenuManager::ReturnToScreen(const std::string& id)
     }
     // Showing it would push the waiting screen into the history, and Back from
     // here would open "Connecting" again instead of leading home.
-    while (sm->current() != id && sm->Back()) {}
+    while (sm->current() != id && sm->Back())
+    {
+    }
     if (sm->current() != id) sm->Show(id);
 }
 
@@ -137,7 +154,8 @@ void MainMenuManager::ShowServerUnreachable()
 {
     if (DialogPanel* dialog = DialogPanel::Instance())
         dialog->Show("", kServerUnreachableText, DialogButton("OK", {}), std::nullopt);
-    else engine::Log::Warn("[MainMenuManager.ShowServerUnreachable] no dialog for the message");
+    else
+        engine::Log::Warn("[MainMenuManager.ShowServerUnreachable] no dialog for the message");
 }
 
 void MainMenuManager::GoToMatchScene()
@@ -155,7 +173,8 @@ void MainMenuManager::GoToMatchScene()
     m_goingToMatch = true;
     // A local room is never announced as joined to the lobby code, so the profile's
     // avatar, troops and house are published here; the match reads them from there.
-    if (Network* net = Network::Current(); net && net->offlineMode() && net->inRoom()) SetNetworkCustomization();
+    if (Network* net = Network::Current(); net && net->offlineMode() && net->inRoom())
+        SetNetworkCustomization();
     // The transitioner lives in the persistent scene once the run has one. A start
     // made while its page is still turning in (just after arriving in the menu)
     // waits for it: dropped, it would leave the level list locked with no match.
@@ -167,7 +186,10 @@ void MainMenuManager::GoToMatchScene()
 
 // ---- the mode buttons ------------------------------------------------------------
 
-void MainMenuManager::OnPlaySinglePlayerClicked() { ShowScreen("single"); }
+void MainMenuManager::OnPlaySinglePlayerClicked()
+{
+    ShowScreen("single");
+}
 
 void MainMenuManager::VerifyWantToPlayMultiplayer()
 {
@@ -191,8 +213,16 @@ void MainMenuManager::VerifyWantToPlayMultiplayer()
     }
     engine::Ref<MainMenuManager> self(this);
     dialog->Show("", kMultiplayerConfirmText,
-                 DialogButton("Multiplayer", [self] { if (self) self->OnPlayMultiplayerClicked(); }),
-                 DialogButton("Single Player", [self] { if (self) self->OnPlaySinglePlayerClicked(); }));
+                 DialogButton("Multiplayer",
+                              [self]
+                              {
+                                  if (self) self->OnPlayMultiplayerClicked();
+                              }),
+                 DialogButton("Single Player",
+                              [self]
+                              {
+                                  if (self) self->OnPlaySinglePlayerClicked();
+                              }));
 }
 
 void MainMenuManager::OnPlayMultiplayerClicked()
@@ -234,9 +264,15 @@ void MainMenuManager::OnFoundMMGame()
     if (mainMenuNetwork) mainMenuNetwork->StartGame(false);
 }
 
-void MainMenuManager::OnClick_StartSPGame() { StartOfflineGame(false); }
+void MainMenuManager::OnClick_StartSPGame()
+{
+    StartOfflineGame(false);
+}
 
-void MainMenuManager::OnClick_StartOfflineBotGame() { StartOfflineGame(true); }
+void MainMenuManager::OnClick_StartOfflineBotGame()
+{
+    StartOfflineGame(true);
+}
 
 void MainMenuManager::StartOfflineGame(bool againstBot)
 {
@@ -252,8 +288,14 @@ void MainMenuManager::StartOfflineGame(bool againstBot)
     }
 }
 
-void MainMenuManager::OnMMFailure() { ReturnToScreen("mpselect"); }
-void MainMenuManager::OnFriendRoomJoinFailure() { ReturnToScreen("friendgame"); }
+void MainMenuManager::OnMMFailure()
+{
+    ReturnToScreen("mpselect");
+}
+void MainMenuManager::OnFriendRoomJoinFailure()
+{
+    ReturnToScreen("friendgame");
+}
 
 void MainMenuManager::OnConnectedToFriendLobby()
 {
@@ -268,7 +310,10 @@ void MainMenuManager::OnClick_Exit()
 
 // ---- consent and deletion --------------------------------------------------------
 
-void MainMenuManager::OnClick_AskConsentPanel() { SetShown(components.consentPanel, true); }
+void MainMenuManager::OnClick_AskConsentPanel()
+{
+    SetShown(components.consentPanel, true);
+}
 
 void MainMenuManager::OnClick_GiveConsent()
 {
@@ -287,7 +332,8 @@ void MainMenuManager::OnClick_ShowDeleteUserProfilePanel()
     engine::GameObject* panel = components.deletePanel.Get();
     if (!panel) return;
     panel->SetActive(true);
-    for (int i = 0; i < panel->transform().childCount() && i < 3; ++i) panel->transform().GetChild(i)->gameObject().SetActive(i == 0);
+    for (int i = 0; i < panel->transform().childCount() && i < 3; ++i)
+        panel->transform().GetChild(i)->gameObject().SetActive(i == 0);
 }
 
 void MainMenuManager::OnClick_RequestToDeleteUserProfile()
@@ -300,7 +346,8 @@ void MainMenuManager::OnClick_CancelRequestToDeleteUserProfile()
 {
     engine::GameObject* panel = components.deletePanel.Get();
     if (!panel) return;
-    for (int i = 0; i < panel->transform().childCount() && i < 3; ++i) panel->transform().GetChild(i)->gameObject().SetActive(false);
+    for (int i = 0; i < panel->transform().childCount() && i < 3; ++i)
+        panel->transform().GetChild(i)->gameObject().SetActive(false);
     panel->SetActive(false);
 }
 
@@ -337,7 +384,8 @@ engine::Routine MainMenuManager::WaitAndShowMOTD()
         m_motdRoutine = 0;
         co_return;
     }
-    auto onHome = [] {
+    auto onHome = []
+    {
         auto* sm = engine::ui::ScreenManager::Instance();
         return sm && sm->current() == "home";
     };
@@ -378,8 +426,9 @@ void MainMenuManager::SetNetworkCustomization()
     Network* net = Network::Current();
     if (!net || !net->IsConnectedAndReady())
     {
-        engine::Log::Warn("[MainMenuManager.SetNetworkCustomization] client not ready (connected: {}, in room: {})",
-                          net && net->IsConnected(), net && net->inRoom());
+        engine::Log::Warn(
+            "[MainMenuManager.SetNetworkCustomization] client not ready (connected: {}, in room: {})",
+            net && net->IsConnected(), net && net->inRoom());
         return;
     }
     const PlayerLocalData* p = PlayerLocalData::Instance();
@@ -389,7 +438,8 @@ void MainMenuManager::SetNetworkCustomization()
         {"Troops", Value(p->GetCurrentCustomization(CustomizationType::Troops))},
         {"House", Value(p->GetCurrentCustomization(CustomizationType::House))},
     };
-    if (mainMenuNetwork && mainMenuNetwork->IsMatchMakingMode()) props["badge"] = Value(int32_t(ProgressionLevel(*p)));
+    if (mainMenuNetwork && mainMenuNetwork->IsMatchMakingMode())
+        props["badge"] = Value(int32_t(ProgressionLevel(*p)));
     net->SetPlayerProperties(props);
 }
 
@@ -414,8 +464,10 @@ void MainMenuManager::GetPlayerList(const std::vector<const engine::net::PlayerI
             if (auto* text = entry->transform().GetChild(0)->gameObject().GetComponent<engine::ui::Text>())
                 text->SetText(isLocal && profile ? profile->LocalName() : player->nickname);
         std::string avatar;
-        if (auto it = player->properties.find("Avatar"); it != player->properties.end()) avatar = it->second.AsString();
-        if (avatar.empty() && isLocal && profile) avatar = profile->GetCurrentCustomization(CustomizationType::Avatar);
+        if (auto it = player->properties.find("Avatar"); it != player->properties.end())
+            avatar = it->second.AsString();
+        if (avatar.empty() && isLocal && profile)
+            avatar = profile->GetCurrentCustomization(CustomizationType::Avatar);
         if (!avatar.empty() && entry->transform().childCount() > 1)
             if (auto* img = entry->transform().GetChild(1)->gameObject().GetComponent<engine::ui::Image>())
             {
@@ -457,7 +509,8 @@ void MainMenuManager::CreatePrivateFriendRoom()
     net->CreateRoom(code, options);
 }
 
-namespace {
+namespace
+{
 
 void PrepareOfflineStart(Network& net, bool bot, bool mmBot)
 {
@@ -579,15 +632,18 @@ void MainMenuManager::UpdateMMPlayerProgression()
 {
     const PlayerLocalData* p = PlayerLocalData::Instance();
     if (!p) return;
-    if (components.progressionField) components.progressionField->AnimateProgress(p->MMPlayerProgress(), 0.5f, true);
+    if (components.progressionField)
+        components.progressionField->AnimateProgress(p->MMPlayerProgress(), 0.5f, true);
     if (components.debug_mmr_prog)
-        components.debug_mmr_prog->SetText("MMR: " + std::to_string(p->MMR()) + " Points : " +
-                                           std::to_string(QV::Progress::Unpack(p->MMPlayerProgress()).points));
+        components.debug_mmr_prog->SetText(
+            "MMR: " + std::to_string(p->MMR()) +
+            " Points : " + std::to_string(QV::Progress::Unpack(p->MMPlayerProgress()).points));
 }
 
 // ---- developer actions -----------------------------------------------------------
 
-namespace {
+namespace
+{
 
 void ChangeProgress(int points, int rating)
 {

@@ -19,7 +19,8 @@
 #include <string>
 #include <vector>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class MainMenuNetwork;
 class InputSanitizer;
@@ -58,9 +59,9 @@ struct MainMenuComponents
 
 class MainMenuManager : public engine::Singleton<MainMenuManager>
 {
-public:
-    static constexpr const char* kDamagedSaveText =
-        "Your saved progress could not be read, so the game starts fresh. A copy was kept as save.json.discarded.";
+  public:
+    static constexpr const char* kDamagedSaveText = "Your saved progress could not be read, so the game "
+                                                    "starts fresh. A copy was kept as save.json.discarded.";
     static constexpr const char* kServerUnreachableText =
         "Can't reach the game server. Check your connection and try again.";
     static constexpr const char* kMultiplayerConfirmText =
@@ -136,7 +137,7 @@ public:
     /// messages are not switched off); also run when the home screen is shown.
     void ShowMOTD();
 
-private:
+  private:
     /// Story (against the level's opponent) or arcade (against the computer), offline.
     void StartOfflineGame(bool againstBot);
     void BuildCustomizationLists();
@@ -151,7 +152,7 @@ private:
 /// name field holds text.
 class HostLobbyButton : public engine::Component
 {
-public:
+  public:
     engine::Ref<engine::ui::TextField> matchNameInput;
     void Update() override;
 };

@@ -19,13 +19,15 @@
 #include "game/word/LevelDataController.h"
 #include "game/word/MatchSettings.h"
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 using engine::net::Network;
 using engine::net::Value;
 using ::QV::Analytics::EVENT;
 
-namespace {
+namespace
+{
 
 int LocalRating()
 {
@@ -46,7 +48,10 @@ void SetNicknameFromProfile(Network& net)
 
 } // namespace
 
-Network* MainMenuNetwork::Net() const { return Network::Current(); }
+Network* MainMenuNetwork::Net() const
+{
+    return Network::Current();
+}
 
 MainMenuManager* MainMenuNetwork::Menu() const
 {
@@ -82,7 +87,10 @@ void MainMenuNetwork::OnDisable()
     m_window = 0; // routines end with the component
 }
 
-void MainMenuNetwork::OnDestroy() { OnDisable(); }
+void MainMenuNetwork::OnDestroy()
+{
+    OnDisable();
+}
 
 // ---- connecting ------------------------------------------------------------------
 
@@ -122,8 +130,10 @@ void MainMenuNetwork::ConnectFailed()
     friend_host = 0;
     if (MainMenuManager* m = Menu())
     {
-        if (joining) m->OnFriendRoomJoinFailure();
-        else m->ReturnToScreen("friendgame");
+        if (joining)
+            m->OnFriendRoomJoinFailure();
+        else
+            m->ReturnToScreen("friendgame");
         m->ShowServerUnreachable();
     }
 }
@@ -170,12 +180,16 @@ void MainMenuNetwork::OnConnectedAndReady()
     {
         MainMenuManager* m = Menu();
         if (!m) return;
-        if (mm_mmBotMode) m->CreateMMBotGame();
-        else m->CreateSinglePlayerGame();
+        if (mm_mmBotMode)
+            m->CreateMMBotGame();
+        else
+            m->CreateSinglePlayerGame();
         return;
     }
-    if (mm_mode) JoinOrCreateMatchMakingRoom();
-    else net->JoinLobby();
+    if (mm_mode)
+        JoinOrCreateMatchMakingRoom();
+    else
+        net->JoinLobby();
 }
 
 // ---- matchmaking -----------------------------------------------------------------
@@ -220,9 +234,12 @@ void MainMenuNetwork::OnJoinRandomFailed(engine::net::ErrorCode, const std::stri
     if (mm_join_numtries < 4)
     {
         engine::Ref<MainMenuNetwork> self(this);
-        Invoke([self] {
-            if (self && self->mm_searching) self->SearchForMMGame();
-        }, 0.5f);
+        Invoke(
+            [self]
+            {
+                if (self && self->mm_searching) self->SearchForMMGame();
+            },
+            0.5f);
         return;
     }
     if (Network* net = Net()) net->CreateRoom("", MatchmakingRoomOptions(), sqlLobby);
@@ -327,7 +344,8 @@ std::string MainMenuNetwork::NewFriendCode()
     std::string code;
     engine::Random& r = engine::Random::Default();
     // 'Z' never occurs: the draw is 65 + 0..24.
-    for (int i = 0; i < 4; ++i) code += char(65 + r.Range(0, 25));
+    for (int i = 0; i < 4; ++i)
+        code += char(65 + r.Range(0, 25));
     return code;
 }
 
@@ -361,7 +379,8 @@ void MainMenuNetwork::OnCreateRoomFailed(engine::net::ErrorCode, const std::stri
 void MainMenuNetwork::JoinToRoom(const std::string& roomName)
 {
     if (Network* net = Net())
-        if (!net->JoinRoom(roomName)) OnJoinRoomFailed(engine::net::ErrorCode::Ok, "could not ask to join " + roomName);
+        if (!net->JoinRoom(roomName))
+            OnJoinRoomFailed(engine::net::ErrorCode::Ok, "could not ask to join " + roomName);
 }
 
 void MainMenuNetwork::LeaveRoom()
@@ -413,8 +432,10 @@ void MainMenuNetwork::OnPlayerEnteredRoom(const engine::net::PlayerInfo&)
     if (m) m->GetPlayerList(net->players());
     if (mm_mode)
     {
-        if (m) m->OnFoundMMGame();
-        else StartGame(false);
+        if (m)
+            m->OnFoundMMGame();
+        else
+            StartGame(false);
         return;
     }
     if (m) m->RoomMasterCheck();
@@ -431,7 +452,10 @@ void MainMenuNetwork::OnPlayerLeftRoom(const engine::net::PlayerInfo&)
     }
 }
 
-void MainMenuNetwork::OnLeftRoom() { DisconnectFromNetwork(); }
+void MainMenuNetwork::OnLeftRoom()
+{
+    DisconnectFromNetwork();
+}
 
 void MainMenuNetwork::OnDisconnected(engine::net::DisconnectCause cause)
 {
@@ -468,8 +492,10 @@ void MainMenuNetwork::StartGame(bool bOffline)
             // Already offline (a second start): the local room is made at once.
             if (MainMenuManager* m = Menu())
             {
-                if (mm_mmBotMode) m->CreateMMBotGame();
-                else m->CreateSinglePlayerGame();
+                if (mm_mmBotMode)
+                    m->CreateMMBotGame();
+                else
+                    m->CreateSinglePlayerGame();
             }
             return;
         }

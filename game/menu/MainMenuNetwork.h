@@ -17,17 +17,19 @@
 
 #include <string>
 
-namespace engine::net {
+namespace engine::net
+{
 class Network;
 }
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class MainMenuManager;
 
 class MainMenuNetwork : public engine::Component, public engine::net::NetworkCallbacks
 {
-public:
+  public:
     static constexpr const char* ELO_PROP_KEY = "C0";
     static constexpr const char* kLobbyName = "mmlobby";
     /// Stored preference naming the relay server (host:port), a setting.
@@ -94,7 +96,7 @@ public:
     void OnPlayerLeftRoom(const engine::net::PlayerInfo& player) override;
     void OnJoinRoomFailed(engine::net::ErrorCode code, const std::string& message) override;
 
-private:
+  private:
     engine::net::Network* Net() const;
     MainMenuManager* Menu() const;
     void StartSearchWindow();

@@ -12,9 +12,9 @@
 #include "engine/ui/UiTweens.h"
 #include "game/analytics/QVAnalytics.h"
 #include "game/menu/HomeCustomizationView.h"
-#include "game/menu/MainMenuManager.h"
 #include "game/menu/LoadingScreen.h"
 #include "game/menu/MOTDPanel.h"
+#include "game/menu/MainMenuManager.h"
 #include "game/menu/MainMenuNetwork.h"
 #include "game/menu/QVRemoteConfig.h"
 #include "game/menu/TransitionerPageTurn.h"
@@ -35,29 +35,33 @@
 
 #include <cmath>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 using namespace engine;
 using namespace engine::ui;
 
-namespace {
+namespace
+{
 
-const UiStyle& S() { return UiStyle::Default(); }
+const UiStyle& S()
+{
+    return UiStyle::Default();
+}
 
 GameObject& At(GameObject& go, Vec2 pos)
 {
     RectOf(go).anchoredPosition = pos;
     return go;
 }
-template <typename T>
-T* At(T* c, Vec2 pos)
+template <typename T> T* At(T* c, Vec2 pos)
 {
     RectOf(c->gameObject()).anchoredPosition = pos;
     return c;
 }
 
-Text* Label(Transform& parent, const std::string& name, const std::string& text, float size, Color color, Vec2 pos,
-            Vec2 box = {960.f, 120.f})
+Text* Label(Transform& parent, const std::string& name, const std::string& text, float size, Color color,
+            Vec2 pos, Vec2 box = {960.f, 120.f})
 {
     Text* t = CreateText(parent, name, text, size, color);
     t->SetAlign(TextAlign::Center);
@@ -76,7 +80,7 @@ Button* Btn(Transform& parent, const std::string& name, const std::string& label
 /// A slowly bobbing decoration (the title cats), so the home screen feels alive.
 class Bob : public Component
 {
-public:
+  public:
     float amplitude = 14.f;
     float speed = 1.6f;
     float phase = 0.f;
@@ -87,7 +91,7 @@ public:
         RectOf(gameObject()).anchoredPosition = m_base + Vec2{0.f, amplitude * std::sin(m_t * speed + phase)};
     }
 
-private:
+  private:
     Vec2 m_base{};
     float m_t = 0.f;
 };
@@ -95,11 +99,11 @@ private:
 /// The title splash: shown at the first menu of a run, then fades away.
 class MenuSplash : public Component
 {
-public:
+  public:
     float hold = 1.4f;
     void OnEnable() override { StartRoutine(Play()); }
 
-private:
+  private:
     Routine Play()
     {
         auto* group = gameObject().GetComponent<CanvasGroup>();
@@ -113,10 +117,11 @@ private:
 /// Turns slowly (the searching spinner).
 class Spin : public Component
 {
-public:
+  public:
     void Update() override
     {
-        if (auto* img = gameObject().GetComponent<Image>()) img->rotation -= 220.f * Time::unscaledDeltaTime();
+        if (auto* img = gameObject().GetComponent<Image>())
+            img->rotation -= 220.f * Time::unscaledDeltaTime();
     }
 };
 
@@ -172,7 +177,8 @@ LevelItemUI* MakeLevelItem(Transform& parent)
     disc->outlineColor = S().ink;
     disc->raycastTarget = false;
     item->coloredGraphics.emplace_back(disc);
-    item->numberText = At(CreateText(disc->gameObject().transform(), "Number", "1", 64.f, S().cream), {0.f, 2.f});
+    item->numberText =
+        At(CreateText(disc->gameObject().transform(), "Number", "1", 64.f, S().cream), {0.f, 2.f});
     item->numberText->SetAlign(TextAlign::Center);
     item->numberText->SetBold(true);
     RectOf(item->numberText->gameObject()).sizeDelta = {132.f, 132.f};
@@ -197,7 +203,8 @@ GameObject* MakePlayerEntry(Transform& parent)
     Text* name = CreateText(entry->transform(), "Name", "", 60.f, S().ink);
     RectOf(name->gameObject()).sizeDelta = {560.f, 120.f};
     At(name, {90.f, 0.f});
-    At(CreateImage(entry->transform(), "Avatar", "customizations/avatar-tabby-1", {160.f, 160.f}), {-320.f, 0.f});
+    At(CreateImage(entry->transform(), "Avatar", "customizations/avatar-tabby-1", {160.f, 160.f}),
+       {-320.f, 0.f});
     return entry;
 }
 
@@ -213,7 +220,8 @@ std::vector<ChapterRef> Chapters()
     std::vector<ChapterRef> out;
     if (LevelDataController* c = LevelDataController::Instance())
         for (auto& pack : c->packInfos)
-            for (int i = 0; i < int(pack->categoryInfos.size()); ++i) out.push_back({pack, i});
+            for (int i = 0; i < int(pack->categoryInfos.size()); ++i)
+                out.push_back({pack, i});
     return out;
 }
 
@@ -229,7 +237,8 @@ void EnsureProfileServices(Scene& scene, bool useSaveStore)
     if (useSaveStore && !SoundSettingsSection::Instance())
         scene.CreateObject("SoundSettingsSection")->AddComponent<SoundSettingsSection>();
     if (Engine* e = Engine::Current()) ProfileLevelProgress::Install(*e);
-    if (!::QV::AnalyticsWatchdog::Instance()) scene.CreateObject("AnalyticsWatchdog")->AddComponent<::QV::AnalyticsWatchdog>();
+    if (!::QV::AnalyticsWatchdog::Instance())
+        scene.CreateObject("AnalyticsWatchdog")->AddComponent<::QV::AnalyticsWatchdog>();
 }
 
 MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
@@ -268,12 +277,15 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
     screens->firstScreen = options.firstScreen;
     screens->backOnEscape = true;
     Transform& sroot = screensGo->transform();
-    auto show = [](const std::string& id) {
-        return [id] {
+    auto show = [](const std::string& id)
+    {
+        return [id]
+        {
             if (auto* sm = ScreenManager::Instance()) sm->Show(id);
         };
     };
-    auto back = [] {
+    auto back = []
+    {
         if (auto* sm = ScreenManager::Instance()) sm->Back();
     };
     Ref<MainMenuManager> m(menu);
@@ -299,22 +311,33 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
         // The logo art is 1172 x 360; drawn at its own proportions.
         Image* logo = At(CreateImage(s, "Logo", "menu/logo", {960.f, 295.f}), {0.f, 760.f});
         logo->raycastTarget = false;
-        Label(s, "Tagline", "Spell words. Send cats. Topple houses.", 46.f, S().cream, {0.f, 600.f}, {960.f, 70.f});
+        Label(s, "Tagline", "Spell words. Send cats. Topple houses.", 46.f, S().cream, {0.f, 600.f},
+              {960.f, 70.f});
 
         GameObject* nameCard = Card(s, "NameCard", {900.f, 250.f}, {0.f, -20.f});
         Label(nameCard->transform(), "NameLabel", "Your cat name", 40.f, S().ink, {0.f, 70.f}, {800.f, 70.f});
-        TextField* nameField = CreateTextField(nameCard->transform(), "NameField", "Type a name", {780.f, 110.f});
+        TextField* nameField =
+            CreateTextField(nameCard->transform(), "NameField", "Type a name", {780.f, 110.f});
         At(nameField, {0.f, -35.f});
         nameField->characterLimit = 20;
         auto* sanitizer = nameField->gameObject().AddComponent<InputSanitizer>();
         sanitizer->inputField = nameField;
         mc.nicknameField = sanitizer;
 
-        mc.singlePlayerBtn = Btn(s, "SinglePlayer", "Single Player", ButtonKind::Primary, {0.f, -255.f}, nullptr);
-        mc.multiplayerBtn = Btn(s, "Multiplayer", "Multiplayer", ButtonKind::Secondary, {0.f, -445.f}, nullptr);
-        Btn(s, "Avatar", "My Cat", ButtonKind::Secondary, {-200.f, -640.f}, show("avatar_select"), {360.f, 150.f});
-        Btn(s, "Settings", "Settings", ButtonKind::Secondary, {200.f, -640.f}, show("settings_screen"), {360.f, 150.f});
-        Btn(s, "Quit", "Quit", ButtonKind::Danger, {0.f, -825.f}, [m] { if (m) m->OnClick_Exit(); }, {300.f, 120.f});
+        mc.singlePlayerBtn =
+            Btn(s, "SinglePlayer", "Single Player", ButtonKind::Primary, {0.f, -255.f}, nullptr);
+        mc.multiplayerBtn =
+            Btn(s, "Multiplayer", "Multiplayer", ButtonKind::Secondary, {0.f, -445.f}, nullptr);
+        Btn(s, "Avatar", "My Cat", ButtonKind::Secondary, {-200.f, -640.f}, show("avatar_select"),
+            {360.f, 150.f});
+        Btn(s, "Settings", "Settings", ButtonKind::Secondary, {200.f, -640.f}, show("settings_screen"),
+            {360.f, 150.f});
+        Btn(s, "Quit", "Quit", ButtonKind::Danger, {0.f, -825.f},
+            [m]
+            {
+                if (m) m->OnClick_Exit();
+            },
+            {300.f, 120.f});
     }
 
     // ---- single: story and arcade -------------------------------------------------
@@ -323,11 +346,13 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
         Title(s, "Single Player");
         GameObject* story = Card(s, "StoryCard", {900.f, 520.f}, {0.f, 330.f});
         Label(story->transform(), "StoryTitle", "<b>Story</b>", 70.f, S().ink, {0.f, 170.f});
-        Label(story->transform(), "StoryText", "Thirteen levels, three lands, one very long word.", 42.f, S().ink,
-              {0.f, 50.f}, {780.f, 130.f});
-        At(CreateImage(story->transform(), "StoryCat", "battle/cat-knight-0", {170.f, 170.f}), {-320.f, -140.f});
+        Label(story->transform(), "StoryText", "Thirteen levels, three lands, one very long word.", 42.f,
+              S().ink, {0.f, 50.f}, {780.f, 130.f});
+        At(CreateImage(story->transform(), "StoryCat", "battle/cat-knight-0", {170.f, 170.f}),
+           {-320.f, -140.f});
         Btn(story->transform(), "PlayStory", "Play Story", ButtonKind::Primary, {60.f, -140.f},
-            [u] {
+            [u]
+            {
                 if (!u) return;
                 LevelDataController* c = LevelDataController::Instance();
                 // Open the chapter of the level to play next.
@@ -348,13 +373,20 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
 
         GameObject* arcade = Card(s, "ArcadeCard", {900.f, 560.f}, {0.f, -300.f});
         Label(arcade->transform(), "ArcadeTitle", "<b>Arcade</b>", 70.f, S().ink, {0.f, 190.f});
-        Label(arcade->transform(), "ArcadeText", "One long match. It only gets harder.", 42.f, S().ink, {0.f, 100.f});
+        Label(arcade->transform(), "ArcadeText", "One long match. It only gets harder.", 42.f, S().ink,
+              {0.f, 100.f});
         Label(arcade->transform(), "HighLabel", "Best", 40.f, S().ink, {-220.f, 20.f}, {300.f, 60.f});
         Label(arcade->transform(), "LastLabel", "Last", 40.f, S().ink, {220.f, 20.f}, {300.f, 60.f});
-        ui->arcadeHighScore = Label(arcade->transform(), "HighScore", "0", 72.f, S().ink, {-220.f, -50.f}, {300.f, 90.f});
-        ui->arcadePrevScore = Label(arcade->transform(), "PrevScore", "...", 72.f, S().ink, {220.f, -50.f}, {300.f, 90.f});
+        ui->arcadeHighScore =
+            Label(arcade->transform(), "HighScore", "0", 72.f, S().ink, {-220.f, -50.f}, {300.f, 90.f});
+        ui->arcadePrevScore =
+            Label(arcade->transform(), "PrevScore", "...", 72.f, S().ink, {220.f, -50.f}, {300.f, 90.f});
         Btn(arcade->transform(), "PlayArcade", "Play Arcade", ButtonKind::Primary, {0.f, -180.f},
-            [m] { if (m) m->OnClick_StartOfflineBotGame(); }, {560.f, 160.f});
+            [m]
+            {
+                if (m) m->OnClick_StartOfflineBotGame();
+            },
+            {560.f, 160.f});
         Btn(s, "Back", "Back", ButtonKind::Secondary, {0.f, -780.f}, back, {400.f, 140.f});
     }
 
@@ -363,20 +395,24 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
         Transform& s = NewScreen(sroot, "story");
         ui->storyTitleText = Title(s, "Story", 790.f);
         ui->storyTitleText->SetFontSize(66.f);
-        auto step = [u](int delta) {
+        auto step = [u](int delta)
+        {
             if (!u || !u->selectedPackInfo) return;
             auto chapters = Chapters();
             for (int i = 0; i < int(chapters.size()); ++i)
                 if (chapters[size_t(i)].pack == u->selectedPackInfo &&
-                    chapters[size_t(i)].pack->categoryInfos[size_t(chapters[size_t(i)].category)] == u->selectedCategoryInfo)
+                    chapters[size_t(i)].pack->categoryInfos[size_t(chapters[size_t(i)].category)] ==
+                        u->selectedCategoryInfo)
                 {
                     const int j = (i + delta + int(chapters.size())) % int(chapters.size());
                     u->OnCategorySelected(chapters[size_t(j)].pack, chapters[size_t(j)].category);
                     return;
                 }
         };
-        Btn(s, "PrevChapter", "<", ButtonKind::Secondary, {-400.f, 640.f}, [step] { step(-1); }, {150.f, 130.f});
-        Btn(s, "NextChapter", ">", ButtonKind::Secondary, {400.f, 640.f}, [step] { step(1); }, {150.f, 130.f});
+        Btn(s, "PrevChapter", "<", ButtonKind::Secondary, {-400.f, 640.f}, [step] { step(-1); },
+            {150.f, 130.f});
+        Btn(s, "NextChapter", ">", ButtonKind::Secondary, {400.f, 640.f}, [step] { step(1); },
+            {150.f, 130.f});
         Label(s, "Hint", "Pick a level", 44.f, S().cream, {0.f, 640.f}, {560.f, 90.f});
         ScrollList* list = CreateScrollList(s, "LevelList", {960.f, 1200.f}, 24.f);
         At(list, {0.f, -30.f});
@@ -385,13 +421,24 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
         poolBox->SetActive(false);
         ui->levelListContainer = content;
         ui->levelItemFactory = [](Transform& parent) { return MakeLevelItem(parent); };
-        ui->storyBackButton = Btn(s, "Back", "Back", ButtonKind::Secondary, {0.f, -780.f}, back, {400.f, 140.f});
+        ui->storyBackButton =
+            Btn(s, "Back", "Back", ButtonKind::Secondary, {0.f, -780.f}, back, {400.f, 140.f});
         if (developer)
         {
             Btn(s, "CheatFinish", "Finish story", ButtonKind::Danger, {-330.f, -880.f},
-                [m, u] { if (m) m->Cheat_FinishStoryMode(); if (u) u->UpdateUI(); }, {300.f, 90.f});
+                [m, u]
+                {
+                    if (m) m->Cheat_FinishStoryMode();
+                    if (u) u->UpdateUI();
+                },
+                {300.f, 90.f});
             Btn(s, "CheatReset", "Reset story", ButtonKind::Danger, {330.f, -880.f},
-                [m, u] { if (m) m->Cheat_ResetStoryMode(); if (u) u->UpdateUI(); }, {300.f, 90.f});
+                [m, u]
+                {
+                    if (m) m->Cheat_ResetStoryMode();
+                    if (u) u->UpdateUI();
+                },
+                {300.f, 90.f});
         }
     }
 
@@ -403,28 +450,46 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
         At(prog, {0.f, 470.f});
         mc.progressionField = prog;
         Btn(s, "Matchmaking", "Find a Match", ButtonKind::Primary, {0.f, 120.f},
-            [m] { if (m) m->OnClick_StartMatchmakingMP(); });
+            [m]
+            {
+                if (m) m->OnClick_StartMatchmakingMP();
+            });
         Btn(s, "FriendGame", "Play a Friend", ButtonKind::Secondary, {0.f, -90.f}, show("friendgame"));
-        Image* duelA = At(CreateImage(s, "DuelKnight", "battle/cat-knight-0", {260.f, 260.f}), {-220.f, -570.f});
+        Image* duelA =
+            At(CreateImage(s, "DuelKnight", "battle/cat-knight-0", {260.f, 260.f}), {-220.f, -570.f});
         duelA->gameObject().AddComponent<Bob>();
-        Image* duelB = At(CreateImage(s, "DuelPirate", "battle/cat-pirate-0", {260.f, 260.f}), {220.f, -570.f});
+        Image* duelB =
+            At(CreateImage(s, "DuelPirate", "battle/cat-pirate-0", {260.f, 260.f}), {220.f, -570.f});
         duelB->gameObject().AddComponent<Bob>()->phase = 2.f;
         Btn(s, "Back", "Back", ButtonKind::Secondary, {0.f, -780.f}, back, {400.f, 140.f});
         if (developer)
         {
             mc.debug_mmr_prog = Label(s, "DebugMMR", "", 36.f, S().cream, {0.f, -215.f});
-            Btn(s, "DebugWin", "+10", ButtonKind::Danger, {-300.f, -320.f}, [m] { if (m) m->DEBUG_WINGame_MMBadgeTest(); },
+            Btn(s, "DebugWin", "+10", ButtonKind::Danger, {-300.f, -320.f},
+                [m]
+                {
+                    if (m) m->DEBUG_WINGame_MMBadgeTest();
+                },
                 {240.f, 100.f});
-            Btn(s, "DebugLose", "-10", ButtonKind::Danger, {0.f, -320.f}, [m] { if (m) m->DEBUG_LoseGameMMBadgeTest(); },
+            Btn(s, "DebugLose", "-10", ButtonKind::Danger, {0.f, -320.f},
+                [m]
+                {
+                    if (m) m->DEBUG_LoseGameMMBadgeTest();
+                },
                 {240.f, 100.f});
             Btn(s, "DebugReset", "Reset", ButtonKind::Danger, {300.f, -320.f},
-                [m] { if (m) m->DEBUG_ResetGameMMBadgeTest(); }, {240.f, 100.f});
+                [m]
+                {
+                    if (m) m->DEBUG_ResetGameMMBadgeTest();
+                },
+                {240.f, 100.f});
         }
     }
     NewScreen(sroot, "multiplayer"); // kept for the level flow's "show multiplayer"
 
     // ---- searching, connecting ---------------------------------------------------
-    auto waitingScreen = [&](const std::string& id, const std::string& title, const std::string& text) {
+    auto waitingScreen = [&](const std::string& id, const std::string& title, const std::string& text)
+    {
         Transform& s = NewScreen(sroot, id);
         Title(s, title, 520.f);
         Spinner(s, {0.f, 180.f});
@@ -432,7 +497,8 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
         Image* cat = At(CreateImage(s, "WaitingCat", "battle/cat-normal-0", {260.f, 260.f}), {0.f, -330.f});
         cat->gameObject().AddComponent<Bob>();
         Btn(s, "Cancel", "Cancel", ButtonKind::Danger, {0.f, -700.f},
-            [m, n, id] {
+            [m, n, id]
+            {
                 if (n) n->UserDisconnectFromNetwork();
                 if (m) m->ReturnToScreen(id == "searching" ? "mpselect" : "friendgame");
             },
@@ -445,23 +511,31 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
     {
         Transform& s = NewScreen(sroot, "friendgame");
         Title(s, "Play a Friend");
-        Label(s, "Text", "Make a room and tell your friend its code, or join theirs.", 46.f, S().cream, {0.f, 500.f},
-              {900.f, 160.f});
-        Btn(s, "Host", "Create a Room", ButtonKind::Primary, {0.f, 200.f}, [m] { if (m) m->OnClick_StartFriendMP(); });
+        Label(s, "Text", "Make a room and tell your friend its code, or join theirs.", 46.f, S().cream,
+              {0.f, 500.f}, {900.f, 160.f});
+        Btn(s, "Host", "Create a Room", ButtonKind::Primary, {0.f, 200.f},
+            [m]
+            {
+                if (m) m->OnClick_StartFriendMP();
+            });
         Btn(s, "Join", "Join a Room", ButtonKind::Secondary, {0.f, 0.f}, show("friendgame_join"));
         Btn(s, "Back", "Back", ButtonKind::Secondary, {0.f, -780.f}, back, {400.f, 140.f});
     }
     {
         Transform& s = NewScreen(sroot, "friendgame_join");
         Title(s, "Join a Room");
-        Label(s, "Text", "Type the four letters of your friend's room.", 46.f, S().cream, {0.f, 500.f}, {900.f, 160.f});
+        Label(s, "Text", "Type the four letters of your friend's room.", 46.f, S().cream, {0.f, 500.f},
+              {900.f, 160.f});
         TextField* code = CreateTextField(s, "RoomCode", "ABCD", {600.f, 170.f});
         At(code, {0.f, 260.f});
         code->characterLimit = 4;
         code->gameObject().AddComponent<RoomInputSanitizer>();
         mc.friendroom_searchField = code;
         Button* join = Btn(s, "JoinRoom", "Join", ButtonKind::Primary, {0.f, 20.f},
-                           [m] { if (m) m->OnClick_JoinFriendMP(); });
+                           [m]
+                           {
+                               if (m) m->OnClick_JoinFriendMP();
+                           });
         join->gameObject().AddComponent<HostLobbyButton>()->matchNameInput = code;
         Btn(s, "Back", "Back", ButtonKind::Secondary, {0.f, -780.f}, back, {400.f, 140.f});
     }
@@ -470,7 +544,8 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
         Title(s, "Friend Room");
         Label(s, "CodeLabel", "Room code", 44.f, S().cream, {0.f, 620.f});
         GameObject* codeCard = Card(s, "CodeCard", {560.f, 200.f}, {0.f, 480.f});
-        mc.friendroom_currentID = Label(codeCard->transform(), "Code", "", 110.f, S().ink, {0.f, 0.f}, {520.f, 180.f});
+        mc.friendroom_currentID =
+            Label(codeCard->transform(), "Code", "", 110.f, S().ink, {0.f, 0.f}, {520.f, 180.f});
         GameObject* list = CreateElement(s, "Players");
         RectOf(*list).sizeDelta = {900.f, 480.f};
         At(*list, {0.f, 70.f});
@@ -481,15 +556,19 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
         mc.playersRoomListParent = list;
         mc.playerEntryTemplate = [](Transform& parent) { return MakePlayerEntry(parent); };
         Button* start = Btn(s, "StartGame", "Start!", ButtonKind::Primary, {0.f, -330.f},
-                            [m] { if (m) m->OnClick_StartGame(); });
+                            [m]
+                            {
+                                if (m) m->OnClick_StartGame();
+                            });
         mc.startGameBtn = &start->gameObject();
-        Button* wait = Btn(s, "WaitGame", "Waiting for your friend...", ButtonKind::Secondary, {0.f, -330.f}, nullptr,
-                           {860.f, 170.f});
+        Button* wait = Btn(s, "WaitGame", "Waiting for your friend...", ButtonKind::Secondary, {0.f, -330.f},
+                           nullptr, {860.f, 170.f});
         wait->interactable = false;
         mc.waitGameBtn = &wait->gameObject();
         start->gameObject().SetActive(false);
         Btn(s, "Leave", "Leave Room", ButtonKind::Danger, {0.f, -780.f},
-            [m] {
+            [m]
+            {
                 if (m) m->OnClick_LeaveRoom();
                 if (m) m->ReturnToScreen("friendgame");
             },
@@ -500,30 +579,40 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
     {
         Transform& s = NewScreen(sroot, "avatar_select");
         Title(s, "My Cat", 850.f);
-        const std::pair<CustomizationType, const char*> types[] = {
-            {CustomizationType::Avatar, "Avatar"}, {CustomizationType::Troops, "Troops"}, {CustomizationType::House, "House"}};
+        const std::pair<CustomizationType, const char*> types[] = {{CustomizationType::Avatar, "Avatar"},
+                                                                   {CustomizationType::Troops, "Troops"},
+                                                                   {CustomizationType::House, "House"}};
         std::vector<Ref<GameObject>> tabs;
         for (auto [type, name] : types)
         {
             ProfileCustomizationTab* tab = CreateProfileCustomizationTab(s, type, {1000.f, 1380.f});
             At(tab, {0.f, -60.f});
             tabs.emplace_back(&tab->gameObject());
-            if (type == CustomizationType::Avatar) mc.avatarPanel = tab;
-            else if (type == CustomizationType::Troops) mc.troopPanel = tab;
-            else mc.housePanel = tab;
+            if (type == CustomizationType::Avatar)
+                mc.avatarPanel = tab;
+            else if (type == CustomizationType::Troops)
+                mc.troopPanel = tab;
+            else
+                mc.housePanel = tab;
         }
         for (size_t i = 0; i < 3; ++i)
         {
-            auto pick = [tabs, i] {
+            auto pick = [tabs, i]
+            {
                 for (size_t k = 0; k < tabs.size(); ++k)
                     if (tabs[k]) tabs[k]->SetActive(k == i);
             };
             Btn(s, std::string("Tab") + types[i].second, types[i].second, ButtonKind::Secondary,
                 {-330.f + 330.f * float(i), 720.f}, pick, {310.f, 120.f});
         }
-        for (size_t k = 1; k < tabs.size(); ++k) tabs[k]->SetActive(false);
+        for (size_t k = 1; k < tabs.size(); ++k)
+            tabs[k]->SetActive(false);
         mc.customizationButtonTemplate = [](Transform& parent) { return CreateAvatarButton(parent); };
-        Btn(s, "Back", "Back", ButtonKind::Secondary, {0.f, -850.f}, [u] { if (u) u->GameOptionsScreenBack(); },
+        Btn(s, "Back", "Back", ButtonKind::Secondary, {0.f, -850.f},
+            [u]
+            {
+                if (u) u->GameOptionsScreenBack();
+            },
             {400.f, 130.f});
     }
 
@@ -532,7 +621,8 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
         Transform& s = NewScreen(sroot, "settings_screen");
         Title(s, "Settings");
         GameObject* card = Card(s, "SoundCard", {900.f, 700.f}, {0.f, 260.f});
-        auto row = [&](const std::string& name, const std::string& icon, float y) {
+        auto row = [&](const std::string& name, const std::string& icon, float y)
+        {
             At(CreateImage(card->transform(), name + "Icon", icon, {110.f, 110.f}, S().ink), {-340.f, y});
             Label(card->transform(), name + "Label", name, 44.f, S().ink, {60.f, y + 70.f}, {600.f, 60.f});
             Slider* sl = CreateSlider(card->transform(), name + "Slider", {600.f, 70.f});
@@ -543,21 +633,44 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
         mc.soundEffectSlider = row("Sounds", "icons/sound", 0.f);
         mc.vibrateSlider = row("Vibration", "icons/vibration", -200.f);
         mc.vibrateSlider->wholeNumbers = true;
-        mc.musicSlider->onValueChanged.Add([u](float v) { if (u) u->SetMusicVolume(v); });
-        mc.soundEffectSlider->onValueChanged.Add([u](float v) { if (u) u->SetSoundEffectVolume(v); });
-        mc.vibrateSlider->onValueChanged.Add([u](float v) { if (u) u->SetVibrateSetting(v); });
+        mc.musicSlider->onValueChanged.Add(
+            [u](float v)
+            {
+                if (u) u->SetMusicVolume(v);
+            });
+        mc.soundEffectSlider->onValueChanged.Add(
+            [u](float v)
+            {
+                if (u) u->SetSoundEffectVolume(v);
+            });
+        mc.vibrateSlider->onValueChanged.Add(
+            [u](float v)
+            {
+                if (u) u->SetVibrateSetting(v);
+            });
         Btn(s, "Privacy", "Privacy Choices", ButtonKind::Secondary, {0.f, -270.f},
-            [m] { if (m) m->OnClick_AskConsentPanel(); });
+            [m]
+            {
+                if (m) m->OnClick_AskConsentPanel();
+            });
         Btn(s, "Delete", "Delete My Data", ButtonKind::Danger, {0.f, -470.f},
-            [m] { if (m) m->OnClick_ShowDeleteUserProfilePanel(); });
-        Btn(s, "Back", "Back", ButtonKind::Secondary, {0.f, -780.f}, [u] { if (u) u->GameOptionsScreenBack(); },
+            [m]
+            {
+                if (m) m->OnClick_ShowDeleteUserProfilePanel();
+            });
+        Btn(s, "Back", "Back", ButtonKind::Secondary, {0.f, -780.f},
+            [u]
+            {
+                if (u) u->GameOptionsScreenBack();
+            },
             {400.f, 140.f});
     }
 
     // ---- overlays: consent, message of the day, delete, dialog, splash ---------------
     GameObject* top = CreateCanvas(scene, "MenuOverlay", 10);
     Transform& troot = top->transform();
-    auto overlay = [&](const std::string& name) {
+    auto overlay = [&](const std::string& name)
+    {
         GameObject* shade = CreateElement(troot, name);
         RectOf(*shade).Stretch();
         Image* img = shade->AddComponent<Image>();
@@ -571,13 +684,22 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
         Label(card->transform(), "Title", "<b>Can we count your paw prints?</b>", 58.f, S().ink, {0.f, 180.f},
               {860.f, 160.f});
         Label(card->transform(), "Text",
-              "We'd like to collect anonymous play data (matches, screens, matchmaking) to make Lexiclaw better, "
+              "We'd like to collect anonymous play data (matches, screens, matchmaking) to make Lexiclaw "
+              "better, "
               "and keep a cloud copy of your progress. You can change your mind in Settings.",
               40.f, S().ink, {0.f, -60.f}, {840.f, 330.f});
         Btn(card->transform(), "Yes", "Sure!", ButtonKind::Primary, {0.f, -300.f},
-            [m] { if (m) m->OnClick_GiveConsent(); }, {600.f, 150.f});
+            [m]
+            {
+                if (m) m->OnClick_GiveConsent();
+            },
+            {600.f, 150.f});
         Btn(card->transform(), "No", "No thanks", ButtonKind::Secondary, {0.f, -460.f},
-            [m] { if (m) m->OnClick_DenyConsent(); }, {600.f, 130.f});
+            [m]
+            {
+                if (m) m->OnClick_DenyConsent();
+            },
+            {600.f, 130.f});
         consent->SetActive(false);
         mc.consentPanel = consent;
     }
@@ -599,7 +721,11 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
         panel->contentText = body;
         body->gameObject().AddComponent<UITextHyperlink>();
         Button* ok = Btn(card->transform(), "OK", "Got it", ButtonKind::Primary, {0.f, 0.f},
-                         [m] { if (m) m->OnClick_ShownMOTD(); }, {420.f, 140.f});
+                         [m]
+                         {
+                             if (m) m->OnClick_ShownMOTD();
+                         },
+                         {420.f, 140.f});
         RectOf(ok->gameObject()).SetFixed({0.5f, 0.f}, {420.f, 140.f}, {0.f, 130.f});
         motd->SetActive(false);
         mc.motdPanel = panel;
@@ -613,9 +739,17 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
               "Your profile, progress and cloud copy will be removed. This cannot be undone.", 44.f, S().ink,
               {0.f, 90.f}, {820.f, 220.f});
         Btn(confirm->transform(), "DeleteYes", "Delete", ButtonKind::Danger, {0.f, -130.f},
-            [m] { if (m) m->OnClick_RequestToDeleteUserProfile(); }, {560.f, 150.f});
+            [m]
+            {
+                if (m) m->OnClick_RequestToDeleteUserProfile();
+            },
+            {560.f, 150.f});
         Btn(confirm->transform(), "DeleteNo", "Keep my cat", ButtonKind::Secondary, {0.f, -300.f},
-            [m] { if (m) m->OnClick_CancelRequestToDeleteUserProfile(); }, {560.f, 130.f});
+            [m]
+            {
+                if (m) m->OnClick_CancelRequestToDeleteUserProfile();
+            },
+            {560.f, 130.f});
         GameObject* busy = Card(del->transform(), "Working", {800.f, 400.f}, {0.f, 0.f});
         Label(busy->transform(), "Text", "Deleting...", 56.f, S().ink, {0.f, 0.f});
         GameObject* done = Card(del->transform(), "Done", {800.f, 400.f}, {0.f, 0.f});

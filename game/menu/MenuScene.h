@@ -6,11 +6,13 @@
 
 #include <string>
 
-namespace engine {
+namespace engine
+{
 class Scene;
 }
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class MainMenuManager;
 class MainMenuNetwork;

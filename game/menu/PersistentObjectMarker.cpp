@@ -2,12 +2,14 @@
 
 #include "engine/core/GameObject.h"
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 void PersistentObjectMarker::Start()
 {
     engine::Transform* root = &transform();
-    while (root->parent()) root = root->parent();
+    while (root->parent())
+        root = root->parent();
     engine::DontDestroyOnLoad(&root->gameObject());
 }
 

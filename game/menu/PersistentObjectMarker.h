@@ -3,11 +3,12 @@
 // is kept across scene loads. DestroyAndReload removes every object carrying it.
 #include "engine/core/Component.h"
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class PersistentObjectMarker : public engine::Component
 {
-public:
+  public:
     void Start() override;
 };
 

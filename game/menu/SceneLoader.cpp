@@ -7,7 +7,8 @@
 
 #include <cmath>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 using namespace engine;
 

@@ -6,11 +6,12 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class SceneLoader : public engine::Component
 {
-public:
+  public:
     bool loadScene = false;
     int scene = 0;
     engine::Ref<engine::ui::Text> loadingText;
@@ -19,7 +20,7 @@ public:
     void OnEnable() override;
     void Update() override;
 
-private:
+  private:
     engine::Routine LoadNewScene();
 };
 

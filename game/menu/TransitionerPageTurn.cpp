@@ -14,14 +14,18 @@
 
 #include <cmath>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 using namespace engine;
 using namespace engine::ui;
 
 // --- the page ---------------------------------------------------------------------
 
-void PageTurnAnimator::Start() { Apply(); }
+void PageTurnAnimator::Start()
+{
+    Apply();
+}
 
 void PageTurnAnimator::SetTrigger(const std::string& trigger)
 {
@@ -58,10 +62,18 @@ void PageTurnAnimator::Apply()
     float cover = 0.f;
     switch (m_pose)
     {
-    case Pose::Away: cover = 0.f; break;
-    case Pose::Covering: cover = 1.f; break;
-    case Pose::TurningOver: cover = Evaluate(Ease::InOutSine, m_t); break;
-    case Pose::TurningAway: cover = 1.f - Evaluate(Ease::InOutSine, m_t); break;
+    case Pose::Away:
+        cover = 0.f;
+        break;
+    case Pose::Covering:
+        cover = 1.f;
+        break;
+    case Pose::TurningOver:
+        cover = Evaluate(Ease::InOutSine, m_t);
+        break;
+    case Pose::TurningAway:
+        cover = 1.f - Evaluate(Ease::InOutSine, m_t);
+        break;
     }
     p->SetActive(cover > 0.f);
     // A page swinging on its hinge looks narrower the more it stands up.
@@ -93,7 +105,8 @@ TransitionerPageTurn* TransitionerPageTurn::Instance()
     return t;
 }
 
-namespace {
+namespace
+{
 
 void EnterBehindThePage(const std::string& scene)
 {
@@ -125,7 +138,8 @@ void TransitionerPageTurn::Start()
     if (dontDestroyOnLoad)
     {
         Transform* root = &transform();
-        while (root->parent()) root = root->parent();
+        while (root->parent())
+            root = root->parent();
         DontDestroyOnLoad(&root->gameObject());
     }
 }
@@ -213,7 +227,8 @@ Routine TransitionerPageTurn::OutAndLoad(std::string sceneName, bool showOverlay
 Routine TransitionerPageTurn::WaitThenOutAndLoad(std::string sceneName, bool showOverlay)
 {
     // Several waiting requests may wake in the same frame; the first one goes.
-    while (!_canTransition) co_await Until([this] { return _canTransition; });
+    while (!_canTransition)
+        co_await Until([this] { return _canTransition; });
     co_await OutAndLoad(std::move(sceneName), showOverlay);
 }
 
@@ -224,7 +239,8 @@ void TransitionerPageTurn::TransitionToScene(const std::string& sceneName, bool 
     else if (waitUntilReady)
         StartRoutine(WaitThenOutAndLoad(sceneName, true));
     else
-        Log::Info("[TransitionerPageTurn.TransitionToScene] a transition is running; '{}' is dropped", sceneName);
+        Log::Info("[TransitionerPageTurn.TransitionToScene] a transition is running; '{}' is dropped",
+                  sceneName);
 }
 
 void TransitionerPageTurn::TransitionToScene(int sceneNumber, bool waitUntilReady)
@@ -249,7 +265,10 @@ void TransitionerPageTurn::TransitionOutWithoutChangingScene()
     if (_canTransition) StartRoutine(Transition(TransitionType::Out));
 }
 
-void TransitionerPageTurn::TransitionInWithoutChangingScene() { StartRoutine(PageIn()); }
+void TransitionerPageTurn::TransitionInWithoutChangingScene()
+{
+    StartRoutine(PageIn());
+}
 
 Routine TransitionerPageTurn::PageIn()
 {
@@ -298,7 +317,8 @@ TransitionerPageTurn* CreateTransitioner(Scene& scene)
     constexpr int kStrips = 16;
     for (int i = 1; i <= kStrips; ++i)
     {
-        Image* strip = CreateImage(shadow->transform(), "Strip", "", {0, 0}, Color{0.17f, 0.1f, 0.07f, 0.045f});
+        Image* strip =
+            CreateImage(shadow->transform(), "Strip", "", {0, 0}, Color{0.17f, 0.1f, 0.07f, 0.045f});
         RectTransform& r = RectOf(strip->gameObject());
         r.anchorMin = {0.f, 0.f};
         r.anchorMax = {float(i) / float(kStrips), 1.f};

@@ -13,14 +13,15 @@
 
 #include <string>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 /// The page-turn animation: a paper page hinged at the screen's left edge. "OUT"
 /// swings it over the screen, "IN" swings it away to the left, revealing what is
 /// under it. Runs on real time, so it plays while the game is paused.
 class PageTurnAnimator : public engine::Component
 {
-public:
+  public:
     enum class Pose
     {
         Away,     ///< not on screen
@@ -45,7 +46,7 @@ public:
     Pose pose() const { return m_pose; }
     float fraction() const { return m_t; }
 
-private:
+  private:
     void Apply();
     Pose m_pose = Pose::Away;
     float m_t = 0.f;
@@ -53,7 +54,7 @@ private:
 
 class TransitionerPageTurn : public engine::Singleton<TransitionerPageTurn>
 {
-public:
+  public:
     static constexpr float MinimumTransitionTime = 0.1f;
     static constexpr float MaximumTransitionTime = 5.0f;
 
@@ -97,7 +98,7 @@ public:
 
     bool isDuplicate() const { return m_duplicate; }
 
-private:
+  private:
     engine::Routine Transition(TransitionType type);
     engine::Routine OutAndLoad(std::string sceneName, bool showOverlay);
     engine::Routine WaitThenOutAndLoad(std::string sceneName, bool showOverlay);

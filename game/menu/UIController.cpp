@@ -20,9 +20,11 @@
 
 #include <charconv>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
-namespace {
+namespace
+{
 
 bool ParseVersion(const std::string& text, int (&out)[3])
 {
@@ -31,7 +33,8 @@ bool ParseVersion(const std::string& text, int (&out)[3])
     while (true)
     {
         const size_t dot = text.find('.', start);
-        const std::string piece = text.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        const std::string piece =
+            text.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
         if (part >= 3 || piece.empty()) return false;
         auto [p, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), out[part]);
         if (ec != std::errc() || p != piece.data() + piece.size()) return false;
@@ -70,11 +73,13 @@ void UIController::Init()
     if (levelListContainer && levelItemFactory)
     {
         auto factory = levelItemFactory;
-        m_pool = std::make_shared<engine::ui::TemplatePool>(&levelListContainer->transform(),
-                                                            [factory](engine::Transform* parent) -> engine::GameObject* {
-                                                                LevelItemUI* item = parent ? factory(*parent) : nullptr;
-                                                                return item ? &item->gameObject() : nullptr;
-                                                            });
+        m_pool = std::make_shared<engine::ui::TemplatePool>(
+            &levelListContainer->transform(),
+            [factory](engine::Transform* parent) -> engine::GameObject*
+            {
+                LevelItemUI* item = parent ? factory(*parent) : nullptr;
+                return item ? &item->gameObject() : nullptr;
+            });
         m_pool->Prewarm(1);
     }
     if (LevelDataController* c = LevelDataController::Instance(); c && c->CurrentActiveLevel)
@@ -90,12 +95,16 @@ void UIController::Init()
     if (auto* sm = engine::ui::ScreenManager::Instance())
     {
         engine::Ref<UIController> self(this);
-        m_shownId = sm->screenShown.Add([self](const std::string& id) {
-            if (self) self->OnScreenShown(id);
-        });
-        m_switchedId = sm->screenSwitched.Add([self](const std::string& from, const std::string& to) {
-            if (self) self->OnScreenSwitched(from, to);
-        });
+        m_shownId = sm->screenShown.Add(
+            [self](const std::string& id)
+            {
+                if (self) self->OnScreenShown(id);
+            });
+        m_switchedId = sm->screenSwitched.Add(
+            [self](const std::string& from, const std::string& to)
+            {
+                if (self) self->OnScreenSwitched(from, to);
+            });
     }
 }
 
@@ -149,7 +158,8 @@ void UIController::OnNewLevelStarted()
     Init();
     LevelDataController* c = LevelDataController::Instance();
     if (!c || !c->CurrentActiveLevel) return;
-    const int number = c->CurrentActiveLevel->levelData ? c->CurrentActiveLevel->levelData->GameLevelNumber : 0;
+    const int number =
+        c->CurrentActiveLevel->levelData ? c->CurrentActiveLevel->levelData->GameLevelNumber : 0;
     selectedPackInfo = c->CurrentActiveLevel->packInfo;
     selectedCategoryInfo = c->CurrentActiveLevel->categoryInfo;
     if (topBarLevelText) topBarLevelText->SetText("LEVEL " + std::to_string(number));
@@ -196,7 +206,8 @@ void UIController::OnCategorySelected(const std::shared_ptr<PackInfo>& packInfo,
     selectedPackInfo = packInfo;
     selectedCategoryInfo = packInfo->categoryInfos[size_t(categoryIndex)];
     if (storyTitleText) storyTitleText->SetText(selectedCategoryInfo->displayName);
-    if (ArtExists(packInfo->background)) SetBackground(packInfo->background);
+    if (ArtExists(packInfo->background))
+        SetBackground(packInfo->background);
     else if (backgroundImage)
     {
         // No picture for this pack yet: its colour, darkened under the cards.
@@ -246,7 +257,10 @@ void UIController::StartSingleplayerGame()
     if (auto* sm = engine::ui::ScreenManager::Instance(); sm && sm->HasScreen("game")) sm->Show("game");
 }
 
-void UIController::StartMultiplayerGame() { StartSingleplayerGame(); }
+void UIController::StartMultiplayerGame()
+{
+    StartSingleplayerGame();
+}
 
 bool UIController::IsRemoteVersionNewer(const std::string& remote, const std::string& local)
 {
@@ -310,8 +324,10 @@ void UIController::OnScreenShown(const std::string& id)
 {
     if (id == "home" || id == "pack")
     {
-        if (ArtExists(mainBackgroundSprite)) SetBackground(mainBackgroundSprite);
-        else if (backgroundImage) backgroundImage->color = engine::Color::FromHex("#4A2E23");
+        if (ArtExists(mainBackgroundSprite))
+            SetBackground(mainBackgroundSprite);
+        else if (backgroundImage)
+            backgroundImage->color = engine::Color::FromHex("#4A2E23");
         // Back on the main screen, a message not yet dismissed comes up again.
         if (id == "home")
             if (MainMenuManager* m = Menu(*this)) m->ShowMOTD();
@@ -324,19 +340,23 @@ void UIController::OnScreenSwitched(const std::string& from, const std::string& 
 {
     if (topBarBackButton)
     {
-        if (to == "home") engine::ui::UiTweens::Fade(topBarBackButton.Get(), 1.f, 0.f, topBarAnimDuration);
-        else if (from == "home") engine::ui::UiTweens::Fade(topBarBackButton.Get(), 0.f, 1.f, topBarAnimDuration);
+        if (to == "home")
+            engine::ui::UiTweens::Fade(topBarBackButton.Get(), 1.f, 0.f, topBarAnimDuration);
+        else if (from == "home")
+            engine::ui::UiTweens::Fade(topBarBackButton.Get(), 0.f, 1.f, topBarAnimDuration);
     }
     MainMenuManager* m = Menu(*this);
     if (m)
     {
-        if (to == "avatar_select") m->UpdateAllCustomizationLists();
+        if (to == "avatar_select")
+            m->UpdateAllCustomizationLists();
         else if (to == "settings_screen")
         {
             m->SetupSoundSliders();
             m->SetupVibrateSetting();
         }
-        else if (to == "mpselect") m->UpdateMMPlayerProgression();
+        else if (to == "mpselect")
+            m->UpdateMMPlayerProgression();
     }
     if (to == "level") UpdateUI();
     if (to == "single") UpdateArcadeScore();

@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class MainMenuManager;
 struct PackInfo;
@@ -22,7 +23,7 @@ class LevelItemUI;
 
 class UIController : public engine::Singleton<UIController>
 {
-public:
+  public:
     engine::Ref<MainMenuManager> mainMenuManager;
     engine::Ref<engine::ui::Button> playButton;
     engine::Ref<engine::ui::Text> playButtonText;
@@ -88,7 +89,7 @@ public:
     void StartStoryLevel();
     std::vector<LevelItemUI*> LevelItems() const;
 
-private:
+  private:
     void OnScreenShown(const std::string& id);
     void OnScreenSwitched(const std::string& from, const std::string& to);
     std::shared_ptr<engine::ui::TemplatePool> m_pool;

@@ -6,7 +6,8 @@
 
 #include <memory>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 int ProfileLevelProgress::LastCompletedLevelNumber() const
 {
@@ -16,8 +17,10 @@ int ProfileLevelProgress::LastCompletedLevelNumber() const
 
 void ProfileLevelProgress::SetLastCompletedLevelNumber(int value)
 {
-    if (auto* p = PlayerLocalData::Instance()) p->SetLastCompletedLevelNumber(value);
-    else m_fallback.SetLastCompletedLevelNumber(value);
+    if (auto* p = PlayerLocalData::Instance())
+        p->SetLastCompletedLevelNumber(value);
+    else
+        m_fallback.SetLastCompletedLevelNumber(value);
 }
 
 void ProfileLevelProgress::OfferStoryProgression(int value)
@@ -35,8 +38,10 @@ void ProfileLevelProgress::OfferStoryProgression(int value)
 
 void ProfileLevelProgress::Save(bool uploadToCloud)
 {
-    if (auto* store = SaveStore::Instance()) store->SaveAll(uploadToCloud);
-    else m_fallback.Save(uploadToCloud);
+    if (auto* store = SaveStore::Instance())
+        store->SaveAll(uploadToCloud);
+    else
+        m_fallback.Save(uploadToCloud);
 }
 
 void ProfileLevelProgress::Install(engine::Engine& engine)

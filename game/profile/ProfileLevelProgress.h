@@ -5,15 +5,17 @@
 // it keeps progress in memory, like the catalogue's own fallback.
 #include "game/word/LevelProgress.h"
 
-namespace engine {
+namespace engine
+{
 class Engine;
 }
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class ProfileLevelProgress : public LevelProgress
 {
-public:
+  public:
     int LastCompletedLevelNumber() const override;
     void SetLastCompletedLevelNumber(int value) override;
     void OfferStoryProgression(int value) override;
@@ -22,7 +24,7 @@ public:
     /// Registers the service on `engine` unless one is there already.
     static void Install(engine::Engine& engine);
 
-private:
+  private:
     MemoryLevelProgress m_fallback;
 };
 

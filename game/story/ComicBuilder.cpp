@@ -22,7 +22,8 @@
 #include <map>
 #include <memory>
 
-namespace lexiclaw::story {
+namespace lexiclaw::story
+{
 
 using engine::ui::RectOf;
 
@@ -36,7 +37,8 @@ using engine::ui::Image;
 using engine::ui::Text;
 using nlohmann::json;
 
-namespace {
+namespace
+{
 
 const Color kInk = Color::FromHex("#3B2314");
 const Color kCream = Color::FromHex("#FFF4DE");
@@ -90,7 +92,8 @@ void Place(GameObject& go, const json& rect, Vec2 fallbackSize = {400, 200})
         w = rect[2].get<float>();
         h = rect[3].get<float>();
     }
-    RectOf(go).SetFixed({0.5f, 0.5f}, {w, h}, {x + w * 0.5f - g_frame.x * 0.5f, g_frame.y * 0.5f - (y + h * 0.5f)});
+    RectOf(go).SetFixed({0.5f, 0.5f}, {w, h},
+                        {x + w * 0.5f - g_frame.x * 0.5f, g_frame.y * 0.5f - (y + h * 0.5f)});
 }
 
 Text* AddLabel(Transform& parent, const std::string& text, float size, Color color, float inset)
@@ -130,8 +133,10 @@ GameObject* BuildBubble(Transform& page, const json& b)
     const std::string tail = Str(b, "tail", "left");
     const bool shout = Flag(b, "shout");
     std::string sprite = shout ? "story/bubble-shout" : "story/bubble";
-    if (!shout && tail == "right") sprite += "-right";
-    else if (!shout && tail == "none") sprite = "story/bubble-plain";
+    if (!shout && tail == "right")
+        sprite += "-right";
+    else if (!shout && tail == "none")
+        sprite = "story/bubble-plain";
     Image* box = engine::ui::CreateImage(page, "Bubble", sprite, {520, 300});
     box->raycastTarget = false;
     Place(box->gameObject(), b.value("rect", json()), {520, 300});
@@ -152,7 +157,8 @@ Button* BuildButton(Transform& parent, const std::string& name, const std::strin
 }
 
 /// Adds a piece to the page now, or as a story event when it has a time.
-void AddPiece(StoryEvents& events, Transform& page, const json& piece, GameObject* (*build)(Transform&, const json&))
+void AddPiece(StoryEvents& events, Transform& page, const json& piece,
+              GameObject* (*build)(Transform&, const json&))
 {
     if (piece.contains("at") && piece["at"].is_number())
     {
@@ -160,7 +166,8 @@ void AddPiece(StoryEvents& events, Transform& page, const json& piece, GameObjec
         ev.executeTime = piece["at"].get<float>();
         ev.storyEventSound = Str(piece, "sound");
         const json copy = piece;
-        ev.storyEventObject = [copy, build](Transform& parent) {
+        ev.storyEventObject = [copy, build](Transform& parent)
+        {
             GameObject* made = build(parent, copy);
             if (auto* anim = made->GetComponent<StoryAnimation>()) anim->Play();
             return made;
@@ -179,11 +186,13 @@ void BuildSignature(Transform& page, const json& m, TurnPage& turn)
     area->type = engine::ui::ImageType::Sliced;
     area->sliceBorder = 40.f;
     Place(area->gameObject(), m.value("rect", json::array({110, 1080, 860, 520})));
-    Image* flash = engine::ui::CreateImage(area->transform(), "FlashBox", "", {100, 100}, Color{0.8f, 0.8f, 0.8f, 0.f});
+    Image* flash =
+        engine::ui::CreateImage(area->transform(), "FlashBox", "", {100, 100}, Color{0.8f, 0.8f, 0.8f, 0.f});
     flash->raycastTarget = false;
     flash->cornerRadius = 24.f;
     RectOf(flash->gameObject()).Stretch(20, 20, 20, 20);
-    Text* prompt = AddLabel(area->transform(), Str(m, "prompt", "Sign here"), 40.f, kInk.WithAlpha(0.45f), 24.f);
+    Text* prompt =
+        AddLabel(area->transform(), Str(m, "prompt", "Sign here"), 40.f, kInk.WithAlpha(0.45f), 24.f);
     prompt->verticalAlign = engine::ui::VerticalAlign::Bottom;
     auto* sig = area->gameObject().AddComponent<Signature>();
     sig->timeLimit = Num(m, "timeLimit", 12.f);
@@ -193,7 +202,8 @@ void BuildSignature(Transform& page, const json& m, TurnPage& turn)
     // its hold on the button start only when its page is opened, so a slow reader of
     // the earlier pages still has to sign.
     turn.gameObject().SetActive(false);
-    if (auto* events = page.gameObject().GetComponent<StoryEvents>()) events->activateOnStart.push_back(&area->gameObject());
+    if (auto* events = page.gameObject().GetComponent<StoryEvents>())
+        events->activateOnStart.push_back(&area->gameObject());
 }
 
 void BuildMood(Transform& page, const json& m, TurnPage& turn)
@@ -219,9 +229,11 @@ void BuildMood(Transform& page, const json& m, TurnPage& turn)
         mood->buttonText.push_back(b->label);
         const engine::Ref<SipapisEmotionalState> ref(mood);
         const int index = int(i);
-        b->onClick.Add([ref, index] {
-            if (ref) ref->PressButton(index);
-        });
+        b->onClick.Add(
+            [ref, index]
+            {
+                if (ref) ref->PressButton(index);
+            });
     }
 }
 
@@ -229,8 +241,10 @@ void BuildFish(Transform& page, const json& m, TurnPage& turn)
 {
     auto* fish = page.gameObject().AddComponent<FishSlappingLogic>();
     fish->turnPageButton = &turn.gameObject();
-    Button* trout = BuildButton(page, "Trout", "", ButtonKind::Secondary, json::array({240, 900, 600, 420}), {600, 420});
-    for (auto* look : {&trout->normal, &trout->hovered, &trout->pressed, &trout->disabled}) look->sprite = "story/trout";
+    Button* trout =
+        BuildButton(page, "Trout", "", ButtonKind::Secondary, json::array({240, 900, 600, 420}), {600, 420});
+    for (auto* look : {&trout->normal, &trout->hovered, &trout->pressed, &trout->disabled})
+        look->sprite = "story/trout";
     if (auto* img = trout->gameObject().GetComponent<Image>())
     {
         img->sprite = "story/trout";
@@ -239,16 +253,22 @@ void BuildFish(Transform& page, const json& m, TurnPage& turn)
     }
     fish->fishSlapAnim = trout->gameObject().AddComponent<StoryAnimation>();
     const engine::Ref<FishSlappingLogic> ref(fish);
-    trout->onClick.Add([ref] {
-        if (ref) ref->SlapTrout();
-    });
-    GameObject* start = BuildCaption(page, json{{"text", Str(m, "start", "Tap the trout!")}, {"rect", json::array({240, 1340, 600, 120})}});
+    trout->onClick.Add(
+        [ref]
+        {
+            if (ref) ref->SlapTrout();
+        });
+    GameObject* start = BuildCaption(page, json{{"text", Str(m, "start", "Tap the trout!")},
+                                                {"rect", json::array({240, 1340, 600, 120})}});
     fish->startText = start;
     const json& words = Array(m, "words");
     for (int i = 0; i < FishSlappingLogic::kWords; ++i)
     {
-        const std::string w = size_t(i) < words.size() && words[size_t(i)].is_string() ? words[size_t(i)].get<std::string>() : "";
-        Text* t = engine::ui::CreateText(page, "Word" + std::to_string(i), w, 84.f, Color::FromHex("#E5484D"));
+        const std::string w = size_t(i) < words.size() && words[size_t(i)].is_string()
+                                  ? words[size_t(i)].get<std::string>()
+                                  : "";
+        Text* t =
+            engine::ui::CreateText(page, "Word" + std::to_string(i), w, 84.f, Color::FromHex("#E5484D"));
         t->SetBold(true);
         t->SetAlign(engine::TextAlign::Center);
         Place(t->gameObject(), json::array({60, 700, 960, 180}));
@@ -277,14 +297,18 @@ void BuildTwoLetter(Transform& page, const json& m, TurnPage& turn)
     {
         const float x = 90.f + float(i % 3) * 310.f;
         const float y = Num(m, "top", 900.f) + float(i / 3) * 170.f;
-        Button* b = BuildButton(page, "Two" + std::to_string(i), labels[i].is_string() ? labels[i].get<std::string>() : "",
+        Button* b = BuildButton(page, "Two" + std::to_string(i),
+                                labels[i].is_string() ? labels[i].get<std::string>() : "",
                                 ButtonKind::Primary, json::array({x, y, 280, 140}), {280, 140});
-        b->onClick.Add([ref] {
-            if (ref) ref->PressButton();
-        });
+        b->onClick.Add(
+            [ref]
+            {
+                if (ref) ref->PressButton();
+            });
     }
     const float below = Num(m, "top", 900.f) + float((labels.size() + 2) / 3) * 170.f + 20.f;
-    GameObject* counter = BuildCaption(page, json{{"text", ""}, {"rect", json::array({340, below, 400, 120})}});
+    GameObject* counter =
+        BuildCaption(page, json{{"text", ""}, {"rect", json::array({340, below, 400, 120})}});
     script->progressText = counter->GetComponentInChildren<Text>();
 }
 
@@ -314,13 +338,23 @@ void BuildChoices(Transform& page, const json& m)
         FitToBox(*AddLabel(diamond->transform(), Str(c, "text"), 46.f, kInk, 150.f));
         if (!Str(c, "right").empty())
         {
-            Button* b = BuildButton(cell->transform(), "Right", Str(c, "right"), ButtonKind::Primary, json::array({560, 1140, 420, 130}), {420, 130});
-            b->onClick.Add([ref] { if (ref) ref->ButtonMoveRight(); });
+            Button* b = BuildButton(cell->transform(), "Right", Str(c, "right"), ButtonKind::Primary,
+                                    json::array({560, 1140, 420, 130}), {420, 130});
+            b->onClick.Add(
+                [ref]
+                {
+                    if (ref) ref->ButtonMoveRight();
+                });
         }
         if (!Str(c, "down").empty())
         {
-            Button* b = BuildButton(cell->transform(), "Down", Str(c, "down"), ButtonKind::Secondary, json::array({100, 1140, 420, 130}), {420, 130});
-            b->onClick.Add([ref] { if (ref) ref->ButtonMoveDown(); });
+            Button* b = BuildButton(cell->transform(), "Down", Str(c, "down"), ButtonKind::Secondary,
+                                    json::array({100, 1140, 420, 130}), {420, 130});
+            b->onClick.Add(
+                [ref]
+                {
+                    if (ref) ref->ButtonMoveDown();
+                });
         }
     }
 }
@@ -334,7 +368,8 @@ void BuildMadLibs(Transform& page, const json& m)
     sheet->raycastTarget = false;
     // Below the pause and quit buttons, above the rows of choices.
     Place(sheet->gameObject(), json::array({40, 160, 1000, 545}));
-    Text* display = AddLabel(sheet->transform(), Str(m, "prompt", "Pick a word for each blank..."), 34.f, kInk, 30.f);
+    Text* display =
+        AddLabel(sheet->transform(), Str(m, "prompt", "Pick a word for each blank..."), 34.f, kInk, 30.f);
     display->SetBold(false);
     FitToBox(*display, 24.f);
     libs->displayText = display;
@@ -343,13 +378,15 @@ void BuildMadLibs(Transform& page, const json& m)
     {
         const json& row = options[size_t(blank)];
         const float y = 720.f + float(blank) * 100.f;
-        Text* num = engine::ui::CreateText(page, "Blank" + std::to_string(blank), std::to_string(blank + 1) + ".", 44.f, kInk);
+        Text* num = engine::ui::CreateText(page, "Blank" + std::to_string(blank),
+                                           std::to_string(blank + 1) + ".", 44.f, kInk);
         num->SetAlign(engine::TextAlign::Right);
         // Clear of the page art's frame, which covers the first few dozen units.
         Place(num->gameObject(), json::array({40, y, 84, 96}));
         for (size_t k = 0; k < row.size() && k < 3; ++k)
         {
-            Button* b = BuildButton(page, "Word", row[k].is_string() ? row[k].get<std::string>() : "", ButtonKind::Secondary,
+            Button* b = BuildButton(page, "Word", row[k].is_string() ? row[k].get<std::string>() : "",
+                                    ButtonKind::Secondary,
                                     json::array({132.f + float(k) * 302.f, y, 290, 96}), {290, 96});
             auto* pick = b->gameObject().AddComponent<ComputerButtonOnClick>();
             pick->myIndex = blank;
@@ -362,13 +399,20 @@ void BuildMadLibs(Transform& page, const json& m)
 void BuildMiniScene(Transform& page, const json& m, TurnPage& turn)
 {
     const std::string type = Str(m, "type");
-    if (type == "signature") BuildSignature(page, m, turn);
-    else if (type == "mood") BuildMood(page, m, turn);
-    else if (type == "fish") BuildFish(page, m, turn);
-    else if (type == "twoLetter") BuildTwoLetter(page, m, turn);
-    else if (type == "choices") BuildChoices(page, m);
-    else if (type == "madlibs") BuildMadLibs(page, m);
-    else engine::Log::Warn("[ComicBuilder.BuildMiniScene] unknown mini-scene '{}'", type);
+    if (type == "signature")
+        BuildSignature(page, m, turn);
+    else if (type == "mood")
+        BuildMood(page, m, turn);
+    else if (type == "fish")
+        BuildFish(page, m, turn);
+    else if (type == "twoLetter")
+        BuildTwoLetter(page, m, turn);
+    else if (type == "choices")
+        BuildChoices(page, m);
+    else if (type == "madlibs")
+        BuildMadLibs(page, m);
+    else
+        engine::Log::Warn("[ComicBuilder.BuildMiniScene] unknown mini-scene '{}'", type);
 }
 
 /// A strip of panels inside the page that scrolls one panel to the left per press of
@@ -404,9 +448,12 @@ void BuildStrip(Transform& page, const json& m, TurnPage& turn)
         le->preferredWidth = panelSize.x;
         const FrameScope frame(panelSize);
         Transform& pt = bg->transform();
-        for (const auto& a : Array(p, "panels")) BuildPanel(pt, a);
-        for (const auto& c : Array(p, "captions")) BuildCaption(pt, c);
-        for (const auto& b : Array(p, "bubbles")) BuildBubble(pt, b);
+        for (const auto& a : Array(p, "panels"))
+            BuildPanel(pt, a);
+        for (const auto& c : Array(p, "captions"))
+            BuildCaption(pt, c);
+        for (const auto& b : Array(p, "bubbles"))
+            BuildBubble(pt, b);
     }
     if (panels.size() < 2) return;
     turn.gameObject().SetActive(false);
@@ -417,19 +464,21 @@ void BuildStrip(Transform& page, const json& m, TurnPage& turn)
     const engine::Ref<GameObject> turnRef(&turn.gameObject());
     const auto shown = std::make_shared<size_t>(0);
     const size_t last = panels.size() - 1;
-    more->onClick.Add([comicRef, moreRef, turnRef, shown, last] {
-        if (!comicRef || *shown >= last) return;
-        comicRef->ButtonMoveRight();
-        if (++*shown < last) return;
-        if (moreRef) moreRef->SetActive(false);
-        if (turnRef) turnRef->SetActive(true);
-    });
+    more->onClick.Add(
+        [comicRef, moreRef, turnRef, shown, last]
+        {
+            if (!comicRef || *shown >= last) return;
+            comicRef->ButtonMoveRight();
+            if (++*shown < last) return;
+            if (moreRef) moreRef->SetActive(false);
+            if (turnRef) turnRef->SetActive(true);
+        });
 }
 
 /// Sends a tutorial step when its page starts.
 class TutorialPage : public engine::Component
 {
-public:
+  public:
     int phase = 0;
     bool sent = false;
     void Update() override
@@ -456,7 +505,9 @@ GameObject* BuildComic(Transform& parent, const json& doc, const std::string& na
     GameObject* root = engine::ui::CreateElement(parent, "Comic " + name);
     RectOf(*root).Stretch();
     root->AddComponent<Comic>()->resourceName = name;
-    engine::ui::CreateImage(root->transform(), "Backdrop", "", {10, 10}, Color::FromHex("#2B1B17"))->rectTransform().Stretch();
+    engine::ui::CreateImage(root->transform(), "Backdrop", "", {10, 10}, Color::FromHex("#2B1B17"))
+        ->rectTransform()
+        .Stretch();
 
     GameObject* stack = engine::ui::CreateElement(root->transform(), "Pages");
     RectOf(*stack).SetFixed({0.5f, 0.5f}, {kPageWidth, kPageHeight});
@@ -467,14 +518,17 @@ GameObject* BuildComic(Transform& parent, const json& doc, const std::string& na
     for (size_t i = 0; i < pages.size(); ++i)
     {
         const json& p = pages[i];
-        Image* bg = engine::ui::CreateImage(stack->transform(), "Page " + std::to_string(i + 1), Str(p, "background", Str(doc, "background", "story/bg-woods")), {kPageWidth, kPageHeight});
+        Image* bg = engine::ui::CreateImage(stack->transform(), "Page " + std::to_string(i + 1),
+                                            Str(p, "background", Str(doc, "background", "story/bg-woods")),
+                                            {kPageWidth, kPageHeight});
         bg->raycastTarget = true; // a page takes the presses that miss its buttons
         GameObject* page = &bg->gameObject();
         Transform& pt = page->transform();
         auto* events = page->AddComponent<StoryEvents>();
         events->startOnStart = i == 0;
         events->autoTurnPageTimer = Num(p, "autoTurn", -1.f);
-        if (p.contains("tutorialStep")) page->AddComponent<TutorialPage>()->phase = int(Num(p, "tutorialStep", 0.f));
+        if (p.contains("tutorialStep"))
+            page->AddComponent<TutorialPage>()->phase = int(Num(p, "tutorialStep", 0.f));
         if (!Str(p, "music").empty())
         {
             StoryEvent ev;
@@ -484,12 +538,18 @@ GameObject* BuildComic(Transform& parent, const json& doc, const std::string& na
         std::map<std::string, engine::Ref<StoryAnimation>> named;
         for (const auto& panel : Array(p, "panels"))
         {
-            if (panel.contains("at")) { AddPiece(*events, pt, panel, &BuildPanel); continue; }
+            if (panel.contains("at"))
+            {
+                AddPiece(*events, pt, panel, &BuildPanel);
+                continue;
+            }
             GameObject* made = BuildPanel(pt, panel);
             if (!Str(panel, "name").empty()) named[Str(panel, "name")] = made->GetComponent<StoryAnimation>();
         }
-        for (const auto& c : Array(p, "captions")) AddPiece(*events, pt, c, &BuildCaption);
-        for (const auto& b : Array(p, "bubbles")) AddPiece(*events, pt, b, &BuildBubble);
+        for (const auto& c : Array(p, "captions"))
+            AddPiece(*events, pt, c, &BuildCaption);
+        for (const auto& b : Array(p, "bubbles"))
+            AddPiece(*events, pt, b, &BuildBubble);
         for (const auto& e : Array(p, "events"))
         {
             StoryEvent ev;
@@ -500,45 +560,68 @@ GameObject* BuildComic(Transform& parent, const json& doc, const std::string& na
             events->storyEvents.push_back(std::move(ev));
         }
         const bool last = i + 1 == pages.size();
-        Button* button = BuildButton(pt, "TurnButton", Str(p, "button", last ? "Fight!" : "Next"), ButtonKind::Primary,
-                                     json::array({700, 1750, 340, 130}), {340, 130});
+        Button* button = BuildButton(pt, "TurnButton", Str(p, "button", last ? "Fight!" : "Next"),
+                                     ButtonKind::Primary, json::array({700, 1750, 340, 130}), {340, 130});
         auto* turn = button->gameObject().AddComponent<TurnPage>();
         const engine::Ref<TurnPage> turnRef(turn);
         // The ending has no match after it: its last button leads back to the menu.
         if (last && Str(doc, "endAction") == "menu")
-            button->onClick.Add([turnRef] { if (turnRef) turnRef->ReturnToMain(); });
+            button->onClick.Add(
+                [turnRef]
+                {
+                    if (turnRef) turnRef->ReturnToMain();
+                });
         else
-            button->onClick.Add([turnRef] { if (turnRef) turnRef->TurnToPage(); });
+            button->onClick.Add(
+                [turnRef]
+                {
+                    if (turnRef) turnRef->TurnToPage();
+                });
         events->thisPage = turn;
         if (p.contains("miniScene") && p["miniScene"].is_object()) BuildMiniScene(pt, p["miniScene"], *turn);
         if (p.contains("strip") && p["strip"].is_object()) BuildStrip(pt, p["strip"], *turn);
         pageObjects.push_back(page);
         turns.push_back(turn);
     }
-    for (size_t i = 0; i + 1 < turns.size(); ++i) turns[i]->nextPage = pageObjects[i + 1];
+    for (size_t i = 0; i + 1 < turns.size(); ++i)
+        turns[i]->nextPage = pageObjects[i + 1];
     AddPageTurn(*root, *stack);
 
     if (doc.value("skipButton", true))
     {
-        Button* skip = BuildButton(root->transform(), "SkipButton", "Skip", ButtonKind::Secondary, json::array({820, 40, 220, 100}), {220, 100});
+        Button* skip = BuildButton(root->transform(), "SkipButton", "Skip", ButtonKind::Secondary,
+                                   json::array({820, 40, 220, 100}), {220, 100});
         auto* turn = skip->gameObject().AddComponent<TurnPage>();
         turn->isSkipButton = true;
         const engine::Ref<TurnPage> turnRef(turn);
-        skip->onClick.Add([turnRef] { if (turnRef) turnRef->TurnToPage(); });
+        skip->onClick.Add(
+            [turnRef]
+            {
+                if (turnRef) turnRef->TurnToPage();
+            });
     }
 
     if (doc.contains("cover") && doc["cover"].is_object())
     {
         const json& c = doc["cover"];
-        Image* cover = engine::ui::CreateImage(root->transform(), "Cover", Str(c, "art", "story/cover"), {kPageWidth, kPageHeight});
+        Image* cover = engine::ui::CreateImage(root->transform(), "Cover", Str(c, "art", "story/cover"),
+                                               {kPageWidth, kPageHeight});
         Place(cover->gameObject(), json::array({0, 0, kPageWidth, kPageHeight}));
         auto* comp = cover->gameObject().AddComponent<Cover>();
-        for (const auto& panel : Array(c, "panels")) BuildPanel(cover->transform(), panel);
-        GameObject* title = BuildCaption(cover->transform(), json{{"text", Str(c, "title", name)}, {"size", 66}, {"rect", json::array({90, 170, 900, 330})}});
+        for (const auto& panel : Array(c, "panels"))
+            BuildPanel(cover->transform(), panel);
+        GameObject* title = BuildCaption(
+            cover->transform(),
+            json{{"text", Str(c, "title", name)}, {"size", 66}, {"rect", json::array({90, 170, 900, 330})}});
         (void)title;
-        Button* open = BuildButton(cover->transform(), "OpenButton", Str(c, "button", "Open"), ButtonKind::Primary, json::array({340, 1600, 400, 150}), {400, 150});
+        Button* open = BuildButton(cover->transform(), "OpenButton", Str(c, "button", "Open"),
+                                   ButtonKind::Primary, json::array({340, 1600, 400, 150}), {400, 150});
         const engine::Ref<Cover> ref(comp);
-        open->onClick.Add([ref] { if (ref) ref->ButtonDisable(); });
+        open->onClick.Add(
+            [ref]
+            {
+                if (ref) ref->ButtonDisable();
+            });
     }
     return root;
 }

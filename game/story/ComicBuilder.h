@@ -27,12 +27,14 @@
 
 #include <string>
 
-namespace engine {
+namespace engine
+{
 class GameObject;
 class Transform;
 } // namespace engine
 
-namespace lexiclaw::story {
+namespace lexiclaw::story
+{
 
 inline constexpr float kPageWidth = 1080.f;
 inline constexpr float kPageHeight = 1920.f;

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 
-namespace lexiclaw::story {
+namespace lexiclaw::story
+{
 
-namespace {
+namespace
+{
 constexpr float kStep = 2.f;
 constexpr float kSmallest = 12.f;
 } // namespace
@@ -31,7 +33,8 @@ bool FitText::Fit()
     }
     const bool readable = size >= readableSize && text->layout().blockSize().y <= box.h;
     if (!readable && box.w > 1.f)
-        engine::Log::Warn("[FitText.Fit] '{}' needs size {} to fit its {}x{} box", m_fittedText, size, box.w, box.h);
+        engine::Log::Warn("[FitText.Fit] '{}' needs size {} to fit its {}x{} box", m_fittedText, size, box.w,
+                          box.h);
     return readable;
 }
 

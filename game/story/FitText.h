@@ -8,15 +8,17 @@
 
 #include <string>
 
-namespace engine::ui {
+namespace engine::ui
+{
 class Text;
 }
 
-namespace lexiclaw::story {
+namespace lexiclaw::story
+{
 
 class FitText : public engine::Component
 {
-public:
+  public:
     /// The size the comic asks for; the label never grows past it.
     float preferredSize = 46.f;
     /// Below this a phone screen no longer reads the words; a longer text is still
@@ -27,7 +29,7 @@ public:
     bool Fit();
     void LateUpdate() override;
 
-private:
+  private:
     std::string m_fittedText;
     float m_fittedWidth = -1.f;
     float m_fittedHeight = -1.f;

@@ -6,7 +6,8 @@
 
 #include <cctype>
 
-namespace lexiclaw::story {
+namespace lexiclaw::story
+{
 
 const char* const FinalChapterMadLibs::kFullReview =
     "My neighbor is a (word1) (word2) who stinks worse than ten-thousand (word3). He is (aan4) (word4), "
@@ -14,7 +15,8 @@ const char* const FinalChapterMadLibs::kFullReview =
     "(word10). He\u2019s the worst thing to happen to this town since the arrival of (word9).\nHe is the "
     "worst neighbor\nEVER.\n\nOne star.";
 
-namespace {
+namespace
+{
 void ReplaceAll(std::string& s, const std::string& from, const std::string& to)
 {
     for (size_t pos = s.find(from); pos != std::string::npos; pos = s.find(from, pos + to.size()))
@@ -23,7 +25,8 @@ void ReplaceAll(std::string& s, const std::string& from, const std::string& to)
 
 std::string Lower(std::string s)
 {
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : s)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 } // namespace
@@ -63,9 +66,11 @@ void ComputerButtonOnClick::Start()
     if (!button) return;
     if (button->label) myText = button->label->text();
     const engine::Ref<ComputerButtonOnClick> self(this);
-    button->onClick.Add([self] {
-        if (self) self->OnClick();
-    });
+    button->onClick.Add(
+        [self]
+        {
+            if (self) self->OnClick();
+        });
 }
 
 void ComputerButtonOnClick::OnClick()

@@ -7,16 +7,18 @@
 #include <array>
 #include <string>
 
-namespace engine::ui {
+namespace engine::ui
+{
 class Button;
 class Text;
 } // namespace engine::ui
 
-namespace lexiclaw::story {
+namespace lexiclaw::story
+{
 
 class FinalChapterMadLibs : public engine::Component
 {
-public:
+  public:
     static constexpr int kBlanks = 10;
     static const char* const kFullReview;
 
@@ -32,7 +34,7 @@ public:
 
 class ComputerButtonOnClick : public engine::Component
 {
-public:
+  public:
     int myIndex = 0;
     engine::Ref<FinalChapterMadLibs> masterScript;
     engine::Ref<engine::ui::Button> button;

@@ -14,7 +14,8 @@
 
 #include <algorithm>
 
-namespace lexiclaw::story {
+namespace lexiclaw::story
+{
 
 using engine::ui::RectOf;
 
@@ -46,7 +47,10 @@ void ChoiceDiamondManager::ButtonMoveDown()
     choices += '0';
 }
 
-void ChoiceDiamondManager::ResetPosition() { RectOf(gameObject()).anchoredPosition = {0, 0}; }
+void ChoiceDiamondManager::ResetPosition()
+{
+    RectOf(gameObject()).anchoredPosition = {0, 0};
+}
 
 // ---------------------------------------------------------------- mood picker
 
@@ -57,9 +61,12 @@ void SipapisEmotionalState::PressButton(int index)
     if (i < checkMarks.size() && checkMarks[i]) checkMarks[i]->SetActive(true);
     if (i < buttonText.size() && buttonText[i] && bubbleText) bubbleText->SetText(buttonText[i]->text());
     const engine::Ref<TurnPage> page = turnPage;
-    Invoke([page] {
-        if (page) page->TurnToPage();
-    }, kTurnDelay);
+    Invoke(
+        [page]
+        {
+            if (page) page->TurnToPage();
+        },
+        kTurnDelay);
 }
 
 // ---------------------------------------------------------------- trout slapping
@@ -128,7 +135,8 @@ void FishSlappingLogic::Update()
         FadeOut(0);
         FadeIn(1);
         if (Graphic* w = Word(5)) w->gameObject().SetActive(true);
-        if (progressBar) engine::ui::UiTweens::Fade(progressBar.Get(), 1.f, 5.f).SetEase(engine::Ease::OutQuad);
+        if (progressBar)
+            engine::ui::UiTweens::Fade(progressBar.Get(), 1.f, 5.f).SetEase(engine::Ease::OutQuad);
         slappingPhase = P::NICE;
         return;
     case P::NICE:
@@ -163,7 +171,8 @@ void FishSlappingLogic::Update()
         slappingPhase = P::SLAP_THAT_TROUT;
         return;
     case P::SLAP_THAT_TROUT:
-        if (numberOfSlaps >= 71 && turnPageButton && !turnPageButton->activeSelf()) turnPageButton->SetActive(true);
+        if (numberOfSlaps >= 71 && turnPageButton && !turnPageButton->activeSelf())
+            turnPageButton->SetActive(true);
         return;
     }
 }

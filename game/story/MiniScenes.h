@@ -8,14 +8,16 @@
 #include <string>
 #include <vector>
 
-namespace engine::ui {
+namespace engine::ui
+{
 class Button;
 class Graphic;
 class Image;
 class Text;
 } // namespace engine::ui
 
-namespace lexiclaw::story {
+namespace lexiclaw::story
+{
 
 class TurnPage;
 class StoryAnimation;
@@ -24,7 +26,7 @@ class StoryAnimation;
 /// the next cell and records the path ("1" right, "0" down).
 class ChoiceDiamondManager : public engine::Singleton<ChoiceDiamondManager>
 {
-public:
+  public:
     int width = 0;
     int height = 0;
     engine::Ref<engine::ui::GridLayoutGroup> grid;
@@ -39,7 +41,7 @@ public:
 /// Picks the grumpy cat's mood: ticks the choice, says it, and turns the page.
 class SipapisEmotionalState : public engine::Component
 {
-public:
+  public:
     static constexpr float kTurnDelay = 1.f;
     std::vector<engine::Ref<engine::ui::Button>> buttons;
     std::vector<engine::Ref<engine::GameObject>> checkMarks;
@@ -52,7 +54,7 @@ public:
 
 class FishSlappingLogic : public engine::Component
 {
-public:
+  public:
     enum class SlappingPhase
     {
         THATS_IT = 0,
@@ -82,7 +84,7 @@ public:
     void Update() override;
     void SlapTrout();
 
-private:
+  private:
     void FadeOut(int word);
     void FadeIn(int word, float duration = kFade);
     engine::ui::Graphic* Word(int i) const;
@@ -90,7 +92,7 @@ private:
 
 class TwoLetterButtonScript : public engine::Component
 {
-public:
+  public:
     int numButtons = 11;
     int pressedButtons = 0;
     engine::Ref<engine::GameObject> goButton;
@@ -100,7 +102,7 @@ public:
     void Start() override;
     void PressButton();
 
-private:
+  private:
     void ShowProgress();
 };
 

@@ -11,7 +11,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace lexiclaw::story {
+namespace lexiclaw::story
+{
 
 using engine::GameObject;
 using engine::Transform;
@@ -19,7 +20,8 @@ using engine::ui::Image;
 using engine::ui::RectOf;
 using engine::ui::RectTransform;
 
-namespace {
+namespace
+{
 constexpr float kPi = 3.14159265f;
 /// How far the page art's dark frame reaches in from the page's edge.
 constexpr float kFrameInset = 36.f;
@@ -49,7 +51,8 @@ void PageTurnAnimation::Turn(GameObject& outgoing)
 
 void PageTurnAnimation::Finish()
 {
-    if (GameObject* page = m_page.Get(); page && !page->isDestroyPending() && !gameObject().isDestroyPending())
+    if (GameObject* page = m_page.Get();
+        page && !page->isDestroyPending() && !gameObject().isDestroyPending())
     {
         RectOf(*page).pivot = m_pagePivot;
         page->transform().SetParent(&transform(), false); // the stack's layout places it again
@@ -72,8 +75,10 @@ void PageTurnAnimation::Update()
 {
     if (!m_page || m_held) return;
     m_t += turnTime > 0.f ? engine::Time::deltaTime() / turnTime : 1.f;
-    if (m_t >= 1.f) Finish();
-    else Apply();
+    if (m_t >= 1.f)
+        Finish();
+    else
+        Apply();
 }
 
 void PageTurnAnimation::OnDisable()
@@ -121,7 +126,8 @@ PageTurnAnimation* AddPageTurn(GameObject& comicRoot, GameObject& pages)
 {
     const RectTransform& stackRect = RectOf(pages);
     // A clear sheet over the page stack: it takes every press while a page turns.
-    Image* overlay = engine::ui::CreateImage(comicRoot.transform(), "PageTurn", "", {10, 10}, engine::Color{0, 0, 0, 0});
+    Image* overlay =
+        engine::ui::CreateImage(comicRoot.transform(), "PageTurn", "", {10, 10}, engine::Color{0, 0, 0, 0});
     RectTransform& ort = RectOf(overlay->gameObject());
     ort.anchorMin = stackRect.anchorMin;
     ort.anchorMax = stackRect.anchorMax;
@@ -132,7 +138,8 @@ PageTurnAnimation* AddPageTurn(GameObject& comicRoot, GameObject& pages)
     // Turning happens inside the page's rectangle only.
     overlay->gameObject().AddComponent<engine::ui::RectMask>();
 
-    auto leftStrip = [](Transform& parent, const char* name, const std::string& sprite) {
+    auto leftStrip = [](Transform& parent, const char* name, const std::string& sprite)
+    {
         Image* img = engine::ui::CreateImage(parent, name, sprite, {40, 10});
         img->raycastTarget = false;
         RectTransform& rt = RectOf(img->gameObject());

@@ -16,19 +16,22 @@
 #include "engine/core/Object.h"
 #include "engine/ui/PointerEvents.h"
 
-namespace engine {
+namespace engine
+{
 class GameObject;
 class Transform;
-namespace ui {
+namespace ui
+{
 class Image;
 }
 } // namespace engine
 
-namespace lexiclaw::story {
+namespace lexiclaw::story
+{
 
 class PageTurnAnimation : public engine::Component
 {
-public:
+  public:
     /// Seconds one turn takes (scaled time: a paused game holds the page mid-turn).
     float turnTime = 0.45f;
     /// The part of the turning page still lying flat: clips it at the fold line.
@@ -57,7 +60,7 @@ public:
     void Update() override;
     void OnDisable() override;
 
-private:
+  private:
     void Apply();
     engine::Ref<engine::GameObject> m_page;
     engine::Vec2 m_pagePivot{0.5f, 0.5f};
@@ -68,7 +71,7 @@ private:
 /// The overlay's press handler: a press during a turn finishes it.
 class PageTurnCatcher : public engine::Component, public engine::ui::IPointerDownHandler
 {
-public:
+  public:
     engine::Ref<PageTurnAnimation> animation;
     void OnPointerDown(engine::ui::PointerEventData& e) override;
 };

@@ -7,7 +7,8 @@
 
 #include <cmath>
 
-namespace lexiclaw::story {
+namespace lexiclaw::story
+{
 
 using engine::ui::RectOf;
 
@@ -22,7 +23,8 @@ void SignatureStroke::DrawGraphic(engine::Renderer& renderer, const engine::Rect
     const engine::ui::UiSpace space = RectOf(parent->gameObject()).Space();
     std::vector<Vec2> canvas;
     canvas.reserve(points.size());
-    for (Vec2 p : points) canvas.push_back(space.ToCanvas(p));
+    for (Vec2 p : points)
+        canvas.push_back(space.ToCanvas(p));
     engine::Color c = color;
     c.a *= alpha;
     renderer.DrawLine(canvas, width * space.scale.x, c);
@@ -80,7 +82,10 @@ void Signature::OnDrag(engine::ui::PointerEventData& e)
     if (leftArea) drawingLine = {};
 }
 
-void Signature::OnEndDrag(engine::ui::PointerEventData&) { drawingLine = {}; }
+void Signature::OnEndDrag(engine::ui::PointerEventData&)
+{
+    drawingLine = {};
+}
 
 void Signature::OnDestroy()
 {

@@ -7,16 +7,21 @@
 
 #include <vector>
 
-namespace lexiclaw::story {
+namespace lexiclaw::story
+{
 
 /// One pen stroke, drawn as a thick ink line in its parent's local space.
 class SignatureStroke : public engine::ui::Graphic
 {
-public:
+  public:
     std::vector<engine::Vec2> points;
     float width = 10.f;
 
-    SignatureStroke() { raycastTarget = false; color = engine::Color::FromHex("#3B2314"); }
+    SignatureStroke()
+    {
+        raycastTarget = false;
+        color = engine::Color::FromHex("#3B2314");
+    }
     void DrawGraphic(engine::Renderer& renderer, const engine::Rect& worldRect, float alpha) override;
 };
 
@@ -25,7 +30,7 @@ class Signature : public engine::Component,
                   public engine::ui::IDragHandler,
                   public engine::ui::IEndDragHandler
 {
-public:
+  public:
     static constexpr int kMaxStrokes = 11;
     static constexpr float kMinPointSpacing = 3.f;
 
@@ -45,7 +50,7 @@ public:
     void OnDrag(engine::ui::PointerEventData& e) override;
     void OnEndDrag(engine::ui::PointerEventData& e) override;
 
-private:
+  private:
     void AllowProceed();
 };
 

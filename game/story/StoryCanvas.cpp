@@ -3,9 +3,9 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/ui/RectTransform.h"
 #include "engine/core/Scene.h"
 #include "engine/gfx/Input.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UiFactory.h"
 #include "game/match/GameManager.h"
@@ -13,12 +13,11 @@
 #include "game/story/ComicBuilder.h"
 #include "game/story/StoryContext.h"
 
-namespace lexiclaw::story {
+namespace lexiclaw::story
+{
 
 using engine::ui::RectOf;
 using engine::ui::RectTransform;
-
-
 
 void StoryPageLayoutGroup::Apply()
 {
@@ -34,7 +33,8 @@ void StoryPageLayoutGroup::Apply()
     }
 }
 
-namespace {
+namespace
+{
 engine::Ref<LinearComic>& LinearInstance()
 {
     static engine::Ref<LinearComic> ref;
@@ -42,7 +42,10 @@ engine::Ref<LinearComic>& LinearInstance()
 }
 } // namespace
 
-LinearComic* LinearComic::instance() { return LinearInstance().Get(); }
+LinearComic* LinearComic::instance()
+{
+    return LinearInstance().Get();
+}
 
 void LinearComic::Awake()
 {
@@ -56,7 +59,9 @@ void LinearComic::Awake()
 
 void LinearComic::Start()
 {
-    if (!layout) layout = engine::Ref<engine::ui::HorizontalLayoutGroup>(gameObject().GetComponent<engine::ui::HorizontalLayoutGroup>());
+    if (!layout)
+        layout = engine::Ref<engine::ui::HorizontalLayoutGroup>(
+            gameObject().GetComponent<engine::ui::HorizontalLayoutGroup>());
     RectTransform& rt = RectOf(gameObject());
     const engine::Rect r = rt.rect();
     width = int(r.w + (layout ? layout->spacing : 0.f));
@@ -69,11 +74,20 @@ void LinearComic::OnDestroy()
     if (LinearInstance().Get() == this) LinearInstance() = {};
 }
 
-void LinearComic::ButtonMoveRight() { RectOf(gameObject()).anchoredPosition.x -= float(width); }
+void LinearComic::ButtonMoveRight()
+{
+    RectOf(gameObject()).anchoredPosition.x -= float(width);
+}
 
-void LinearComic::ResetPosition() { RectOf(gameObject()).anchoredPosition = {0, 0}; }
+void LinearComic::ResetPosition()
+{
+    RectOf(gameObject()).anchoredPosition = {0, 0};
+}
 
-void Cover::ButtonDisable() { gameObject().SetActive(false); }
+void Cover::ButtonDisable()
+{
+    gameObject().SetActive(false);
+}
 
 void storycanvasui::EnterStoryMode(bool state)
 {
@@ -150,7 +164,8 @@ void storycanvasui::HostPausePanel()
     if (wanted && panel->transform().parent() != &transform())
     {
         engine::Transform* home = panel->transform().parent();
-        m_pausePanelHome = home ? engine::Ref<engine::GameObject>(&home->gameObject()) : engine::Ref<engine::GameObject>();
+        m_pausePanelHome =
+            home ? engine::Ref<engine::GameObject>(&home->gameObject()) : engine::Ref<engine::GameObject>();
         panel->transform().SetParent(&transform(), false);
         panel->transform().SetAsLastSibling();
         hostedPausePanel = panel;
@@ -173,7 +188,8 @@ void storycanvasui::RemoveComic()
     canvas->EnterStoryMode(false);
 }
 
-namespace {
+namespace
+{
 /// Drawn over the match screen (10), under its dialogs (40).
 constexpr int kStoryCanvasOrder = 35;
 } // namespace
@@ -182,20 +198,27 @@ storycanvasui* InstallStoryCanvas(engine::Scene& scene, GameManager& gm)
 {
     engine::GameObject* canvas = engine::ui::CreateCanvas(scene, "StoryCanvas", kStoryCanvasOrder);
     auto* ui = canvas->AddComponent<storycanvasui>();
-    auto* pause = engine::ui::CreateButton(canvas->transform(), "StoryPauseButton", "II", engine::ui::ButtonKind::Secondary, {120, 100});
+    auto* pause = engine::ui::CreateButton(canvas->transform(), "StoryPauseButton", "II",
+                                           engine::ui::ButtonKind::Secondary, {120, 100});
     RectOf(pause->gameObject()).SetFixed({0.f, 1.f}, {120, 100}, {100, -90});
-    pause->onClick.Add([] {
-        if (storycanvasui* s = storycanvasui::Instance()) s->PauseToggle();
-    });
-    auto* quit = engine::ui::CreateButton(canvas->transform(), "StoryQuitButton", "Quit", engine::ui::ButtonKind::Danger, {180, 100});
+    pause->onClick.Add(
+        []
+        {
+            if (storycanvasui* s = storycanvasui::Instance()) s->PauseToggle();
+        });
+    auto* quit = engine::ui::CreateButton(canvas->transform(), "StoryQuitButton", "Quit",
+                                          engine::ui::ButtonKind::Danger, {180, 100});
     RectOf(quit->gameObject()).SetFixed({0.f, 1.f}, {180, 100}, {260, -90});
-    quit->onClick.Add([] {
-        if (Hooks().returnToMain) Hooks().returnToMain();
-    });
+    quit->onClick.Add(
+        []
+        {
+            if (Hooks().returnToMain) Hooks().returnToMain();
+        });
     ui->storyPanelPauseButton = &pause->gameObject();
     ui->storyPanelQuitButton = &quit->gameObject();
     ui->EnterStoryMode(false);
-    if (!gm.hooks.showStory) gm.hooks.showStory = [](const std::string& resource) { return storycanvasui::ShowComic(resource); };
+    if (!gm.hooks.showStory)
+        gm.hooks.showStory = [](const std::string& resource) { return storycanvasui::ShowComic(resource); };
     return ui;
 }
 

@@ -8,23 +8,26 @@
 
 #include <string>
 
-namespace engine {
+namespace engine
+{
 class GameObject;
 class Scene;
 class Transform;
 } // namespace engine
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 class GameManager;
 }
 
-namespace lexiclaw::story {
+namespace lexiclaw::story
+{
 
 /// Every page fills the group's rectangle; page a sits (width + spacing) × a to the
 /// right, so the first sibling is the one on show.
 class StoryPageLayoutGroup : public engine::ui::LayoutGroup
 {
-public:
+  public:
     int horizontalSpacing = 0;
     void Apply() override;
 };
@@ -32,7 +35,7 @@ public:
 /// A strip of panels that scrolls one panel to the left per press.
 class LinearComic : public engine::Component
 {
-public:
+  public:
     int width = 0;
     int height = 0;
     engine::Ref<engine::ui::HorizontalLayoutGroup> layout;
@@ -47,14 +50,14 @@ public:
 
 class Cover : public engine::Component
 {
-public:
+  public:
     void ButtonDisable();
 };
 
 /// Marks a comic's root object.
 class Comic : public engine::Component
 {
-public:
+  public:
     std::string resourceName;
 };
 
@@ -66,7 +69,7 @@ public:
 /// over all canvases) is kept out of the comic's way.
 class storycanvasui : public engine::Singleton<storycanvasui>
 {
-public:
+  public:
     engine::Ref<engine::GameObject> storyPanelPauseButton;
     engine::Ref<engine::GameObject> storyPanelQuitButton;
     /// The comic on show (the match flow's story panels).
@@ -87,7 +90,7 @@ public:
     /// Removes the comic on show, if any, and leaves story mode.
     static void RemoveComic();
 
-private:
+  private:
     void HostPausePanel();
     engine::Ref<engine::GameObject> m_pausePanelHome;
     bool m_hidItemGrid = false;

@@ -12,9 +12,11 @@
 #include "game/word/LevelCatalogue.h"
 #include "game/word/LevelData.h"
 
-namespace lexiclaw::story {
+namespace lexiclaw::story
+{
 
-namespace {
+namespace
+{
 std::shared_ptr<LevelData> CurrentLevelData()
 {
     GameController* gc = GameController::Instance();
@@ -27,42 +29,60 @@ std::shared_ptr<LevelData> CurrentLevelData()
 StoryHooks DefaultStoryHooks()
 {
     StoryHooks h;
-    h.currentPackLevelNumber = [] {
+    h.currentPackLevelNumber = []
+    {
         auto data = CurrentLevelData();
         return data ? data->PackLevelNumber : 0;
     };
-    h.currentLevelId = [] {
+    h.currentLevelId = []
+    {
         auto data = CurrentLevelData();
         return data ? data->id() : std::string();
     };
-    h.lastReadStoryLevelNumber = [] {
+    h.lastReadStoryLevelNumber = []
+    {
         PlayerLocalData* p = PlayerLocalData::Instance();
         return p ? p->LastReadStoryLevelNumber() : 0;
     };
-    h.setLastReadStoryLevelNumber = [](int value) {
+    h.setLastReadStoryLevelNumber = [](int value)
+    {
         if (PlayerLocalData* p = PlayerLocalData::Instance()) p->SetLastReadStoryLevelNumber(value);
     };
-    h.saveAllWithCloud = [] {
-        if (SaveStore* s = SaveStore::Instance()) s->SaveAll(true);
-        else engine::Log::Warn("[TurnPage.TurnToPage] no save store; read progress not saved");
+    h.saveAllWithCloud = []
+    {
+        if (SaveStore* s = SaveStore::Instance())
+            s->SaveAll(true);
+        else
+            engine::Log::Warn("[TurnPage.TurnToPage] no save store; read progress not saved");
     };
-    h.analytics = [](QV::Analytics::EVENT type, const std::string& info) { QV::Analytics::AddEvent(type, info); };
-    h.startSinglePlayerMatch = [] {
+    h.analytics = [](QV::Analytics::EVENT type, const std::string& info)
+    { QV::Analytics::AddEvent(type, info); };
+    h.startSinglePlayerMatch = []
+    {
         storycanvasui::RemoveComic();
-        if (GameManager* gm = GameManager::Instance()) gm->StartSinglePlayerTimer();
-        else engine::Log::Error("[TurnPage.TurnToPage] no game manager to start the match");
+        if (GameManager* gm = GameManager::Instance())
+            gm->StartSinglePlayerTimer();
+        else
+            engine::Log::Error("[TurnPage.TurnToPage] no game manager to start the match");
     };
-    h.returnToMain = [] {
-        if (GameNetworkManager* nm = GameNetworkManager::Instance()) nm->Disconect();
-        else engine::Log::Error("[TurnPage.ReturnToMain] no match network manager");
+    h.returnToMain = []
+    {
+        if (GameNetworkManager* nm = GameNetworkManager::Instance())
+            nm->Disconect();
+        else
+            engine::Log::Error("[TurnPage.ReturnToMain] no match network manager");
     };
-    h.playSound = [](const std::string& cue, float volume, float pitch) {
-        if (engine::Engine* e = engine::Engine::Current()) engine::SoundManager::Of(*e).Play(cue, volume, pitch);
+    h.playSound = [](const std::string& cue, float volume, float pitch)
+    {
+        if (engine::Engine* e = engine::Engine::Current())
+            engine::SoundManager::Of(*e).Play(cue, volume, pitch);
     };
-    h.playMusic = [](const std::string& cue) {
+    h.playMusic = [](const std::string& cue)
+    {
         if (engine::Engine* e = engine::Engine::Current()) engine::SoundManager::Of(*e).PlayMusic(cue);
     };
-    h.stopMusic = [](const std::string& cue) {
+    h.stopMusic = [](const std::string& cue)
+    {
         if (engine::Engine* e = engine::Engine::Current())
         {
             auto& sm = engine::SoundManager::Of(*e);
@@ -78,6 +98,9 @@ StoryHooks& Hooks()
     return hooks;
 }
 
-void ResetStoryHooks() { Hooks() = DefaultStoryHooks(); }
+void ResetStoryHooks()
+{
+    Hooks() = DefaultStoryHooks();
+}
 
 } // namespace lexiclaw::story

@@ -8,7 +8,8 @@
 #include <functional>
 #include <string>
 
-namespace lexiclaw::story {
+namespace lexiclaw::story
+{
 
 struct StoryHooks
 {

@@ -6,7 +6,8 @@
 #include "game/story/StoryContext.h"
 #include "game/story/TurnPage.h"
 
-namespace lexiclaw::story {
+namespace lexiclaw::story
+{
 
 void StoryAnimation::Play()
 {
@@ -17,9 +18,15 @@ void StoryAnimation::Play()
     go->transform().SetLocalRotation(0.f);
     switch (kind)
     {
-    case Kind::Pop: engine::Tweens::PunchScale(go, {0.25f, 0.25f}, 0.5f, 6); break;
-    case Kind::Shake: engine::Tweens::ShakeRotation(go, 8.f, 0.6f, 12); break;
-    case Kind::Wiggle: engine::Tweens::PunchRotation(go, 12.f, 0.7f, 8); break;
+    case Kind::Pop:
+        engine::Tweens::PunchScale(go, {0.25f, 0.25f}, 0.5f, 6);
+        break;
+    case Kind::Shake:
+        engine::Tweens::ShakeRotation(go, 8.f, 0.6f, 12);
+        break;
+    case Kind::Wiggle:
+        engine::Tweens::PunchRotation(go, 12.f, 0.7f, 8);
+        break;
     }
 }
 

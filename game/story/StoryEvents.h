@@ -9,19 +9,21 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+namespace engine
+{
 class GameObject;
 class Transform;
 } // namespace engine
 
-namespace lexiclaw::story {
+namespace lexiclaw::story
+{
 
 class TurnPage;
 
 /// A little motion a page plays on one of its pictures when an event says so.
 class StoryAnimation : public engine::Component
 {
-public:
+  public:
     enum class Kind
     {
         Pop,    ///< a bouncy punch of the scale
@@ -50,7 +52,7 @@ struct StoryEvent
 
 class StoryEvents : public engine::Component
 {
-public:
+  public:
     std::vector<StoryEvent> storyEvents;
     /// Hidden at creation and shown when the page starts.
     std::vector<engine::Ref<engine::GameObject>> activateOnStart;

@@ -6,7 +6,8 @@
 #include "game/story/StoryContext.h"
 #include "game/story/StoryEvents.h"
 
-namespace lexiclaw::story {
+namespace lexiclaw::story
+{
 
 using QV::Analytics::EVENT;
 
@@ -30,10 +31,12 @@ void TurnPage::TurnToPage()
     if (engine::GameObject* page = nextPage.Get())
     {
         engine::Transform* stack = page->transform().parent();
-        engine::GameObject* shown = stack && stack->childCount() ? &stack->GetChild(0)->gameObject() : nullptr;
+        engine::GameObject* shown =
+            stack && stack->childCount() ? &stack->GetChild(0)->gameObject() : nullptr;
         page->transform().SetAsFirstSibling();
         // The page that was on show folds away over the next one.
-        if (auto* turn = stack ? stack->gameObject().GetComponent<PageTurnAnimation>() : nullptr; turn && shown && shown != page)
+        if (auto* turn = stack ? stack->gameObject().GetComponent<PageTurnAnimation>() : nullptr;
+            turn && shown && shown != page)
             turn->Turn(*shown);
         if (h.playSound) h.playSound(kTurnCue, 1.f, engine::Random::Default().Range(0.98f, 1.02f));
         if (auto* events = page->GetComponent<StoryEvents>()) events->StartStoryEvents();
@@ -56,9 +59,12 @@ void TurnPage::TutorialStep(int phase)
 {
     const StoryHooks& h = Hooks();
     if (!h.analytics) return;
-    if (phase == 0) h.analytics(EVENT::TUTORIAL_START, {});
-    else if (phase >= 1000) h.analytics(EVENT::TUTORIAL_COMPLETE, {});
-    else h.analytics(EVENT::TUTORIAL_STEP, "page_" + std::to_string(phase));
+    if (phase == 0)
+        h.analytics(EVENT::TUTORIAL_START, {});
+    else if (phase >= 1000)
+        h.analytics(EVENT::TUTORIAL_COMPLETE, {});
+    else
+        h.analytics(EVENT::TUTORIAL_STEP, "page_" + std::to_string(phase));
 }
 
 } // namespace lexiclaw::story

@@ -5,15 +5,17 @@
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 
-namespace engine {
+namespace engine
+{
 class GameObject;
 }
 
-namespace lexiclaw::story {
+namespace lexiclaw::story
+{
 
 class TurnPage : public engine::Component
 {
-public:
+  public:
     static constexpr const char* kTurnCue = "story_turn_page";
     static constexpr const char* kEndBossMusic = "endbossmusic";
     static constexpr const char* kFinalLevelId = "thefinalcountdowndananaaanah";

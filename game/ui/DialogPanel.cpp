@@ -3,12 +3,14 @@
 #include "engine/core/GameObject.h"
 #include "engine/ui/UiFactory.h"
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 using namespace engine;
 using namespace engine::ui;
 
-namespace {
+namespace
+{
 // The label inside a button: searched among its children, inactive ones included.
 Text* LabelOf(Button* button)
 {
@@ -24,13 +26,17 @@ void DialogPanel::EnsureSetUp()
     if (m_setUp) return;
     m_setUp = true;
     Transform& t = gameObject().transform();
-    dialogPanelObject = t.childCount() > 0 ? Ref<GameObject>(&t.GetChild(0)->gameObject()) : Ref<GameObject>();
+    dialogPanelObject =
+        t.childCount() > 0 ? Ref<GameObject>(&t.GetChild(0)->gameObject()) : Ref<GameObject>();
     if (!primaryButtonText) primaryButtonText = Ref<Text>(LabelOf(primaryButton.Get()));
     if (!closeButtonText) closeButtonText = Ref<Text>(LabelOf(closeButton.Get()));
     ClosePanel();
 }
 
-void DialogPanel::Start() { EnsureSetUp(); }
+void DialogPanel::Start()
+{
+    EnsureSetUp();
+}
 
 void DialogPanel::SetUpButton(Button* button, Text* label, const std::optional<DialogButton>& record)
 {
@@ -41,8 +47,8 @@ void DialogPanel::SetUpButton(Button* button, Text* label, const std::optional<D
     button->gameObject().SetActive(true);
 }
 
-void DialogPanel::Show(const std::string& title, const std::string& content, std::optional<DialogButton> primary,
-                       std::optional<DialogButton> close)
+void DialogPanel::Show(const std::string& title, const std::string& content,
+                       std::optional<DialogButton> primary, std::optional<DialogButton> close)
 {
     EnsureSetUp();
     for (Button* b : {primaryButton.Get(), closeButton.Get()})
@@ -92,7 +98,8 @@ DialogPanel* CreateDialogPanel(GameObject& canvas)
     Image* ribbon = CreateImage(card->transform(), "Header", style.dialogHeaderSprite, {760.f, 228.f});
     RectOf(ribbon->gameObject()).SetFixed({0.5f, 1.f}, {760.f, 228.f}, {0.f, -20.f});
     ribbon->raycastTarget = false;
-    Text* title = CreateText(ribbon->gameObject().transform(), "Title", "", style.titleSize * 0.85f, style.cream);
+    Text* title =
+        CreateText(ribbon->gameObject().transform(), "Title", "", style.titleSize * 0.85f, style.cream);
     RectOf(title->gameObject()).Stretch(90.f, 40.f, 90.f, 40.f);
     title->SetBold(true);
     title->SetAlign(TextAlign::Center);
@@ -102,9 +109,11 @@ DialogPanel* CreateDialogPanel(GameObject& canvas)
     RectOf(content->gameObject()).SetFixed({0.5f, 0.5f}, {740.f, 330.f}, {0.f, 30.f});
     content->SetAlign(TextAlign::Center);
 
-    Button* primary = CreateButton(card->transform(), "PrimaryButton", "OK", ButtonKind::Primary, {350.f, 140.f});
+    Button* primary =
+        CreateButton(card->transform(), "PrimaryButton", "OK", ButtonKind::Primary, {350.f, 140.f});
     RectOf(primary->gameObject()).SetFixed({0.5f, 0.f}, {350.f, 140.f}, {190.f, 150.f});
-    Button* close = CreateButton(card->transform(), "CloseButton", "Cancel", ButtonKind::Secondary, {350.f, 140.f});
+    Button* close =
+        CreateButton(card->transform(), "CloseButton", "Cancel", ButtonKind::Secondary, {350.f, 140.f});
     RectOf(close->gameObject()).SetFixed({0.5f, 0.f}, {350.f, 140.f}, {-190.f, 150.f});
 
     dialog->titleText = Ref<Text>(title);

@@ -10,20 +10,24 @@
 #include <optional>
 #include <string>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 /// One button of the dialog: its label and what a press does (may be empty: the
 /// press only closes the dialog).
 struct DialogButton
 {
-    DialogButton(std::string title_, std::function<void()> handler_) : title(std::move(title_)), handler(std::move(handler_)) {}
+    DialogButton(std::string title_, std::function<void()> handler_)
+        : title(std::move(title_)), handler(std::move(handler_))
+    {
+    }
     std::string title;
     std::function<void()> handler;
 };
 
 class DialogPanel : public engine::Singleton<DialogPanel>
 {
-public:
+  public:
     engine::Ref<engine::ui::Text> titleText;
     engine::Ref<engine::ui::Text> contentText;
     engine::Ref<engine::ui::Button> primaryButton;
@@ -42,11 +46,12 @@ public:
     void ClosePanel();
     bool isShown() const;
 
-private:
+  private:
     // The scene is assembled after the component is added, so the panel and the
     // button labels are looked up on first use rather than in Awake.
     void EnsureSetUp();
-    void SetUpButton(engine::ui::Button* button, engine::ui::Text* label, const std::optional<DialogButton>& record);
+    void SetUpButton(engine::ui::Button* button, engine::ui::Text* label,
+                     const std::optional<DialogButton>& record);
     bool m_setUp = false;
 };
 

@@ -3,11 +3,15 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 using namespace engine;
 
-void UIImageAnimation::Awake() { imageComp = Ref<ui::Image>(gameObject().GetComponent<ui::Image>()); }
+void UIImageAnimation::Awake()
+{
+    imageComp = Ref<ui::Image>(gameObject().GetComponent<ui::Image>());
+}
 
 void UIImageAnimation::Show(int frame)
 {

@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class UIImageAnimation : public engine::Component
 {
-public:
+  public:
     static constexpr float frameRate = 0.0833f; ///< seconds per picture
 
     /// Sprite names (data/art/ without ".svg").
@@ -29,7 +30,7 @@ public:
     /// switches the component off and keeps the previous one (and its picture).
     void SetImage(std::span<const std::string> sprite);
 
-private:
+  private:
     void Show(int frame);
 };
 

@@ -5,13 +5,18 @@
 #include "engine/gfx/Input.h"
 #include "engine/ui/UrlOpener.h"
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 using namespace engine;
 using namespace engine::ui;
 
-namespace {
-bool IsInvisible(char32_t cp) { return cp == U' ' || cp == U'\t' || cp == U'\n' || cp == 0x00A0; }
+namespace
+{
+bool IsInvisible(char32_t cp)
+{
+    return cp == U' ' || cp == U'\t' || cp == U'\n' || cp == 0x00A0;
+}
 } // namespace
 
 void UITextHyperlink::Awake()
@@ -42,7 +47,8 @@ void UITextHyperlink::RestoreColors()
             for (int i = 0; i < link.charCount && size_t(i) < pOriginalVertexColors.size(); ++i)
             {
                 int ch = link.firstChar + i;
-                if (ch < 0 || size_t(ch) >= glyphs.size() || IsInvisible(glyphs[size_t(ch)].codepoint)) continue;
+                if (ch < 0 || size_t(ch) >= glyphs.size() || IsInvisible(glyphs[size_t(ch)].codepoint))
+                    continue;
                 t->SetCharColor(ch, pOriginalVertexColors[size_t(i)][0]);
             }
         }
@@ -67,7 +73,8 @@ void UITextHyperlink::HoverAt(Vec2 p)
         int ch = link.firstChar + i;
         Color c = t->CharColor(ch);
         saved.push_back({c, c, c, c});
-        if (size_t(ch) < glyphs.size() && !IsInvisible(glyphs[size_t(ch)].codepoint)) t->SetCharColor(ch, hoverColor);
+        if (size_t(ch) < glyphs.size() && !IsInvisible(glyphs[size_t(ch)].codepoint))
+            t->SetCharColor(ch, hoverColor);
     }
     pOriginalVertexColors = std::move(saved);
     m_highlightedText = t->text();
@@ -98,6 +105,9 @@ bool UITextHyperlink::ClickAt(Vec2 p)
     return e && UrlOpener::Of(*e).Open(links[size_t(k)].target);
 }
 
-void UITextHyperlink::OnPointerClick(PointerEventData& e) { ClickAt(e.position); }
+void UITextHyperlink::OnPointerClick(PointerEventData& e)
+{
+    ClickAt(e.position);
+}
 
 } // namespace lexiclaw

@@ -11,11 +11,12 @@
 #include <array>
 #include <vector>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class UITextHyperlink : public engine::Component, public engine::ui::IPointerClickHandler
 {
-public:
+  public:
     bool doesColorChangeOnHover = true;
     engine::Color hoverColor{0.23529412f, 0.47058824f, 1.f, 1.f};
     engine::Ref<engine::ui::Text> pText;
@@ -41,7 +42,7 @@ public:
     /// The click step for a click at `canvasPoint`: true when a link was opened.
     bool ClickAt(engine::Vec2 canvasPoint);
 
-private:
+  private:
     void RestoreColors();
     std::string m_highlightedText; // the text the saved colours belong to
 };

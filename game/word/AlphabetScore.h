@@ -5,7 +5,8 @@
 #include <string_view>
 #include <vector>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 struct AlphabetScore
 {

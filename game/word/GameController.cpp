@@ -15,9 +15,11 @@
 #include <charconv>
 #include <cmath>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
-namespace {
+namespace
+{
 
 bool ParseTileIndex(std::string_view piece, int& out)
 {
@@ -68,9 +70,11 @@ MatchRoom& GameController::room()
         if (m_subscribedRoom) m_subscribedRoom->propertiesChanged.Remove(m_roomListener);
         m_subscribedRoom = m_room.get();
         engine::Ref<GameController> self(this);
-        m_roomListener = m_room->propertiesChanged.Add([self](const std::vector<std::string>& keys) {
-            if (GameController* gc = self.Get()) gc->OnRoomPropertiesChanged(keys);
-        });
+        m_roomListener = m_room->propertiesChanged.Add(
+            [self](const std::vector<std::string>& keys)
+            {
+                if (GameController* gc = self.Get()) gc->OnRoomPropertiesChanged(keys);
+            });
     }
     return *m_room;
 }
@@ -103,7 +107,8 @@ std::shared_ptr<ActiveLevel> GameController::CurrentLevel() const
 
 // ---------------------------------------------------------------- setup
 
-void GameController::SetupLevel(std::shared_ptr<PackInfo> packInfo, std::shared_ptr<CategoryInfo> categoryInfo,
+void GameController::SetupLevel(std::shared_ptr<PackInfo> packInfo,
+                                std::shared_ptr<CategoryInfo> categoryInfo,
                                 std::shared_ptr<LevelData> levelData, bool isSinglePlayer)
 {
     if (!levelData)
@@ -151,7 +156,8 @@ bool GameController::SetupLevel(int gameLevelNumber)
     return SetupLevel(found->pack, found->category, found->levelIndex, true);
 }
 
-bool GameController::SetupLevel(std::shared_ptr<PackInfo> packInfo, std::shared_ptr<CategoryInfo> categoryInfo, int levelIndex,
+bool GameController::SetupLevel(std::shared_ptr<PackInfo> packInfo,
+                                std::shared_ptr<CategoryInfo> categoryInfo, int levelIndex,
                                 bool isSinglePlayer)
 {
     if (!categoryInfo || levelIndex < 0 || levelIndex >= int(categoryInfo->LevelDatas.size())) return false;
@@ -162,8 +168,7 @@ bool GameController::SetupLevel(std::shared_ptr<PackInfo> packInfo, std::shared_
 
 void GameController::SetupLevel(std::shared_ptr<ActiveLevel> level)
 {
-    if (LevelDataController* ldc = LevelDataController::Instance())
-        ldc->CurrentActiveLevel = level;
+    if (LevelDataController* ldc = LevelDataController::Instance()) ldc->CurrentActiveLevel = level;
     m_ownActiveLevel = std::move(level);
 }
 
@@ -208,7 +213,8 @@ void GameController::StartLevel()
         else if (isPlayingSinglePlayer)
         {
             auto level = CurrentLevel();
-            label = "Story_" + std::to_string(level && level->levelData ? level->levelData->GameLevelNumber : 0);
+            label =
+                "Story_" + std::to_string(level && level->levelData ? level->levelData->GameLevelNumber : 0);
         }
         hooks.reportMatchStart(label);
     }
@@ -245,7 +251,8 @@ std::vector<AlphabetScore> GameController::GetRandomLetters()
     if (isPlayingArcadeMode && ldc)
         count = int(ldc->matchProgressSettings.NumberofTiles.EvalCurve(currentMatchTime));
     else if (m_randomTileLengths)
-        count = std::clamp(engine::Random::Default().Range(m_randomTileLengthsMin, m_randomTileLengthsMax), 3, 9);
+        count =
+            std::clamp(engine::Random::Default().Range(m_randomTileLengthsMin, m_randomTileLengthsMax), 3, 9);
     else
         count = room().Has(RoomKeys::NumTiles) ? std::max(room().GetInt(RoomKeys::NumTiles), 3) : 6;
     m_totalNumTiles = count;
@@ -259,7 +266,8 @@ std::vector<AlphabetScore> GameController::GetRandomNLetterWord(int numLetters, 
     if (!solver) return tiles;
     const std::string word = solver->GetRandomWord(numLetters, easyList);
     for (char c : word)
-        for (auto& t : TilesFor(std::string_view(&c, 1))) tiles.push_back(std::move(t));
+        for (auto& t : TilesFor(std::string_view(&c, 1)))
+            tiles.push_back(std::move(t));
     return tiles;
 }
 
@@ -288,7 +296,8 @@ void GameController::SetNewLettersOnServer(const ActiveLevel* activeLevel)
         auto& words = level->words();
         std::rotate(words.begin(), words.begin() + 1, words.end());
         for (std::string_view piece : StringTools::Split(words.back().Word, ','))
-            for (auto& t : TilesFor(piece)) tiles.push_back(std::move(t));
+            for (auto& t : TilesFor(piece))
+                tiles.push_back(std::move(t));
     }
     else
     {
@@ -299,7 +308,8 @@ void GameController::SetNewLettersOnServer(const ActiveLevel* activeLevel)
     {
         // Publishing an empty deal would leave a board with no lanes; keep the
         // current tiles and try again in a second.
-        engine::Log::Error("[GameController.SetNewLettersOnServer] no tiles to deal; keeping the current ones");
+        engine::Log::Error(
+            "[GameController.SetNewLettersOnServer] no tiles to deal; keeping the current ones");
         waitForNewLetters = 1.f;
         return;
     }
@@ -319,11 +329,12 @@ std::vector<AlphabetScore> GameController::GetLettersFromServer()
 {
     auto level = CurrentLevel();
     const std::string id = (level && level->levelData) ? level->levelData->id() : std::string();
-    if (numRoundsOfTiles >= 0 && !bUsedAllTilesForWord && id != LevelIds::Palindromes && id != LevelIds::TwoLetterWords &&
-        !currentLetterList.empty() && hooks.showMessage)
+    if (numRoundsOfTiles >= 0 && !bUsedAllTilesForWord && id != LevelIds::Palindromes &&
+        id != LevelIds::TwoLetterWords && !currentLetterList.empty() && hooks.showMessage)
     {
         std::string text = "You could have played\n";
-        for (const auto& t : currentLetterList) text += StringTools::ToUpper(t.letter);
+        for (const auto& t : currentLetterList)
+            text += StringTools::ToUpper(t.letter);
         text += "!";
         hooks.showMessage(text);
     }
@@ -342,8 +353,8 @@ std::vector<AlphabetScore> GameController::GetLettersFromServer()
         }
         const AlphabetScore& tile = alphabetFull[size_t(index)];
         currentLetterList.push_back(tile);
-        if (!m_useSingleLane &&
-            std::none_of(uniques.begin(), uniques.end(), [&](const AlphabetScore& u) { return u.index == tile.index; }))
+        if (!m_useSingleLane && std::none_of(uniques.begin(), uniques.end(),
+                                             [&](const AlphabetScore& u) { return u.index == tile.index; }))
             uniques.push_back(tile);
     }
     m_totalNumTiles = int(currentLetterList.size());
@@ -355,7 +366,8 @@ std::vector<AlphabetScore> GameController::GetLettersFromServer()
     if (hooks.laneMarkersChanged)
     {
         std::vector<std::string> lanes;
-        for (const auto& u : uniques) lanes.push_back(StringTools::ToUpper(u.letter));
+        for (const auto& u : uniques)
+            lanes.push_back(StringTools::ToUpper(u.letter));
         hooks.laneMarkersChanged(lanes);
     }
     bUsedAllTilesForWord = false;
@@ -417,7 +429,8 @@ void GameController::AdvanceSmoothTick(float dt)
 
 void GameController::UpdateRefreshIndicator(float dt)
 {
-    const double remaining = double(m_timeBeforeTileReshuffle) + RefreshBaseTime() - smoothTimeStartOffset - SmoothGameTime();
+    const double remaining =
+        double(m_timeBeforeTileReshuffle) + RefreshBaseTime() - smoothTimeStartOffset - SmoothGameTime();
     RefreshIndicator& ind = refreshIndicator;
     if (remaining <= 5.0)
     {
@@ -461,7 +474,8 @@ void GameController::Update()
     if (isPlayingArcadeMode && currentMatchTime >= 0.f)
         if (const LevelDataController* ldc = LevelDataController::Instance())
         {
-            m_timeBeforeTileReshuffle = ldc->matchProgressSettings.TileRefreshTimer.EvalCurve(currentMatchTime);
+            m_timeBeforeTileReshuffle =
+                ldc->matchProgressSettings.TileRefreshTimer.EvalCurve(currentMatchTime);
             m_aiDifficulty = int(ldc->matchProgressSettings.AIDifficulty.EvalCurve(currentMatchTime));
         }
     if (currentMatchTime >= 0.f) currentMatchTime += dt;

@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 /// What the word game asks of the rest of the match.
 struct WordPlayHooks
@@ -57,7 +58,7 @@ struct RefreshIndicator
 
 class GameController : public engine::Singleton<GameController>
 {
-public:
+  public:
     static constexpr const char* kAlphabetResource = "alphabet";
 
     GameController() = default;
@@ -76,7 +77,8 @@ public:
     /// Story level by game level number; no setup when there is no such level.
     bool SetupLevel(int gameLevelNumber);
     /// Level by index within a category; nothing when the index is past its end.
-    bool SetupLevel(std::shared_ptr<PackInfo> packInfo, std::shared_ptr<CategoryInfo> categoryInfo, int levelIndex, bool isSinglePlayer);
+    bool SetupLevel(std::shared_ptr<PackInfo> packInfo, std::shared_ptr<CategoryInfo> categoryInfo,
+                    int levelIndex, bool isSinglePlayer);
     /// Makes `level` the current one.
     void SetupLevel(std::shared_ptr<ActiveLevel> level);
     bool SetupArcadeModeLevel();
@@ -161,7 +163,7 @@ public:
     float smoothTick = 0.f;
     double smoothTimeStartOffset = 0;
 
-private:
+  private:
     void OnRoomPropertiesChanged(const std::vector<std::string>& keys);
     bool GameInProgress() const;
     void UpdateRefreshIndicator(float dt);

@@ -19,9 +19,11 @@
 #include <cwctype>
 #include <locale.h>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
-namespace {
+namespace
+{
 
 // Culture-independent lower case, letter by letter.
 std::u32string Lower(const std::string& utf8)
@@ -30,8 +32,10 @@ std::u32string Lower(const std::string& utf8)
     std::u32string s = engine::ui::DecodeUtf8(utf8);
     for (char32_t& c : s)
     {
-        if (c >= U'A' && c <= U'Z') c = c - U'A' + U'a';
-        else if (c >= 0x80 && loc) c = static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), loc));
+        if (c >= U'A' && c <= U'Z')
+            c = c - U'A' + U'a';
+        else if (c >= 0x80 && loc)
+            c = static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), loc));
     }
     return s;
 }
@@ -40,7 +44,8 @@ CatNames BuiltInNames()
 {
     CatNames n;
     n.rule = "%100first%100last";
-    n.sets = {{"first", {"Happy", "Jolly", "Brave", "Tiny", "Zany"}}, {"last", {"Luna", "Milo", "Coco", "Leo", "Kiki"}}};
+    n.sets = {{"first", {"Happy", "Jolly", "Brave", "Tiny", "Zany"}},
+              {"last", {"Luna", "Milo", "Coco", "Leo", "Kiki"}}};
     return n;
 }
 
@@ -51,8 +56,8 @@ CatNames BuiltInNames()
 std::optional<CatNames> CatNames::Parse(const std::string& json)
 {
     auto j = nlohmann::json::parse(json, nullptr, false);
-    if (j.is_discarded() || !j.is_object() || !j.contains("rule") || !j["rule"].is_string() || !j.contains("sets") ||
-        !j["sets"].is_object())
+    if (j.is_discarded() || !j.is_object() || !j.contains("rule") || !j["rule"].is_string() ||
+        !j.contains("sets") || !j["sets"].is_object())
         return std::nullopt;
     CatNames n;
     n.rule = j["rule"].get<std::string>();
@@ -69,7 +74,8 @@ std::optional<CatNames> CatNames::Parse(const std::string& json)
 
 const CatNames& CatNames::Shipped()
 {
-    static const CatNames names = [] {
+    static const CatNames names = []
+    {
         if (engine::Engine* e = engine::Engine::Current())
             if (auto text = e->resources().LoadText(kResource))
                 if (auto parsed = Parse(*text)) return *parsed;
@@ -99,7 +105,8 @@ std::string CatNames::Generate(engine::Random& random) const
         }
         ++i;
         int chance = 0;
-        while (i < rule.size() && std::isdigit(static_cast<unsigned char>(rule[i]))) chance = chance * 10 + (rule[i++] - '0');
+        while (i < rule.size() && std::isdigit(static_cast<unsigned char>(rule[i])))
+            chance = chance * 10 + (rule[i++] - '0');
         size_t end = rule.find('%', i);
         if (end == std::string::npos) end = rule.size();
         const std::string setName = rule.substr(i, end - i);
@@ -113,7 +120,10 @@ std::string CatNames::Generate(engine::Random& random) const
     return out;
 }
 
-std::string GenerateCatName() { return CatNames::Shipped().Generate(engine::Random::Default()); }
+std::string GenerateCatName()
+{
+    return CatNames::Shipped().Generate(engine::Random::Default());
+}
 
 // ---- InputSanitizer --------------------------------------------------------------
 
@@ -166,12 +176,17 @@ void InputSanitizer::ResetShared()
 std::string InputSanitizer::BlockListUrl()
 {
     std::string host = kDefaultWebHost;
-    if (engine::Engine* e = engine::Engine::Current()) host = e->prefs().GetString(kWebHostPref, kDefaultWebHost);
-    while (!host.empty() && host.back() == '/') host.pop_back();
+    if (engine::Engine* e = engine::Engine::Current())
+        host = e->prefs().GetString(kWebHostPref, kDefaultWebHost);
+    while (!host.empty() && host.back() == '/')
+        host.pop_back();
     return host + "/blacklist";
 }
 
-void InputSanitizer::Awake() { inputField = gameObject().GetComponent<engine::ui::TextField>(); }
+void InputSanitizer::Awake()
+{
+    inputField = gameObject().GetComponent<engine::ui::TextField>();
+}
 
 void InputSanitizer::OnEnable()
 {
@@ -182,16 +197,20 @@ void InputSanitizer::StartDownload()
 {
     if (downloading()) return;
     downloading() = true;
-    engine::Web::Get(BlockListUrl(), kDownloadTimeout, [](engine::WebResponse r) {
-        downloading() = false;
-        if (!r.ok())
+    engine::Web::Get(
+        BlockListUrl(), kDownloadTimeout,
+        [](engine::WebResponse r)
         {
-            engine::Log::Warn("[InputSanitizer.Download] blocked words not downloaded: {}; names stay local",
-                              r.error.empty() ? "HTTP " + std::to_string(r.status) : r.error);
-            return;
-        }
-        SetListFromBody(r.body);
-    });
+            downloading() = false;
+            if (!r.ok())
+            {
+                engine::Log::Warn(
+                    "[InputSanitizer.Download] blocked words not downloaded: {}; names stay local",
+                    r.error.empty() ? "HTTP " + std::to_string(r.status) : r.error);
+                return;
+            }
+            SetListFromBody(r.body);
+        });
 }
 
 void InputSanitizer::Start()
@@ -199,9 +218,11 @@ void InputSanitizer::Start()
     engine::ui::TextField* field = inputField.Get();
     if (!field) return;
     engine::Ref<InputSanitizer> self(this);
-    m_endEditId = field->onEndEdit.Add([self](const std::string& text) {
-        if (self) self->CheckInput(text);
-    });
+    m_endEditId = field->onEndEdit.Add(
+        [self](const std::string& text)
+        {
+            if (self) self->CheckInput(text);
+        });
     PlayerLocalData* profile = PlayerLocalData::Instance();
     const std::string local = profile ? profile->LocalName() : std::string();
     field->SetText(local.empty() ? GenerateCatName() : local);
@@ -217,7 +238,8 @@ bool InputSanitizer::CheckAcceptable(const std::string& val) const
     const int n = int(name.size());
     for (int len = n - 1; len >= shortestString(); --len)
         for (int start = 0; start <= n - len; ++start)
-            if (list->count(engine::ui::EncodeUtf8(std::u32string_view(name).substr(size_t(start), size_t(len)))))
+            if (list->count(
+                    engine::ui::EncodeUtf8(std::u32string_view(name).substr(size_t(start), size_t(len)))))
                 return false;
     return true;
 }

@@ -12,14 +12,17 @@
 #include <unordered_set>
 #include <vector>
 
-namespace engine {
+namespace engine
+{
 class Random;
-namespace ui {
+namespace ui
+{
 class TextField;
 }
 } // namespace engine
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class MainMenuManager;
 
@@ -28,7 +31,7 @@ class MainMenuManager;
 /// separator and underscores become spaces.
 class CatNames
 {
-public:
+  public:
     static constexpr const char* kResource = "names/catnames.json";
 
     std::string rule;
@@ -46,7 +49,7 @@ std::string GenerateCatName();
 
 class InputSanitizer : public engine::Component
 {
-public:
+  public:
     /// Shared by every name field for the whole run; absent until downloaded.
     static std::unique_ptr<std::unordered_set<std::string>>& naughtyList();
     static int& shortestString();
@@ -77,7 +80,7 @@ public:
     /// True while a download is on its way (one at a time for all fields).
     static bool& downloading();
 
-private:
+  private:
     void StartDownload();
     MainMenuManager* m_mainMenu = nullptr;
     uint32_t m_endEditId = 0;

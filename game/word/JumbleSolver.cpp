@@ -11,7 +11,8 @@
 #include <bit>
 #include <cstdint>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 void JumbleSolver::Awake()
 {
@@ -25,16 +26,20 @@ void JumbleSolver::Awake()
     auto& res = e->resources();
     // The texts are read here, on the main thread, so the worker touches no engine state.
     auto fullDictText = std::make_shared<std::string>(res.LoadText(m_files.fullDictionaryFile).value_or(""));
-    auto normalAnagramText = std::make_shared<std::string>(res.LoadText(m_files.normalAnagramWordFile).value_or(""));
-    auto easyAnagramText = std::make_shared<std::string>(res.LoadText(m_files.easyAnagramWordFile).value_or(""));
-    if (fullDictText->empty()) engine::Log::Error("[JumbleSolver.Awake] the dictionary '{}' is empty or missing", m_files.fullDictionaryFile);
+    auto normalAnagramText =
+        std::make_shared<std::string>(res.LoadText(m_files.normalAnagramWordFile).value_or(""));
+    auto easyAnagramText =
+        std::make_shared<std::string>(res.LoadText(m_files.easyAnagramWordFile).value_or(""));
+    if (fullDictText->empty())
+        engine::Log::Error("[JumbleSolver.Awake] the dictionary '{}' is empty or missing",
+                           m_files.fullDictionaryFile);
 
     engine::Ref<JumbleSolver> self(this);
     e->jobs().Run<std::shared_ptr<const WordDictionary>>(
-        [fullDictText, normalAnagramText, easyAnagramText] {
-            return WordDictionary::Build(*fullDictText, *normalAnagramText, *easyAnagramText);
-        },
-        [self](std::shared_ptr<const WordDictionary> dict) {
+        [fullDictText, normalAnagramText, easyAnagramText]
+        { return WordDictionary::Build(*fullDictText, *normalAnagramText, *easyAnagramText); },
+        [self](std::shared_ptr<const WordDictionary> dict)
+        {
             JumbleSolver* solver = self.Get();
             if (!solver) return; // the scene went while the build ran
             solver->m_dict = std::move(dict);
@@ -65,7 +70,8 @@ std::string JumbleSolver::GetRandomWord(int numLetters, bool useEasyWordList)
     if (!list && m_dict && !m_dict->normalAnagrams[slot].empty()) list = &m_dict->normalAnagrams[slot];
     if (!list)
     {
-        engine::Log::Warn("[JumbleSolver.GetRandomWord] Not happening: no dealing word of {} letters", numLetters);
+        engine::Log::Warn("[JumbleSolver.GetRandomWord] Not happening: no dealing word of {} letters",
+                          numLetters);
         list = &m_wordLetterList[slot];
     }
     if (list->empty())
@@ -82,31 +88,39 @@ void JumbleSolver::AppendList(std::string_view resource, bool fileByLength, int 
     if (!e || !e->resources().Exists(resource)) return; // a missing list is skipped silently
     const auto text = e->resources().LoadText(resource);
     if (!text) return;
-    ForEachWordLine(*text, [&](std::string&& w) {
-        if (w.empty()) return;
-        const int at = fileByLength ? int(w.size()) : slot;
-        if (w.size() >= size_t(lengthOfNumberedWords))
+    ForEachWordLine(
+        *text,
+        [&](std::string&& w)
         {
-            engine::Log::Warn("[JumbleSolver.CreateListOfNLetterWords] '{}' in {} is too long for the word lists", w, resource);
-            if (fileByLength) return;
-        }
-        if (at >= 0 && at < lengthOfNumberedWords) m_wordLetterList[size_t(at)].push_back(std::move(w));
-    });
+            if (w.empty()) return;
+            const int at = fileByLength ? int(w.size()) : slot;
+            if (w.size() >= size_t(lengthOfNumberedWords))
+            {
+                engine::Log::Warn(
+                    "[JumbleSolver.CreateListOfNLetterWords] '{}' in {} is too long for the word lists", w,
+                    resource);
+                if (fileByLength) return;
+            }
+            if (at >= 0 && at < lengthOfNumberedWords) m_wordLetterList[size_t(at)].push_back(std::move(w));
+        });
 }
 
 void JumbleSolver::CreateListOfNLetterWords(bool requirePalindrome)
 {
-    for (auto& list : m_wordLetterList) list.clear();
+    for (auto& list : m_wordLetterList)
+        list.clear();
     if (requirePalindrome)
     {
         AppendList(m_files.wordsFolder + "listofwords_palindrome", true, 0);
         return;
     }
-    for (int n = 2; n < lengthOfNumberedWords; ++n) AppendList(m_files.wordsFolder + "listofwords_" + std::to_string(n), false, n);
+    for (int n = 2; n < lengthOfNumberedWords; ++n)
+        AppendList(m_files.wordsFolder + "listofwords_" + std::to_string(n), false, n);
 }
 
-std::vector<std::string> JumbleSolver::PeelWords(const WordDictionary& dict, std::string_view letters, int minLetters,
-                                                 int maxLetters, engine::Random& random, bool logWords)
+std::vector<std::string> JumbleSolver::PeelWords(const WordDictionary& dict, std::string_view letters,
+                                                 int minLetters, int maxLetters, engine::Random& random,
+                                                 bool logWords)
 {
     const int m = minLetters;
     const int u = std::max(maxLetters, m);
@@ -125,11 +139,13 @@ std::vector<std::string> JumbleSolver::PeelWords(const WordDictionary& dict, std
     for (int i = 0; i < used;)
     {
         int j = i;
-        while (j < used && tiles[size_t(j)] == tiles[size_t(i)]) ++j;
+        while (j < used && tiles[size_t(j)] == tiles[size_t(i)])
+            ++j;
         if (j - i > 1) runs.emplace_back(((uint64_t(1) << (j - i)) - 1) << i, i);
         i = j;
     }
-    auto canonical = [&runs](uint64_t pile) {
+    auto canonical = [&runs](uint64_t pile)
+    {
         for (const auto& [mask, first] : runs)
         {
             const int count = std::popcount(pile & mask);
@@ -162,8 +178,9 @@ std::vector<std::string> JumbleSolver::PeelWords(const WordDictionary& dict, std
             }
             int k = random.Range(0, size);
             uint64_t bits = pile;
-            while (k-- > 0) bits &= bits - 1; // drop the lowest k set positions
-            pile &= ~(bits & (~bits + 1));    // then remove the lowest remaining one
+            while (k-- > 0)
+                bits &= bits - 1;          // drop the lowest k set positions
+            pile &= ~(bits & (~bits + 1)); // then remove the lowest remaining one
             --size;
         }
     }
@@ -180,10 +197,12 @@ std::vector<std::string> JumbleSolver::PeelWords(const WordDictionary& dict, std
         size_t len = 0;
         for (int i = 0; i < used; ++i)
             if (pile & (uint64_t(1) << i)) key[len++] = tiles[size_t(i)];
-        dict.ForEachWordWithKey(std::string_view(key, len), [&](std::string_view w) {
-            if (logWords) engine::Log::Debug("[JumbleSolver.CreateAIWordList] {}", w);
-            result.emplace_back(w);
-        });
+        dict.ForEachWordWithKey(std::string_view(key, len),
+                                [&](std::string_view w)
+                                {
+                                    if (logWords) engine::Log::Debug("[JumbleSolver.CreateAIWordList] {}", w);
+                                    result.emplace_back(w);
+                                });
     }
     return result;
 }
@@ -197,7 +216,8 @@ std::vector<std::string> JumbleSolver::CreateAIWordList(std::string_view letters
     return PeelWords(*m_dict, letters, minLetters, maxLetters, engine::Random::Default(), true);
 }
 
-engine::Routine JumbleSolver::FillEntireWordList(std::string letters, int maxLetters, std::vector<std::string>& wordList)
+engine::Routine JumbleSolver::FillEntireWordList(std::string letters, int maxLetters,
+                                                 std::vector<std::string>& wordList)
 {
     const engine::Ref<JumbleSolver> self(this);
     const std::string tileKey = StringTools::ToLower(sorted(letters));

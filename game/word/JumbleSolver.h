@@ -17,11 +17,12 @@
 #include <string_view>
 #include <vector>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class JumbleSolver : public engine::Singleton<JumbleSolver>
 {
-public:
+  public:
     /// The word files, by resource name. The numbered and palindrome lists are
     /// `wordsFolder` + "listofwords_" + N (or "palindrome").
     struct Files
@@ -62,14 +63,16 @@ public:
     /// Appends every numbered-list word that fits `letters` to `wordList`, 100 words a
     /// frame and one more frame per length. `wordList` must outlive the sequence (the
     /// opponent owns both); the sequence ends early if the solver goes.
-    engine::Routine FillEntireWordList(std::string letters, int maxLetters, std::vector<std::string>& wordList);
+    engine::Routine FillEntireWordList(std::string letters, int maxLetters,
+                                       std::vector<std::string>& wordList);
 
     /// `str` with its characters sorted by code.
     static std::string sorted(std::string_view str);
 
     /// The peeling search on its own, for a given shortest length (see CreateAIWordList).
-    static std::vector<std::string> PeelWords(const WordDictionary& dict, std::string_view letters, int minLetters,
-                                              int maxLetters, engine::Random& random, bool logWords);
+    static std::vector<std::string> PeelWords(const WordDictionary& dict, std::string_view letters,
+                                              int minLetters, int maxLetters, engine::Random& random,
+                                              bool logWords);
 
     const WordsByLength& wordLetterList() const { return m_wordLetterList; }
     /// The built structures, or nullptr before the build is done.
@@ -79,7 +82,7 @@ public:
     static constexpr int kPeelPasses = 100;
     static constexpr int kWordsPerFrame = 100;
 
-private:
+  private:
     void AppendList(std::string_view resource, bool fileByLength, int slot);
 
     Files m_files;

@@ -10,14 +10,16 @@
 
 #include <cmath>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 using engine::Color;
 using engine::GameObject;
 using engine::Vec2;
 namespace ui = engine::ui;
 
-namespace {
+namespace
+{
 const Color kScoreColor = Color::FromHex("#FFF4DE");
 const Color kRaisedScoreColor = Color::FromHex("#FFC93C");
 const Color kLoweredScoreColor = Color::FromHex("#FF8A8E");
@@ -93,9 +95,15 @@ LetterUI* LetterUI::Create(engine::Transform* parent)
     return tile;
 }
 
-float LetterUI::scale() const { return transform().localScale().x; }
+float LetterUI::scale() const
+{
+    return transform().localScale().x;
+}
 
-void LetterUI::SetScale(float s) { transform().SetLocalScale({s, s}); }
+void LetterUI::SetScale(float s)
+{
+    transform().SetLocalScale({s, s});
+}
 
 void LetterUI::SetLetter(const std::string& text)
 {
@@ -109,7 +117,9 @@ void LetterUI::SetShownScore(int score)
     {
         t->SetText(std::to_string(score));
         // A raised score glows sunflower, a lowered one berry, so a buff reads at a glance.
-        t->color = score > baseScore ? kRaisedScoreColor : score < baseScore ? kLoweredScoreColor : kScoreColor;
+        t->color = score > baseScore   ? kRaisedScoreColor
+                   : score < baseScore ? kLoweredScoreColor
+                                       : kScoreColor;
     }
 }
 

@@ -10,23 +10,26 @@
 
 #include <string>
 
-namespace engine {
+namespace engine
+{
 class Transform;
-namespace ui {
+namespace ui
+{
 class Image;
 class Text;
 class RectTransform;
 } // namespace ui
 } // namespace engine
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class LetterWheel;
 class TileBuffs;
 
 class LetterUI : public engine::Component
 {
-public:
+  public:
     /// Side of a tile at scale 1, canvas units. Tiles are drawn at scale 0.5.
     static constexpr float kTileSize = 300.f;
 
@@ -64,7 +67,7 @@ public:
     /// wheel's centre (the wheel's spin is drawn by turning the tiles' positions).
     void ApplyPlacement(float wheelDegrees);
 
-private:
+  private:
     engine::Vec2 m_localPosition{};
 };
 

@@ -18,7 +18,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 using engine::Color;
 using engine::Ref;
@@ -61,11 +62,13 @@ void UILineRenderer::DrawGraphic(engine::Renderer& renderer, const engine::Rect&
     Vec2 origin = worldRect.Center() - Vec2::Scale(local.Center(), scale);
     std::vector<Vec2> canvas;
     canvas.reserve(points.size());
-    for (Vec2 p : points) canvas.push_back(origin + Vec2::Scale(p, scale));
+    for (Vec2 p : points)
+        canvas.push_back(origin + Vec2::Scale(p, scale));
     Color c = color.WithAlpha(color.a * alpha);
     float w = width * scale.x;
     renderer.DrawLine(canvas, w, c);
-    for (Vec2 p : canvas) renderer.DrawCircle(p, w * 0.5f, c);
+    for (Vec2 p : canvas)
+        renderer.DrawCircle(p, w * 0.5f, c);
 }
 
 // ---------------------------------------------------------------- building
@@ -93,7 +96,10 @@ LetterWheel* LetterWheel::Create(engine::GameObject& go)
     return wheel;
 }
 
-void LetterWheel::Awake() { Initialize(); }
+void LetterWheel::Awake()
+{
+    Initialize();
+}
 
 void LetterWheel::Initialize()
 {
@@ -108,9 +114,9 @@ void LetterWheel::Initialize()
         ui::RectOf(*go).Stretch();
         container = &go->transform();
     }
-    letterUIPool = ui::TemplatePool(container, [](engine::Transform* parent) -> engine::GameObject* {
-        return &LetterUI::Create(parent)->gameObject();
-    });
+    letterUIPool = ui::TemplatePool(container,
+                                    [](engine::Transform* parent) -> engine::GameObject*
+                                    { return &LetterUI::Create(parent)->gameObject(); });
     letterUIPool.Prewarm(3);
     letterUIs.clear();
     selectedLetterUIs.clear();
@@ -120,11 +126,13 @@ void LetterWheel::ConnectTo(GameController& controller)
 {
     Ref<LetterWheel> self(this);
     Ref<GameController> gc(&controller);
-    controller.hooks.setupWheel = [self, gc] {
+    controller.hooks.setupWheel = [self, gc]
+    {
         if (!self || !gc) return;
         self->Setup(gc->CurrentLevel());
     };
-    controller.hooks.resetAndShuffleWheel = [self] {
+    controller.hooks.resetAndShuffleWheel = [self]
+    {
         if (self) self->ResetAndShuffle();
     };
 }
@@ -195,7 +203,8 @@ void LetterWheel::Setup(const std::vector<AlphabetScore>& tiles, Color pack)
         tile->SetIndicatorColor(indicator);
         tile->SetIndicatorShown(false);
         if (!tileSpriteBGs.empty())
-            tile->SetBackground(tileSpriteBGs[size_t(random.Range(0, int(tileSpriteBGs.size())))], Color::White());
+            tile->SetBackground(tileSpriteBGs[size_t(random.Range(0, int(tileSpriteBGs.size())))],
+                                Color::White());
         tile->SetScale(info ? info->letterScale : 1.f);
         letterUIs.emplace_back(tile);
     }
@@ -237,13 +246,17 @@ void LetterWheel::PlaceAtOnce(const std::vector<Vec2>& spots)
         }
 }
 
-namespace {
+namespace
+{
 void MoveTile(LetterUI* tile, Vec2 to, float duration)
 {
     Ref<LetterUI> ref(tile);
-    engine::Tweens::Value(tile, tile->localPosition(), to, duration, [ref](Vec2 p) {
-        if (LetterUI* t = ref.Get()) t->SetLocalPosition(p);
-    }).SetEase(engine::Ease::OutCubic);
+    engine::Tweens::Value(tile, tile->localPosition(), to, duration,
+                          [ref](Vec2 p)
+                          {
+                              if (LetterUI* t = ref.Get()) t->SetLocalPosition(p);
+                          })
+        .SetEase(engine::Ease::OutCubic);
 }
 void ScaleTile(LetterUI* tile, float to, float duration)
 {
@@ -261,11 +274,17 @@ void LetterWheel::ResetAndShuffleTiles(bool animate)
     if (animate && gameObject().activeInHierarchy() && isActiveAndEnabled())
     {
         Ref<LetterWheel> self(this);
-        engine::Tweens::Value(this, 0.f, 360.f, 0.9f, [self](float deg) {
-            if (self) self->m_wheelRotation = deg;
-        }).SetEase(engine::Ease::InOutElastic).OnComplete([self] {
-            if (self) self->m_wheelRotation = 0.f;
-        });
+        engine::Tweens::Value(this, 0.f, 360.f, 0.9f,
+                              [self](float deg)
+                              {
+                                  if (self) self->m_wheelRotation = deg;
+                              })
+            .SetEase(engine::Ease::InOutElastic)
+            .OnComplete(
+                [self]
+                {
+                    if (self) self->m_wheelRotation = 0.f;
+                });
         m_animation = StartRoutine(ResetRoutine(this, std::move(spots)));
     }
     else
@@ -337,16 +356,23 @@ Vec2 LetterWheel::CanvasToLocal(Vec2 canvasPoint) const
     return ui::RectOf(gameObject()).Space().ToLocal(canvasPoint);
 }
 
-Vec2 LetterWheel::LocalToCanvas(Vec2 local) const { return ui::RectOf(gameObject()).Space().ToCanvas(local); }
+Vec2 LetterWheel::LocalToCanvas(Vec2 local) const
+{
+    return ui::RectOf(gameObject()).Space().ToCanvas(local);
+}
 
-namespace {
+namespace
+{
 Vec2 EventPoint(const ui::PointerEventData& e, bool cameraCanvas)
 {
     return cameraCanvas ? e.worldPosition : e.position;
 }
 } // namespace
 
-void LetterWheel::OnPointerDown(ui::PointerEventData& e) { PointerDownAtLocal(CanvasToLocal(EventPoint(e, m_cameraCanvas))); }
+void LetterWheel::OnPointerDown(ui::PointerEventData& e)
+{
+    PointerDownAtLocal(CanvasToLocal(EventPoint(e, m_cameraCanvas)));
+}
 
 void LetterWheel::OnDrag(ui::PointerEventData& e)
 {
@@ -354,7 +380,10 @@ void LetterWheel::OnDrag(ui::PointerEventData& e)
     DragAtLocal(CanvasToLocal(EventPoint(e, m_cameraCanvas)));
 }
 
-void LetterWheel::OnPointerUp(ui::PointerEventData&) { PointerUp(); }
+void LetterWheel::OnPointerUp(ui::PointerEventData&)
+{
+    PointerUp();
+}
 
 void LetterWheel::PointerDownAtLocal(Vec2 local)
 {
@@ -470,7 +499,8 @@ int LetterWheel::GetTileScore(const LetterUI& tile) const
 {
     const TileBuffs* buffs = tile.tileBuffs.Get();
     if (!buffs) return tile.baseScore;
-    return tile.baseScore + buffs->GetBuffValue(TileBuffType::ScoreUp) - buffs->GetBuffValue(TileBuffType::ScoreDown);
+    return tile.baseScore + buffs->GetBuffValue(TileBuffType::ScoreUp) -
+           buffs->GetBuffValue(TileBuffType::ScoreDown);
 }
 
 bool LetterWheel::IsFrozen(const LetterUI& tile)
@@ -499,7 +529,8 @@ void LetterWheel::AddBuff_TileScoreUp(int score)
         return;
     }
     LetterUI* tile = letterUIs[size_t(engine::Random::Default().Range(0, int(letterUIs.size())))].Get();
-    if (tile && tile->tileBuffs) tile->tileBuffs->ChangeBuff(TileBuffType::ScoreUp, float(score), false, 20.f);
+    if (tile && tile->tileBuffs)
+        tile->tileBuffs->ChangeBuff(TileBuffType::ScoreUp, float(score), false, 20.f);
     UpdateLetterScore();
 }
 

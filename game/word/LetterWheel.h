@@ -28,11 +28,13 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+namespace engine
+{
 class Random;
 }
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class GameController;
 class LetterUI;
@@ -53,7 +55,7 @@ std::vector<engine::Vec2> PickRandomPositions(std::vector<engine::Vec2> spots, e
 /// element it sits on (origin at the element's centre), with round joints.
 class UILineRenderer : public engine::ui::Graphic
 {
-public:
+  public:
     UILineRenderer() { raycastTarget = false; }
 
     std::vector<engine::Vec2> points;
@@ -90,7 +92,7 @@ class LetterWheel : public engine::Component,
                     public engine::ui::IDragHandler,
                     public engine::ui::IPointerUpHandler
 {
-public:
+  public:
     enum class State
     {
         Idle = 0,
@@ -195,7 +197,7 @@ public:
     void LateUpdate() override;
     void OnDisable() override;
 
-private:
+  private:
     void ClearSelection();
     void AddSelected(LetterUI& tile);
     void RemoveLastSelected();

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 struct CategoryInfo
 {

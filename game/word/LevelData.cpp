@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
-namespace {
+namespace
+{
 
 using nlohmann::json;
 
@@ -62,7 +64,8 @@ void LevelData::ParseLevelFile()
     if (o.is_discarded() || !o.is_object())
     {
         m_parseError = error.empty() ? "not a JSON object" : error;
-        engine::Log::Error("[LevelData.ParseLevelFile] level file '{}' is not valid JSON: {}", m_sourceName, m_parseError);
+        engine::Log::Error("[LevelData.ParseLevelFile] level file '{}' is not valid JSON: {}", m_sourceName,
+                           m_parseError);
         return;
     }
 
@@ -110,7 +113,8 @@ void LevelData::ParseLevelFile()
             if (!w.is_object()) continue;
             WordData d;
             d.Word = ReadString(w, "word");
-            if (m_levelType == Type::Grid || m_levelType == Type::List) d.AwardCoins = ReadBool(w, "awardCoins");
+            if (m_levelType == Type::Grid || m_levelType == Type::List)
+                d.AwardCoins = ReadBool(w, "awardCoins");
             if (m_levelType == Type::Grid)
             {
                 d.IsVerticalOnBoard = ReadBool(w, "vertical");
@@ -128,11 +132,13 @@ void LevelData::ParseLevelFile()
     std::vector<std::pair<uint64_t, size_t>> keys;
     keys.reserve(m_words.size());
     auto& random = engine::Random::Default();
-    for (size_t i = 0; i < m_words.size(); ++i) keys.emplace_back(random.NextU64(), i);
+    for (size_t i = 0; i < m_words.size(); ++i)
+        keys.emplace_back(random.NextU64(), i);
     std::sort(keys.begin(), keys.end());
     std::vector<WordData> shuffled;
     shuffled.reserve(m_words.size());
-    for (auto& k : keys) shuffled.push_back(std::move(m_words[k.second]));
+    for (auto& k : keys)
+        shuffled.push_back(std::move(m_words[k.second]));
     m_words = std::move(shuffled);
 
     if (m_levelType == Type::Grid)

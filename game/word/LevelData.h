@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 /// One entry of a level's "words". In battle play `Word` is a tile set: its tiles
 /// separated by ",".
@@ -20,13 +21,19 @@ struct WordData
     std::vector<int> CoinIndices;
 
     /// Last cell of a Grid word: (row, column).
-    int EndRow() const { return IsVerticalOnBoard ? BoardRowStartIndex + int(Word.size()) - 1 : BoardRowStartIndex; }
-    int EndCol() const { return IsVerticalOnBoard ? BoardColStartIndex : BoardColStartIndex + int(Word.size()) - 1; }
+    int EndRow() const
+    {
+        return IsVerticalOnBoard ? BoardRowStartIndex + int(Word.size()) - 1 : BoardRowStartIndex;
+    }
+    int EndCol() const
+    {
+        return IsVerticalOnBoard ? BoardColStartIndex : BoardColStartIndex + int(Word.size()) - 1;
+    }
 };
 
 class LevelData
 {
-public:
+  public:
     enum class Type
     {
         Grid = 0,
@@ -42,45 +49,181 @@ public:
     void Load();
     bool isLoaded() const { return m_isLoaded; }
     /// Non-empty when the text is not a JSON object; the level then has default values.
-    const std::string& parseError() { Load(); return m_parseError; }
+    const std::string& parseError()
+    {
+        Load();
+        return m_parseError;
+    }
     const std::string& levelFileContents() const { return levelFileContentsText; }
     const std::string& sourceName() const { return m_sourceName; }
 
-    const std::string& id() { Load(); return m_id; }
-    Type levelType() { Load(); return m_levelType; }
-    const std::string& letters() { Load(); return m_letters; }
-    const std::string& gameLevelName() { Load(); return m_gameLevelName; }
-    const std::string& storyPrefab() { Load(); return m_storyPrefab; }
-    int playerMaxHealth() { Load(); return m_playerMaxHealth; }
-    int numTiles() { Load(); return m_numTiles; }
-    int minLettersUsed() { Load(); return m_minLettersUsed; }
-    int maxLettersUsed() { Load(); return m_maxLettersUsed; }
-    int tileRefreshTime() { Load(); return m_tileRefreshTime; }
-    float troopSpeed() { Load(); return m_troopSpeed; }
-    bool hurtOnFailed() { Load(); return m_hurtOnFailed; }
-    bool suddenDeath() { Load(); return m_suddenDeath; }
-    bool uniqueWordsOnly() { Load(); return m_uniqueWordsOnly; }
-    bool singleLaneOnly() { Load(); return m_singleLaneOnly; }
-    bool randomTileLengths() { Load(); return m_randomTileLengths; }
-    int randomTileLengthsMin() { Load(); return m_randomTileLengthsMin; }
-    int randomTileLengthsMax() { Load(); return m_randomTileLengthsMax; }
-    bool requiresPalindrome() { Load(); return m_requiresPalindrome; }
-    int aiDifficulty() { Load(); return m_aiDifficulty; }
-    int gameTimer() { Load(); return m_gameTimer; }
-    bool easyWordList() { Load(); return m_easyWordList; }
-    int modeKillXTroops() { Load(); return m_modeKillXTroops; }
-    const std::string& enemyHouseImage() { Load(); return m_enemyHouseImage; }
-    const std::string& enemyFenceImage() { Load(); return m_enemyFenceImage; }
-    const std::string& playerHouseImage() { Load(); return m_playerHouseImage; }
-    const std::string& playerFenceImage() { Load(); return m_playerFenceImage; }
-    const std::string& customBoardImage() { Load(); return m_customBoardImage; }
-    const std::string& chapterIconImage() { Load(); return m_chapterIconImage; }
-    const std::vector<std::string>& disabledPowerups() { Load(); return m_disabledPowerups; }
+    const std::string& id()
+    {
+        Load();
+        return m_id;
+    }
+    Type levelType()
+    {
+        Load();
+        return m_levelType;
+    }
+    const std::string& letters()
+    {
+        Load();
+        return m_letters;
+    }
+    const std::string& gameLevelName()
+    {
+        Load();
+        return m_gameLevelName;
+    }
+    const std::string& storyPrefab()
+    {
+        Load();
+        return m_storyPrefab;
+    }
+    int playerMaxHealth()
+    {
+        Load();
+        return m_playerMaxHealth;
+    }
+    int numTiles()
+    {
+        Load();
+        return m_numTiles;
+    }
+    int minLettersUsed()
+    {
+        Load();
+        return m_minLettersUsed;
+    }
+    int maxLettersUsed()
+    {
+        Load();
+        return m_maxLettersUsed;
+    }
+    int tileRefreshTime()
+    {
+        Load();
+        return m_tileRefreshTime;
+    }
+    float troopSpeed()
+    {
+        Load();
+        return m_troopSpeed;
+    }
+    bool hurtOnFailed()
+    {
+        Load();
+        return m_hurtOnFailed;
+    }
+    bool suddenDeath()
+    {
+        Load();
+        return m_suddenDeath;
+    }
+    bool uniqueWordsOnly()
+    {
+        Load();
+        return m_uniqueWordsOnly;
+    }
+    bool singleLaneOnly()
+    {
+        Load();
+        return m_singleLaneOnly;
+    }
+    bool randomTileLengths()
+    {
+        Load();
+        return m_randomTileLengths;
+    }
+    int randomTileLengthsMin()
+    {
+        Load();
+        return m_randomTileLengthsMin;
+    }
+    int randomTileLengthsMax()
+    {
+        Load();
+        return m_randomTileLengthsMax;
+    }
+    bool requiresPalindrome()
+    {
+        Load();
+        return m_requiresPalindrome;
+    }
+    int aiDifficulty()
+    {
+        Load();
+        return m_aiDifficulty;
+    }
+    int gameTimer()
+    {
+        Load();
+        return m_gameTimer;
+    }
+    bool easyWordList()
+    {
+        Load();
+        return m_easyWordList;
+    }
+    int modeKillXTroops()
+    {
+        Load();
+        return m_modeKillXTroops;
+    }
+    const std::string& enemyHouseImage()
+    {
+        Load();
+        return m_enemyHouseImage;
+    }
+    const std::string& enemyFenceImage()
+    {
+        Load();
+        return m_enemyFenceImage;
+    }
+    const std::string& playerHouseImage()
+    {
+        Load();
+        return m_playerHouseImage;
+    }
+    const std::string& playerFenceImage()
+    {
+        Load();
+        return m_playerFenceImage;
+    }
+    const std::string& customBoardImage()
+    {
+        Load();
+        return m_customBoardImage;
+    }
+    const std::string& chapterIconImage()
+    {
+        Load();
+        return m_chapterIconImage;
+    }
+    const std::vector<std::string>& disabledPowerups()
+    {
+        Load();
+        return m_disabledPowerups;
+    }
     /// The level words, in the order shuffled when the file was read. Dealing turns
     /// this list, and the turn is kept for as long as the catalogue lives.
-    std::vector<WordData>& words() { Load(); return m_words; }
-    int boardRows() { Load(); return m_boardRows; }
-    int boardCols() { Load(); return m_boardCols; }
+    std::vector<WordData>& words()
+    {
+        Load();
+        return m_words;
+    }
+    int boardRows()
+    {
+        Load();
+        return m_boardRows;
+    }
+    int boardCols()
+    {
+        Load();
+        return m_boardCols;
+    }
 
     // Numbers given by the catalogue: 0-based positions and 1-based numbers.
     int PackIndex = 0;
@@ -92,7 +235,7 @@ public:
 
     std::string levelFileContentsText;
 
-private:
+  private:
     void ParseLevelFile();
 
     std::string m_sourceName;

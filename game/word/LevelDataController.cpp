@@ -7,9 +7,11 @@
 
 #include <algorithm>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
-namespace {
+namespace
+{
 
 using nlohmann::json;
 
@@ -35,7 +37,8 @@ std::shared_ptr<PackInfo> PackFromJson(const json& j)
             {
                 category->displayName = JsonString(c, "displayName");
                 if (auto files = c.find("levels"); files != c.end() && files->is_array())
-                    for (const json& f : *files) category->levelFiles.push_back(f.is_string() ? f.get<std::string>() : std::string());
+                    for (const json& f : *files)
+                        category->levelFiles.push_back(f.is_string() ? f.get<std::string>() : std::string());
             }
             pack->categoryInfos.push_back(std::move(category));
         }
@@ -64,7 +67,8 @@ void LevelDataController::Awake()
     // The remote settings service registers its values as an engine service; until
     // it exists the shipped curves hold.
     if (engine::Engine* e = engine::Engine::Current())
-        if (auto* remote = e->GetService<RemoteConfigValues>()) matchProgressSettings.LoadFromRemoteConfig(*remote);
+        if (auto* remote = e->GetService<RemoteConfigValues>())
+            matchProgressSettings.LoadFromRemoteConfig(*remote);
     CreateCategoryLevelDatas();
 }
 
@@ -76,13 +80,15 @@ void LevelDataController::LoadPackList()
     if (list.is_discarded() || !list.is_object())
     {
         m_problems.push_back("The level list could not be read.");
-        engine::Log::Error("[LevelDataController.Awake] the pack list '{}' is missing or not JSON", kCatalogueResource);
+        engine::Log::Error("[LevelDataController.Awake] the pack list '{}' is missing or not JSON",
+                           kCatalogueResource);
         return;
     }
     if (auto it = list.find("multiplayer"); it != list.end()) multiplayerPackInfo = PackFromJson(*it);
     if (auto it = list.find("arcade"); it != list.end()) arcadePackInfo = PackFromJson(*it);
     if (auto it = list.find("story"); it != list.end() && it->is_array())
-        for (const json& p : *it) packInfos.push_back(PackFromJson(p));
+        for (const json& p : *it)
+            packInfos.push_back(PackFromJson(p));
     if (auto it = list.find("storyIcons"); it != list.end() && it->is_array())
         for (const json& icon : *it)
             if (icon.is_object()) storyIcons.push_back({JsonString(icon, "id"), JsonString(icon, "image")});
@@ -95,14 +101,16 @@ void LevelDataController::LoadProgression()
     const json j = e->resources().LoadJson(kProgressionResource);
     if (!matchProgressSettings.ReadJson(j))
     {
-        engine::Log::Error("[LevelDataController.Awake] '{}' is not a JSON object; using the built-in curves", kProgressionResource);
+        engine::Log::Error("[LevelDataController.Awake] '{}' is not a JSON object; using the built-in curves",
+                           kProgressionResource);
         return;
     }
-    if (auto it = j.find("fishfluTroopSpeed"); it != j.end()) fishfluTroopSpeed = MatchProgressionInfo::CurveFromJson(*it, fishfluTroopSpeed);
+    if (auto it = j.find("fishfluTroopSpeed"); it != j.end())
+        fishfluTroopSpeed = MatchProgressionInfo::CurveFromJson(*it, fishfluTroopSpeed);
 }
 
-void LevelDataController::BuildCategory(CategoryInfo& category, int packIndex, int categoryIndex, bool multiplayer, int& gameNumber,
-                                        int& packNumber)
+void LevelDataController::BuildCategory(CategoryInfo& category, int packIndex, int categoryIndex,
+                                        bool multiplayer, int& gameNumber, int& packNumber)
 {
     category.LevelDatas.clear();
     engine::Engine* e = engine::Engine::Current();
@@ -112,8 +120,11 @@ void LevelDataController::BuildCategory(CategoryInfo& category, int packIndex, i
         if (e && !file.empty()) text = e->resources().LoadText(file);
         if (!text)
         {
-            engine::Log::Error("[LevelDataController.CreateCategoryLevelDatas] Null level file in category: {}", category.displayName);
-            m_problems.push_back("A level of \"" + category.displayName + "\" is missing (" + file + ") and was left out.");
+            engine::Log::Error(
+                "[LevelDataController.CreateCategoryLevelDatas] Null level file in category: {}",
+                category.displayName);
+            m_problems.push_back("A level of \"" + category.displayName + "\" is missing (" + file +
+                                 ") and was left out.");
             continue;
         }
         auto level = std::make_shared<LevelData>(std::move(*text), file);
@@ -234,11 +245,13 @@ void LevelDataController::CompleteLevel(const ActiveLevel& level)
     p.Save(true);
 }
 
-std::optional<LevelDataController::NextLevel> LevelDataController::GetNextLevel(const ActiveLevel& level) const
+std::optional<LevelDataController::NextLevel>
+LevelDataController::GetNextLevel(const ActiveLevel& level) const
 {
     if (!level.levelData || !level.categoryInfo || !level.packInfo) return std::nullopt;
     const int next = level.levelData->CategoryLevelNumber;
-    if (next < int(level.categoryInfo->LevelDatas.size())) return NextLevel{level.packInfo, level.categoryInfo, next};
+    if (next < int(level.categoryInfo->LevelDatas.size()))
+        return NextLevel{level.packInfo, level.categoryInfo, next};
 
     const auto& cats = level.packInfo->categoryInfos;
     auto cat = std::find(cats.begin(), cats.end(), level.categoryInfo);
@@ -267,7 +280,8 @@ void LevelDataController::PlayNextLevel(const ActiveLevel& level)
     }
     // The level list numbers levels by selectedLevelIndex + 1 = game level number.
     selectedLevelIndex = next->category->LevelDatas[size_t(next->levelIndex)]->GameLevelNumber - 1;
-    if (GameController* gc = GameController::Instance()) gc->SetupLevel(next->pack, next->category, next->levelIndex, true);
+    if (GameController* gc = GameController::Instance())
+        gc->SetupLevel(next->pack, next->category, next->levelIndex, true);
 }
 
 void LevelDataController::PlayNextLevel()
@@ -281,7 +295,8 @@ void LevelDataController::PlayNextLevel()
 
 bool LevelDataController::IsLastLevel(const ActiveLevel& level) const
 {
-    return level.levelData && level.categoryInfo && level.levelData->CategoryLevelNumber >= int(level.categoryInfo->LevelDatas.size());
+    return level.levelData && level.categoryInfo &&
+           level.levelData->CategoryLevelNumber >= int(level.categoryInfo->LevelDatas.size());
 }
 
 std::optional<std::string> LevelDataController::GetStoryIcon(const std::string& id) const
@@ -317,7 +332,8 @@ std::vector<std::shared_ptr<LevelData>> LevelDataController::AllStoryLevels() co
 {
     std::vector<std::shared_ptr<LevelData>> out;
     for (const auto& pack : packInfos)
-        for (const auto& cat : pack->categoryInfos) out.insert(out.end(), cat->LevelDatas.begin(), cat->LevelDatas.end());
+        for (const auto& cat : pack->categoryInfos)
+            out.insert(out.end(), cat->LevelDatas.begin(), cat->LevelDatas.end());
     return out;
 }
 

@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class LevelDataController : public engine::Singleton<LevelDataController>
 {
-public:
+  public:
     static constexpr const char* MenuScene = "MenuScene";
     static constexpr const char* GameScene = "GameScene2";
     static constexpr const char* kCatalogueResource = "levels/catalogue";
@@ -100,11 +101,12 @@ public:
     std::function<void()> leaveMatch;
     std::function<void()> restartMatch;
 
-private:
+  private:
     void LoadPackList();
     void LoadProgression();
     void CreateCategoryLevelDatas();
-    void BuildCategory(CategoryInfo& category, int packIndex, int categoryIndex, bool multiplayer, int& gameNumber, int& packNumber);
+    void BuildCategory(CategoryInfo& category, int packIndex, int categoryIndex, bool multiplayer,
+                       int& gameNumber, int& packNumber);
 
     Packs m_given;
     std::vector<std::string> m_problems;

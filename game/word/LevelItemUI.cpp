@@ -8,7 +8,8 @@
 
 #include <cmath>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 void LevelItemUI::Awake()
 {
@@ -16,9 +17,11 @@ void LevelItemUI::Awake()
     if (button)
     {
         engine::Ref<LevelItemUI> self(this);
-        m_clickId = button->onClick.Add([self] {
-            if (self) self->ClickButton();
-        });
+        m_clickId = button->onClick.Add(
+            [self]
+            {
+                if (self) self->ClickButton();
+            });
     }
 }
 
@@ -34,7 +37,8 @@ void LevelItemUI::Setup(const std::shared_ptr<LevelData>& levelData, engine::Col
     if (levelIcon)
     {
         std::string icon = defaultIcon;
-        if (m_locked) icon = lockedIcon;
+        if (m_locked)
+            icon = lockedIcon;
         else if (levelData && c && !levelData->chapterIconImage().empty())
         {
             const std::string story = c->GetStoryIcon(levelData->chapterIconImage()).value_or("");

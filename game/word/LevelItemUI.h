@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class LevelData;
 
 class LevelItemUI : public engine::Component
 {
-public:
+  public:
     engine::Ref<engine::ui::Text> displayNameText;
     engine::Ref<engine::ui::Text> numberText;
     engine::Ref<engine::ui::Image> levelIcon;
@@ -39,7 +40,7 @@ public:
     bool isCompleted() const { return m_completed; }
     bool isAnimating() const { return m_animating; }
 
-private:
+  private:
     std::shared_ptr<LevelData> m_level;
     bool m_locked = false;
     bool m_completed = false;

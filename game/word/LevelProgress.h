@@ -3,11 +3,12 @@
 // completed story level, the story statistic and saving. The profile registers its
 // implementation as the engine service `LevelProgress`; without one, progress lives
 // in memory for the run (tests, or a profile not yet loaded).
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class LevelProgress
 {
-public:
+  public:
     virtual ~LevelProgress() = default;
     virtual int LastCompletedLevelNumber() const = 0;
     virtual void SetLastCompletedLevelNumber(int value) = 0;
@@ -19,7 +20,7 @@ public:
 
 class MemoryLevelProgress : public LevelProgress
 {
-public:
+  public:
     int LastCompletedLevelNumber() const override { return lastCompleted; }
     void SetLastCompletedLevelNumber(int value) override { lastCompleted = value; }
     void OfferStoryProgression(int value) override

@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 int MatchRoom::GetInt(std::string_view key, int fallback) const
 {

@@ -15,7 +15,8 @@
 #include <variant>
 #include <vector>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 /// A room property value: the types the match settings and deal keys use.
 using RoomValue = std::variant<std::monostate, bool, int32_t, float, double, std::string, std::vector<bool>>;
@@ -24,7 +25,7 @@ using RoomUpdate = std::vector<std::pair<std::string, RoomValue>>;
 
 class MatchRoom
 {
-public:
+  public:
     virtual ~MatchRoom() = default;
 
     virtual bool IsOffline() const = 0;
@@ -55,7 +56,7 @@ public:
 /// applied and announced at once.
 class LocalMatchRoom : public MatchRoom
 {
-public:
+  public:
     bool IsOffline() const override { return offline; }
     bool IsMasterClient() const override { return master; }
     double ServerTime() const override { return serverTime; }

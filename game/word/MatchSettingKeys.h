@@ -1,6 +1,7 @@
 #pragma once
 // The room property keys of the match settings and of the deal, written once here.
-namespace lexiclaw::RoomKeys {
+namespace lexiclaw::RoomKeys
+{
 
 inline constexpr const char* NumTiles = "NumTiles";
 inline constexpr const char* MinLettersUsed = "MinLettersUsed";
@@ -31,7 +32,8 @@ inline constexpr const char* LastWordPlayAt1 = "LastWordPlayAt1";
 
 } // namespace lexiclaw::RoomKeys
 
-namespace lexiclaw::LevelIds {
+namespace lexiclaw::LevelIds
+{
 
 // Level ids that switch on special rules.
 inline constexpr const char* ArcadeBase = "arcadelevelbasesettings";

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 
-namespace lexiclaw::MatchSettings {
+namespace lexiclaw::MatchSettings
+{
 
-namespace {
+namespace
+{
 
 // The keys shared by story levels and online rooms.
 void CommonKeys(LevelData& level, RoomUpdate& u)
@@ -54,7 +56,8 @@ RoomUpdate OnlineRoomProperties(LevelData& level, const std::vector<std::string>
     const auto& disabled = level.disabledPowerups();
     std::vector<bool> enabled;
     enabled.reserve(itemNames.size());
-    for (const auto& name : itemNames) enabled.push_back(std::find(disabled.begin(), disabled.end(), name) == disabled.end());
+    for (const auto& name : itemNames)
+        enabled.push_back(std::find(disabled.begin(), disabled.end(), name) == disabled.end());
     u.emplace_back(RoomKeys::ItemsEnabledList, std::move(enabled));
     if (matchmaking) u.emplace_back(RoomKeys::MatchMakingMode, true);
     return u;
@@ -104,7 +107,8 @@ void ReadIntoController(const MatchRoom& room, GameController& gc)
     gc.m_requirePalindromes = room.GetBool(RequiresPalindrome);
     gc.m_aiDifficulty = room.GetInt(AIDifficulty, 0);
     gc.m_itemsEnabledList = room.GetBoolArray(ItemsEnabledList);
-    if (JumbleSolver* solver = JumbleSolver::Instance()) solver->CreateListOfNLetterWords(gc.m_requirePalindromes);
+    if (JumbleSolver* solver = JumbleSolver::Instance())
+        solver->CreateListOfNLetterWords(gc.m_requirePalindromes);
 }
 
 } // namespace lexiclaw::MatchSettings

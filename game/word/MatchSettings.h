@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class LevelData;
 class GameController;
 
-namespace MatchSettings {
+namespace MatchSettings
+{
 
 /// The keys a story or arcade level writes into its offline room: every level-file
 /// setting, "WordMode" from "EasyMode", the random tile bounds only when
@@ -21,7 +23,8 @@ RoomUpdate StoryLevelProperties(LevelData& level);
 /// The keys of an online room made from the multiplayer pack's first level.
 /// `itemNames` is the item database in order; an item named in the level's
 /// "DisabledPowerups" gets false in "ItemsEnabledList". `matchmaking` adds "mm_mode".
-RoomUpdate OnlineRoomProperties(LevelData& level, const std::vector<std::string>& itemNames, bool matchmaking);
+RoomUpdate OnlineRoomProperties(LevelData& level, const std::vector<std::string>& itemNames,
+                                bool matchmaking);
 
 /// The matchmaking fallback's room: the friend-room keys, "AIDifficulty" from the
 /// player's rating and the placeholder deal "1,2,3,4,5,6,7,8,9".

@@ -7,15 +7,18 @@
 #include <cwctype>
 #include <locale.h>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
-namespace {
+namespace
+{
 
 // Letters of every script, not only ASCII: the C.UTF-8 character classes, read
 // without touching the process-wide locale.
 locale_t Utf8Ctype()
 {
-    static locale_t loc = [] {
+    static locale_t loc = []
+    {
         locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
         if (!l) l = newlocale(LC_CTYPE_MASK, "en_US.UTF-8", locale_t(0));
         return l;
@@ -51,7 +54,8 @@ char32_t RoomInputSanitizer::Validate(const std::u32string&, int& pos, char32_t 
 void RoomInputSanitizer::Awake()
 {
     if (auto* field = gameObject().GetComponent<engine::ui::TextField>())
-        field->validator = [](const std::u32string& text, int caret, char32_t c) {
+        field->validator = [](const std::u32string& text, int caret, char32_t c)
+        {
             int pos = caret;
             return Validate(text, pos, c);
         };

@@ -4,11 +4,12 @@
 
 #include <string>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class RoomInputSanitizer : public engine::Component
 {
-public:
+  public:
     /// A letter (any script) comes back in upper case and the caret advances; any
     /// other character is refused (0) and nothing changes.
     static char32_t Validate(const std::u32string& text, int& pos, char32_t ch);

@@ -10,7 +10,8 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UiTweens.h"
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 using engine::Color;
 using engine::Vec2;

@@ -11,21 +11,24 @@
 
 #include <string>
 
-namespace engine {
+namespace engine
+{
 class GameObject;
 class ParticleSystem;
-namespace ui {
+namespace ui
+{
 class CanvasGroup;
 class Image;
 class Text;
 } // namespace ui
 } // namespace engine
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class SelectedLetters : public engine::Component
 {
-public:
+  public:
     static constexpr float ShakeAmount = 10.f;
     static constexpr float ShakeAnimDuration = 0.05f;
     static constexpr float FadeAnimDuration = 0.25f;
@@ -55,7 +58,7 @@ public:
 
     void Start() override;
 
-private:
+  private:
     engine::ui::CanvasGroup* Group() const;
     void StopAnimations();
     static engine::Routine WrongRoutine(SelectedLetters* self);

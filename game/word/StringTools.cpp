@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
-namespace lexiclaw::StringTools {
+namespace lexiclaw::StringTools
+{
 
 std::string Alphabetize(std::string_view s)
 {
     std::string out(s);
-    std::sort(out.begin(), out.end(), [](char a, char b) { return static_cast<unsigned char>(a) < static_cast<unsigned char>(b); });
+    std::sort(out.begin(), out.end(),
+              [](char a, char b) { return static_cast<unsigned char>(a) < static_cast<unsigned char>(b); });
     return out;
 }
 
@@ -21,7 +23,8 @@ bool IsSubset(std::string_view w, std::string_view sortedLetters)
         const auto uc = static_cast<unsigned char>(c);
         // Tiles smaller than the needed letter are skipped; once a tile is larger
         // the needed letter cannot come later in sorted tiles.
-        while (t < sortedLetters.size() && static_cast<unsigned char>(sortedLetters[t]) < uc) ++t;
+        while (t < sortedLetters.size() && static_cast<unsigned char>(sortedLetters[t]) < uc)
+            ++t;
         if (t == sortedLetters.size() || sortedLetters[t] != c) return false;
         ++t;
     }
@@ -32,10 +35,13 @@ std::string CleanLine(std::string_view line)
 {
     // One pass to find the trimmed span and one to copy it: this runs for every
     // line of the dictionary, so it allocates at most once per word.
-    auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
+    auto isSpace = [](char c)
+    { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
     size_t b = 0, e = line.size();
-    while (b < e && isSpace(line[b])) ++b;
-    while (e > b && isSpace(line[e - 1])) --e;
+    while (b < e && isSpace(line[b]))
+        ++b;
+    while (e > b && isSpace(line[e - 1]))
+        --e;
     std::string out;
     out.reserve(e - b);
     for (size_t i = b; i < e; ++i)

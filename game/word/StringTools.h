@@ -5,9 +5,11 @@
 #include <string_view>
 #include <vector>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
-namespace StringTools {
+namespace StringTools
+{
 
 /// `s` with its characters sorted by character code ("tca" -> "act").
 std::string Alphabetize(std::string_view s);

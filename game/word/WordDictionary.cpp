@@ -6,9 +6,11 @@
 #include <bit>
 #include <cstring>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
-namespace {
+namespace
+{
 
 uint64_t HashOf(std::string_view s)
 {
@@ -22,7 +24,8 @@ bool IsSpace(char c)
 
 } // namespace
 
-std::shared_ptr<const WordDictionary> WordDictionary::Build(std::string_view fullDictText, std::string_view normalAnagramText,
+std::shared_ptr<const WordDictionary> WordDictionary::Build(std::string_view fullDictText,
+                                                            std::string_view normalAnagramText,
                                                             std::string_view easyAnagramText)
 {
     auto dict = std::make_shared<WordDictionary>();
@@ -45,8 +48,10 @@ std::shared_ptr<const WordDictionary> WordDictionary::Build(std::string_view ful
         size_t end = fullDictText.find('\n', start);
         if (end == std::string_view::npos) end = fullDictText.size();
         size_t b = start, e = end;
-        while (b < e && IsSpace(fullDictText[b])) ++b;
-        while (e > b && IsSpace(fullDictText[e - 1])) --e;
+        while (b < e && IsSpace(fullDictText[b]))
+            ++b;
+        while (e > b && IsSpace(fullDictText[e - 1]))
+            --e;
         const size_t at = d.m_text.size();
         for (size_t i = b; i < e; ++i)
         {
@@ -99,10 +104,14 @@ std::shared_ptr<const WordDictionary> WordDictionary::Build(std::string_view ful
         d.m_keySlots[slot] = uint32_t(i);
     }
 
-    auto fileByLength = [](std::string_view text, WordsByLength& out) {
-        ForEachWordLine(text, [&](std::string&& w) {
-            if (w.size() < size_t(lengthOfNumberedWords)) out[w.size()].push_back(std::move(w));
-        });
+    auto fileByLength = [](std::string_view text, WordsByLength& out)
+    {
+        ForEachWordLine(text,
+                        [&](std::string&& w)
+                        {
+                            if (w.size() < size_t(lengthOfNumberedWords))
+                                out[w.size()].push_back(std::move(w));
+                        });
     };
     fileByLength(normalAnagramText, d.normalAnagrams);
     fileByLength(easyAnagramText, d.easyAnagrams);
@@ -112,7 +121,8 @@ std::shared_ptr<const WordDictionary> WordDictionary::Build(std::string_view ful
 size_t WordDictionary::MemoryBytes() const
 {
     size_t bytes = m_text.capacity() + m_keyText.capacity() +
-                   sizeof(uint32_t) * (m_offset.capacity() + m_wordSlots.capacity() + m_keySlots.capacity() + m_nextSameKey.capacity());
+                   sizeof(uint32_t) * (m_offset.capacity() + m_wordSlots.capacity() + m_keySlots.capacity() +
+                                       m_nextSameKey.capacity());
     for (const auto* lists : {&normalAnagrams, &easyAnagrams})
         for (const auto& list : *lists)
         {

@@ -15,11 +15,12 @@ using namespace QV::Analytics;
 using Kind = SentEvent::Kind;
 using Status = SentEvent::Status;
 
-namespace {
+namespace
+{
 
 class AnalyticsFixture : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         QVAnalyticsConsent::InitStepOne();
@@ -111,7 +112,8 @@ TEST_F(AnalyticsFixture, EveryEventIsSentAsItsRowSays)
         std::filesystem::remove(world.dataDir() / Outbox::kFileName);
         AddEvent(row.type, row.info);
         auto sent = Sent();
-        for (auto& e : sent) e.time = 0;
+        for (auto& e : sent)
+            e.time = 0;
         EXPECT_EQ(sent, row.sent) << "event " << int(row.type) << " info '" << row.info << "'";
     }
 }
@@ -151,7 +153,9 @@ TEST_F(AnalyticsFixture, BrokenOutboxLinesAreSkipped)
     AddEvent(EVENT::MATCH_START, "Arcade");
     {
         std::ofstream out(file, std::ios::app);
-        out << "{\"time\":1,\"type\":\"progr\n" << "not json\n" << "{\"type\":\"design\"}\n";
+        out << "{\"time\":1,\"type\":\"progr\n"
+            << "not json\n"
+            << "{\"type\":\"design\"}\n";
     }
     AddEvent(EVENT::MATCH_COMPLETE, "Arcade");
     auto sent = Sent();
@@ -198,7 +202,8 @@ TEST_F(AnalyticsFixture, ConsentingTwiceStartsOnceButAsksForRestoreEachTime)
 {
     int signIns = 0, restores = 0;
     BackendHooks::Current().InitBackend = [&] { ++signIns; };
-    BackendHooks::Current().RestoreAccount = [&](std::function<void(bool)> done) {
+    BackendHooks::Current().RestoreAccount = [&](std::function<void(bool)> done)
+    {
         ++restores;
         done(true);
     };
@@ -212,7 +217,8 @@ TEST_F(AnalyticsFixture, ConsentingTwiceStartsOnceButAsksForRestoreEachTime)
     engine::Prefs reread(world.engine().prefs().file());
     EXPECT_EQ(reread.GetString("QVConsent"), "YES");
     int sessionStarts = 0;
-    for (const SentEvent& e : Sent()) sessionStarts += e.name == "session_start";
+    for (const SentEvent& e : Sent())
+        sessionStarts += e.name == "session_start";
     EXPECT_EQ(sessionStarts, 1);
 
     QVAnalyticsConsent::UserDenyConsent();

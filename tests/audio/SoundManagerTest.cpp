@@ -33,7 +33,8 @@ TEST(SoundManager, PlaysSilentlyWithoutADeviceAndNeverLogsAnError)
     EXPECT_EQ(sound.currentMusic(), "bkg-music");
     sound.StopAll();
     EXPECT_EQ(sound.currentMusic(), "");
-    for (const std::string& line : world.log().Lines()) EXPECT_EQ(line.find("error"), std::string::npos) << line;
+    for (const std::string& line : world.log().Lines())
+        EXPECT_EQ(line.find("error"), std::string::npos) << line;
     EXPECT_EQ(&SoundManager::Of(world.engine()), &sound); // one per engine
 }
 
@@ -41,7 +42,8 @@ TEST(SoundManager, UnknownCueIsLoggedOnceAndOutOfRangeValuesAreClamped)
 {
     HeadlessWorld world;
     SoundManager& sound = SoundManager::Of(world.engine());
-    for (int i = 0; i < 3; ++i) sound.Play("no-such-cue");
+    for (int i = 0; i < 3; ++i)
+        sound.Play("no-such-cue");
     EXPECT_EQ(world.log().Count("no-such-cue"), 1u);
     sound.Play("countdown", 7.f, 100.f);
     sound.Play("countdown", -1.f, std::nanf(""));
@@ -59,7 +61,9 @@ TEST(SoundManager, SettingsRoundTripThroughTheSaveSection)
     a.SetMusicVolume(0.5f);
     a.SetVibrate(false);
     nlohmann::ordered_json saved = a.SaveSettings();
-    EXPECT_EQ(saved.dump(), R"({"is_music_on":false,"is_sound_effects_on":true,"music_volume":0.5,"sound_effect_volume":0.25,"vibrate":false})");
+    EXPECT_EQ(
+        saved.dump(),
+        R"({"is_music_on":false,"is_sound_effects_on":true,"music_volume":0.5,"sound_effect_volume":0.25,"vibrate":false})");
 
     SoundManager b(false);
     int changes = 0;
@@ -122,26 +126,42 @@ TEST(SoundManager, HapticTickFollowsTheVibrationSetting)
     EXPECT_EQ(ticks, 1);
 }
 
-namespace {
+namespace
+{
 
 // Every cue the game's code asks for by name, with where it is played, so a cue
 // renamed or added in one place without a recipe shows up here and not as a silent
 // match and a "no sound cue" warning.
 const std::vector<std::string>& CuesPlayedByTheCode()
 {
-    static const std::vector<std::string> cues = [] {
+    static const std::vector<std::string> cues = []
+    {
         std::vector<std::string> c = {
-            "letter-selected", "snd-tile-shuffle",                  // letter wheel
-            "word-already-found", "word-extra", "snd-use-all-tiles", // word submission
-            "word-invalid",                                          //
-            "countdown", "bkg-music", "house-rumble", "house-explode", // match flow
-            "winner", "loser",                                       // end screen
-            "troop-show", "troop-show-enemy", "troop-explode",       // troops
-            "powerup-pickup", "snd-powerup-pickup-enemy", "deer-poop", // items
-            "page-turn",                                             // menu transitions
-            "story_turn_page", "endbossmusic", "house-hit",          // story
+            "letter-selected",
+            "snd-tile-shuffle", // letter wheel
+            "word-already-found",
+            "word-extra",
+            "snd-use-all-tiles", // word submission
+            "word-invalid",      //
+            "countdown",
+            "bkg-music",
+            "house-rumble",
+            "house-explode", // match flow
+            "winner",
+            "loser", // end screen
+            "troop-show",
+            "troop-show-enemy",
+            "troop-explode", // troops
+            "powerup-pickup",
+            "snd-powerup-pickup-enemy",
+            "deer-poop", // items
+            "page-turn", // menu transitions
+            "story_turn_page",
+            "endbossmusic",
+            "house-hit", // story
         };
-        for (int n = 1; n <= 10; ++n) c.push_back("letter_point_" + std::to_string(n));
+        for (int n = 1; n <= 10; ++n)
+            c.push_back("letter_point_" + std::to_string(n));
         return c;
     }();
     return cues;
@@ -150,14 +170,17 @@ const std::vector<std::string>& CuesPlayedByTheCode()
 // Cue names the content files give: story events, item and troop data.
 void CollectDataCues(const nlohmann::json& j, std::set<std::string>& out)
 {
-    static const std::set<std::string> kSingle = {"sound", "music", "useSound", "pickupSound", "explodeSound"};
+    static const std::set<std::string> kSingle = {"sound", "music", "useSound", "pickupSound",
+                                                  "explodeSound"};
     static const std::set<std::string> kLists = {"sounds", "spawnSounds"};
     if (j.is_array())
-        for (const auto& v : j) CollectDataCues(v, out);
+        for (const auto& v : j)
+            CollectDataCues(v, out);
     if (!j.is_object()) return;
     for (const auto& [key, v] : j.items())
     {
-        if (kSingle.count(key) && v.is_string() && !v.get<std::string>().empty()) out.insert(v.get<std::string>());
+        if (kSingle.count(key) && v.is_string() && !v.get<std::string>().empty())
+            out.insert(v.get<std::string>());
         // A list of cues; an avatar's single "sounds" text is kept but never played.
         if (kLists.count(key) && v.is_array())
             for (const auto& e : v)
@@ -181,7 +204,8 @@ TEST(SoundManager, EveryCueTheGamePlaysHasAudibleSoundOfSensibleLength)
         EXPECT_GT(seconds, 0.02f) << cue;
         EXPECT_LT(seconds, r->music ? 20.f : 2.f) << cue;
         int peak = 0;
-        for (int16_t v : pcm) peak = std::max(peak, std::abs(int(v)));
+        for (int16_t v : pcm)
+            peak = std::max(peak, std::abs(int(v)));
         EXPECT_GT(peak, 3000) << cue;
         // Ends in silence, so a cue never clicks when it stops and a loop joins cleanly.
         EXPECT_LT(std::abs(int(pcm.back())), 400) << cue;
@@ -203,7 +227,8 @@ TEST(SoundManager, EveryCueNamedInTheContentFilesExists)
     }
     EXPECT_GE(cues.size(), 5u); // the story, items and troops do name their sounds
     SoundManager s(false);
-    for (const std::string& cue : cues) EXPECT_TRUE(s.HasCue(cue)) << cue;
+    for (const std::string& cue : cues)
+        EXPECT_TRUE(s.HasCue(cue)) << cue;
 }
 
 TEST(SoundManager, WavFilesInTheSoundFolderAddCues)

@@ -16,14 +16,16 @@
 #include <set>
 #include <vector>
 
-namespace battle_test {
+namespace battle_test
+{
 
 using namespace lexiclaw;
 
 class Battlefield
 {
-public:
-    explicit Battlefield(std::vector<std::string> lanes = {"C", "A", "T", "S", "D"}, uint64_t seed = 1234) : world(seed)
+  public:
+    explicit Battlefield(std::vector<std::string> lanes = {"C", "A", "T", "S", "D"}, uint64_t seed = 1234)
+        : world(seed)
     {
         engine::SoundManager::Install(world.engine(), false);
         net = &engine::net::Network::Install(world.engine());
@@ -35,7 +37,8 @@ public:
         board = stage.board;
         for (int id = 0; id < 2; ++id)
         {
-            engine::GameObject* go = net->Instantiate(kBattlePlayerPrefab, {}, 0.f, {engine::net::Value(int32_t(id))});
+            engine::GameObject* go =
+                net->Instantiate(kBattlePlayerPrefab, {}, 0.f, {engine::net::Value(int32_t(id))});
             players[id] = go->GetComponent<PlayerData>();
         }
         world.Step();
@@ -46,7 +49,8 @@ public:
                                     float travel = 0.f, int lane = -1)
     {
         std::set<TroopMaster*> before;
-        for (TroopMaster* t : board->AllTroops()) before.insert(t);
+        for (TroopMaster* t : board->AllTroops())
+            before.insert(t);
         PlayerData::CreateMasterTroop(players[player], word, health, palindrome, travel, lane);
         std::vector<TroopMaster*> out;
         for (TroopMaster* t : board->AllTroops())

@@ -16,7 +16,8 @@ TEST(BattleRules, WordHealthIsChunkedIntoGroupsOfAtMostFifteen)
     const Case cases[] = {
         {-3, {}}, {0, {}}, {1, {1}}, {15, {15}}, {16, {15, 1}}, {32, {15, 15, 2}}, {45, {15, 15, 15}},
     };
-    for (const Case& c : cases) EXPECT_EQ(ChunkHealth(c.health), c.groups) << "health " << c.health;
+    for (const Case& c : cases)
+        EXPECT_EQ(ChunkHealth(c.health), c.groups) << "health " << c.health;
 }
 
 TEST(BattleRules, WordGoesToTheLaneOfItsFirstLetter)
@@ -29,13 +30,15 @@ TEST(BattleRules, WordGoesToTheLaneOfItsFirstLetter)
         int lane;
     };
     const Case cases[] = {
-        {"cat", false, 0},  {"apple", false, 1}, {"Tree", false, 2}, {"zebra", false, 0}, // no Z lane: lane 0
-        {"queen", false, 0},                                                             // "Q" is not "QU"
-        {"tree", true, 1},                                                               // single lane: key "A"
+        {"cat", false, 0},   {"apple", false, 1},
+        {"Tree", false, 2},  {"zebra", false, 0}, // no Z lane: lane 0
+        {"queen", false, 0},                      // "Q" is not "QU"
+        {"tree", true, 1},                        // single lane: key "A"
         {"", false, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(LaneForKey(lanes, LaneKeyForWord(c.word, c.singleLane)), c.lane) << c.word << " single " << c.singleLane;
+        EXPECT_EQ(LaneForKey(lanes, LaneKeyForWord(c.word, c.singleLane)), c.lane)
+            << c.word << " single " << c.singleLane;
 }
 
 TEST(BattleRules, LanesAreClampedIntoTheCurrentRange)
@@ -57,12 +60,12 @@ TEST(BattleRules, FightsTakeTheSmallerHealthFromBothOrConvertWithAPalindrome)
         FightOutcome expected;
     };
     const Case cases[] = {
-        {10, false, 4, false, {4, 4, false, false}},  // weaker dies, stronger keeps 6
-        {5, false, 5, false, {5, 5, false, false}},   // equal: both die
-        {3, true, 8, true, {3, 3, false, false}},     // both palindromes fight normally
-        {4, true, 10, false, {4, 6, false, true}},    // palindrome dies, enemy keeps 4 and turns
-        {10, false, 4, true, {6, 4, true, false}},    // the same seen from the other crowd
-        {12, true, 5, false, {5, 0, false, true}},    // palindrome keeps 7, enemy converted whole
+        {10, false, 4, false, {4, 4, false, false}}, // weaker dies, stronger keeps 6
+        {5, false, 5, false, {5, 5, false, false}},  // equal: both die
+        {3, true, 8, true, {3, 3, false, false}},    // both palindromes fight normally
+        {4, true, 10, false, {4, 6, false, true}},   // palindrome dies, enemy keeps 4 and turns
+        {10, false, 4, true, {6, 4, true, false}},   // the same seen from the other crowd
+        {12, true, 5, false, {5, 0, false, true}},   // palindrome keeps 7, enemy converted whole
     };
     for (const Case& c : cases)
     {
@@ -93,10 +96,10 @@ TEST(BattleRules, SplitPutsTheHalvesInNeighbouringLanesWithinTheBoard)
         SplitPlan plan;
     };
     const Case cases[] = {
-        {0, 8, 5, {6, 0, 1}},   // leftmost: the copy stays in lane 0
-        {4, 8, 5, {6, 3, 4}},   // rightmost: the splitting group stays put
-        {2, 5, 5, {4, 1, 3}},   // ceil(3.75) = 4
-        {0, 1, 1, {1, 0, 0}},   // single lane
+        {0, 8, 5, {6, 0, 1}}, // leftmost: the copy stays in lane 0
+        {4, 8, 5, {6, 3, 4}}, // rightmost: the splitting group stays put
+        {2, 5, 5, {4, 1, 3}}, // ceil(3.75) = 4
+        {0, 1, 1, {1, 0, 0}}, // single lane
     };
     for (const Case& c : cases)
     {
@@ -118,8 +121,8 @@ TEST(BattleRules, HouseDamageIsFlooredScaledAndNeverNegative)
         int expected;
     };
     const Case cases[] = {
-        {7.f, 10, false, 1.f, 7},   {2.9f, 10, false, 1.f, 2},  {1.f, 10, true, 1.f, 10},
-        {3.f, 10, false, 1.5f, 4},  {-5.f, 10, false, 1.f, 0},  {NAN, 10, false, 1.f, 0},
+        {7.f, 10, false, 1.f, 7},  {2.9f, 10, false, 1.f, 2}, {1.f, 10, true, 1.f, 10},
+        {3.f, 10, false, 1.5f, 4}, {-5.f, 10, false, 1.f, 0}, {NAN, 10, false, 1.f, 0},
         {0.5f, 10, false, 1.f, 0},
     };
     for (const Case& c : cases)
@@ -149,7 +152,8 @@ TEST(BattleRules, CrowdSizeLabelAndSkinFollowHealthLevelAndOwner)
         {{false, "", 0, "PIRATECAT"}, "PIRATECAT"},
         {{false, "", 1, ""}, "SINGLEPLAYER"},
     };
-    for (const Case& c : cases) EXPECT_EQ(CrowdSkinKey(c.q), c.key) << c.q.levelId << " owner " << c.q.ownerID;
+    for (const Case& c : cases)
+        EXPECT_EQ(CrowdSkinKey(c.q), c.key) << c.q.levelId << " owner " << c.q.ownerID;
     EXPECT_EQ(CrowdLetterValue("1234fishflu", 1, 3), 29);
     EXPECT_EQ(CrowdLetterValue("1234fishflu", 0, 3), 28);
     EXPECT_EQ(CrowdLetterValue("", 0, 3), 3);

@@ -1,9 +1,9 @@
 #include "BattleFixture.h"
 
+#include "engine/physics/Rigidbody2D.h"
 #include "game/battle/DamageNumber.h"
 #include "game/battle/LaneClearingUnit.h"
 #include "game/battle/ProgBarHealth.h"
-#include "engine/physics/Rigidbody2D.h"
 
 using namespace battle_test;
 
@@ -94,7 +94,8 @@ TEST(PlayerData, LaneKillDestroysOpposingGroupsInItsLaneOnly)
     EXPECT_FALSE(d) << "a group that turned to the opponent's side is cleared too";
     EXPECT_TRUE(b);
     EXPECT_TRUE(c && c->Health() == 4);
-    EXPECT_TRUE(bf.world.scene().FindObjectsOfType<LaneClearingUnit>().empty()) << "it explodes at the far wall";
+    EXPECT_TRUE(bf.world.scene().FindObjectsOfType<LaneClearingUnit>().empty())
+        << "it explodes at the far wall";
 }
 
 TEST(PlayerData, OpponentsLaneClearRunsDownToThisClientsWall)
@@ -121,7 +122,8 @@ TEST(PlayerData, DamageNumbersFloatAwayFromTheBoardCentre)
 {
     Battlefield bf;
     std::vector<std::pair<int, bool>> numbers;
-    bf.board->hooks.damageNumberCreated = [&](int d, engine::Vec2, bool enemy) { numbers.emplace_back(d, enemy); };
+    bf.board->hooks.damageNumberCreated = [&](int d, engine::Vec2, bool enemy)
+    { numbers.emplace_back(d, enemy); };
     bf.world.Step(2); // the bars bind to their players
     bf.players[1]->RPC_Hit(7.f);
     bf.players[0]->RPC_Hit(2.f);

@@ -7,18 +7,24 @@
 
 using namespace battle_test;
 
-namespace {
+namespace
+{
 int ShownUnits(const Troop& crowd)
 {
     int n = 0;
-    for (const auto& u : crowd.troops) n += u.active ? 1 : 0;
+    for (const auto& u : crowd.troops)
+        n += u.active ? 1 : 0;
     return n;
 }
-int Effects(Battlefield& bf) { return int(bf.world.scene().FindObjectsOfType<BattleEffect>().size()); }
+int Effects(Battlefield& bf)
+{
+    return int(bf.world.scene().FindObjectsOfType<BattleEffect>().size());
+}
 int Plays(Battlefield& bf, const std::string& cue)
 {
     int n = 0;
-    for (const auto& p : engine::SoundManager::Of(bf.world.engine()).history()) n += p.cue == cue ? 1 : 0;
+    for (const auto& p : engine::SoundManager::Of(bf.world.engine()).history())
+        n += p.cue == cue ? 1 : 0;
     return n;
 }
 } // namespace
@@ -60,11 +66,13 @@ TEST(TroopCrowd, DamageRemovesUnitsOneByOneWithExplosionsAndNoSound)
     for (int i = 0; i < 45; ++i) // 0.75 s
     {
         bf.world.Step();
-        if (counts.empty() || counts.back() != crowd->currTroopsShown) counts.push_back(crowd->currTroopsShown);
+        if (counts.empty() || counts.back() != crowd->currTroopsShown)
+            counts.push_back(crowd->currTroopsShown);
     }
     EXPECT_EQ(counts, (std::vector<int>{12, 11, 10, 9, 8, 7}));
     EXPECT_EQ(ShownUnits(*crowd), 7);
-    for (int k = 7; k < 12; ++k) EXPECT_FALSE(crowd->troops[size_t(k)].active) << "unit " << k;
+    for (int k = 7; k < 12; ++k)
+        EXPECT_FALSE(crowd->troops[size_t(k)].active) << "unit " << k;
     EXPECT_EQ(Effects(bf) - effectsBefore, 5) << "one explosion per unit removed";
     EXPECT_EQ(Plays(bf, "troop-show"), showsBefore) << "removing units makes no sound";
 }
@@ -95,10 +103,8 @@ TEST(TroopCrowd, SkinsByLevelOwnerAndPalindromeWithAFallback)
         const char* skin;
     };
     const Case cases[] = {
-        {"", 0, true, "NINJACAT", "SIPAPIS"},
-        {"", 0, false, "PIRATECAT", "PIRATECAT"},
-        {"1234fishflu", 1, false, "", "FISHFLU"},
-        {"zombieslevel9988", 1, false, "", "ZOMBIECAT"},
+        {"", 0, true, "NINJACAT", "SIPAPIS"},        {"", 0, false, "PIRATECAT", "PIRATECAT"},
+        {"1234fishflu", 1, false, "", "FISHFLU"},    {"zombieslevel9988", 1, false, "", "ZOMBIECAT"},
         {"", 0, false, "NOSUCHCAT", "SINGLEPLAYER"},
     };
     for (const Case& c : cases)
@@ -146,11 +152,12 @@ TEST(GameboardDatabase, LookupsIgnoreCaseAndMakeOneFrameAnimations)
     EXPECT_EQ(lib.gameboardAssets.GetAnimSprites("Board"), std::vector<std::string>{"battle/board"});
     EXPECT_EQ(lib.gameboardAssets.GetAnimSprites("fire").size(), 2u);
     EXPECT_TRUE(lib.gameboardAssets.GetAnimSprites("nothing").empty());
-    for (const char* key : {"SINGLEPLAYER", "SIPAPIS", "FISHFLU", "FISHFLUPILL", "REAPERCAT", "ZOMBIECAT", "NINJACAT",
-                            "KNIGHTCAT", "PIRATECAT"})
+    for (const char* key : {"SINGLEPLAYER", "SIPAPIS", "FISHFLU", "FISHFLUPILL", "REAPERCAT", "ZOMBIECAT",
+                            "NINJACAT", "KNIGHTCAT", "PIRATECAT"})
         EXPECT_NE(lib.GetTroopData(key), nullptr) << key;
     std::set<std::string> names;
-    for (auto* list : {&lib.botDB.selectableTroops, &lib.botDB.selectableAvatars, &lib.botDB.selectableHouses})
+    for (auto* list :
+         {&lib.botDB.selectableTroops, &lib.botDB.selectableAvatars, &lib.botDB.selectableHouses})
         names.insert(list->begin(), list->end());
     EXPECT_EQ(names.size(), 13u);
     EXPECT_EQ(lib.botDB.selectableTroops.front(), "Normal");

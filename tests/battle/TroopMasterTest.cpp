@@ -15,7 +15,8 @@ TEST(TroopMaster, WordSpawnsChunksOfFifteenInItsLetterLane)
         int lane;
     };
     const Case cases[] = {
-        {"cat", 15, {15}, 0}, {"apple", 16, {15, 1}, 1}, {"tree", 32, {15, 15, 2}, 2}, {"zebra", 3, {3}, 0}, {"sun", 0, {}, 0},
+        {"cat", 15, {15}, 0}, {"apple", 16, {15, 1}, 1}, {"tree", 32, {15, 15, 2}, 2},
+        {"zebra", 3, {3}, 0}, {"sun", 0, {}, 0},
     };
     for (const Case& c : cases)
     {
@@ -51,7 +52,8 @@ TEST(TroopMaster, BadNetworkDataStaysUninitialisedAndLanesAreClamped)
     Battlefield bf;
     using engine::net::Value;
     engine::GameObject* shortData = bf.net->Instantiate(
-        TroopMaster::kPrefabName, {}, 0.f, {Value(int32_t(0)), Value(int32_t(5)), Value("cat"), Value(int32_t(1)), Value(false)});
+        TroopMaster::kPrefabName, {}, 0.f,
+        {Value(int32_t(0)), Value(int32_t(5)), Value("cat"), Value(int32_t(1)), Value(false)});
     auto* tm = shortData->GetComponent<TroopMaster>();
     EXPECT_FALSE(tm->isInitialised());
     EXPECT_FLOAT_EQ(tm->travelPercentage, -1.f);
@@ -102,7 +104,8 @@ TEST(TroopMaster, FightsBetweenMeetingGroups)
         if (c.topFlipped)
         {
             EXPECT_EQ(t->ownerID, 0) << c.name;
-            EXPECT_EQ(t->VisualOwner(), bf.players[1]) << c.name << ": a betrayed group keeps its spawner's look";
+            EXPECT_EQ(t->VisualOwner(), bf.players[1])
+                << c.name << ": a betrayed group keeps its spawner's look";
             // It now walks back toward the top house, the house of the player that spawned it.
             const float y0 = t->myTroop->transform().position().y;
             bf.world.StepSeconds(0.5f);
@@ -202,7 +205,8 @@ TEST(TroopMaster, NewDealWithFewerLanesMovesGroupsToTheLastLane)
     EXPECT_TRUE(bf.players[0]->GetTroopMastersInLane(4)->empty());
     bf.world.StepSeconds(1.5f);
     // The crowd eases toward its path, so it trails a little while it walks.
-    EXPECT_NEAR(g->myTroop->transform().position().x, bf.board->LaneX(1), 30.f) << "the crowd follows the lane's x";
+    EXPECT_NEAR(g->myTroop->transform().position().x, bf.board->LaneX(1), 30.f)
+        << "the crowd follows the lane's x";
     EXPECT_FLOAT_EQ(g->myTroop->startPos.x, bf.board->LaneX(1));
 }
 

@@ -10,7 +10,8 @@
 
 using namespace battle_test;
 
-namespace {
+namespace
+{
 
 using testing_support::OnDevice;
 
@@ -36,7 +37,7 @@ struct Device
 
 class TwoDevices
 {
-public:
+  public:
     TwoDevices() : hub(11)
     {
         a = std::make_unique<Device>(hub, "A", 21);
@@ -61,7 +62,8 @@ public:
     void StepSeconds(float s) { Step(int(s / testing_support::HeadlessWorld::kFrameTime)); }
     bool StepUntil(const std::function<bool()>& done, int maxFrames = 600)
     {
-        for (int f = 0; f < maxFrames && !done(); ++f) Step();
+        for (int f = 0; f < maxFrames && !done(); ++f)
+            Step();
         return done();
     }
 
@@ -76,7 +78,8 @@ TEST(TwoClientBattle, ScriptedFightEndsWithTheSameGroupsAndHouses)
     TwoDevices d;
     d.a->net->Connect();
     d.b->net->Connect();
-    ASSERT_TRUE(d.StepUntil([&] { return d.a->net->IsConnectedAndReady() && d.b->net->IsConnectedAndReady(); }));
+    ASSERT_TRUE(
+        d.StepUntil([&] { return d.a->net->IsConnectedAndReady() && d.b->net->IsConnectedAndReady(); }));
     engine::net::RoomOptions options;
     options.maxPlayers = 2;
     d.a->net->CreateRoom("DUEL", options);
@@ -87,10 +90,16 @@ TEST(TwoClientBattle, ScriptedFightEndsWithTheSameGroupsAndHouses)
     // Each device makes its own player object; the master is player 0.
     d.a->Run([&] { d.a->net->Instantiate(kBattlePlayerPrefab, {}, 0.f, {engine::net::Value(int32_t(0))}); });
     d.b->Run([&] { d.b->net->Instantiate(kBattlePlayerPrefab, {}, 0.f, {engine::net::Value(int32_t(1))}); });
-    ASSERT_TRUE(d.StepUntil([&] { return d.a->Player(1) && d.b->Player(0) && d.a->Player(0) && d.b->Player(1); }));
+    ASSERT_TRUE(
+        d.StepUntil([&] { return d.a->Player(1) && d.b->Player(0) && d.a->Player(0) && d.b->Player(1); }));
     bool aOwnsFirst = false, aOwnsSecond = true;
     int bNumber = -1;
-    d.a->Run([&] { aOwnsFirst = d.a->Player(0)->IsMine(); aOwnsSecond = d.a->Player(1)->IsMine(); });
+    d.a->Run(
+        [&]
+        {
+            aOwnsFirst = d.a->Player(0)->IsMine();
+            aOwnsSecond = d.a->Player(1)->IsMine();
+        });
     d.b->Run([&] { bNumber = d.b->stage.board->GetMyPlayerNumber(); });
     d.Step();
     EXPECT_TRUE(aOwnsFirst);
@@ -100,34 +109,50 @@ TEST(TwoClientBattle, ScriptedFightEndsWithTheSameGroupsAndHouses)
     // Lane 1: player 0's 10 meets player 1's 4. Lane 2: player 0's 8 meets player
     // 1's palindrome 3, turns, and walks back into player 0's own house.
     const float start = Battlefield::kMeetTravel - 0.05f;
-    d.a->Run([&] {
-        PlayerData::CreateMasterTroop(d.a->Player(0), "apple", 10, false, start, 1);
-        PlayerData::CreateMasterTroop(d.a->Player(0), "tree", 8, false, start, 2);
-    });
-    d.b->Run([&] {
-        PlayerData::CreateMasterTroop(d.b->Player(1), "tat", 3, true, start, 2);
-        PlayerData::CreateMasterTroop(d.b->Player(1), "axe", 4, false, start, 1);
-    });
+    d.a->Run(
+        [&]
+        {
+            PlayerData::CreateMasterTroop(d.a->Player(0), "apple", 10, false, start, 1);
+            PlayerData::CreateMasterTroop(d.a->Player(0), "tree", 8, false, start, 2);
+        });
+    d.b->Run(
+        [&]
+        {
+            PlayerData::CreateMasterTroop(d.b->Player(1), "tat", 3, true, start, 2);
+            PlayerData::CreateMasterTroop(d.b->Player(1), "axe", 4, false, start, 1);
+        });
     ASSERT_TRUE(d.StepUntil([&] { return d.a->Troops().size() == 4 && d.b->Troops().size() == 4; }));
 
     // Mid-fight both devices see the same groups with the same health.
     d.StepSeconds(1.2f);
     std::multiset<std::tuple<int, int, int, bool>> seenA, seenB;
-    auto summary = [](Device& dev) {
+    auto summary = [](Device& dev)
+    {
         std::multiset<std::tuple<int, int, int, bool>> out; // lane, owner, health, betrayed
         for (TroopMaster* t : dev.Troops())
             if (t->Health() > 0) out.insert({t->myLane, t->ownerID, t->Health(), t->betrayedTroop});
         return out;
     };
     const std::multiset<std::tuple<int, int, int, bool>> expected{{1, 0, 6, false}, {2, 1, 3, true}};
-    auto travelOf = [](Device& dev, int lane) {
+    auto travelOf = [](Device& dev, int lane)
+    {
         for (TroopMaster* t : dev.Troops())
             if (t->myLane == lane && t->Health() > 0) return t->travelPercentage;
         return -1.f;
     };
     float travelA = -1.f, travelB = -2.f;
-    d.a->Run([&] { seenA = summary(*d.a); travelA = travelOf(*d.a, 1); });
-    d.b->Run([&] { seenB = summary(*d.b); travelB = travelOf(*d.b, 1); });
+    d.a->Run(
+        [&]
+        {
+            seenA = summary(*d.a);
+            travelA = travelOf(*d.a, 1);
+        });
+    d.b->Run(
+        [&]
+        {
+            seenB = summary(*d.b);
+            travelB = travelOf(*d.b, 1);
+        });
     d.Step();
     EXPECT_EQ(seenA, expected);
     EXPECT_EQ(seenB, expected);

@@ -10,16 +10,17 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <sys/wait.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sys/wait.h>
 
 using namespace lexiclaw;
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 struct RunResult
 {
@@ -35,7 +36,8 @@ RunResult RunChecker(const fs::path& data)
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
     std::array<char, 512> buf;
-    while (fgets(buf.data(), int(buf.size()), p)) r.output += buf.data();
+    while (fgets(buf.data(), int(buf.size()), p))
+        r.output += buf.data();
     const int raw = pclose(p);
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return r;
@@ -58,7 +60,8 @@ struct ContentScene
     bool StepUntilNewDeal(float seconds)
     {
         const float dealtAt = room->GetFloat(RoomKeys::StartOfLetterSet);
-        return world.StepUntil([&] { return room->GetFloat(RoomKeys::StartOfLetterSet) != dealtAt; }, int(seconds * 60));
+        return world.StepUntil([&] { return room->GetFloat(RoomKeys::StartOfLetterSet) != dealtAt; },
+                               int(seconds * 60));
     }
     testing_support::HeadlessWorld world;
     JumbleSolver* solver;
@@ -100,12 +103,12 @@ TEST(Content, CheckerNamesBrokenLevels)
               "story": [{"categories": [{"levels": ["levels/badtiles.json", "levels/missing.json"]}]}]})";
     const RunResult r = RunChecker(data.path());
     EXPECT_EQ(r.status, 1) << r.output;
-    for (const char* expected : {"levels/notjson.json: is not valid JSON", "tile '7' of 'c,a,7' is not a letter of the alphabet",
-                                 "'d,o,g' of a palindrome level spells no palindrome",
-                                 "'c,i,v,i,c' of a palindrome level lets the computer find 1 palindrome(s)",
-                                 "levels/missing.json: missing",
-                                 "the story needs at least 2 packs", "no level has the id \"zombieslevel9988\"",
-                                 "is also used by"})
+    for (const char* expected :
+         {"levels/notjson.json: is not valid JSON", "tile '7' of 'c,a,7' is not a letter of the alphabet",
+          "'d,o,g' of a palindrome level spells no palindrome",
+          "'c,i,v,i,c' of a palindrome level lets the computer find 1 palindrome(s)",
+          "levels/missing.json: missing", "the story needs at least 2 packs",
+          "no level has the id \"zombieslevel9988\"", "is also used by"})
         EXPECT_NE(r.output.find(expected), std::string::npos) << expected << "\n" << r.output;
 }
 
@@ -136,7 +139,8 @@ TEST(Content, EveryStoryLevelSetsUpDealsAndDealsAnew)
     EXPECT_EQ(levels[6]->id(), LevelIds::Palindromes);
     EXPECT_EQ(levels[9]->id(), LevelIds::TwoLetterWords);
     EXPECT_EQ(levels[12]->id(), LevelIds::FinalCountdown);
-    for (const char* id : {LevelIds::FishFlu, LevelIds::Zombies, LevelIds::ChapterDeath}) EXPECT_TRUE(ids.count(id)) << id;
+    for (const char* id : {LevelIds::FishFlu, LevelIds::Zombies, LevelIds::ChapterDeath})
+        EXPECT_TRUE(ids.count(id)) << id;
     EXPECT_FALSE(s.gc->SetupLevel(14));
 }
 
@@ -158,7 +162,8 @@ TEST(Content, ArcadeClimbsAlongItsCurves)
     for (int second = 0; second < 300; ++second)
     {
         s.world.StepSeconds(1.f);
-        EXPECT_FLOAT_EQ(s.gc->m_timeBeforeTileReshuffle, curves.TileRefreshTimer.EvalCurve(s.gc->currentMatchTime - 1.f / 60))
+        EXPECT_FLOAT_EQ(s.gc->m_timeBeforeTileReshuffle,
+                        curves.TileRefreshTimer.EvalCurve(s.gc->currentMatchTime - 1.f / 60))
             << "t=" << s.gc->currentMatchTime;
         difficulties.insert(s.gc->m_aiDifficulty);
         tileCounts.insert(s.gc->m_totalNumTiles);

@@ -11,13 +11,17 @@
 using namespace engine;
 using testing_support::HeadlessWorld;
 
-namespace {
+namespace
+{
 
 // Records every callback it gets, into a shared journal.
 class Recorder : public Component
 {
-public:
-    explicit Recorder(std::vector<std::string>& journal, std::string label = "r") : m_j(journal), m_label(label) {}
+  public:
+    explicit Recorder(std::vector<std::string>& journal, std::string label = "r")
+        : m_j(journal), m_label(label)
+    {
+    }
     void Awake() override { Note("Awake"); }
     void OnEnable() override { Note("OnEnable"); }
     void Start() override { Note("Start"); }
@@ -27,7 +31,7 @@ public:
     void OnDisable() override { Note("OnDisable"); }
     void OnDestroy() override { Note("OnDestroy"); }
 
-private:
+  private:
     void Note(const char* what) { m_j.push_back(m_label + "." + what); }
     std::vector<std::string>& m_j;
     std::string m_label;
@@ -35,7 +39,7 @@ private:
 
 class SelfDestroyer : public Component
 {
-public:
+  public:
     explicit SelfDestroyer(int& updates) : m_updates(updates) {}
     void Update() override
     {
@@ -43,7 +47,7 @@ public:
         Destroy(&gameObject());
     }
 
-private:
+  private:
     int& m_updates;
 };
 
@@ -123,7 +127,7 @@ TEST(Lifecycle, DestroyDuringOwnUpdateFinishesTheFrame)
     ASSERT_FALSE(ref);
     // Once destroyed, the object gets no more frame callbacks, only its farewells.
     EXPECT_EQ(j, (std::vector<std::string>{"r.Awake", "r.OnEnable", "r.Start", "r.Update", "r.OnDisable",
-                                          "r.OnDestroy"}));
+                                           "r.OnDestroy"}));
     EXPECT_EQ(w.scene().objects().size(), 0u);
 }
 

@@ -8,9 +8,13 @@
 
 #include <string>
 
-namespace {
+namespace
+{
 
-std::string Read(const std::filesystem::path& p) { return engine::ReadFile(p).value_or(""); }
+std::string Read(const std::filesystem::path& p)
+{
+    return engine::ReadFile(p).value_or("");
+}
 
 } // namespace
 

@@ -1,8 +1,8 @@
 // Timed step sequences: waits in scaled and real time, frames, physics steps,
 // conditions, nesting, and ending with their component.
+#include "engine/core/Routine.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Routine.h"
 #include "engine/core/RoutineScheduler.h"
 #include "engine/core/Time.h"
 #include "tests/support/HeadlessWorld.h"
@@ -12,7 +12,8 @@
 using namespace engine;
 using testing_support::HeadlessWorld;
 
-namespace {
+namespace
+{
 
 Routine Ticker(int* count, float seconds)
 {

@@ -21,15 +21,16 @@ using testing_support::HeadlessWorld;
 using testing_support::TempDir;
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 class Keeper : public PersistentSingleton<Keeper>
 {
-public:
+  public:
     int awakes = 0;
     std::string origin;
 
-protected:
+  protected:
     void AwakeSingleton() override { ++awakes; }
 };
 
@@ -249,11 +250,13 @@ TEST(Jobs, ResultsArriveOnTheMainThreadDuringAFrame)
     std::thread::id mainId = std::this_thread::get_id(), workerId, doneId;
     int result = 0;
     w.engine().jobs().Run<int>(
-        [&] {
+        [&]
+        {
             workerId = std::this_thread::get_id();
             return 6 * 7;
         },
-        [&](int r) {
+        [&](int r)
+        {
             doneId = std::this_thread::get_id();
             result = r;
         });

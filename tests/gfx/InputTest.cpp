@@ -7,11 +7,12 @@
 using namespace engine;
 using testing_support::HeadlessWorld;
 
-namespace {
+namespace
+{
 // Reads the pointer during Update, as the UI's pointer system does.
 class PointerReader : public Component
 {
-public:
+  public:
     bool down = false, held = false;
     void Update() override
     {

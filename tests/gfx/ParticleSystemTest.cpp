@@ -1,6 +1,6 @@
 // Particle emission and lifetime; drawing is covered by the renderer tests.
-#include "engine/core/GameObject.h"
 #include "engine/gfx/ParticleSystem.h"
+#include "engine/core/GameObject.h"
 #include "tests/support/HeadlessWorld.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,8 @@
 
 using namespace engine;
 
-namespace {
+namespace
+{
 
 constexpr int kW = 160, kH = 120;
 
@@ -76,7 +77,10 @@ struct Pair
     }
 };
 
-SDL_Vertex V(float x, float y, SDL_Color c) { return {{x, y}, c, {0, 0}}; }
+SDL_Vertex V(float x, float y, SDL_Color c)
+{
+    return {{x, y}, c, {0, 0}};
+}
 
 } // namespace
 
@@ -91,16 +95,31 @@ TEST(RendererShapes, TrianglesMatchSdlPixelForPixel)
     // Fans and strips as the renderer makes them, shared and diagonal edges that pass
     // through pixel centres, slivers, a triangle off the image and a reversed one.
     std::vector<Case> cases = {
-        {"fan with shared edges", {{80, 60}, {20, 10}, {140, 10}, {140, 110}, {20, 110}}, {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1}},
+        {"fan with shared edges",
+         {{80, 60}, {20, 10}, {140, 10}, {140, 110}, {20, 110}},
+         {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1}},
         {"diagonals through centres", {{0, 0}, {60, 60}, {0, 60}, {60, 0}}, {0, 1, 2, 0, 3, 1}},
-        {"upright rectangle, fractional", {{10.6f, 20.3f}, {90.2f, 20.3f}, {90.2f, 70.9f}, {10.6f, 70.9f}}, {0, 1, 2, 0, 2, 3}},
-        {"rectangle drawn right to left", {{90.2f, 20.3f}, {10.6f, 20.3f}, {10.6f, 70.9f}, {90.2f, 70.9f}}, {0, 1, 2, 0, 2, 3}},
-        {"rectangle drawn bottom up", {{10.6f, 70.9f}, {90.2f, 70.9f}, {90.2f, 20.3f}, {10.6f, 20.3f}}, {0, 1, 2, 0, 2, 3}},
-        {"rectangle off the top left", {{-10.6f, -20.3f}, {90.2f, -20.3f}, {90.2f, 70.9f}, {-10.6f, 70.9f}}, {0, 1, 2, 0, 2, 3}},
-        {"rectangle off the bottom right", {{100.6f, 80.3f}, {190.2f, 80.3f}, {190.2f, 170.9f}, {100.6f, 170.9f}}, {0, 1, 2, 0, 2, 3}},
-        {"thin upright rectangle", {{10.6f, 20.3f}, {90.2f, 20.3f}, {90.2f, 20.8f}, {10.6f, 20.8f}}, {0, 1, 2, 0, 2, 3}},
+        {"upright rectangle, fractional",
+         {{10.6f, 20.3f}, {90.2f, 20.3f}, {90.2f, 70.9f}, {10.6f, 70.9f}},
+         {0, 1, 2, 0, 2, 3}},
+        {"rectangle drawn right to left",
+         {{90.2f, 20.3f}, {10.6f, 20.3f}, {10.6f, 70.9f}, {90.2f, 70.9f}},
+         {0, 1, 2, 0, 2, 3}},
+        {"rectangle drawn bottom up",
+         {{10.6f, 70.9f}, {90.2f, 70.9f}, {90.2f, 20.3f}, {10.6f, 20.3f}},
+         {0, 1, 2, 0, 2, 3}},
+        {"rectangle off the top left",
+         {{-10.6f, -20.3f}, {90.2f, -20.3f}, {90.2f, 70.9f}, {-10.6f, 70.9f}},
+         {0, 1, 2, 0, 2, 3}},
+        {"rectangle off the bottom right",
+         {{100.6f, 80.3f}, {190.2f, 80.3f}, {190.2f, 170.9f}, {100.6f, 170.9f}},
+         {0, 1, 2, 0, 2, 3}},
+        {"thin upright rectangle",
+         {{10.6f, 20.3f}, {90.2f, 20.3f}, {90.2f, 20.8f}, {10.6f, 20.8f}},
+         {0, 1, 2, 0, 2, 3}},
         {"quad that is no rectangle", {{10, 10}, {90, 12}, {90, 70}, {10, 70}}, {0, 1, 2, 0, 2, 3}},
-        {"line of segments", {{5, 5}, {80, 5}, {80, 15}, {5, 15}, {80, 5}, {150, 100}, {140, 108}, {72, 13}},
+        {"line of segments",
+         {{5, 5}, {80, 5}, {80, 15}, {5, 15}, {80, 5}, {150, 100}, {140, 108}, {72, 13}},
          {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}},
         {"fractional corners", {{10.7f, 5.2f}, {150.9f, 30.5f}, {40.4f, 117.8f}}, {0, 1, 2}},
         {"reversed winding", {{40.4f, 117.8f}, {150.9f, 30.5f}, {10.7f, 5.2f}}, {0, 1, 2}},
@@ -114,7 +133,8 @@ TEST(RendererShapes, TrianglesMatchSdlPixelForPixel)
         {
             Pair pair;
             std::vector<SDL_Vertex> v;
-            for (SDL_FPoint p : c.pts) v.push_back(V(p.x, p.y, col));
+            for (SDL_FPoint p : c.pts)
+                v.push_back(V(p.x, p.y, col));
             pair.Draw(v, c.idx);
             std::string first;
             EXPECT_EQ(pair.Differences(first), 0) << c.what << " alpha " << int(col.a) << ": " << first;
@@ -136,7 +156,8 @@ TEST(RendererShapes, RandomTrianglesUnderAClipMatchSdl)
             SDL_Color col{Uint8(byte(rng)), Uint8(byte(rng)), Uint8(byte(rng)), Uint8(byte(rng))};
             float x0 = x(rng), y0 = y(rng), x1 = x(rng), y1 = y(rng);
             if (t % 3 == 0) // an upright rectangle as two triangles
-                pair.Draw({V(x0, y0, col), V(x1, y0, col), V(x1, y1, col), V(x0, y1, col)}, {0, 1, 2, 0, 2, 3});
+                pair.Draw({V(x0, y0, col), V(x1, y0, col), V(x1, y1, col), V(x0, y1, col)},
+                          {0, 1, 2, 0, 2, 3});
             else
                 pair.Draw({V(x0, y0, col), V(x1, y1, col), V(x(rng), y(rng), col)}, {0, 1, 2});
         }
@@ -157,9 +178,8 @@ TEST(RendererShapes, RoundedPanelsAndLinesDrawLikeBefore)
     const Vec2 line[] = {{-400, 600}, {0, 700}, {400, 600}};
     r->DrawLine(line, 20.f, Color{0, 0, 1, 1});
     r->EndFrame();
-    auto near = [](Color c, float red, float green, float blue) {
-        return std::abs(c.r - red) < 0.02f && std::abs(c.g - green) < 0.02f && std::abs(c.b - blue) < 0.02f;
-    };
+    auto near = [](Color c, float red, float green, float blue)
+    { return std::abs(c.r - red) < 0.02f && std::abs(c.g - green) < 0.02f && std::abs(c.b - blue) < 0.02f; };
     EXPECT_TRUE(near(r->ReadPixel({0, 0}), 0.5f, 0.5f, 0.5f));
     EXPECT_TRUE(near(r->ReadPixel({-295, 0}), 1, 0, 0)) << "outline on the left edge";
     EXPECT_TRUE(near(r->ReadPixel({-298, -198}), 0, 0, 0)) << "rounded corner left clear";

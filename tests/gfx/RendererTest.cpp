@@ -1,9 +1,9 @@
 // The offscreen renderer: what lands on which pixels, the sprite cache, missing art,
 // fills, clipping, draw order, letterboxing and the PNG.
+#include "engine/gfx/Renderer.h"
 #include "engine/core/FileUtil.h"
 #include "engine/core/GameObject.h"
 #include "engine/gfx/Fonts.h"
-#include "engine/gfx/Renderer.h"
 #include "engine/gfx/SpriteRenderer.h"
 #include "tests/support/HeadlessWorld.h"
 
@@ -16,7 +16,8 @@ using namespace engine;
 using testing_support::HeadlessWorld;
 using testing_support::TempDir;
 
-namespace {
+namespace
+{
 
 bool Near(Color a, const char* hex, float tol = 0.04f)
 {
@@ -27,18 +28,19 @@ bool Near(Color a, const char* hex, float tol = 0.04f)
 std::string Hex(Color c)
 {
     char buf[16];
-    std::snprintf(buf, sizeof buf, "#%02X%02X%02X", int(c.r * 255 + 0.5f), int(c.g * 255 + 0.5f), int(c.b * 255 + 0.5f));
+    std::snprintf(buf, sizeof buf, "#%02X%02X%02X", int(c.r * 255 + 0.5f), int(c.g * 255 + 0.5f),
+                  int(c.b * 255 + 0.5f));
     return buf;
 }
 
 // A drawable that runs a lambda, so a test states its frame in place.
 class Sketch : public Drawable
 {
-public:
+  public:
     explicit Sketch(std::function<void(Renderer&)> fn) : m_fn(std::move(fn)) {}
     void Draw(Renderer& r) override { m_fn(r); }
 
-private:
+  private:
     std::function<void(Renderer&)> m_fn;
 };
 
@@ -118,15 +120,20 @@ TEST(Renderer, SpritesAreRasterisedOncePerNameAndSizeAndTweensSettle)
 {
     OffscreenWorld w;
     Renderer& r = *w.renderer;
-    w.Frame([](Renderer& r) {
-        for (int i = 0; i < 20; ++i) r.DrawSprite("ui/tile", {float(i * 10), 0}, {120, 120});
-    });
+    w.Frame(
+        [](Renderer& r)
+        {
+            for (int i = 0; i < 20; ++i)
+                r.DrawSprite("ui/tile", {float(i * 10), 0}, {120, 120});
+        });
     EXPECT_EQ(r.stats().spritesRasterised, 1);
-    w.Frame([](Renderer& r) {
-        r.DrawSprite("ui/tile", {0, 0}, {120, 120});
-        r.DrawSprite("ui/tile", {0, 0}, {300, 300});
-        r.DrawSprite("ui/panel", {0, 0}, {120, 120});
-    });
+    w.Frame(
+        [](Renderer& r)
+        {
+            r.DrawSprite("ui/tile", {0, 0}, {120, 120});
+            r.DrawSprite("ui/tile", {0, 0}, {300, 300});
+            r.DrawSprite("ui/panel", {0, 0}, {120, 120});
+        });
     EXPECT_EQ(r.stats().spritesRasterised, 3);
     w.world.Step(5);
     EXPECT_EQ(r.stats().spritesRasterised, 3);
@@ -146,17 +153,19 @@ TEST(Renderer, TurnedAndMirroredSpritesAreRasterisedThatWay)
     Renderer& r = *w.renderer;
     // The button is wide and its darker rim is at the bottom; turned a quarter it
     // stands upright, mirrored vertically its rim is at the top.
-    w.Frame([](Renderer& r) {
-        SpriteDraw d;
-        d.center = {-250, 0};
-        d.size = {400, 160};
-        d.rotationDeg = 90;
-        r.DrawSprite("ui/button-normal", d);
-        d.center = {250, 0};
-        d.rotationDeg = 0;
-        d.flipY = true;
-        r.DrawSprite("ui/button-normal", d);
-    });
+    w.Frame(
+        [](Renderer& r)
+        {
+            SpriteDraw d;
+            d.center = {-250, 0};
+            d.size = {400, 160};
+            d.rotationDeg = 90;
+            r.DrawSprite("ui/button-normal", d);
+            d.center = {250, 0};
+            d.rotationDeg = 0;
+            d.flipY = true;
+            r.DrawSprite("ui/button-normal", d);
+        });
     EXPECT_TRUE(Near(r.ReadPixel({-250, 150}), "#FF8A3D")) << Hex(r.ReadPixel({-250, 150}));
     EXPECT_TRUE(Near(r.ReadPixel({-250 - 150, 0}), "#102030"));
     EXPECT_TRUE(Near(r.ReadPixel({250, 66}), "#C2541F")) << Hex(r.ReadPixel({250, 66}));
@@ -168,7 +177,8 @@ TEST(Renderer, MissingAndBrokenArtIsLoggedOnceAndDrawnAsACheckerboard)
     TempDir content;
     std::filesystem::create_directories(content.path() / "art");
     ASSERT_TRUE(WriteFileAtomic(content.path() / "art" / "broken.svg", "this is not a picture"));
-    ASSERT_TRUE(WriteFileAtomic(content.path() / "art" / "garbled.svg", "<svg xmlns='http://www.w3.org/2000/svg'"));
+    ASSERT_TRUE(
+        WriteFileAtomic(content.path() / "art" / "garbled.svg", "<svg xmlns='http://www.w3.org/2000/svg'"));
     TempDir data;
     LogCapture log;
     EngineConfig cfg;
@@ -180,13 +190,16 @@ TEST(Renderer, MissingAndBrokenArtIsLoggedOnceAndDrawnAsACheckerboard)
     auto renderer = std::shared_ptr<Renderer>(Renderer::CreateOffscreen());
     engine.SetService(renderer);
     renderer->Attach(engine);
-    Sketch s([](Renderer& r) {
-        r.DrawSprite("ui/nowhere", {-300, 0}, {200, 200});
-        r.DrawSprite("broken", {0, 0}, {200, 200});
-        r.DrawSprite("garbled", {300, 0}, {200, 200});
-    });
+    Sketch s(
+        [](Renderer& r)
+        {
+            r.DrawSprite("ui/nowhere", {-300, 0}, {200, 200});
+            r.DrawSprite("broken", {0, 0}, {200, 200});
+            r.DrawSprite("garbled", {300, 0}, {200, 200});
+        });
     s.RegisterDrawable(&engine);
-    for (int i = 0; i < 5; ++i) engine.Step(1.f / 60.f);
+    for (int i = 0; i < 5; ++i)
+        engine.Step(1.f / 60.f);
 
     for (const char* name : {"ui/nowhere", "\"broken\"", "garbled"})
         EXPECT_EQ(log.Count(name), 1u) << name;
@@ -224,20 +237,24 @@ TEST(Renderer, FilledImagesShowOnlyTheirFilledPart)
         {{FillMode::Horizontal, 0.5f, 1}, {120, 0}, {-120, 0}},
         {{FillMode::Vertical, 0.25f, 0}, {0, -150}, {0, 50}},
         {{FillMode::Vertical, 0.25f, 1}, {0, 150}, {0, -50}},
-        {{FillMode::Radial360, 0.25f, 0, true}, {100, 100}, {-100, 100}},   // top, clockwise: top-right quarter
-        {{FillMode::Radial360, 0.25f, 0, false}, {-100, 100}, {100, 100}},  // anticlockwise: top-left
+        {{FillMode::Radial360, 0.25f, 0, true}, {100, 100}, {-100, 100}}, // top, clockwise: top-right quarter
+        {{FillMode::Radial360, 0.25f, 0, false}, {-100, 100}, {100, 100}}, // anticlockwise: top-left
         {{FillMode::Radial360, 0.6f, 0, true}, {-40, -150}, {-150, -40}},  // past half: into bottom-left
     };
     for (const Case& c : cases)
     {
-        w.Frame([&](Renderer& r) {
-            SpriteDraw d;
-            d.size = {400, 400};
-            d.fill = c.fill;
-            r.DrawSprite("ui/panel", d);
-        });
-        EXPECT_TRUE(Near(r.ReadPixel(c.drawn), "#FFF4DE")) << int(c.fill.mode) << " " << Hex(r.ReadPixel(c.drawn));
-        EXPECT_TRUE(Near(r.ReadPixel(c.empty), "#102030")) << int(c.fill.mode) << " " << Hex(r.ReadPixel(c.empty));
+        w.Frame(
+            [&](Renderer& r)
+            {
+                SpriteDraw d;
+                d.size = {400, 400};
+                d.fill = c.fill;
+                r.DrawSprite("ui/panel", d);
+            });
+        EXPECT_TRUE(Near(r.ReadPixel(c.drawn), "#FFF4DE"))
+            << int(c.fill.mode) << " " << Hex(r.ReadPixel(c.drawn));
+        EXPECT_TRUE(Near(r.ReadPixel(c.empty), "#102030"))
+            << int(c.fill.mode) << " " << Hex(r.ReadPixel(c.empty));
     }
 }
 
@@ -245,17 +262,19 @@ TEST(Renderer, ClipRectanglesNestAndLimitDrawing)
 {
     OffscreenWorld w;
     Renderer& r = *w.renderer;
-    w.Frame([](Renderer& r) {
-        r.PushClip({-200, -200, 400, 400});
-        r.PushClip({0, -500, 500, 1000}); // the intersection is x 0..200, y -200..200
-        EXPECT_EQ(r.currentClip(), (Rect{0, -200, 200, 400}));
-        r.FillRect({-500, -500, 1000, 1000}, Color::FromHex("#FF0000"));
-        r.PopClip();
-        r.FillRect({-500, 300, 1000, 100}, Color::FromHex("#00FF00")); // outside the outer clip
-        r.PopClip();
-        r.FillRect({-500, 500, 1000, 100}, Color::FromHex("#0000FF"));
-        r.PopClip(); // one too many: logged, harmless
-    });
+    w.Frame(
+        [](Renderer& r)
+        {
+            r.PushClip({-200, -200, 400, 400});
+            r.PushClip({0, -500, 500, 1000}); // the intersection is x 0..200, y -200..200
+            EXPECT_EQ(r.currentClip(), (Rect{0, -200, 200, 400}));
+            r.FillRect({-500, -500, 1000, 1000}, Color::FromHex("#FF0000"));
+            r.PopClip();
+            r.FillRect({-500, 300, 1000, 100}, Color::FromHex("#00FF00")); // outside the outer clip
+            r.PopClip();
+            r.FillRect({-500, 500, 1000, 100}, Color::FromHex("#0000FF"));
+            r.PopClip(); // one too many: logged, harmless
+        });
     EXPECT_TRUE(Near(r.ReadPixel({100, 0}), "#FF0000"));
     EXPECT_TRUE(Near(r.ReadPixel({-100, 0}), "#102030"));
     EXPECT_TRUE(Near(r.ReadPixel({100, 350}), "#102030"));
@@ -270,7 +289,8 @@ TEST(Renderer, CanvasIsLetterboxedIntoAnyTargetShape)
         float scale;
         Vec2 centre;
     };
-    for (Case c : {Case{540, 960, 0.5f, {270, 480}}, Case{540, 1200, 0.5f, {270, 600}}, Case{1000, 960, 0.5f, {500, 480}}})
+    for (Case c : {Case{540, 960, 0.5f, {270, 480}}, Case{540, 1200, 0.5f, {270, 600}},
+                   Case{1000, 960, 0.5f, {500, 480}}})
     {
         OffscreenWorld w(c.w, c.h);
         Renderer& r = *w.renderer;
@@ -332,10 +352,12 @@ TEST(Renderer, MissingFontIsLoggedOnceAndTextDrawnAsBoxes)
     w.world.engine().SetService(std::make_shared<Fonts>(empty.path()));
     EXPECT_EQ(log.Count("Quicksand-Medium.ttf"), 1u);
     TextLayout label("Hi", 200.f, Color::White());
-    for (int i = 0; i < 3; ++i) w.Frame([&](Renderer& r) { r.DrawText(label, {0, 0}); });
+    for (int i = 0; i < 3; ++i)
+        w.Frame([&](Renderer& r) { r.DrawText(label, {0, 0}); });
     EXPECT_EQ(log.Count("Quicksand-Medium.ttf"), 1u);
     int magenta = 0;
-    for (float x = -200; x < 200; x += 4) magenta += Near(w.renderer->ReadPixel({x, 0}), "#FF00FF", 0.3f);
+    for (float x = -200; x < 200; x += 4)
+        magenta += Near(w.renderer->ReadPixel({x, 0}), "#FF00FF", 0.3f);
     EXPECT_GT(magenta, 5);
 }
 
@@ -346,10 +368,12 @@ TEST(Renderer, DrawablesDrawInLayerAndOrderAndMayLeaveWhileDrawing)
     std::unique_ptr<Sketch> late;
     Sketch ui([&](Renderer&) { order += "U"; });
     Sketch world([&](Renderer&) { order += "W"; });
-    Sketch leaving([&](Renderer&) {
-        order += "L";
-        late->UnregisterDrawable();
-    });
+    Sketch leaving(
+        [&](Renderer&)
+        {
+            order += "L";
+            late->UnregisterDrawable();
+        });
     late = std::make_unique<Sketch>([&](Renderer&) { order += "X"; });
     ui.sortingLayer = kUiLayer;
     world.sortingOrder = 3;

@@ -1,6 +1,6 @@
 // Rich-text parsing, link ranges, wrapping and the layout cache.
-#include "engine/gfx/Fonts.h"
 #include "engine/gfx/TextLayout.h"
+#include "engine/gfx/Fonts.h"
 #include "tests/support/HeadlessWorld.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,8 @@
 using namespace engine;
 using testing_support::HeadlessWorld;
 
-namespace {
+namespace
+{
 
 // Each run's style in order: b = bold, u = underline, s = size above base, c = colour not white.
 std::string Styles(const TextLayout& l)
@@ -84,7 +85,8 @@ TEST(TextLayout, LinkRangesAndHitTestsCoverExactlyTheLinkCharacters)
 {
     HeadlessWorld world;
     Fonts::Of(world.engine());
-    TextLayout l("Read <link=\"https://example.org/a?b=1\">the rules</link> or <link=faq><b>FAQ</b></link>.", 48.f);
+    TextLayout l("Read <link=\"https://example.org/a?b=1\">the rules</link> or <link=faq><b>FAQ</b></link>.",
+                 48.f);
     ASSERT_EQ(l.links().size(), 2u);
     EXPECT_EQ(l.links()[0].target, "https://example.org/a?b=1");
     EXPECT_EQ(l.links()[0].firstChar, 5);
@@ -121,10 +123,12 @@ TEST(TextLayout, WrapsAtSpacesWithinTheWidthAndBreaksOverlongWordsBetweenLetters
     float oneLine = l.blockSize().x;
     l.SetMaxWidth(oneLine * 0.45f);
     int lines = 0;
-    for (const TextRun& r : l.runs()) lines = std::max(lines, r.line + 1);
+    for (const TextRun& r : l.runs())
+        lines = std::max(lines, r.line + 1);
     EXPECT_GE(lines, 3);
     EXPECT_EQ(l.blockSize().x, oneLine * 0.45f);
-    for (const GlyphBox& g : l.glyphs()) EXPECT_LE(g.rect.x + g.rect.w, oneLine * 0.45f + 0.01f) << char(g.codepoint);
+    for (const GlyphBox& g : l.glyphs())
+        EXPECT_LE(g.rect.x + g.rect.w, oneLine * 0.45f + 0.01f) << char(g.codepoint);
     // Every word is on one line.
     const auto& gl = l.glyphs();
     for (size_t i = 1; i < gl.size(); ++i)
@@ -137,7 +141,8 @@ TEST(TextLayout, WrapsAtSpacesWithinTheWidthAndBreaksOverlongWordsBetweenLetters
     narrow.SetMaxWidth(60.f);
     EXPECT_EQ(narrow.plainText(), "unbreakable");
     EXPECT_GT(narrow.runs().back().line, 1);
-    for (const GlyphBox& g : narrow.glyphs()) EXPECT_LE(g.rect.x + g.rect.w, 60.01f);
+    for (const GlyphBox& g : narrow.glyphs())
+        EXPECT_LE(g.rect.x + g.rect.w, 60.01f);
 }
 
 TEST(TextLayout, AlignmentLineBreaksAndEmptyLines)

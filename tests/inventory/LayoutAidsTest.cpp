@@ -10,7 +10,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 using namespace Tessel;
 using testing_support::HeadlessWorld;
@@ -51,9 +52,9 @@ TEST(AutoSquareSlots, FitsTheGridsAspectInsideTheSpace)
         {{400.f, 160.f}, 10, 4, {400.f, 160.f}}, // already square cells
         {{400.f, 400.f}, 4, 1, {400.f, 100.f}},  // limited by the width
         {{100.f, 400.f}, 1, 2, {100.f, 200.f}},
-        {{900.f, 90.f}, 4, 1, {360.f, 90.f}},    // limited by the height
-        {{300.f, 200.f}, 0, 4, {300.f, 200.f}},  // an empty grid has no aspect
-        {{-5.f, 10.f}, 2, 2, {0.f, 10.f}},       // no space: nothing negative
+        {{900.f, 90.f}, 4, 1, {360.f, 90.f}},   // limited by the height
+        {{300.f, 200.f}, 0, 4, {300.f, 200.f}}, // an empty grid has no aspect
+        {{-5.f, 10.f}, 2, 2, {0.f, 10.f}},      // no space: nothing negative
     };
     for (const Case& c : cases)
     {
@@ -71,7 +72,8 @@ TEST(AutoSquareSlots, KeepsCellsSquareThroughGridResizesAndNewRectangles)
     EXPECT_FLOAT_EQ(g.view->ParentRect.x, 400.f);
     EXPECT_FLOAT_EQ(g.view->ParentRect.y, 200.f);
     EXPECT_FLOAT_EQ(g.view->CellScaleX, g.view->CellScaleY);
-    EXPECT_EQ(g.view->transform().localPosition(), (engine::Vec2{50.f, -20.f})) << "centred where the space is";
+    EXPECT_EQ(g.view->transform().localPosition(), (engine::Vec2{50.f, -20.f}))
+        << "centred where the space is";
 
     // A grid resize refits at once, in the same space.
     g.model->RefreshGridSize(2, 3);
@@ -101,10 +103,10 @@ TEST(TslSlot, ReleasesCountAsClicksUnlessTheyEndADragOrALongTouch)
         bool click;
     };
     const Case cases[] = {
-        {false, false, 0.1f, true}, {false, false, 3.f, true}, // a mouse may rest as long as it likes
-        {true, false, 0.1f, false}, {true, true, 0.1f, false}, // the end of a drag
-        {false, true, 0.5f, true},  {false, true, 0.75f, true}, // a tap
-        {false, true, 0.76f, false}, {false, true, 1.f, false}, // a long press shows hover information
+        {false, false, 0.1f, true},  {false, false, 3.f, true},  // a mouse may rest as long as it likes
+        {true, false, 0.1f, false},  {true, true, 0.1f, false},  // the end of a drag
+        {false, true, 0.5f, true},   {false, true, 0.75f, true}, // a tap
+        {false, true, 0.76f, false}, {false, true, 1.f, false},  // a long press shows hover information
     };
     for (const Case& c : cases)
         EXPECT_EQ(TslSlot::ReleaseIsClick(c.endsDrag, c.touch, c.rested), c.click)

@@ -7,17 +7,15 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using namespace Tessel;
 using testing_support::HeadlessWorld;
 
 struct Grid
 {
-    explicit Grid(int w, int h)
-    {
-        model = world.Create("Inventory Model")->AddComponent<TslModel>(w, h);
-    }
+    explicit Grid(int w, int h) { model = world.Create("Inventory Model")->AddComponent<TslModel>(w, h); }
     TslSlotItem* Item(int w, int h, const std::string& name = "item")
     {
         auto* it = world.Create(name)->AddComponent<TslSlotItem>();
@@ -86,7 +84,10 @@ TEST(TslModel, RotationMovesToANearbyFreeBlockOrChangesNothing)
         Grid g(2, 2);
         TslSlotItem* bar = g.Item(2, 1);
         ASSERT_TRUE(g.model->Store(*bar, 0, 0));
-        if (c.blockBelow) { ASSERT_TRUE(g.model->Store(*g.Item(1, 1), 0, 1)); }
+        if (c.blockBelow)
+        {
+            ASSERT_TRUE(g.model->Store(*g.Item(1, 1), 0, 1));
+        }
         EXPECT_EQ(bar->Rotate(RotateDirection::CW), c.turns);
         if (c.turns)
         {
@@ -280,7 +281,8 @@ TEST(TslView, MultiCellItemsMergeTheirCellsAndDragsReturnOnInvalidDrops)
 
 #include "game/inventory/SimplePickup.h"
 
-namespace {
+namespace
+{
 
 TEST(SimplePickup, ClickStoresIntoTheGridAndHidesTheObjectUntilDropped)
 {

@@ -2,7 +2,8 @@
 
 #include "game/battle/BattleRules.h"
 
-namespace {
+namespace
+{
 
 using namespace items_test;
 
@@ -16,7 +17,8 @@ TEST(ItemActions, TroopItemsDoubleSpeedUpSplitAndTurnAGroup)
     EXPECT_TRUE(f.world.log().Contains("[BaseItem.UseItem] Player 0 using item 'Double Up'"));
 
     const float s0 = g->minionSpeed;
-    for (int i = 0; i < 2; ++i) f.Held("PU_Zoomies")->UseItem(&f.CrowdOf(g)->gameObject(), -1, true, 0);
+    for (int i = 0; i < 2; ++i)
+        f.Held("PU_Zoomies")->UseItem(&f.CrowdOf(g)->gameObject(), -1, true, 0);
     EXPECT_FLOAT_EQ(g->minionSpeed, s0 + 1.0f);
     EXPECT_FLOAT_EQ(g->timeToReachTarget, battle::TimeToReachTarget(s0 + 1.0f));
     EXPECT_LT(g->timeToReachTarget, battle::TimeToReachTarget(s0));
@@ -73,7 +75,8 @@ TEST(ItemActions, FreezeByTheHumanMarksTheComputerAndTheComputersNeverDoes)
     f.handler->ShowEnemyHasFreezeEffect(false);
     f.board->settings.singlePlayer = false;
     f.Held("PU_FrostBite")->UseItem(ground, -1, true, 1);
-    EXPECT_FALSE(f.handler->EnemyFreezeShown()) << "online, a freeze cast for the other client is ignored here";
+    EXPECT_FALSE(f.handler->EnemyFreezeShown())
+        << "online, a freeze cast for the other client is ignored here";
 }
 
 TEST(ItemActions, LaneSweeperClearsTheOpponentsGroupsInItsLane)

@@ -13,13 +13,14 @@
 #include "game/items/PowerupSpawner.h"
 #include "tests/battle/BattleFixture.h"
 
-namespace items_test {
+namespace items_test
+{
 
 using namespace lexiclaw;
 
 class ItemField : public battle_test::Battlefield
 {
-public:
+  public:
     ItemField()
     {
         InstallItemsInMatch(world.scene());
@@ -42,9 +43,10 @@ public:
     /// A powerup of `asset` dropped by the master in `lane` at `fraction`.
     PowerupPickup* Drop(std::string_view asset, int lane, float fraction = 0.5f)
     {
-        engine::GameObject* go = net->InstantiateRoomObject(
-            PowerupPickup::kPrefabName, {}, 0.f,
-            {engine::net::Value(int32_t(EnabledIndex(asset))), engine::net::Value(fraction), engine::net::Value(int32_t(lane))});
+        engine::GameObject* go =
+            net->InstantiateRoomObject(PowerupPickup::kPrefabName, {}, 0.f,
+                                       {engine::net::Value(int32_t(EnabledIndex(asset))),
+                                        engine::net::Value(fraction), engine::net::Value(int32_t(lane))});
         return go ? go->GetComponent<PowerupPickup>() : nullptr;
     }
 

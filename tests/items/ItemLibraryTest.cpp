@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <set>
 
-namespace {
+namespace
+{
 
 using namespace items_test;
 
@@ -29,7 +30,8 @@ TEST(ItemLibrary, LoadsEveryRecordButTheBaseTemplateInReverseFileOrder)
         EXPECT_TRUE(engine::Resources::Current().Exists("art/" + d.icon + ".svg")) << d.icon;
         EXPECT_FALSE(d.useSound.empty());
         EXPECT_GT(d.highlightColor.a, 0.f);
-        for (const auto& a : d.ItemActions) actions.insert(a.actionTemplate);
+        for (const auto& a : d.ItemActions)
+            actions.insert(a.actionTemplate);
     }
     EXPECT_EQ(actions.size(), 8u) << "every action is carried by some item";
 }

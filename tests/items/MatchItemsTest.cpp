@@ -5,6 +5,8 @@
 #include "engine/gfx/Renderer.h"
 #include "game/battle/Troop.h"
 #include "game/battle/TroopMaster.h"
+#include "game/inventory/TslModel.h"
+#include "game/inventory/TslView.h"
 #include "game/items/BaseItem.h"
 #include "game/items/ItemInteractionHandler.h"
 #include "game/items/ItemsManager.h"
@@ -14,13 +16,12 @@
 #include "game/match/ui/MatchScreenLayout.h"
 #include "game/word/MatchSettingKeys.h"
 #include "game/word/MatchSettings.h"
-#include "game/inventory/TslModel.h"
-#include "game/inventory/TslView.h"
 #include "tests/match/MatchTestSupport.h"
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 using namespace lexiclaw;
 
@@ -41,8 +42,10 @@ struct ScreenMatch
         launch.dictionary = SharedShippedDictionary(e);
         launch.decorate = [](engine::Scene& s) { BuildMatchScreen(s); };
         StartOfflineMatch(e, mode, 1);
-        started = world.StepUntil([] { return GameManager::Instance() && GameManager::Instance()->isGameActive; });
-        for (AIPlayer* ai : world.scene().FindObjectsOfType<AIPlayer>()) ai->SetEnabled(false);
+        started =
+            world.StepUntil([] { return GameManager::Instance() && GameManager::Instance()->isGameActive; });
+        for (AIPlayer* ai : world.scene().FindObjectsOfType<AIPlayer>())
+            ai->SetEnabled(false);
         gc = GameController::Instance();
         items = ItemsManager::Instance();
         view = ItemInteractionHandler::Instance() ? ItemInteractionHandler::Instance()->view.Get() : nullptr;
@@ -56,7 +59,10 @@ struct ScreenMatch
         return on.empty() ? nullptr : on.front();
     }
 
-    engine::Vec2 ToCanvas(engine::Vec2 world) const { return renderer ? renderer->WorldToCanvas(world) : world; }
+    engine::Vec2 ToCanvas(engine::Vec2 world) const
+    {
+        return renderer ? renderer->WorldToCanvas(world) : world;
+    }
 
     testing_support::HeadlessWorld world;
     std::shared_ptr<engine::Renderer> renderer;
@@ -69,7 +75,8 @@ struct ScreenMatch
 std::vector<std::string> EnabledNames(const ItemsManager& m)
 {
     std::vector<std::string> out;
-    for (const auto& d : m.enabledItems) out.push_back(d.assetName);
+    for (const auto& d : m.enabledItems)
+        out.push_back(d.assetName);
     return out;
 }
 
@@ -81,15 +88,17 @@ TEST(MatchItems, FallbackRoomEnablesTheLibraryAndStoryTakesTheLevelsList)
         ASSERT_TRUE(m.items);
         const auto names = m.items->ItemNames();
         ASSERT_FALSE(names.empty());
-        EXPECT_EQ(ItemNamesForRoom(), names) << "the room is written before the manager exists, in the same order";
+        EXPECT_EQ(ItemNamesForRoom(), names)
+            << "the room is written before the manager exists, in the same order";
         // The room's flags: one per library item, off only for the level's disabled powerups.
         ASSERT_TRUE(m.gc->room().Has(RoomKeys::ItemsEnabledList));
         const auto level = m.gc->CurrentLevel();
         ASSERT_TRUE(level && level->levelData);
-        EXPECT_EQ(m.gc->m_itemsEnabledList, m.items->ItemEnableListFromDisableList(level->levelData->disabledPowerups()));
+        EXPECT_EQ(m.gc->m_itemsEnabledList,
+                  m.items->ItemEnableListFromDisableList(level->levelData->disabledPowerups()));
         EXPECT_FALSE(m.gc->isPlayingSinglePlayer);
-        EXPECT_EQ(EnabledNames(*m.items).size(), size_t(std::count(m.gc->m_itemsEnabledList.begin(),
-                                                                   m.gc->m_itemsEnabledList.end(), true)));
+        EXPECT_EQ(EnabledNames(*m.items).size(),
+                  size_t(std::count(m.gc->m_itemsEnabledList.begin(), m.gc->m_itemsEnabledList.end(), true)));
         EXPECT_FALSE(m.items->enabledItems.empty());
         EXPECT_NE(m.WaitForDrop(), nullptr) << "a deer brings a powerup in the fallback match";
     }
@@ -117,10 +126,11 @@ engine::Vec2 AimFor(ScreenMatch& m, const BaseEquippableItem& def, TroopMaster* 
     switch (def.targetType)
     {
     case eItemTargetType::TARGET_LANE:
-    case eItemTargetType::TARGET_BOARD: return {board.LaneX(lane), 0.f};
+    case eItemTargetType::TARGET_BOARD:
+        return {board.LaneX(lane), 0.f};
     case eItemTargetType::TARGET_HOUSE:
         return def.targetTeam == eItemTargetTeam::TEAM_ENEMY ? board.enemyPlayer_SpawnTransform
-                                                              : board.localPlayer_SpawnTransform;
+                                                             : board.localPlayer_SpawnTransform;
     case eItemTargetType::TARGET_TROOP:
         if (def.targetTeam == eItemTargetTeam::TEAM_ENEMY)
         {
@@ -156,7 +166,8 @@ void PickUpAndUseTheFirstDrop(uint64_t seed)
     for (TroopMaster* t : Board().AllTroops())
         if (t->ownerID == 0) mine = t;
     engine::Ref<TroopMaster> mineRef(mine);
-    ASSERT_TRUE(m.world.StepUntil([&] { return dropRef && dropRef->Item.Get() && dropRef->Item->IsStored(); }, 60 * 20))
+    ASSERT_TRUE(m.world.StepUntil([&] { return dropRef && dropRef->Item.Get() && dropRef->Item->IsStored(); },
+                                  60 * 20))
         << "picked up on contact";
     Tessel::TslSlotItem* si = drop->Item.Get();
     BaseItem* base = si->gameObject().GetComponent<BaseItem>();
@@ -186,8 +197,8 @@ void PickUpAndUseTheFirstDrop(uint64_t seed)
     in.PointerUp(target);
     m.world.Step(2);
     EXPECT_FALSE(m.view->DraggedItem.has_value());
-    EXPECT_TRUE(m.world.log().Contains("Player 0 using item")) << base->item->assetName << " aimed at " << aim.x << ","
-                                                               << aim.y;
+    EXPECT_TRUE(m.world.log().Contains("Player 0 using item"))
+        << base->item->assetName << " aimed at " << aim.x << "," << aim.y;
     EXPECT_FALSE(si->IsStored()) << "a used item leaves the grid";
 }
 
@@ -195,7 +206,8 @@ TEST(MatchItems, ArcadeDeerDropIsPickedUpShownInTheGridAndDraggedOntoTheBoard)
 {
     // Seeds whose first drops (today) aim at the board, an own group, an opponent's
     // group and a lane; any other drop is aimed by its own target kind.
-    for (uint64_t seed : {7u, 3u, 11u, 21u}) PickUpAndUseTheFirstDrop(seed);
+    for (uint64_t seed : {7u, 3u, 11u, 21u})
+        PickUpAndUseTheFirstDrop(seed);
 }
 
 } // namespace

@@ -4,7 +4,8 @@
 #include "game/items/Deer.h"
 #include "game/word/GameController.h"
 
-namespace {
+namespace
+{
 
 using namespace items_test;
 
@@ -39,7 +40,8 @@ TEST(PowerupSpawner, FirstDeerAfterTenSecondsThenEveryThirtyAndFullBoardsLoseThe
     s.At(40.2);
     EXPECT_EQ(s.spawner->deerSent, 2);
 
-    for (int lane : {0, 1, 2}) s.Drop("PU_DoubleUp", lane);
+    for (int lane : {0, 1, 2})
+        s.Drop("PU_DoubleUp", lane);
     s.At(70.3);
     EXPECT_EQ(s.spawner->attempts, 3);
     EXPECT_EQ(s.spawner->deerSent, 2) << "three powerups on the board: this attempt is lost";
@@ -80,8 +82,9 @@ TEST(PowerupSpawner, PalindromeModeDropsOnlyWhereAPlayableWordStarts)
 engine::GameObject* SendZoomiesDeer(ItemField& f)
 {
     return f.net->InstantiateRoomObject(Deer::kPrefabName, {}, 0.f,
-                                        {engine::net::Value(int32_t(f.EnabledIndex("PU_Zoomies"))), engine::net::Value(int32_t(3)),
-                                         engine::net::Value(0.25f), engine::net::Value(true)});
+                                        {engine::net::Value(int32_t(f.EnabledIndex("PU_Zoomies"))),
+                                         engine::net::Value(int32_t(3)), engine::net::Value(0.25f),
+                                         engine::net::Value(true)});
 }
 
 TEST(Deer, WalksStopsOverItsLaneDropsOnePowerupAndLeaves)
@@ -100,8 +103,9 @@ TEST(Deer, WalksStopsOverItsLaneDropsOnePowerupAndLeaves)
     PowerupPickup* p = PowerupSpawner::OnBoardPowerups().front();
     EXPECT_EQ(p->myLane, 3);
     EXPECT_EQ(p->Letter, "S");
-    const float quarter = f.board->localPlayer_SpawnTransform.y +
-                          (f.board->enemyPlayer_SpawnTransform.y - f.board->localPlayer_SpawnTransform.y) * 0.25f;
+    const float quarter =
+        f.board->localPlayer_SpawnTransform.y +
+        (f.board->enemyPlayer_SpawnTransform.y - f.board->localPlayer_SpawnTransform.y) * 0.25f;
     EXPECT_FLOAT_EQ(p->transform().position().y, quarter) << "a quarter of the way up on the master's screen";
     EXPECT_FLOAT_EQ(PowerupPickup::LocalFraction(0.25f), 0.25f);
     ASSERT_TRUE(f.world.StepUntil([&] { return !deer.Get(); }, 60 * 15)) << "it walks off and goes";
@@ -141,7 +145,8 @@ TEST(Deer, ReachesTheOuterLanesFromEitherSide)
              engine::net::Value(0.5f), engine::net::Value(c.fromLeft)});
         ASSERT_TRUE(go);
         engine::Ref<Deer> deer(go->GetComponent<Deer>());
-        EXPECT_TRUE(f.world.StepUntil([&] { return deer && deer->droppedPowerup; }, 60 * 12)) << "it stops and drops";
+        EXPECT_TRUE(f.world.StepUntil([&] { return deer && deer->droppedPowerup; }, 60 * 12))
+            << "it stops and drops";
         ASSERT_TRUE(f.world.StepUntil([&] { return !deer.Get(); }, 60 * 15));
     }
 }
@@ -152,7 +157,8 @@ TEST(PowerupPickup, CrowdInItsLanePicksItUpAndAFullGridLeavesItOnTheBoard)
     f.board->settings.troopSpeed = 0.5f;
     // Fill all but nothing: the grid of the match is 4 x 1.
     std::vector<BaseItem*> held;
-    for (int i = 0; i < kItemGridCellsX; ++i) held.push_back(f.Held("PU_Zoomies"));
+    for (int i = 0; i < kItemGridCellsX; ++i)
+        held.push_back(f.Held("PU_Zoomies"));
     PowerupPickup* p = f.Drop("PU_DoubleUp", 1, 0.3f);
     f.world.StepSeconds(1.2f);
     EXPECT_FALSE(p->PickupItem(0));
@@ -162,7 +168,8 @@ TEST(PowerupPickup, CrowdInItsLanePicksItUpAndAFullGridLeavesItOnTheBoard)
     held.front()->UseItem(f.world.Create("droppedItem"), -1, false, 0);
     TroopMaster* mine = f.One(0, 3, 1, 0.f);
     ASSERT_TRUE(mine);
-    ASSERT_TRUE(f.world.StepUntil([&] { return !p->gameObject().activeSelf(); }, 60 * 12)) << "picked up on contact";
+    ASSERT_TRUE(f.world.StepUntil([&] { return !p->gameObject().activeSelf(); }, 60 * 12))
+        << "picked up on contact";
     EXPECT_EQ(p->ownerID, 0);
     EXPECT_TRUE(p->Item->IsStored());
     EXPECT_TRUE(f.world.log().Contains("powerup picked up: player 0 'Double Up'"));

@@ -2,7 +2,8 @@
 
 #include "engine/gfx/Input.h"
 
-namespace {
+namespace
+{
 
 using namespace items_test;
 
@@ -15,13 +16,15 @@ TEST(ItemInteractionHandler, NearestLaneWinsAndTiesGoToTheLowerIndex)
         float x;
         int lane;
     };
-    for (const Case c : {Case{x0 - 300.f, 0}, Case{(x0 + x1) * 0.5f, 0}, Case{x1 - 1.f, 1}, Case{x4 + 50.f, 4}})
+    for (const Case c :
+         {Case{x0 - 300.f, 0}, Case{(x0 + x1) * 0.5f, 0}, Case{x1 - 1.f, 1}, Case{x4 + 50.f, 4}})
     {
         f.handler->UpdateDrag({c.x, 0.f});
         EXPECT_EQ(f.handler->targetedLane, c.lane) << c.x;
     }
     f.handler->UpdateDrag({x1, 5000.f});
-    EXPECT_FLOAT_EQ(f.handler->targetedLaneYPos, f.handler->boardRect.center.y + f.handler->boardRect.size.y * 0.125f)
+    EXPECT_FLOAT_EQ(f.handler->targetedLaneYPos,
+                    f.handler->boardRect.center.y + f.handler->boardRect.size.y * 0.125f)
         << "the marker's height stays inside the board band";
     EXPECT_FLOAT_EQ(f.handler->laneHighlighter->transform().position().x, x1);
 }
@@ -62,10 +65,10 @@ struct DropCase
 TEST(TslView, DropsOntoTheBoardFollowTheValidityTable)
 {
     const DropCase cases[] = {
-        {"PU_DoubleUp", "own", true},          {"PU_DoubleUp", "enemy", false},
-        {"PU_Turncoat", "ground", false},      {"PU_Turncoat", "enemy", true},
-        {"PU_LaneSweeper", "ground", true},    {"PU_LaneSweeper", "outside", false},
-        {"PU_HalfPint", "ground", true},       {"PU_GoldenTile", "enemyHouse", false},
+        {"PU_DoubleUp", "own", true},        {"PU_DoubleUp", "enemy", false},
+        {"PU_Turncoat", "ground", false},    {"PU_Turncoat", "enemy", true},
+        {"PU_LaneSweeper", "ground", true},  {"PU_LaneSweeper", "outside", false},
+        {"PU_HalfPint", "ground", true},     {"PU_GoldenTile", "enemyHouse", false},
         {"PU_GoldenTile", "ownHouse", true},
     };
     for (const DropCase& c : cases)
@@ -113,7 +116,8 @@ TEST(TslView, ReleasingOverNothingThrowsTheItemAwayUnlessWorldDroppingIsOff)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 using namespace items_test;
 

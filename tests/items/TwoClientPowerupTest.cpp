@@ -7,7 +7,8 @@
 
 #include <memory>
 
-namespace {
+namespace
+{
 
 using namespace items_test;
 
@@ -40,13 +41,16 @@ TEST(TwoClientPowerup, GroupsPickupIsStoredOnItsDeviceAndShownAsTheOpponentsOnTh
     auto b = std::make_unique<Device>(hub, "B", 32);
     hub.SetConditions("A", {0.03, 0.01});
     hub.SetConditions("B", {0.04, 0.01});
-    auto step = [&] {
+    auto step = [&]
+    {
         hub.Advance(testing_support::HeadlessWorld::kFrameTime);
         a->world.Step();
         b->world.Step();
     };
-    auto until = [&](const std::function<bool()>& done, int frames = 900) {
-        for (int f = 0; f < frames && !done(); ++f) step();
+    auto until = [&](const std::function<bool()>& done, int frames = 900)
+    {
+        for (int f = 0; f < frames && !done(); ++f)
+            step();
         return done();
     };
 
@@ -66,7 +70,8 @@ TEST(TwoClientPowerup, GroupsPickupIsStoredOnItsDeviceAndShownAsTheOpponentsOnTh
     // Both devices enable the same list; the master drops a powerup in lane 1, a
     // quarter of the way up its own screen.
     int zoomies = -1;
-    auto enable = [](Device& d, int* index) {
+    auto enable = [](Device& d, int* index)
+    {
         ItemsManager* m = ItemsManager::Instance();
         m->UpdateEnabledItems(false, {}, m->ItemEnableListFromDisableList({}));
         if (index)
@@ -77,11 +82,15 @@ TEST(TwoClientPowerup, GroupsPickupIsStoredOnItsDeviceAndShownAsTheOpponentsOnTh
     a->Run([&] { enable(*a, &zoomies); });
     b->Run([&] { enable(*b, nullptr); });
     step();
-    a->Run([&] {
-        a->net->InstantiateRoomObject(PowerupPickup::kPrefabName, {}, 0.f,
-                                      {engine::net::Value(int32_t(zoomies)), engine::net::Value(0.75f), engine::net::Value(int32_t(1))});
-    });
-    auto powerupOn = [](Device& d) -> PowerupPickup* {
+    a->Run(
+        [&]
+        {
+            a->net->InstantiateRoomObject(PowerupPickup::kPrefabName, {}, 0.f,
+                                          {engine::net::Value(int32_t(zoomies)), engine::net::Value(0.75f),
+                                           engine::net::Value(int32_t(1))});
+        });
+    auto powerupOn = [](Device& d) -> PowerupPickup*
+    {
         auto all = d.world.scene().FindObjectsOfType<PowerupPickup>(true);
         return all.empty() ? nullptr : all.front();
     };
@@ -91,20 +100,26 @@ TEST(TwoClientPowerup, GroupsPickupIsStoredOnItsDeviceAndShownAsTheOpponentsOnTh
 
     // Player 1's group walks down lane 1 on both devices.
     b->Run([&] { PlayerData::CreateMasterTroop(b->Player(1), "axe", 3, false, 0.f, 1); });
-    ASSERT_TRUE(until([&] { return !powerupOn(*a)->gameObject().activeSelf() && !powerupOn(*b)->gameObject().activeSelf(); }, 60 * 15));
+    ASSERT_TRUE(until(
+        [&]
+        { return !powerupOn(*a)->gameObject().activeSelf() && !powerupOn(*b)->gameObject().activeSelf(); },
+        60 * 15));
 
     bool storedOnB = false, storedOnA = true;
     engine::GameObject* shownOnA = nullptr;
     b->Run([&] { storedOnB = powerupOn(*b)->Item->IsStored(); });
-    a->Run([&] {
-        storedOnA = powerupOn(*a)->Item->IsStored();
-        for (EnemyDummyItem* s : a->world.scene().FindObjectsOfType<EnemyDummyItem>(true))
-            if (s->item.Get()) shownOnA = s->item.Get();
-    });
+    a->Run(
+        [&]
+        {
+            storedOnA = powerupOn(*a)->Item->IsStored();
+            for (EnemyDummyItem* s : a->world.scene().FindObjectsOfType<EnemyDummyItem>(true))
+                if (s->item.Get()) shownOnA = s->item.Get();
+        });
     step();
     EXPECT_TRUE(storedOnB) << "the group's own device puts it in its grid";
     EXPECT_FALSE(storedOnA);
-    EXPECT_EQ(shownOnA, &powerupOn(*a)->gameObject()) << "the other device shows it in the opponent's display";
+    EXPECT_EQ(shownOnA, &powerupOn(*a)->gameObject())
+        << "the other device shows it in the opponent's display";
 
     b.reset();
     a.reset();

@@ -11,7 +11,8 @@
 
 #include <set>
 
-namespace match_test {
+namespace match_test
+{
 
 TEST(AIPlayer, DifficultyTableLookups)
 {
@@ -69,9 +70,12 @@ TEST(AIPlayer, ItemChoiceFollowsTargetAndTeam)
         std::string usedOn; // object name, "" when not used
     };
     const Case cases[] = {
-        {T::TARGET_HOUSE, Team::TEAM_ENEMY, "ExpVocPlayerP1"}, {T::TARGET_HOUSE, Team::TEAM_PLAYER, "ExpVocPlayerP2"},
-        {T::TARGET_BOARD, Team::TEAM_ANY, "droppedItem"},      {T::TARGET_HOUSE, Team::TEAM_ANY, ""},
-        {T::TARGET_TROOP, Team::TEAM_ANY, ""},                 {T::TARGET_LANE, Team::TEAM_ENEMY, ""}, // no human crowd
+        {T::TARGET_HOUSE, Team::TEAM_ENEMY, "ExpVocPlayerP1"},
+        {T::TARGET_HOUSE, Team::TEAM_PLAYER, "ExpVocPlayerP2"},
+        {T::TARGET_BOARD, Team::TEAM_ANY, "droppedItem"},
+        {T::TARGET_HOUSE, Team::TEAM_ANY, ""},
+        {T::TARGET_TROOP, Team::TEAM_ANY, ""},
+        {T::TARGET_LANE, Team::TEAM_ENEMY, ""}, // no human crowd
     };
     OfflineMatch m;
     ASSERT_TRUE(m.started);
@@ -81,9 +85,19 @@ TEST(AIPlayer, ItemChoiceFollowsTargetAndTeam)
         SCOPED_TRACE(int(c.target) * 10 + int(c.team));
         std::string usedOn;
         int uses = 0;
-        AIItem first{c.target, c.team, [&](engine::GameObject& go, int) { usedOn = go.name(); ++uses; }};
+        AIItem first{c.target, c.team,
+                     [&](engine::GameObject& go, int)
+                     {
+                         usedOn = go.name();
+                         ++uses;
+                     }};
         // A later slot never gets a turn while the first slot holds an item.
-        AIItem second{T::TARGET_BOARD, Team::TEAM_ANY, [&](engine::GameObject&, int) { usedOn = "second"; ++uses; }};
+        AIItem second{T::TARGET_BOARD, Team::TEAM_ANY,
+                      [&](engine::GameObject&, int)
+                      {
+                          usedOn = "second";
+                          ++uses;
+                      }};
         ai->itemSlots = [&] { return std::vector<std::optional<AIItem>>{std::nullopt, first, second}; };
         ai->UsePowerup();
         EXPECT_EQ(usedOn, c.usedOn);
@@ -106,7 +120,8 @@ TEST(AIPlayer, ZombieLevelPlaysOneLetterGroupsWithoutLimit)
     engine::SoundManager::Install(world.engine(), false);
     MatchLaunch::Of(world.engine()).dictionary = SharedShippedDictionary(world.engine());
     StartOfflineMatch(world.engine(), OfflineMode::Story, zombieLevel);
-    ASSERT_TRUE(world.StepUntil([] { return GameManager::Instance() && GameManager::Instance()->isGameActive; }));
+    ASSERT_TRUE(
+        world.StepUntil([] { return GameManager::Instance() && GameManager::Instance()->isGameActive; }));
     EXPECT_EQ(Board().GetPlayer(1)->GetPlayerHealth(), 1);
     AIPlayer* ai = Board().GetPlayer(1)->gameObject().GetComponent<AIPlayer>();
     ai->numWordsToPlay = 1; // the zombie horde is not counted down
@@ -124,7 +139,7 @@ TEST(AIPlayer, ZombieLevelPlaysOneLetterGroupsWithoutLimit)
                 EXPECT_FALSE(t->m_isPalindrome);
             }
     }
-    EXPECT_GE(groups, 4); // one every 0.8 to 3 s
+    EXPECT_GE(groups, 4);                                                 // one every 0.8 to 3 s
     EXPECT_TRUE(UsedWordManager::Instance()->player2PlayedWords.empty()); // zombie plays are not logged
 }
 
@@ -140,7 +155,8 @@ TEST(AIPlayer, GatheredPalindromesDecideThePowerupLanes)
     ASSERT_NE(ai, nullptr);
     ASSERT_NE(spawner, nullptr);
     const std::string dealt = m.gc->room().GetString(RoomKeys::Letters);
-    ASSERT_TRUE(m.world.StepUntil([&] { return !ai->IsGathering() && spawner->readyToSetPowerupLanes; }, 300));
+    ASSERT_TRUE(
+        m.world.StepUntil([&] { return !ai->IsGathering() && spawner->readyToSetPowerupLanes; }, 300));
 
     const std::vector<std::string> submitted = spawner->validPowerupLanesWordList;
     ASSERT_GE(submitted.size(), 3u) << "each deal of the level holds at least three short palindromes";

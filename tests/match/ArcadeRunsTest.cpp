@@ -8,14 +8,17 @@
 
 #include <gtest/gtest.h>
 
-namespace match_test {
+namespace match_test
+{
 
-namespace {
+namespace
+{
 
 std::string DealKey(const GameController& gc)
 {
     std::string s;
-    for (const auto& t : gc.currentLetterList) s += t.letter;
+    for (const auto& t : gc.currentLetterList)
+        s += t.letter;
     return StringTools::ToLower(StringTools::Alphabetize(s));
 }
 
@@ -23,10 +26,12 @@ std::string DealKey(const GameController& gc)
 /// against the tiles on the board at that moment.
 void ExpectComputerSpellsFromDeal(testing_support::HeadlessWorld& world, float seconds)
 {
-    ASSERT_TRUE(world.StepUntil([] {
-        GameManager* gm = GameManager::Instance();
-        return gm && gm->isGameActive;
-    }));
+    ASSERT_TRUE(world.StepUntil(
+        []
+        {
+            GameManager* gm = GameManager::Instance();
+            return gm && gm->isGameActive;
+        }));
     GameController* gc = GameController::Instance();
     UsedWordManager* used = UsedWordManager::Instance();
     ASSERT_TRUE(gc && used);
@@ -39,7 +44,8 @@ void ExpectComputerSpellsFromDeal(testing_support::HeadlessWorld& world, float s
         for (; seen < used->player2PlayedWords.size(); ++seen)
         {
             const std::string& w = used->player2PlayedWords[seen].word;
-            EXPECT_TRUE(StringTools::IsSubset(StringTools::ToLower(w), DealKey(*gc))) << w << " on tiles " << DealKey(*gc);
+            EXPECT_TRUE(StringTools::IsSubset(StringTools::ToLower(w), DealKey(*gc)))
+                << w << " on tiles " << DealKey(*gc);
         }
     }
     EXPECT_GT(seen, 0u) << "the computer played nothing";
@@ -96,13 +102,15 @@ TEST(ArcadeMatch, ComputerDropsWordsGatheredForOtherTiles)
     const std::string tiles = DealKey(*m.gc);
     // A word that needs a letter the board lacks, and one spelled from the board.
     char absent = 'a';
-    while (tiles.find(absent) != std::string::npos) ++absent;
+    while (tiles.find(absent) != std::string::npos)
+        ++absent;
     const std::string missing(2, absent);
     std::string spelled(1, tiles[0]);
     ai->wordList = {missing, missing, spelled};
     ai->numWordsToPlay = 3;
     const size_t before = m.used->player2PlayedWords.size();
-    for (int i = 0; i < 3; ++i) ai->SelectAndPlayWord();
+    for (int i = 0; i < 3; ++i)
+        ai->SelectAndPlayWord();
     m.world.Step(2); // the played word comes back through the network events
     ASSERT_EQ(m.used->player2PlayedWords.size(), before + 1);
     EXPECT_EQ(m.used->player2PlayedWords.back().word, StringTools::ToUpper(spelled));
@@ -111,7 +119,8 @@ TEST(ArcadeMatch, ComputerDropsWordsGatheredForOtherTiles)
 
 } // namespace match_test
 
-namespace match_test {
+namespace match_test
+{
 
 // The offline room lives on between matches; an arcade match after the fallback
 // keeps none of its rules, clocks or last words.
@@ -121,7 +130,8 @@ TEST(ArcadeMatch, StartsFromAFreshRoomAfterAnotherMatch)
     engine::SoundManager::Install(world.engine(), false);
     MatchLaunch::Of(world.engine()).dictionary = SharedShippedDictionary(world.engine());
     StartOfflineMatch(world.engine(), OfflineMode::Fallback, 1);
-    ASSERT_TRUE(world.StepUntil([] { return GameManager::Instance() && GameManager::Instance()->isGameActive; }));
+    ASSERT_TRUE(
+        world.StepUntil([] { return GameManager::Instance() && GameManager::Instance()->isGameActive; }));
     world.StepSeconds(15.f);
     engine::net::Network* net = engine::net::Network::Current();
     ASSERT_TRUE(net && net->inRoom());
@@ -132,17 +142,21 @@ TEST(ArcadeMatch, StartsFromAFreshRoomAfterAnotherMatch)
 
     PrepareOfflineMatch(world.engine(), OfflineMode::Arcade, 1);
     world.Step(2);
-    for (const char* key : {RoomKeys::ItemsEnabledList, RoomKeys::LastWordPlayAt0, RoomKeys::LastWordPlayAt1, RoomKeys::Letters})
+    for (const char* key : {RoomKeys::ItemsEnabledList, RoomKeys::LastWordPlayAt0, RoomKeys::LastWordPlayAt1,
+                            RoomKeys::Letters})
         EXPECT_TRUE(net->GetRoomProperty(key).isNull()) << key;
 
     world.engine().scenes().LoadScene(MatchKeys::GameScene);
-    ASSERT_TRUE(world.StepUntil([] { return GameManager::Instance() && GameManager::Instance()->isGameActive; }));
+    ASSERT_TRUE(
+        world.StepUntil([] { return GameManager::Instance() && GameManager::Instance()->isGameActive; }));
     GameController* gc = GameController::Instance();
     std::string first;
-    for (const auto& t : gc->currentLetterList) first += t.letter;
+    for (const auto& t : gc->currentLetterList)
+        first += t.letter;
     world.StepSeconds(gc->m_timeBeforeTileReshuffle - 6.f);
     std::string now;
-    for (const auto& t : gc->currentLetterList) now += t.letter;
+    for (const auto& t : gc->currentLetterList)
+        now += t.letter;
     EXPECT_EQ(now, first) << "the tiles changed before their refresh time";
 }
 

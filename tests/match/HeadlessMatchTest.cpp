@@ -5,14 +5,16 @@
 
 #include <gtest/gtest.h>
 
-namespace match_test {
+namespace match_test
+{
 
 using namespace lexiclaw;
 
-namespace {
+namespace
+{
 
-HeadlessMatchResult PlayOnce(uint64_t seed, OfflineMode mode, std::vector<std::string>* lines = nullptr, int storyLevel = 1,
-                             float maxSeconds = 1800.f)
+HeadlessMatchResult PlayOnce(uint64_t seed, OfflineMode mode, std::vector<std::string>* lines = nullptr,
+                             int storyLevel = 1, float maxSeconds = 1800.f)
 {
     testing_support::HeadlessWorld world(seed);
     engine::SoundManager::Install(world.engine(), false);
@@ -31,7 +33,8 @@ TEST(HeadlessMatch, SameSeedReplaysExactly)
     std::vector<std::string> first, second;
     const HeadlessMatchResult a = PlayOnce(7, OfflineMode::Arcade, &first);
     const HeadlessMatchResult b = PlayOnce(7, OfflineMode::Arcade, &second);
-    for (size_t i = 0; i < std::min<size_t>(first.size(), 12); ++i) std::printf("%s\n", first[i].c_str());
+    for (size_t i = 0; i < std::min<size_t>(first.size(), 12); ++i)
+        std::printf("%s\n", first[i].c_str());
     ASSERT_TRUE(a.finished);
     EXPECT_EQ(a.stateHash, b.stateHash);
     EXPECT_EQ(first, second);

@@ -7,19 +7,21 @@
 #include "engine/net/Hub.h"
 #include "engine/net/Network.h"
 #include "game/match/MatchKeys.h"
+#include "game/match/NetworkMatchRoom.h"
 #include "game/match/PlayerNetwork.h"
 #include "game/profile/DataManager.h"
 #include "game/profile/PlayerLocalData.h"
 #include "game/profile/SaveStore.h"
 #include "game/word/LevelData.h"
 #include "game/word/MatchSettings.h"
-#include "game/match/NetworkMatchRoom.h"
 
 #include <gtest/gtest.h>
 
-namespace match_test {
+namespace match_test
+{
 
-namespace {
+namespace
+{
 
 using engine::net::Network;
 
@@ -27,22 +29,26 @@ struct Device
 {
     Device(engine::net::Hub& hub, const std::string& name, uint64_t seed) : world(seed)
     {
-        Run([&] {
-            engine::SoundManager::Install(world.engine(), false);
-            net = &Network::Install(world.engine());
-            net->UseHub(hub, name);
-            net->SetNickname(name);
-            MatchLaunch::Of(world.engine()).dictionary = SharedShippedDictionary(world.engine());
-            RegisterMatchScene(world.engine());
-            world.Create("SaveStore")->AddComponent<SaveStore>();
-            world.Create("DataManager")->AddComponent<DataManager>();
-            profile = world.Create("PlayerLocalData")->AddComponent<PlayerLocalData>();
-            profile->LoadSave();
-            playerNetwork = PlayerNetwork::Create(world.scene());
-            world.engine().scenes().sceneLoaded.Add([this](engine::Scene& s, engine::LoadSceneMode) {
-                if (s.name() == MatchKeys::GameScene) ++matchSceneLoads;
+        Run(
+            [&]
+            {
+                engine::SoundManager::Install(world.engine(), false);
+                net = &Network::Install(world.engine());
+                net->UseHub(hub, name);
+                net->SetNickname(name);
+                MatchLaunch::Of(world.engine()).dictionary = SharedShippedDictionary(world.engine());
+                RegisterMatchScene(world.engine());
+                world.Create("SaveStore")->AddComponent<SaveStore>();
+                world.Create("DataManager")->AddComponent<DataManager>();
+                profile = world.Create("PlayerLocalData")->AddComponent<PlayerLocalData>();
+                profile->LoadSave();
+                playerNetwork = PlayerNetwork::Create(world.scene());
+                world.engine().scenes().sceneLoaded.Add(
+                    [this](engine::Scene& s, engine::LoadSceneMode)
+                    {
+                        if (s.name() == MatchKeys::GameScene) ++matchSceneLoads;
+                    });
             });
-        });
     }
     /// Runs `fn` inside one frame of this device, where its engine is the current one.
     void Run(std::function<void()> fn)
@@ -50,17 +56,18 @@ struct Device
         auto done = std::make_shared<bool>(false);
         engine::Engine& e = world.engine();
         const auto id = std::make_shared<engine::Engine::HookId>();
-        *id = e.AddHook(engine::FramePhase::NetworkEvents, [fn, done](float) {
-            if (*done) return;
-            *done = true;
-            fn();
-        });
+        *id = e.AddHook(engine::FramePhase::NetworkEvents,
+                        [fn, done](float)
+                        {
+                            if (*done) return;
+                            *done = true;
+                            fn();
+                        });
         world.Step();
         e.RemoveHook(*id);
     }
     /// Reads `fn` of the instance T inside one of this device's frames.
-    template <typename T, typename R>
-    R Read(R (*fn)(T*))
+    template <typename T, typename R> R Read(R (*fn)(T*))
     {
         R out{};
         Run([&] { out = fn(T::Instance()); });
@@ -106,9 +113,11 @@ struct TwoDevices
     }
     static Winner EndWinner(Device& d)
     {
-        return d.Read<GameManager, Winner>([](GameManager* gm) {
-            return gm && gm->components.uIManager ? gm->components.uIManager->endWinner : Winner::FirstPlayer;
-        });
+        return d.Read<GameManager, Winner>(
+            [](GameManager* gm) {
+                return gm && gm->components.uIManager ? gm->components.uIManager->endWinner
+                                                      : Winner::FirstPlayer;
+            });
     }
 
     engine::net::Hub hub;
@@ -122,20 +131,23 @@ TEST(HubMatch, TwoClientsPlayRematchAndSurrender)
     TwoDevices t;
     t.a.Run([&] { t.a.net->Connect(); });
     t.b.Run([&] { t.b.net->Connect(); });
-    ASSERT_TRUE(t.StepUntil([&] { return t.a.net->IsConnectedAndReady() && t.b.net->IsConnectedAndReady(); }));
+    ASSERT_TRUE(
+        t.StepUntil([&] { return t.a.net->IsConnectedAndReady() && t.b.net->IsConnectedAndReady(); }));
 
     // A matchmaking room made from the multiplayer level, as the lobby creates it.
-    t.a.Run([&] {
-        const auto text = t.a.world.engine().resources().LoadText("levels/multiplayer/mp_standard.json");
-        ASSERT_TRUE(text.has_value());
-        LevelData level(*text, "mp");
-        level.Load();
-        engine::net::RoomOptions options;
-        options.maxPlayers = 2;
-        for (const auto& [k, v] : MatchSettings::OnlineRoomProperties(level, {}, true))
-            options.customProperties[k] = NetworkMatchRoom::ToValue(v);
-        t.a.net->CreateRoom("ROOM", options);
-    });
+    t.a.Run(
+        [&]
+        {
+            const auto text = t.a.world.engine().resources().LoadText("levels/multiplayer/mp_standard.json");
+            ASSERT_TRUE(text.has_value());
+            LevelData level(*text, "mp");
+            level.Load();
+            engine::net::RoomOptions options;
+            options.maxPlayers = 2;
+            for (const auto& [k, v] : MatchSettings::OnlineRoomProperties(level, {}, true))
+                options.customProperties[k] = NetworkMatchRoom::ToValue(v);
+            t.a.net->CreateRoom("ROOM", options);
+        });
     ASSERT_TRUE(t.StepUntil([&] { return t.a.net->inRoom(); }));
     t.b.Run([&] { t.b.net->JoinRoom("ROOM"); });
     ASSERT_TRUE(t.StepUntil([&] { return t.b.net->inRoom() && t.a.net->playerCount() == 2; }));
@@ -148,7 +160,8 @@ TEST(HubMatch, TwoClientsPlayRematchAndSurrender)
     EXPECT_EQ(t.a.matchSceneLoads, 1);
     EXPECT_EQ(t.b.matchSceneLoads, 1);
     EXPECT_TRUE(t.a.net->GetRoomProperty(MatchKeys::StartTime).AsFloat() > 0.f);
-    const bool inProgress = t.b.Read<GameNetworkManager, bool>([](GameNetworkManager* nm) { return nm && nm->bGameInProgress(); });
+    const bool inProgress = t.b.Read<GameNetworkManager, bool>([](GameNetworkManager* nm)
+                                                               { return nm && nm->bGameInProgress(); });
     EXPECT_TRUE(inProgress);
 
     // Words both ways: each device's lists hold both players' words.
@@ -157,12 +170,16 @@ TEST(HubMatch, TwoClientsPlayRematchAndSurrender)
     t.Step(20);
     for (Device* d : {&t.a, &t.b})
     {
-        const std::string words = d->Read<UsedWordManager, std::string>([](UsedWordManager* used) {
-            std::string s;
-            for (const auto& w : used->player1PlayedWords) s += "0:" + w.word + " ";
-            for (const auto& w : used->player2PlayedWords) s += "1:" + w.word + " ";
-            return s;
-        });
+        const std::string words = d->Read<UsedWordManager, std::string>(
+            [](UsedWordManager* used)
+            {
+                std::string s;
+                for (const auto& w : used->player1PlayedWords)
+                    s += "0:" + w.word + " ";
+                for (const auto& w : used->player2PlayedWords)
+                    s += "1:" + w.word + " ";
+                return s;
+            });
         EXPECT_EQ(words, "0:HOUSE 1:TABLE ");
     }
 
@@ -173,10 +190,12 @@ TEST(HubMatch, TwoClientsPlayRematchAndSurrender)
     for (Device* d : {&t.a, &t.b})
     {
         int h0 = 0, h1 = 0;
-        d->Run([&] {
-            h0 = Board().GetPlayer(0)->GetPlayerHealth();
-            h1 = Board().GetPlayer(1)->GetPlayerHealth();
-        });
+        d->Run(
+            [&]
+            {
+                h0 = Board().GetPlayer(0)->GetPlayerHealth();
+                h1 = Board().GetPlayer(1)->GetPlayerHealth();
+            });
         EXPECT_EQ(h0, 93);
         EXPECT_EQ(h1, 90);
     }

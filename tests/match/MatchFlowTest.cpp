@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-namespace match_test {
+namespace match_test
+{
 
 TEST(MatchFlow, OfflineFallbackReachesPlay)
 {
@@ -24,23 +25,28 @@ TEST(StoryMatch, NextLevelReloadsTheMatchIntoTheFollowingLevel)
 {
     OfflineMatch m(OfflineMode::Story, 99, true, 1);
     ASSERT_TRUE(m.started);
-    const auto levelNumber = [] {
+    const auto levelNumber = []
+    {
         const LevelDataController* c = LevelDataController::Instance();
-        return c && c->CurrentActiveLevel && c->CurrentActiveLevel->levelData ? c->CurrentActiveLevel->levelData->GameLevelNumber : 0;
+        return c && c->CurrentActiveLevel && c->CurrentActiveLevel->levelData
+                   ? c->CurrentActiveLevel->levelData->GameLevelNumber
+                   : 0;
     };
     ASSERT_EQ(levelNumber(), 1);
     GameManager* before = GameManager::Instance();
     LevelDataController::Instance()->PlayNextLevel();
     // The old match goes and a new one starts on level 2.
-    ASSERT_TRUE(m.world.StepUntil([&] { return GameManager::Instance() && GameManager::Instance() != before && levelNumber() == 2; }));
+    ASSERT_TRUE(m.world.StepUntil(
+        [&] { return GameManager::Instance() && GameManager::Instance() != before && levelNumber() == 2; }));
 }
 
 } // namespace match_test
 
-namespace match_test {
+namespace match_test
+{
 TEST(MatchFlow, ArcadeReachesPlay)
 {
     OfflineMatch m(OfflineMode::Arcade);
     ASSERT_TRUE(m.started);
 }
-}
+} // namespace match_test

@@ -10,7 +10,8 @@
 
 #include <gtest/gtest.h>
 
-namespace match_test {
+namespace match_test
+{
 
 TEST(MatchLifecycle, DrawTimerShowsTheCountdownNumbers)
 {
@@ -80,7 +81,8 @@ TEST(MatchLifecycle, SecondRoundEndAndSecondResultChangeNothing)
     EXPECT_EQ(m.gm->lastUpdated, stamp);
 }
 
-namespace {
+namespace
+{
 
 /// A match screen and manager over a room seen from one side of an online match.
 struct RatedEnd
@@ -127,9 +129,10 @@ TEST(MatchLifecycle, EndGameRatingOutcomes)
         int rating; // after, from 1000 against 1000
     };
     const Case cases[] = {
-        {Winner::FirstPlayer, true, 1010},  {Winner::FirstPlayer, false, 1000}, {Winner::SecondPlayer, true, 1000},
-        {Winner::SecondPlayer, false, 1010}, {Winner::EnemyLeave, true, 1010},  {Winner::EnemyLeave, false, 1010},
-        {Winner::SelfLeave, true, 990},      {Winner::SelfLeave, false, 990},
+        {Winner::FirstPlayer, true, 1010},  {Winner::FirstPlayer, false, 1000},
+        {Winner::SecondPlayer, true, 1000}, {Winner::SecondPlayer, false, 1010},
+        {Winner::EnemyLeave, true, 1010},   {Winner::EnemyLeave, false, 1010},
+        {Winner::SelfLeave, true, 990},     {Winner::SelfLeave, false, 990},
     };
     for (const Case& c : cases)
     {
@@ -193,7 +196,8 @@ TEST(MatchLifecycle, EndGameReportsTheMatchToAnalyticsAfterConsent)
         for (const SentEvent& e : sent)
         {
             if (e.name == "match_complete") completes.push_back(e);
-            if (e.name == "player_levels" || e.name == "player_points" || e.name == "player_mmr") levelups.push_back(e);
+            if (e.name == "player_levels" || e.name == "player_points" || e.name == "player_mmr")
+                levelups.push_back(e);
         }
         if (!c.consented)
         {

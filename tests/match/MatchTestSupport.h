@@ -19,7 +19,8 @@
 #include <algorithm>
 #include <string>
 
-namespace match_test {
+namespace match_test
+{
 
 using namespace lexiclaw;
 
@@ -27,7 +28,8 @@ using namespace lexiclaw;
 inline std::vector<std::string> Cues(engine::Engine& e)
 {
     std::vector<std::string> out;
-    for (const auto& p : engine::SoundManager::Of(e).history()) out.push_back(p.cue);
+    for (const auto& p : engine::SoundManager::Of(e).history())
+        out.push_back(p.cue);
     return out;
 }
 
@@ -40,24 +42,27 @@ inline bool Played(engine::Engine& e, const std::string& cue)
 /// One device with an offline match running past its countdown.
 struct OfflineMatch
 {
-    explicit OfflineMatch(OfflineMode mode = OfflineMode::Fallback, uint64_t seed = 99, bool quietOpponent = true,
-                          int storyLevel = 1)
+    explicit OfflineMatch(OfflineMode mode = OfflineMode::Fallback, uint64_t seed = 99,
+                          bool quietOpponent = true, int storyLevel = 1)
         : world(seed)
     {
         engine::SoundManager::Install(world.engine(), false);
         MatchLaunch::Of(world.engine()).dictionary = SharedShippedDictionary(world.engine());
         StartOfflineMatch(world.engine(), mode, storyLevel);
-        started = world.StepUntil([&] {
-            GameManager* gm = GameManager::Instance();
-            return gm && gm->isGameActive;
-        });
+        started = world.StepUntil(
+            [&]
+            {
+                GameManager* gm = GameManager::Instance();
+                return gm && gm->isGameActive;
+            });
         gc = GameController::Instance();
         gm = GameManager::Instance();
         nm = GameNetworkManager::Instance();
         used = UsedWordManager::Instance();
         submit = WordSubmission::Instance();
         if (quietOpponent)
-            for (AIPlayer* ai : world.scene().FindObjectsOfType<AIPlayer>()) ai->SetEnabled(false);
+            for (AIPlayer* ai : world.scene().FindObjectsOfType<AIPlayer>())
+                ai->SetEnabled(false);
         world.Step(2);
     }
 

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
-namespace match_test {
+namespace match_test
+{
 
-namespace {
+namespace
+{
 
 /// A fallback match with the opponent idle and rules set for each case.
 struct Judge : OfflineMatch
@@ -184,9 +186,11 @@ TEST(WordSubmission, PalindromeGateOpensOnThePalindromeLevel)
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << c.singlePlayer << " " << c.lastCompleted << " " << c.palindromeRule << " "
-                                        << c.levelId);
-        EXPECT_EQ(WordSubmission::PalindromesOpen(c.singlePlayer, c.lastCompleted, c.palindromeRule, c.levelId), c.open);
+        SCOPED_TRACE(testing::Message() << c.singlePlayer << " " << c.lastCompleted << " " << c.palindromeRule
+                                        << " " << c.levelId);
+        EXPECT_EQ(
+            WordSubmission::PalindromesOpen(c.singlePlayer, c.lastCompleted, c.palindromeRule, c.levelId),
+            c.open);
     }
 }
 
@@ -236,7 +240,8 @@ TEST(WordSubmission, BestWordsRankByBaseScore)
 TEST(WordSubmission, ActionLogKeepsTheLatestTwenty)
 {
     ActionLogManager log;
-    for (int i = 0; i < 25; ++i) log.SendMessageToActionLog("line " + std::to_string(i), ActionLogType::Default);
+    for (int i = 0; i < 25; ++i)
+        log.SendMessageToActionLog("line " + std::to_string(i), ActionLogType::Default);
     ASSERT_EQ(log.messageList.size(), 20u);
     EXPECT_EQ(log.messageList.front().text, "line 5");
     EXPECT_EQ(log.ColorOf(ActionLogType::PlayerDamage).r, 0.9f);

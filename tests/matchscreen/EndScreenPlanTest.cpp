@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 using namespace lexiclaw;
 
@@ -58,28 +59,36 @@ TEST(EndScreenPlan, PanelsButtonsAndSoundsForEveryResultAndMode)
     EndScreenContext enemyLeftAfterEnd = Online(Winner::EnemyLeave, true);
     enemyLeftAfterEnd.gameScreenShown = false;
     const PlanCase cases[] = {
-        // name                     context                                   win    lose   arcade next   fin    retry  label         sound
+        // name                     context                                   win    lose   arcade next   fin
+        // retry  label         sound
         {"story won", Story(Winner::FirstPlayer), true, false, false, true, false, false, "", "winner"},
-        {"last story level won", Story(Winner::FirstPlayer, true), true, false, false, false, true, false, "", "winner"},
+        {"last story level won", Story(Winner::FirstPlayer, true), true, false, false, false, true, false, "",
+         "winner"},
         {"story lost", Story(Winner::SecondPlayer), false, true, false, false, false, true, "Retry", "loser"},
-        {"story given up", Story(Winner::SelfLeave), false, true, false, false, false, true, "Retry", "loser"},
-        {"online master wins", Online(Winner::FirstPlayer, true), true, false, false, false, false, false, "", "winner"},
-        {"online non-master, master won", Online(Winner::FirstPlayer, false), false, true, false, false, false, false, "",
+        {"story given up", Story(Winner::SelfLeave), false, true, false, false, false, true, "Retry",
          "loser"},
-        {"online non-master wins", Online(Winner::SecondPlayer, false), true, false, false, false, false, false, "",
+        {"online master wins", Online(Winner::FirstPlayer, true), true, false, false, false, false, false, "",
          "winner"},
-        {"online master, non-master won", Online(Winner::SecondPlayer, true), false, true, false, false, false, false, "",
+        {"online non-master, master won", Online(Winner::FirstPlayer, false), false, true, false, false,
+         false, false, "", "loser"},
+        {"online non-master wins", Online(Winner::SecondPlayer, false), true, false, false, false, false,
+         false, "", "winner"},
+        {"online master, non-master won", Online(Winner::SecondPlayer, true), false, true, false, false,
+         false, false, "", "loser"},
+        {"opponent left mid-match", Online(Winner::EnemyLeave, true), true, false, false, false, false, false,
+         "", "winner"},
+        {"opponent left after the end", enemyLeftAfterEnd, false, false, false, false, false, false, "",
+         "winner"},
+        {"fallback won: no replay button", Fallback(Winner::FirstPlayer), true, false, false, false, false,
+         false, "", "winner"},
+        {"fallback lost", Fallback(Winner::SecondPlayer), false, true, false, false, false, false, "",
          "loser"},
-        {"opponent left mid-match", Online(Winner::EnemyLeave, true), true, false, false, false, false, false, "", "winner"},
-        {"opponent left after the end", enemyLeftAfterEnd, false, false, false, false, false, false, "", "winner"},
-        {"fallback won: no replay button", Fallback(Winner::FirstPlayer), true, false, false, false, false, false, "",
-         "winner"},
-        {"fallback lost", Fallback(Winner::SecondPlayer), false, true, false, false, false, false, "", "loser"},
-        {"arcade over, no record", Arcade(Winner::SecondPlayer, 300, 900), false, false, true, false, false, true,
+        {"arcade over, no record", Arcade(Winner::SecondPlayer, 300, 900), false, false, true, false, false,
+         true, "Play again", ""},
+        {"arcade over with a record", Arcade(Winner::SecondPlayer, 900, 900), false, false, true, false,
+         false, true, "Play again", "winner"},
+        {"arcade given up", Arcade(Winner::SelfLeave, 10, 900), false, false, true, false, false, true,
          "Play again", ""},
-        {"arcade over with a record", Arcade(Winner::SecondPlayer, 900, 900), false, false, true, false, false, true,
-         "Play again", "winner"},
-        {"arcade given up", Arcade(Winner::SelfLeave, 10, 900), false, false, true, false, false, true, "Play again", ""},
     };
     for (const PlanCase& c : cases)
     {
@@ -117,8 +126,8 @@ TEST(EndScreenPlan, ArcadeSummaryNamesANewHighScoreOrTheStandingOne)
     EXPECT_EQ(record.arcadeSummary, "<u>Score</u>\n<size=+25>2150</size>\n<size=-15>NEW HIGH SCORE</size>");
     const EndScreenPlan plain = PlanEndScreen(Arcade(Winner::SecondPlayer, 300, 2150));
     EXPECT_FALSE(plain.newHighScore);
-    EXPECT_EQ(plain.arcadeSummary,
-              "<u>Score</u>\n<size=+25>300</size>\n<size=-12><u>Current High Score</u></size>\n<size=+15>2150</size>");
+    EXPECT_EQ(plain.arcadeSummary, "<u>Score</u>\n<size=+25>300</size>\n<size=-12><u>Current High "
+                                   "Score</u></size>\n<size=+15>2150</size>");
     EXPECT_TRUE(PlanEndScreen(Story(Winner::FirstPlayer)).arcadeSummary.empty());
 }
 
@@ -153,13 +162,15 @@ TEST(LevelPresentation, StoryLevelsHideWhatTheirStoryNeeds)
     EXPECT_EQ(PresentationForLevel("zombieslevel9988").topBackground->r, 0.f);
     // The zombie level's yard behind the opponent's fence is dark too; others keep theirs.
     ASSERT_TRUE(PresentationForLevel("zombieslevel9988").enemyFenceBackground.has_value());
-    EXPECT_EQ(*PresentationForLevel("zombieslevel9988").enemyFenceBackground, (engine::Color{0.f, 0.f, 0.f, 1.f}));
+    EXPECT_EQ(*PresentationForLevel("zombieslevel9988").enemyFenceBackground,
+              (engine::Color{0.f, 0.f, 0.f, 1.f}));
     EXPECT_FALSE(PresentationForLevel("1234fishflu").enemyFenceBackground.has_value());
 }
 
 TEST(BestWords, RepeatsInAnyCaseAreKeptOnceInOrder)
 {
-    const std::vector<WordScore> in = {{"Planet", 9, 9}, {"plant", 7, 7}, {"PLANET", 9, 9}, {"net", 3, 3}, {"Net", 3, 3}};
+    const std::vector<WordScore> in = {
+        {"Planet", 9, 9}, {"plant", 7, 7}, {"PLANET", 9, 9}, {"net", 3, 3}, {"Net", 3, 3}};
     std::vector<WordScore> out = {{"stale", 1, 1}};
     BuildUniqueWordList(in, out);
     ASSERT_EQ(out.size(), 3u);

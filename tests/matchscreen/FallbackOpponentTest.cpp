@@ -12,14 +12,16 @@
 
 using namespace lexiclaw;
 
-namespace {
+namespace
+{
 
 std::string ShippedCatalogueText()
 {
     return engine::ReadFile(engine::DefaultContentDir() / "customizations.json").value_or("");
 }
 
-BotTroopDatabase Bots(std::vector<std::string> avatars, std::vector<std::string> troops, std::vector<std::string> houses)
+BotTroopDatabase Bots(std::vector<std::string> avatars, std::vector<std::string> troops,
+                      std::vector<std::string> houses)
 {
     BotTroopDatabase b;
     b.selectableAvatars = std::move(avatars);
@@ -42,7 +44,8 @@ TEST(FallbackOpponent, ProfilesAreMadeOfCatalogueEntriesAndANearbyLevel)
     };
     const Case cases[] = {
         {"the computer's own lists", Bots({"Tabby", "Ginger"}, {"Ninja"}, {"Castle", "Lighthouse"}), 5},
-        {"lists with ids the catalogue lacks", Bots({"Nobody", "Tuxedo"}, {"Ghost", "Pirate"}, {"Igloo", "Normal"}), 1},
+        {"lists with ids the catalogue lacks",
+         Bots({"Nobody", "Tuxedo"}, {"Ghost", "Pirate"}, {"Igloo", "Normal"}), 1},
         {"empty lists", Bots({}, {}, {}), 12},
     };
     for (const Case& c : cases)
@@ -53,7 +56,8 @@ TEST(FallbackOpponent, ProfilesAreMadeOfCatalogueEntriesAndANearbyLevel)
         {
             engine::Random random(seed);
             const ProfileSet p = MakeFallbackOpponent(random, c.bots, &catalogue, c.localLevel, 1234);
-            EXPECT_TRUE(IsShowableOpponent(p, &catalogue)) << p.profileName << " " << p.avatar << " " << p.troop << " " << p.house;
+            EXPECT_TRUE(IsShowableOpponent(p, &catalogue))
+                << p.profileName << " " << p.avatar << " " << p.troop << " " << p.house;
             EXPECT_NE(p.profileName, "Opponent");
             EXPECT_NE(p.avatar, "Golden") << "never selectable, so no player has it";
             EXPECT_GE(p.level, std::max(1, c.localLevel - 1));
@@ -65,7 +69,8 @@ TEST(FallbackOpponent, ProfilesAreMadeOfCatalogueEntriesAndANearbyLevel)
     }
     // Lists with known ids are kept to: only their entries are drawn.
     engine::Random random(9);
-    const ProfileSet p = MakeFallbackOpponent(random, Bots({"Nobody", "Tuxedo"}, {"Pirate"}, {"Igloo", "Normal"}), &catalogue, 3, 0);
+    const ProfileSet p = MakeFallbackOpponent(
+        random, Bots({"Nobody", "Tuxedo"}, {"Pirate"}, {"Igloo", "Normal"}), &catalogue, 3, 0);
     EXPECT_EQ(p.avatar, "Tuxedo");
     EXPECT_EQ(p.troop, "Pirate");
     EXPECT_EQ(p.house, "Normal");
@@ -74,7 +79,8 @@ TEST(FallbackOpponent, ProfilesAreMadeOfCatalogueEntriesAndANearbyLevel)
 TEST(FallbackOpponent, SameSeedSameOpponent)
 {
     const CustomizationDataManager catalogue(ShippedCatalogueText());
-    const BotTroopDatabase bots = Bots({"Tabby", "Ginger", "Tuxedo"}, {"Normal", "Ninja"}, {"Normal", "Castle"});
+    const BotTroopDatabase bots =
+        Bots({"Tabby", "Ginger", "Tuxedo"}, {"Normal", "Ninja"}, {"Normal", "Castle"});
     engine::Random a(42), b(42);
     const ProfileSet x = MakeFallbackOpponent(a, bots, &catalogue, 4, 1000);
     const ProfileSet y = MakeFallbackOpponent(b, bots, &catalogue, 4, 1000);
@@ -96,6 +102,7 @@ TEST(FallbackOpponent, PlaceholderOrUnknownProfilesAreNotShown)
     unknownHouse.house = "Igloo";
     ProfileSet noAvatar = good;
     noAvatar.avatar.clear();
-    for (const ProfileSet* p : {&unnamed, &unknownHouse, &noAvatar}) EXPECT_FALSE(IsShowableOpponent(*p, &catalogue));
+    for (const ProfileSet* p : {&unnamed, &unknownHouse, &noAvatar})
+        EXPECT_FALSE(IsShowableOpponent(*p, &catalogue));
     EXPECT_FALSE(IsShowableOpponent(ProfileSet{}, nullptr));
 }

@@ -24,7 +24,8 @@ using G = MatchScreenGeometry;
 using Tessel::TslSlot;
 using Tessel::TslView;
 
-namespace {
+namespace
+{
 
 bool Overlap(const engine::Rect& a, const engine::Rect& b)
 {
@@ -34,7 +35,8 @@ bool Overlap(const engine::Rect& a, const engine::Rect& b)
 
 bool Inside(const engine::Rect& inner, const engine::Rect& outer)
 {
-    return inner.x >= outer.x && inner.y >= outer.y && inner.xMax() <= outer.xMax() && inner.yMax() <= outer.yMax();
+    return inner.x >= outer.x && inner.y >= outer.y && inner.xMax() <= outer.xMax() &&
+           inner.yMax() <= outer.yMax();
 }
 
 /// An offline match with the match screen drawn offscreen at a phone's size, past
@@ -62,7 +64,10 @@ engine::Rect BoardRect()
             engine::kCanvasWidth * zoom, engine::kCanvasHeight * zoom};
 }
 
-float Distance(engine::Color a, engine::Color b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
+float Distance(engine::Color a, engine::Color b)
+{
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
 
 } // namespace
 
@@ -82,19 +87,22 @@ TEST(MatchLayout, ItemGridIsSeenAndLeavesTheBattleAndLettersClear)
         ASSERT_FALSE(grid->Slots.empty());
         // The battlefield as the board camera shows it.
         const float zoom = G::kBoardZoom;
-        const engine::Rect board{-engine::kCanvasWidth * 0.5f * zoom, G::kBoardCentreY - engine::kCanvasHeight * 0.5f * zoom,
+        const engine::Rect board{-engine::kCanvasWidth * 0.5f * zoom,
+                                 G::kBoardCentreY - engine::kCanvasHeight * 0.5f * zoom,
                                  engine::kCanvasWidth * zoom, engine::kCanvasHeight * zoom};
         engine::GameObject* letters = world.scene().Find("SelectedLetters");
         ASSERT_NE(letters, nullptr);
         const engine::Rect lettersRect = engine::ui::RectOf(*letters).WorldRect();
-        const engine::Color strip = renderer->ReadPixel({grid->transform().position().x, G::kPlayerStripY + 45.f});
+        const engine::Color strip =
+            renderer->ReadPixel({grid->transform().position().x, G::kPlayerStripY + 45.f});
         for (const auto& ref : grid->Slots)
         {
             const TslSlot* slot = ref.Get();
             ASSERT_NE(slot, nullptr);
             const engine::Vec2 c = slot->transform().position();
             const engine::Rect cell = engine::Rect::FromCenter(c, slot->size);
-            SCOPED_TRACE(testing::Message() << "cell at " << c.x << "," << c.y << " size " << slot->size.x << "x" << slot->size.y);
+            SCOPED_TRACE(testing::Message() << "cell at " << c.x << "," << c.y << " size " << slot->size.x
+                                            << "x" << slot->size.y);
             EXPECT_GT(cell.w, 40.f);
             EXPECT_TRUE(Inside(cell, engine::kCanvasRect));
             EXPECT_FALSE(Overlap(cell, board)) << "covers the battle";
@@ -115,7 +123,8 @@ TEST(MatchLayout, RefreshIndicatorSitsBesideTheWheelClearOfEverythingElse)
         const GameUIManager* ui = GameUIManager::Instance();
         ASSERT_TRUE(gc && ui);
         // Four seconds to the next deal; a second later the indicator is at full size.
-        gc->m_timeBeforeTileReshuffle = float(gc->SmoothGameTime() + gc->smoothTimeStartOffset - gc->RefreshBaseTime()) + 4.f;
+        gc->m_timeBeforeTileReshuffle =
+            float(gc->SmoothGameTime() + gc->smoothTimeStartOffset - gc->RefreshBaseTime()) + 4.f;
         phone.world.StepSeconds(1.2f);
         engine::GameObject* indicator = ui->components.refreshIndicator.Get();
         ASSERT_TRUE(indicator && indicator->activeInHierarchy());
@@ -125,14 +134,16 @@ TEST(MatchLayout, RefreshIndicatorSitsBesideTheWheelClearOfEverythingElse)
         EXPECT_FALSE(Overlap(ring, BoardRect()));
         engine::GameObject* letters = phone.world.scene().Find("SelectedLetters");
         ASSERT_NE(letters, nullptr);
-        EXPECT_FALSE(Overlap(ring, engine::ui::RectOf(*letters).WorldRect())) << "covers the selected letters";
+        EXPECT_FALSE(Overlap(ring, engine::ui::RectOf(*letters).WorldRect()))
+            << "covers the selected letters";
         if (const TslView* grid = phone.world.scene().FindObjectOfType<TslView>())
         {
             for (const auto& ref : grid->Slots)
             {
                 if (const TslSlot* slot = ref.Get())
                 {
-                    EXPECT_FALSE(Overlap(ring, engine::Rect::FromCenter(slot->transform().position(), slot->size)))
+                    EXPECT_FALSE(
+                        Overlap(ring, engine::Rect::FromCenter(slot->transform().position(), slot->size)))
                         << "covers the item grid";
                 }
             }

@@ -1,21 +1,15 @@
 #include "engine/audio/SoundManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
+#include "engine/net/Network.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/ScrollList.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
-#include "engine/net/Network.h"
 #include "game/battle/BattleBoard.h"
 #include "game/battle/BoardView.h"
 #include "game/battle/PlayerData.h"
-#include "game/profile/CustomizationDataManager.h"
-#include "game/profile/DataManager.h"
 #include "game/match/AIPlayer.h"
-#include "game/word/StringTools.h"
-#include "game/word/JumbleSolver.h"
-#include "game/word/GameController.h"
-#include "game/match/WordSubmission.h"
 #include "game/match/ActionLogManager.h"
 #include "game/match/ConsoleOverlay.h"
 #include "game/match/GameManager.h"
@@ -23,9 +17,15 @@
 #include "game/match/MatchScene.h"
 #include "game/match/MessageGamePanel.h"
 #include "game/match/UsedWordManager.h"
-#include "game/profile/ProgressionWidget.h"
+#include "game/match/WordSubmission.h"
 #include "game/match/ui/MatchScreenLayout.h"
+#include "game/profile/CustomizationDataManager.h"
+#include "game/profile/DataManager.h"
+#include "game/profile/ProgressionWidget.h"
 #include "game/ui/DialogPanel.h"
+#include "game/word/GameController.h"
+#include "game/word/JumbleSolver.h"
+#include "game/word/StringTools.h"
 #include "tests/matchscreen/QuietMatch.h"
 #include "tests/support/HeadlessWorld.h"
 
@@ -35,7 +35,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using namespace lexiclaw;
 
@@ -95,11 +96,13 @@ TEST(MatchScreen, FallbackOpponentShowsAsAPlayerWithAChosenLook)
     const auto& c = m.ui->components;
     const std::string shownName = c.EnemyPlrNameText->text();
     EXPECT_EQ(shownName, bot.profileName);
-    for (const char* placeholder : {"", "Opponent", "Crazy Cat Man"}) EXPECT_NE(shownName, placeholder);
+    for (const char* placeholder : {"", "Opponent", "Crazy Cat Man"})
+        EXPECT_NE(shownName, placeholder);
     // Its avatar's face, its troop skin, its house and fence, and both badges.
     const auto& ring = c.enemyAvatar->gameObject().transform().children();
     ASSERT_FALSE(ring.empty());
-    EXPECT_EQ(ring.back()->gameObject().GetComponent<engine::ui::Image>()->sprite, catalogue->GetAvatarSprite(bot.avatar));
+    EXPECT_EQ(ring.back()->gameObject().GetComponent<engine::ui::Image>()->sprite,
+              catalogue->GetAvatarSprite(bot.avatar));
     BattleBoard* board = BattleBoard::Instance();
     EXPECT_EQ(board->GetPlayer(board->GetEnemyNumber())->troopOverride, catalogue->GetTroopDataId(bot.troop));
     std::string house, fence;
@@ -129,8 +132,8 @@ TEST(MatchScreen, CountdownShowsOneNumberAtATime)
     {
         float value;
         bool one, two, three;
-    } cases[] = {{3.f, false, false, true},   {2.5f, false, false, true}, {2.f, false, true, true},
-                 {0.5f, true, true, true},    {3.2f, false, false, false}, {10.f, false, false, false}};
+    } cases[] = {{3.f, false, false, true}, {2.5f, false, false, true},  {2.f, false, true, true},
+                 {0.5f, true, true, true},  {3.2f, false, false, false}, {10.f, false, false, false}};
     // The lower numbers come on over the higher ones, so the lowest shown is the one seen.
     ASSERT_NE(c.countdownLayer.Get(), nullptr);
     c.countdownLayer->SetActive(true);
@@ -180,7 +183,8 @@ TEST(MatchScreen, LostStoryLevelShowsLosePanelRetryAndBestWordsOnce)
     m.world.StepSeconds(2.1f);
     EXPECT_TRUE(ScreenMatch::Shown(c.bestWordsPanel));
     m.world.StepSeconds(1.5f);
-    auto alpha = [](const BestWordSlot& s) {
+    auto alpha = [](const BestWordSlot& s)
+    {
         auto* g = s.panel->GetComponent<engine::ui::CanvasGroup>();
         return g ? g->alpha : -1.f;
     };
@@ -226,7 +230,8 @@ TEST(MatchScreen, QuitDialogGivesUpTheMatchOnlyOnQuit)
     m.world.Step();
     ASSERT_TRUE(d->isShown());
     EXPECT_EQ(d->titleText->text(), "Quit?");
-    EXPECT_EQ(d->contentText->text(), "Are you sure you want to quit? This will count as a loss on your record.");
+    EXPECT_EQ(d->contentText->text(),
+              "Are you sure you want to quit? This will count as a loss on your record.");
     d->closeButton->Press();
     m.world.Step();
     EXPECT_FALSE(d->isShown());
@@ -266,7 +271,8 @@ std::vector<std::string> DealWords()
     std::vector<std::string> words;
     if (!gc || !solver) return words;
     std::string letters;
-    for (const AlphabetScore& tile : gc->currentLetterList) letters += tile.letter;
+    for (const AlphabetScore& tile : gc->currentLetterList)
+        letters += tile.letter;
     for (std::string& w : solver->CreateAIWordList(letters, gc->m_maxLettersUsed))
         if (int(w.size()) >= gc->m_minLettersUsed && std::find(words.begin(), words.end(), w) == words.end())
             words.push_back(std::move(w));
@@ -327,7 +333,8 @@ TEST(MatchScreen, ActionLogShowsItsNewestLineWhenFull)
     ASSERT_TRUE(m.started);
     ActionLogManager* log = ActionLogManager::Instance();
     ASSERT_NE(log, nullptr);
-    for (int i = 0; i < 25; ++i) log->SendMessageToActionLog(PlayedWordLine(i % 2 == 0, "PLANETS", i), ActionLogType::Attack);
+    for (int i = 0; i < 25; ++i)
+        log->SendMessageToActionLog(PlayedWordLine(i % 2 == 0, "PLANETS", i), ActionLogType::Attack);
     m.world.Step(4);
     EXPECT_EQ(int(log->messageList.size()), log->maxMessages);
     auto* list = m.ui->components.actionLogPanel->GetComponentInChildren<engine::ui::ScrollList>();
@@ -343,7 +350,8 @@ TEST(MatchScreen, RefreshIndicatorCountsTheSecondsToTheNextDeal)
         float fill;
         int seconds;
     } cases[] = {{0.f, 5}, {0.1f, 5}, {0.21f, 4}, {0.5f, 3}, {0.9f, 1}, {0.99f, 1}, {1.f, 0}, {1.3f, 0}};
-    for (const auto& k : cases) EXPECT_EQ(RefreshSecondsLeft(k.fill), k.seconds) << "fill " << k.fill;
+    for (const auto& k : cases)
+        EXPECT_EQ(RefreshSecondsLeft(k.fill), k.seconds) << "fill " << k.fill;
 
     ScreenMatch m(OfflineMode::Fallback);
     ASSERT_TRUE(m.started);
@@ -351,12 +359,14 @@ TEST(MatchScreen, RefreshIndicatorCountsTheSecondsToTheNextDeal)
     engine::GameObject* indicator = m.ui->components.refreshIndicator.Get();
     ASSERT_NE(indicator, nullptr);
     // The next deal 7 s away: hidden; 2.5 s later (4.5 s left) it shows "5".
-    gc->m_timeBeforeTileReshuffle = float(gc->SmoothGameTime() + gc->smoothTimeStartOffset - gc->RefreshBaseTime()) + 7.f;
+    gc->m_timeBeforeTileReshuffle =
+        float(gc->SmoothGameTime() + gc->smoothTimeStartOffset - gc->RefreshBaseTime()) + 7.f;
     m.world.Step(2);
     EXPECT_FALSE(indicator->activeInHierarchy());
     m.world.StepSeconds(2.5f);
     ASSERT_TRUE(indicator->activeInHierarchy());
-    auto seconds = [&] {
+    auto seconds = [&]
+    {
         const engine::ui::Text* t = m.ui->components.refreshSecondsText.Get();
         return t ? t->text() : std::string("?");
     };
@@ -400,7 +410,8 @@ TEST(MatchScreen, ChosenTroopsAndHouseShowInArcadeButNotInStory)
         ASSERT_TRUE(m.started);
         if (!DataManager::Instance()) m.world.Create("DataManager")->AddComponent<DataManager>();
         engine::net::Network::Current()->SetPlayerProperties(
-            {{"Troops", engine::net::Value(std::string("Ninja"))}, {"House", engine::net::Value(std::string("Lighthouse"))}});
+            {{"Troops", engine::net::Value(std::string("Ninja"))},
+             {"House", engine::net::Value(std::string("Lighthouse"))}});
         m.world.Step(2);
         m.ui->SetPlayerCustomizations();
         BattleBoard* board = BattleBoard::Instance();
@@ -410,7 +421,8 @@ TEST(MatchScreen, ChosenTroopsAndHouseShowInArcadeButNotInStory)
         if (mode == OfflineMode::Arcade)
         {
             EXPECT_EQ(troops, "NINJACAT");
-            EXPECT_NE(view->playerHouseSprite.find("house-lighthouse"), std::string::npos) << view->playerHouseSprite;
+            EXPECT_NE(view->playerHouseSprite.find("house-lighthouse"), std::string::npos)
+                << view->playerHouseSprite;
         }
         else
         {

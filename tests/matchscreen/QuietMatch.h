@@ -9,7 +9,8 @@
 #include "game/match/ui/MatchScreenLayout.h"
 #include "tests/support/HeadlessWorld.h"
 
-namespace matchscreen_test {
+namespace matchscreen_test
+{
 
 /// True once play has started.
 inline bool StartQuietMatch(testing_support::HeadlessWorld& world, lexiclaw::OfflineMode mode)
@@ -20,8 +21,10 @@ inline bool StartQuietMatch(testing_support::HeadlessWorld& world, lexiclaw::Off
     launch.dictionary = SharedShippedDictionary(world.engine());
     launch.decorate = [](engine::Scene& s) { BuildMatchScreen(s); };
     StartOfflineMatch(world.engine(), mode, 1);
-    const bool started = world.StepUntil([] { return GameManager::Instance() && GameManager::Instance()->isGameActive; });
-    for (AIPlayer* ai : world.scene().FindObjectsOfType<AIPlayer>()) ai->SetEnabled(false);
+    const bool started =
+        world.StepUntil([] { return GameManager::Instance() && GameManager::Instance()->isGameActive; });
+    for (AIPlayer* ai : world.scene().FindObjectsOfType<AIPlayer>())
+        ai->SetEnabled(false);
     return started;
 }
 

@@ -26,7 +26,8 @@
 #include <string>
 #include <vector>
 
-namespace menu_test {
+namespace menu_test
+{
 
 using testing_support::OnDevice;
 
@@ -69,7 +70,7 @@ struct MenuDevice
 /// Each test starts with no consent answered and no blocked-word list downloaded.
 class FreshMenuTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         ::QV::QVAnalyticsConsent::InitStepOne();

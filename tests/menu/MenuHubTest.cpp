@@ -10,11 +10,12 @@
 using namespace lexiclaw;
 using namespace menu_test;
 
-namespace {
+namespace
+{
 
 class TwoMenus : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         QV::QVAnalyticsConsent::InitStepOne();
@@ -41,12 +42,12 @@ protected:
     }
     bool StepUntil(const std::function<bool()>& done, int maxFrames = 1200)
     {
-        for (int f = 0; f < maxFrames && !done(); ++f) Step();
+        for (int f = 0; f < maxFrames && !done(); ++f)
+            Step();
         return done();
     }
     /// Reads a value inside a device's frame.
-    template <typename T>
-    T Read(MenuDevice& d, std::function<T()> fn)
+    template <typename T> T Read(MenuDevice& d, std::function<T()> fn)
     {
         T out{};
         d.Run([&] { out = fn(); });
@@ -55,8 +56,10 @@ protected:
     }
     bool BothLoaded()
     {
-        auto loaded = [this](MenuDevice& d) {
-            return Read<bool>(d, [] { return PlayerNetwork::Instance() && PlayerNetwork::Instance()->bPlayersAreLoaded; });
+        auto loaded = [this](MenuDevice& d)
+        {
+            return Read<bool>(
+                d, [] { return PlayerNetwork::Instance() && PlayerNetwork::Instance()->bPlayersAreLoaded; });
         };
         return a->sceneName() == "GameScene2" && b->sceneName() == "GameScene2" && loaded(*a) && loaded(*b);
     }
@@ -79,9 +82,11 @@ TEST_F(TwoMenus, MatchmakingPairsCloseRatingsAndBothReachTheMatch)
     EXPECT_EQ(Read<int>(*a, [this] { return a->net->GetRoomProperty("C0").AsInt(); }), 1000);
     EXPECT_EQ(a->screen(), "searching");
     // Online rooms enable the whole item library; an empty list would mean no powerups.
-    const auto enabled = Read<engine::net::ValueArray>(*a, [this] { return a->net->GetRoomProperty("ItemsEnabledList").AsArray(); });
+    const auto enabled = Read<engine::net::ValueArray>(
+        *a, [this] { return a->net->GetRoomProperty("ItemsEnabledList").AsArray(); });
     EXPECT_FALSE(enabled.empty());
-    for (const auto& on : enabled) EXPECT_TRUE(on.AsBool());
+    for (const auto& on : enabled)
+        EXPECT_TRUE(on.AsBool());
 
     b->Run([this] { b->menu()->OnClick_StartMatchmakingMP(); });
     ASSERT_TRUE(StepUntil([&] { return BothLoaded(); }, 1800));
@@ -89,30 +94,38 @@ TEST_F(TwoMenus, MatchmakingPairsCloseRatingsAndBothReachTheMatch)
     EXPECT_EQ(Read<int>(*b, [this] { return b->net->localActorNumber(); }), 2);
     EXPECT_FALSE(Read<bool>(*a, [] { return PlayerNetwork::Instance()->bPlayingAgainstBot; }));
     // Each side published its customizations for the other's match screen.
-    EXPECT_TRUE(Read<bool>(*b, [this] {
-        const auto* host = b->net->player(1);
-        return host && host->properties.count("Avatar") && host->properties.count("badge");
-    }));
+    EXPECT_TRUE(Read<bool>(*b,
+                           [this]
+                           {
+                               const auto* host = b->net->player(1);
+                               return host && host->properties.count("Avatar") &&
+                                      host->properties.count("badge");
+                           }));
 }
 
 TEST_F(TwoMenus, FriendJoinsByCodeAndTheHostStarts)
 {
     a->Run([this] { a->menu()->OnClick_StartFriendMP(); });
     ASSERT_TRUE(StepUntil([&] { return a->screen() == "friendgame_room"; }));
-    const std::string code = Read<std::string>(*a, [this] { return a->menu()->components.friendroom_currentID->text(); });
+    const std::string code =
+        Read<std::string>(*a, [this] { return a->menu()->components.friendroom_currentID->text(); });
     ASSERT_EQ(code.size(), 4u);
     EXPECT_EQ(code.find('Z'), std::string::npos);
-    auto buttons = [this] {
+    auto buttons = [this]
+    {
         return std::pair<bool, bool>{a->menu()->components.startGameBtn->activeSelf(),
                                      a->menu()->components.waitGameBtn->activeSelf()};
     };
     EXPECT_EQ(buttons(), std::make_pair(false, true)); // alone: wait
 
-    auto join = [&] {
-        b->Run([this, code] {
-            b->menu()->components.friendroom_searchField->SetText(code);
-            b->menu()->OnClick_JoinFriendMP();
-        });
+    auto join = [&]
+    {
+        b->Run(
+            [this, code]
+            {
+                b->menu()->components.friendroom_searchField->SetText(code);
+                b->menu()->OnClick_JoinFriendMP();
+            });
         return StepUntil([&] { return b->screen() == "friendgame_room" && buttons().first; });
     };
     ASSERT_TRUE(join());
@@ -132,10 +145,12 @@ TEST_F(TwoMenus, FriendJoinsByCodeAndTheHostStarts)
 
 TEST_F(TwoMenus, JoiningAMissingRoomGoesBackToTheJoinScreen)
 {
-    b->Run([this] {
-        b->menu()->components.friendroom_searchField->SetText("QQQQ");
-        b->menu()->OnClick_JoinFriendMP();
-    });
+    b->Run(
+        [this]
+        {
+            b->menu()->components.friendroom_searchField->SetText("QQQQ");
+            b->menu()->OnClick_JoinFriendMP();
+        });
     ASSERT_TRUE(StepUntil([&] { return b->screen() == "friendgame_join"; }));
     EXPECT_FALSE(Read<bool>(*b, [this] { return b->net->IsConnected(); }));
 }

@@ -18,7 +18,8 @@ using namespace lexiclaw;
 using namespace menu_test;
 using Category = PlayerStats::Category;
 
-namespace {
+namespace
+{
 
 class MenuProfile : public FreshMenuTest
 {
@@ -48,7 +49,12 @@ std::string Property(const engine::net::PlayerInfo* p, const std::string& key)
 
 TEST_F(MenuProfile, ChosenCatShowsOnTheHomeScreenAndInArcadeAndTheFallback)
 {
-    enum class Start { Arcade, Story, Fallback };
+    enum class Start
+    {
+        Arcade,
+        Story,
+        Fallback
+    };
     struct Case
     {
         const char* name;
@@ -78,8 +84,12 @@ TEST_F(MenuProfile, ChosenCatShowsOnTheHomeScreenAndInArcadeAndTheFallback)
 
         switch (c.start)
         {
-        case Start::Arcade: m->OnClick_StartOfflineBotGame(); break;
-        case Start::Story: m->OnClick_StartSPGame(); break;
+        case Start::Arcade:
+            m->OnClick_StartOfflineBotGame();
+            break;
+        case Start::Story:
+            m->OnClick_StartSPGame();
+            break;
         case Start::Fallback:
             m->OnClick_StartMatchmakingMP();
             d.world.StepSeconds(31.f);

@@ -3,11 +3,11 @@
 
 #include "game/match/GameNetworkManager.h"
 #include "game/menu/LoadingScreen.h"
-#include "game/story/StoryCanvas.h"
-#include "game/story/StoryContext.h"
 #include "game/menu/TransitionerPageTurn.h"
 #include "game/profile/PlayerLocalData.h"
 #include "game/profile/SaveStore.h"
+#include "game/story/StoryCanvas.h"
+#include "game/story/StoryContext.h"
 #include "game/ui/DialogPanel.h"
 #include "game/word/InputSanitizer.h"
 #include "game/word/LevelDataController.h"
@@ -19,7 +19,8 @@ using namespace lexiclaw;
 using namespace menu_test;
 using Category = PlayerStats::Category;
 
-namespace {
+namespace
+{
 
 class Menu : public FreshMenuTest
 {
@@ -46,13 +47,15 @@ TEST_F(Menu, NewPlayerIsAskedForConsentAndGetsACatName)
 TEST_F(Menu, OneCharacterNameIsReplacedAtStart)
 {
     // A stored one-letter name, as an old save may hold.
-    MenuDevice d(1, nullptr, "A", [](testing_support::HeadlessWorld& w) {
-        EnsureProfileServices(w.scene(), true);
-        PlayerLocalData* p = PlayerLocalData::Instance();
-        p->LoadSave();
-        p->SetLocalName("X");
-        SaveStore::Instance()->SaveAll(false);
-    });
+    MenuDevice d(1, nullptr, "A",
+                 [](testing_support::HeadlessWorld& w)
+                 {
+                     EnsureProfileServices(w.scene(), true);
+                     PlayerLocalData* p = PlayerLocalData::Instance();
+                     p->LoadSave();
+                     p->SetLocalName("X");
+                     SaveStore::Instance()->SaveAll(false);
+                 });
     EXPECT_GT(PlayerLocalData::Instance()->LocalName().size(), 1u);
 }
 
@@ -179,10 +182,13 @@ TEST_F(Menu, StartingALevelTurnsThePageLoadsBehindItAndTurnsItBack)
     EXPECT_EQ(d.sceneName(), menuScene);
 
     bool sawProgress = false;
-    ASSERT_TRUE(d.world.StepUntil([&] {
-        sawProgress = sawProgress || (overlay->isLoading && d.sceneName() == menuScene);
-        return d.sceneName() == "GameScene2";
-    }, 400));
+    ASSERT_TRUE(d.world.StepUntil(
+        [&]
+        {
+            sawProgress = sawProgress || (overlay->isLoading && d.sceneName() == menuScene);
+            return d.sceneName() == "GameScene2";
+        },
+        400));
     EXPECT_TRUE(sawProgress) << "the loading overlay follows the load";
     EXPECT_EQ(t->animator->pose(), PageTurnAnimator::Pose::Covering);
     EXPECT_EQ(completed, 0);
@@ -199,20 +205,25 @@ TEST_F(Menu, StartingALevelTurnsThePageLoadsBehindItAndTurnsItBack)
 TEST_F(Menu, TheFirstMenuOfARunOpensWithoutAPageFlash)
 {
     testing_support::HeadlessWorld world;
-    world.engine().scenes().Register("MenuScene", [](engine::Scene& s) {
-        MenuSceneOptions options;
-        options.splash = false;
-        BuildMenuScene(s, options);
-    });
+    world.engine().scenes().Register("MenuScene",
+                                     [](engine::Scene& s)
+                                     {
+                                         MenuSceneOptions options;
+                                         options.splash = false;
+                                         BuildMenuScene(s, options);
+                                     });
     ASSERT_TRUE(world.engine().scenes().LoadScene("MenuScene"));
     world.Step();
     auto* t = engine::Singleton<TransitionerPageTurn>::Instance();
     ASSERT_NE(t, nullptr);
     bool pageSeen = false;
-    ASSERT_TRUE(world.StepUntil([&] {
-        pageSeen = pageSeen || t->animator->pose() != PageTurnAnimator::Pose::Away;
-        return t->CanTransition();
-    }, 400));
+    ASSERT_TRUE(world.StepUntil(
+        [&]
+        {
+            pageSeen = pageSeen || t->animator->pose() != PageTurnAnimator::Pose::Away;
+            return t->CanTransition();
+        },
+        400));
     EXPECT_FALSE(pageSeen);
 }
 
@@ -220,11 +231,13 @@ TEST_F(Menu, ALevelPickedWhileThePageTurnsInStartsOnceItIsDone)
 {
     testing_support::HeadlessWorld world;
     testing_support::InstallDeviceNetwork(world, nullptr, "A");
-    world.engine().scenes().Register("MenuScene", [](engine::Scene& s) {
-        MenuSceneOptions options;
-        options.splash = false;
-        BuildMenuScene(s, options);
-    });
+    world.engine().scenes().Register("MenuScene",
+                                     [](engine::Scene& s)
+                                     {
+                                         MenuSceneOptions options;
+                                         options.splash = false;
+                                         BuildMenuScene(s, options);
+                                     });
     ASSERT_TRUE(world.engine().scenes().LoadScene("MenuScene"));
     world.Step(2);
     auto* t = engine::Singleton<TransitionerPageTurn>::Instance();
@@ -244,16 +257,21 @@ TEST_F(Menu, ALevelPickedWhileThePageTurnsInStartsOnceItIsDone)
 
 TEST_F(Menu, LeavingTheMatchAsItArrivesWaitsForThePageAndReturnsToTheMenu)
 {
-    MenuDevice d(1234, nullptr, "A", [](testing_support::HeadlessWorld& w) {
-        w.engine().scenes().Register("MenuScene", [](engine::Scene& s) {
-            MenuSceneOptions options;
-            options.splash = false;
-            BuildMenuScene(s, options);
-        });
-    });
+    MenuDevice d(1234, nullptr, "A",
+                 [](testing_support::HeadlessWorld& w)
+                 {
+                     w.engine().scenes().Register("MenuScene",
+                                                  [](engine::Scene& s)
+                                                  {
+                                                      MenuSceneOptions options;
+                                                      options.splash = false;
+                                                      BuildMenuScene(s, options);
+                                                  });
+                 });
     auto* t = engine::Singleton<TransitionerPageTurn>::Instance();
     d.menu()->OnClick_StartOfflineBotGame();
-    ASSERT_TRUE(d.world.StepUntil([&] { return d.sceneName() == "GameScene2" && GameNetworkManager::Instance(); }, 400));
+    ASSERT_TRUE(d.world.StepUntil(
+        [&] { return d.sceneName() == "GameScene2" && GameNetworkManager::Instance(); }, 400));
     // The page is still turning in: leaving now must not be lost.
     ASSERT_FALSE(t->CanTransition());
     GameNetworkManager::Instance()->ExitGame();
@@ -331,7 +349,8 @@ TEST_F(Menu, FriendRoomWithNoRelaySaysSoAndBackStillLeadsHome)
     };
     const std::vector<Case> cases = {
         {"join by code",
-         [](MainMenuManager& m) {
+         [](MainMenuManager& m)
+         {
              engine::ui::ScreenManager::Instance()->Show("friendgame_join");
              m.components.friendroom_searchField->SetText("ABCD");
              m.OnClick_JoinFriendMP();
@@ -392,12 +411,13 @@ TEST(MenuLobby, RatingWindowsAndFilterTexts)
         const char* filter;
     };
     const Row rows[] = {
-        {1000, 0, "C0 BETWEEN 930 AND 1070"},   {1000, 1, "C0 BETWEEN 910 AND 1090"},
-        {1000, 2, "C0 BETWEEN 890 AND 1110"},   {1000, 3, "C0 BETWEEN 875 AND 1125"},
-        {900, 0, "C0 BETWEEN 850 AND 950"},     {30, 0, "C0 BETWEEN 0 AND 80"},
+        {1000, 0, "C0 BETWEEN 930 AND 1070"},     {1000, 1, "C0 BETWEEN 910 AND 1090"},
+        {1000, 2, "C0 BETWEEN 890 AND 1110"},     {1000, 3, "C0 BETWEEN 875 AND 1125"},
+        {900, 0, "C0 BETWEEN 850 AND 950"},       {30, 0, "C0 BETWEEN 0 AND 80"},
         {99990, 3, "C0 BETWEEN 99640 AND 99999"},
     };
-    for (const Row& row : rows) EXPECT_EQ(MainMenuNetwork::FilterText(row.rating, row.tries), row.filter);
+    for (const Row& row : rows)
+        EXPECT_EQ(MainMenuNetwork::FilterText(row.rating, row.tries), row.filter);
 }
 
 TEST(MenuLobby, FriendCodesAreFourLettersWithoutZ)
@@ -427,11 +447,12 @@ TEST(MenuVersion, NewerRemoteVersionComparesPartsAsNumbers)
         bool newer;
     };
     const Row rows[] = {
-        {"1.4.0", "1.3.9", true},  {"1.3.9", "1.4.0", false}, {"2.0.0", "1.9.9", true},
-        {"1.10.0", "1.9.9", true}, {"1.4", "1.3.9", false},   {"1.3.9", "1.3.9", false},
-        {"", "1.0.0", false},      {"1.a.0", "1.0.0", false}, {"1.0.1", "1.0.0", true},
+        {"1.4.0", "1.3.9", true},    {"1.3.9", "1.4.0", false}, {"2.0.0", "1.9.9", true},
+        {"1.10.0", "1.9.9", true},   {"1.4", "1.3.9", false},   {"1.3.9", "1.3.9", false},
+        {"", "1.0.0", false},        {"1.a.0", "1.0.0", false}, {"1.0.1", "1.0.0", true},
         {"1.2.3.4", "1.0.0", false},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(UIController::IsRemoteVersionNewer(row.remote, row.local), row.newer) << row.remote << " vs " << row.local;
+        EXPECT_EQ(UIController::IsRemoteVersionNewer(row.remote, row.local), row.newer)
+            << row.remote << " vs " << row.local;
 }

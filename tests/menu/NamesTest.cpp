@@ -46,7 +46,7 @@ TEST(CatNames, RuleChancesAndUnderscores)
 
 class NameChecks : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override { InputSanitizer::ResetShared(); }
     void TearDown() override { InputSanitizer::ResetShared(); }
     testing_support::HeadlessWorld world;
@@ -72,13 +72,12 @@ TEST_F(NameChecks, WholeNameAndSubstringsAgainstTheList)
         bool ok;
     };
     const Row rows[] = {
-        {"Grumpy", false, false},       // whole name, any case
-        {"GrumpyCat", false, true},     // substrings not checked
-        {"GrumpyCat", true, false},     // contains "grumpy"
-        {"MrHissy", true, false},       // contains "hiss" (the shortest entry)
-        {"BadWordy", true, true},       // upper-case entries can never match
-        {"Jolly Luna", true, true},
-        {"ÉCLAIRhiss", true, false},    // lower-cased letter by letter, any script
+        {"Grumpy", false, false},                                // whole name, any case
+        {"GrumpyCat", false, true},                              // substrings not checked
+        {"GrumpyCat", true, false},                              // contains "grumpy"
+        {"MrHissy", true, false},                                // contains "hiss" (the shortest entry)
+        {"BadWordy", true, true},                                // upper-case entries can never match
+        {"Jolly Luna", true, true}, {"ÉCLAIRhiss", true, false}, // lower-cased letter by letter, any script
     };
     for (const Row& row : rows)
     {

@@ -3,8 +3,8 @@
 
 #include "engine/core/Resources.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/RectTransform.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "game/story/ComicBuilder.h"
 #include "game/story/StoryEvents.h"
@@ -15,8 +15,8 @@
 
 using namespace lexiclaw::story;
 using namespace story_test;
-using QV::Analytics::EVENT;
 using engine::ui::RectOf;
+using QV::Analytics::EVENT;
 
 TEST_F(StoryTest, SkipButtonShowsOnlyForAComicReadBefore)
 {
@@ -27,7 +27,8 @@ TEST_F(StoryTest, SkipButtonShowsOnlyForAComicReadBefore)
     };
     // The profile raises the read progress to the last completed level, so a
     // player who completed level 5 reads 5 here.
-    for (const Case c : {Case{5, 5, true}, Case{5, 6, false}, Case{6, 6, true}, Case{0, 1, false}, Case{9, 2, true}})
+    for (const Case c :
+         {Case{5, 5, true}, Case{5, 6, false}, Case{6, 6, true}, Case{0, 1, false}, Case{9, 2, true}})
     {
         rec.lastRead = c.lastRead;
         rec.packLevel = c.packLevel;
@@ -84,19 +85,29 @@ TEST_F(StoryTest, EndOfComicRecordsProgressSavesAndStartsTheMatchOnce)
         EXPECT_EQ(rec.matchStarts, 1);
         EXPECT_EQ(rec.saves, 1);
         EXPECT_EQ(rec.lastReadWrites, std::vector<int>{4});
-        const bool skipSent = rec.events.size() == 1 && rec.events[0].first == EVENT::SKIP_STORY && rec.events[0].second == "4";
+        const bool skipSent =
+            rec.events.size() == 1 && rec.events[0].first == EVENT::SKIP_STORY && rec.events[0].second == "4";
         EXPECT_EQ(skipSent, c.skip);
-        if (!c.skip) { EXPECT_TRUE(rec.events.empty()); }
+        if (!c.skip)
+        {
+            EXPECT_TRUE(rec.events.empty());
+        }
         EXPECT_EQ(!rec.stoppedMusic.empty(), c.stopsBossMusic);
-        if (c.stopsBossMusic) { EXPECT_EQ(rec.stoppedMusic[0], TurnPage::kEndBossMusic); }
+        if (c.stopsBossMusic)
+        {
+            EXPECT_EQ(rec.stoppedMusic[0], TurnPage::kEndBossMusic);
+        }
     }
 }
 
 TEST_F(StoryTest, TutorialStepsReportStartStepsAndCompletion)
 {
-    for (int phase : {0, 3, 1000, 1500}) TurnPage::TutorialStep(phase);
-    const std::vector<std::pair<EVENT, std::string>> expected{
-        {EVENT::TUTORIAL_START, ""}, {EVENT::TUTORIAL_STEP, "page_3"}, {EVENT::TUTORIAL_COMPLETE, ""}, {EVENT::TUTORIAL_COMPLETE, ""}};
+    for (int phase : {0, 3, 1000, 1500})
+        TurnPage::TutorialStep(phase);
+    const std::vector<std::pair<EVENT, std::string>> expected{{EVENT::TUTORIAL_START, ""},
+                                                              {EVENT::TUTORIAL_STEP, "page_3"},
+                                                              {EVENT::TUTORIAL_COMPLETE, ""},
+                                                              {EVENT::TUTORIAL_COMPLETE, ""}};
     EXPECT_EQ(rec.events, expected);
 }
 
@@ -109,7 +120,11 @@ TEST_F(StoryTest, PageEventsFireOnceWhenDueAndTimeZeroFiresInTheFirstFrame)
     int built = 0;
     StoryEvent atZero;
     atZero.storyEventSound = "pop";
-    atZero.storyEventObject = [&](engine::Transform& parent) { ++built; return Element("Made", &parent.gameObject()); };
+    atZero.storyEventObject = [&](engine::Transform& parent)
+    {
+        ++built;
+        return Element("Made", &parent.gameObject());
+    };
     StoryEvent later;
     later.executeTime = 1.f;
     later.storyEventMusicId = "bkg-music";
@@ -162,7 +177,8 @@ TEST_F(StoryTest, PagesLieSideBySideAndTheStripScrollsByItsWidth)
     RectOf(*stack).SetFixed({0.5f, 0.5f}, {1000, 1800});
     auto* layout = stack->AddComponent<StoryPageLayoutGroup>();
     layout->horizontalSpacing = 40;
-    for (int i = 0; i < 3; ++i) Element("P", stack);
+    for (int i = 0; i < 3; ++i)
+        Element("P", stack);
     layout->Apply();
     for (int i = 0; i < 3; ++i)
     {
@@ -213,7 +229,8 @@ TEST_F(StoryTest, StoryModeShowsThePauseAndQuitButtonsOnlyWhileAComicIsUp)
     EXPECT_FALSE(ui->storyPanelPauseButton->activeSelf());
 }
 
-namespace {
+namespace
+{
 std::vector<engine::ui::Button*> TurnButtons(engine::GameObject* comic)
 {
     std::vector<engine::ui::Button*> out;
@@ -251,7 +268,9 @@ TEST_F(StoryTest, EveryStoryPieceIsAComicOfTwoToFivePagesThatEndsInItsMatch)
         for (auto* img : comic->GetComponentsInChildren<engine::ui::Image>(true))
         {
             if (img->sprite.empty()) continue;
-            EXPECT_TRUE(std::filesystem::exists(engine::Resources::Current().root() / "art" / (img->sprite + ".svg"))) << img->sprite;
+            EXPECT_TRUE(
+                std::filesystem::exists(engine::Resources::Current().root() / "art" / (img->sprite + ".svg")))
+                << img->sprite;
         }
         // Turn every page as a reader would (a mini-scene's hidden button is shown
         // first, as finishing the mini-scene would).
@@ -295,7 +314,8 @@ TEST_F(StoryTest, TheEndingsStripScrollsPanelByPanelThenTheEndLeadsToTheMenu)
         SCOPED_TRACE(shown);
         canvas->GetComponent<engine::ui::Canvas>()->RebuildLayout();
         const float viewCentre = RectOf(view->gameObject()).WorldRect().Center().x;
-        const float panelCentre = RectOf(strip->transform().GetChild(shown)->gameObject()).WorldRect().Center().x;
+        const float panelCentre =
+            RectOf(strip->transform().GetChild(shown)->gameObject()).WorldRect().Center().x;
         EXPECT_NEAR(panelCentre, viewCentre, 1.f);
         EXPECT_EQ(more->gameObject().activeSelf(), shown < 2);
         EXPECT_EQ(end->gameObject().activeSelf(), shown == 2);

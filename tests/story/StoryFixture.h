@@ -12,7 +12,8 @@
 #include <utility>
 #include <vector>
 
-namespace story_test {
+namespace story_test
+{
 
 struct Recorded
 {
@@ -31,7 +32,7 @@ struct Recorded
 
 class StoryTest : public ::testing::Test
 {
-protected:
+  protected:
     testing_support::HeadlessWorld world;
     Recorded rec;
     engine::GameObject* canvas = nullptr;
@@ -42,12 +43,25 @@ protected:
         h.currentPackLevelNumber = [this] { return rec.packLevel; };
         h.currentLevelId = [this] { return rec.levelId; };
         h.lastReadStoryLevelNumber = [this] { return rec.lastRead; };
-        h.setLastReadStoryLevelNumber = [this](int v) { rec.lastReadWrites.push_back(v); rec.lastRead = v; };
+        h.setLastReadStoryLevelNumber = [this](int v)
+        {
+            rec.lastReadWrites.push_back(v);
+            rec.lastRead = v;
+        };
         h.saveAllWithCloud = [this] { ++rec.saves; };
-        h.analytics = [this](QV::Analytics::EVENT e, const std::string& info) { rec.events.emplace_back(e, info); };
-        h.startSinglePlayerMatch = [this] { ++rec.matchStarts; lexiclaw::story::storycanvasui::RemoveComic(); };
+        h.analytics = [this](QV::Analytics::EVENT e, const std::string& info)
+        { rec.events.emplace_back(e, info); };
+        h.startSinglePlayerMatch = [this]
+        {
+            ++rec.matchStarts;
+            lexiclaw::story::storycanvasui::RemoveComic();
+        };
         h.returnToMain = [] {};
-        h.playSound = [this](const std::string& cue, float, float pitch) { rec.sounds.push_back(cue); rec.pitches.push_back(pitch); };
+        h.playSound = [this](const std::string& cue, float, float pitch)
+        {
+            rec.sounds.push_back(cue);
+            rec.pitches.push_back(pitch);
+        };
         h.playMusic = [this](const std::string& cue) { rec.music.push_back(cue); };
         h.stopMusic = [this](const std::string& cue) { rec.stoppedMusic.push_back(cue); };
         canvas = engine::ui::CreateCanvas(world.scene(), "StoryCanvas");

@@ -22,10 +22,14 @@ using namespace story_test;
 using engine::Rect;
 using engine::ui::RectOf;
 
-namespace {
+namespace
+{
 
 /// A rectangle in page units from the container's top-left corner, as comic files give them.
-Rect PageRect(const Rect& r, const Rect& container) { return {r.x - container.x, container.yMax() - r.yMax(), r.w, r.h}; }
+Rect PageRect(const Rect& r, const Rect& container)
+{
+    return {r.x - container.x, container.yMax() - r.yMax(), r.w, r.h};
+}
 
 std::string Describe(engine::GameObject& box)
 {
@@ -37,14 +41,15 @@ bool IsBox(const std::string& name)
 {
     // "Word" is a review choice; the trout's words ("Word0"...) are lettering over the art.
     if (name == "Word") return true;
-    for (const char* prefix : {"Caption", "Bubble", "TurnButton", "StripButton", "OpenButton", "StripView", "SignatureArea",
-                               "Mood", "Trout", "ProgressBar", "Two", "Review"})
+    for (const char* prefix : {"Caption", "Bubble", "TurnButton", "StripButton", "OpenButton", "StripView",
+                               "SignatureArea", "Mood", "Trout", "ProgressBar", "Two", "Review"})
         if (name.rfind(prefix, 0) == 0) return true;
     return false;
 }
 
 /// Boxes directly on `container` must not overlap each other or the reserved rectangles.
-void ExpectClear(engine::GameObject& container, const std::vector<std::pair<std::string, Rect>>& reserved, const std::string& where)
+void ExpectClear(engine::GameObject& container, const std::vector<std::pair<std::string, Rect>>& reserved,
+                 const std::string& where)
 {
     const Rect frame = RectOf(container).WorldRect();
     std::vector<std::pair<engine::GameObject*, Rect>> boxes;
@@ -61,13 +66,15 @@ void ExpectClear(engine::GameObject& container, const std::vector<std::pair<std:
         for (const auto& [name, zone] : reserved)
         {
             const Rect o = Rect::Intersect(r, zone);
-            EXPECT_FALSE(o.w > 0.5f && o.h > 0.5f) << where << ": " << Describe(*boxes[a].first) << " lies under " << name;
+            EXPECT_FALSE(o.w > 0.5f && o.h > 0.5f)
+                << where << ": " << Describe(*boxes[a].first) << " lies under " << name;
         }
         for (size_t b = a + 1; b < boxes.size(); ++b)
         {
             const std::string na = boxes[a].first->name(), nb = boxes[b].first->name();
             // The strip's button and the page's own button take turns at one place.
-            if ((na == "TurnButton" && nb == "StripButton") || (na == "StripButton" && nb == "TurnButton")) continue;
+            if ((na == "TurnButton" && nb == "StripButton") || (na == "StripButton" && nb == "TurnButton"))
+                continue;
             const Rect o = Rect::Intersect(r, boxes[b].second);
             EXPECT_FALSE(o.w > 0.5f && o.h > 0.5f)
                 << where << ": " << Describe(*boxes[a].first) << " overlaps " << Describe(*boxes[b].first);
@@ -95,7 +102,8 @@ TEST_F(StoryTest, EveryCaptionAndBubbleOfEveryComicFitsItsTextAndKeepsClearOfThe
         ASSERT_NE(pages, nullptr);
         // Bring in every timed piece at once.
         std::vector<engine::GameObject*> pageObjects;
-        for (int i = 0; i < pages->childCount(); ++i) pageObjects.push_back(&pages->GetChild(i)->gameObject());
+        for (int i = 0; i < pages->childCount(); ++i)
+            pageObjects.push_back(&pages->GetChild(i)->gameObject());
         for (engine::GameObject* page : pageObjects)
             if (auto* events = page->GetComponent<StoryEvents>())
                 for (auto& ev : events->storyEvents)
@@ -107,23 +115,28 @@ TEST_F(StoryTest, EveryCaptionAndBubbleOfEveryComicFitsItsTextAndKeepsClearOfThe
             for (auto* pick : comic->GetComponentsInChildren<ComputerButtonOnClick>(true))
             {
                 const std::string label = pick->button ? pick->button->label->text() : std::string();
-                if (pick->myIndex >= 0 && pick->myIndex < FinalChapterMadLibs::kBlanks && label.size() > longest[size_t(pick->myIndex)].size())
+                if (pick->myIndex >= 0 && pick->myIndex < FinalChapterMadLibs::kBlanks &&
+                    label.size() > longest[size_t(pick->myIndex)].size())
                     longest[size_t(pick->myIndex)] = label;
             }
-            for (int i = 0; i < FinalChapterMadLibs::kBlanks; ++i) libs->SetWord(i, longest[size_t(i)]);
+            for (int i = 0; i < FinalChapterMadLibs::kBlanks; ++i)
+                libs->SetWord(i, longest[size_t(i)]);
         }
         canvas->GetComponent<engine::ui::Canvas>()->RebuildLayout();
         world.Step();
 
-        auto expectFits = [&](const std::string& where) {
+        auto expectFits = [&](const std::string& where)
+        {
             for (auto* fit : comic->GetComponentsInChildren<FitText>(true))
             {
                 auto* t = fit->gameObject().GetComponent<engine::ui::Text>();
                 ASSERT_NE(t, nullptr);
                 fit->LateUpdate();
                 const Rect box = RectOf(t->gameObject()).WorldRect();
-                EXPECT_LE(t->layout().blockSize().y, box.h + 0.5f) << where << ": \"" << t->text() << "\" spills out of its box";
-                EXPECT_GE(t->fontSize(), fit->readableSize) << where << ": \"" << t->text() << "\" is shrunk past reading";
+                EXPECT_LE(t->layout().blockSize().y, box.h + 0.5f)
+                    << where << ": \"" << t->text() << "\" spills out of its box";
+                EXPECT_GE(t->fontSize(), fit->readableSize)
+                    << where << ": \"" << t->text() << "\" is shrunk past reading";
             }
         };
         expectFits("as written");
@@ -138,16 +151,20 @@ TEST_F(StoryTest, EveryCaptionAndBubbleOfEveryComicFitsItsTextAndKeepsClearOfThe
 
         // The pause and quit buttons sit over the page's top-left corner, the skip
         // button over its top-right one.
-        std::vector<std::pair<std::string, Rect>> reserved{{"the pause and quit buttons", Rect{0, 0, 400, 150}}};
+        std::vector<std::pair<std::string, Rect>> reserved{
+            {"the pause and quit buttons", Rect{0, 0, 400, 150}}};
         const Rect stackFrame = RectOf(pages->gameObject()).WorldRect();
         if (engine::Transform* skip = comic->transform().Find("SkipButton"))
-            reserved.emplace_back("the skip button", PageRect(RectOf(skip->gameObject()).WorldRect(), stackFrame));
+            reserved.emplace_back("the skip button",
+                                  PageRect(RectOf(skip->gameObject()).WorldRect(), stackFrame));
         for (size_t i = 0; i < pageObjects.size(); ++i)
             ExpectClear(*pageObjects[i], reserved, fmt::format("page {}", i + 1));
-        if (engine::Transform* cover = comic->transform().Find("Cover")) ExpectClear(cover->gameObject(), reserved, "cover");
+        if (engine::Transform* cover = comic->transform().Find("Cover"))
+            ExpectClear(cover->gameObject(), reserved, "cover");
         for (auto* strip : comic->GetComponentsInChildren<LinearComic>(true))
             for (int i = 0; i < strip->transform().childCount(); ++i)
-                ExpectClear(strip->transform().GetChild(i)->gameObject(), {}, fmt::format("strip panel {}", i + 1));
+                ExpectClear(strip->transform().GetChild(i)->gameObject(), {},
+                            fmt::format("strip panel {}", i + 1));
         engine::Destroy(comic);
         world.Step();
     }

@@ -26,10 +26,13 @@ TEST(StoryLevel, ComicPlaysFirstAndItsLastPageStartsTheMatch)
     engine::SoundManager::Install(world.engine(), false);
     MatchLaunch::Of(world.engine()).storyComics = true;
     StartOfflineMatch(world.engine(), OfflineMode::Story, 2);
-    ASSERT_TRUE(world.StepUntil([] {
-        storycanvasui* ui = storycanvasui::Instance();
-        return ui && ui->storyPanels;
-    }, 1200));
+    ASSERT_TRUE(world.StepUntil(
+        []
+        {
+            storycanvasui* ui = storycanvasui::Instance();
+            return ui && ui->storyPanels;
+        },
+        1200));
     storycanvasui* ui = storycanvasui::Instance();
     EXPECT_EQ(ui->storyPanels->GetComponent<Comic>()->resourceName, "Chapter1_Scouts");
     EXPECT_TRUE(ui->storyPanelQuitButton->activeSelf());
@@ -54,7 +57,8 @@ TEST(StoryLevel, ComicPlaysFirstAndItsLastPageStartsTheMatch)
     EXPECT_EQ(ui->storyPanels->transform().Find("SkipButton"), nullptr);
 }
 
-namespace {
+namespace
+{
 
 /// A story level in the match scene with the window's match screen, up to its comic.
 struct StoryLevelRun
@@ -72,10 +76,13 @@ struct StoryLevelRun
         launch.dictionary = SharedShippedDictionary(world.engine());
         launch.decorate = [](engine::Scene& s) { BuildMatchScreen(s); };
         StartOfflineMatch(world.engine(), OfflineMode::Story, level);
-        world.StepUntil([] {
-            storycanvasui* u = storycanvasui::Instance();
-            return u && u->storyPanels;
-        }, 1200);
+        world.StepUntil(
+            []
+            {
+                storycanvasui* u = storycanvasui::Instance();
+                return u && u->storyPanels;
+            },
+            1200);
         ui = storycanvasui::Instance();
         gm = GameManager::Instance();
     }
@@ -171,14 +178,16 @@ TEST(StoryLevel, PauseOverAComicShowsThePanelAboveItAndHoldsTheComic)
     run.world.Step(); // every screen piece has started
     // The story's pause and quit buttons are drawn over the comic, where a reader can press them.
     EXPECT_TRUE(StoryLevelRun::Within(run.HitAt(*pauseButton), pauseButton));
-    EXPECT_TRUE(StoryLevelRun::Within(run.HitAt(*run.ui->storyPanelQuitButton), run.ui->storyPanelQuitButton.Get()));
+    EXPECT_TRUE(
+        StoryLevelRun::Within(run.HitAt(*run.ui->storyPanelQuitButton), run.ui->storyPanelQuitButton.Get()));
 
     // The item grid, drawn over every canvas, keeps out of the comic's way until the match.
     engine::GameObject* grid = screen->components.itemGrid.Get();
     ASSERT_NE(grid, nullptr);
     EXPECT_FALSE(grid->activeSelf());
 
-    auto* firstPage = run.ui->storyPanels->transform().Find("Pages")->GetChild(0)->gameObject().GetComponent<StoryEvents>();
+    auto* firstPage =
+        run.ui->storyPanels->transform().Find("Pages")->GetChild(0)->gameObject().GetComponent<StoryEvents>();
     ASSERT_NE(firstPage, nullptr);
     const size_t pending = firstPage->storyEventList.size();
 

@@ -16,8 +16,12 @@ using namespace lexiclaw::story;
 using namespace story_test;
 using engine::ui::RectOf;
 
-namespace {
-std::string Review(const std::array<std::string, 10>& words) { return FinalChapterMadLibs::Fill(FinalChapterMadLibs::kFullReview, words); }
+namespace
+{
+std::string Review(const std::array<std::string, 10>& words)
+{
+    return FinalChapterMadLibs::Fill(FinalChapterMadLibs::kFullReview, words);
+}
 } // namespace
 
 TEST_F(StoryTest, ReviewPicksAOrAnAndDropsUnchosenBlanks)
@@ -43,30 +47,35 @@ TEST_F(StoryTest, ReviewIsWrittenOutOnlyWhenTheTenthBlankIsChosen)
     auto* text = engine::ui::CreateText(page->transform(), "Display", "pick", 30, engine::Color::White());
     libs->displayText = text;
     std::vector<engine::ui::Button*> buttons;
-    const char* picks[10] = {"Smelly", "Owl", "socks", "Eel", "loud", "grumpy", "dogs", "kazoos", "Mondays", "baths"};
+    const char* picks[10] = {"Smelly", "Owl",  "socks",  "Eel",     "loud",
+                             "grumpy", "dogs", "kazoos", "Mondays", "baths"};
     for (int i = 0; i < 10; ++i)
     {
-        auto* b = engine::ui::CreateButton(page->transform(), "W", picks[i], engine::ui::ButtonKind::Secondary, {100, 50});
+        auto* b = engine::ui::CreateButton(page->transform(), "W", picks[i],
+                                           engine::ui::ButtonKind::Secondary, {100, 50});
         auto* pick = b->gameObject().AddComponent<ComputerButtonOnClick>();
         pick->myIndex = i;
         pick->masterScript = libs;
         buttons.push_back(b);
     }
     world.Step();
-    for (int i = 0; i < 9; ++i) buttons[size_t(i)]->Press();
+    for (int i = 0; i < 9; ++i)
+        buttons[size_t(i)]->Press();
     EXPECT_EQ(text->text(), "pick");
     EXPECT_EQ(libs->words[1], "owl");
     libs->SetWord(10, "ignored");
     libs->SetWord(-1, "ignored");
     buttons[9]->Press();
-    EXPECT_NE(text->text().find("My neighbor is a smelly owl who stinks worse than ten-thousand socks. He is an eel, loud grumpy."),
+    EXPECT_NE(text->text().find("My neighbor is a smelly owl who stinks worse than ten-thousand socks. He is "
+                                "an eel, loud grumpy."),
               std::string::npos)
         << text->text();
     EXPECT_NE(text->text().find("since the arrival of mondays."), std::string::npos);
     EXPECT_NE(text->text().find("more than I hate baths."), std::string::npos);
 }
 
-namespace {
+namespace
+{
 engine::ui::PointerEventData At(engine::Vec2 p, engine::GameObject* hit)
 {
     engine::ui::PointerEventData e;
@@ -78,7 +87,7 @@ engine::ui::PointerEventData At(engine::Vec2 p, engine::GameObject* hit)
 
 class SignatureTest : public StoryTest
 {
-protected:
+  protected:
     engine::GameObject* area = nullptr;
     engine::GameObject* proceed = nullptr;
     engine::GameObject* flash = nullptr;
@@ -129,7 +138,8 @@ TEST_F(SignatureTest, LeavingTheAreaEndsTheStrokeAndStrokesAreCappedAtEleven)
 {
     Stroke(5, 10.f, proceed);
     EXPECT_EQ(sig->currNumPoints, 1); // the point that left the area still counts, then drawing stops
-    for (int i = 0; i < 11; ++i) Stroke(1, 10.f);
+    for (int i = 0; i < 11; ++i)
+        Stroke(1, 10.f);
     EXPECT_EQ(sig->drawLines.size(), 11u);
     EXPECT_EQ(sig->currNumPoints, 11);
     world.Step();
@@ -158,12 +168,14 @@ TEST_F(StoryTest, TroutPhasesAdvanceOneStepPerFrameAndTheButtonNeedsSeventyOneSl
     fish->startText = start;
     fish->progressBarText = engine::ui::CreateText(page->transform(), "Pct", "", 20, engine::Color::White());
     for (int i = 0; i < FishSlappingLogic::kWords; ++i)
-        fish->words.push_back(engine::ui::CreateText(page->transform(), "W", "word", 20, engine::Color::White()));
+        fish->words.push_back(
+            engine::ui::CreateText(page->transform(), "W", "word", 20, engine::Color::White()));
     fish->fishSlapSounds = {"slap-a", "slap-b"};
     world.Step();
     EXPECT_FALSE(turn->activeSelf());
     EXPECT_EQ(fish->progressBarText->text(), "0%");
-    for (auto& w : fish->words) EXPECT_FALSE(w->gameObject().activeSelf());
+    for (auto& w : fish->words)
+        EXPECT_FALSE(w->gameObject().activeSelf());
 
     using P = FishSlappingLogic::SlappingPhase;
     struct Step
@@ -172,8 +184,15 @@ TEST_F(StoryTest, TroutPhasesAdvanceOneStepPerFrameAndTheButtonNeedsSeventyOneSl
         P phase;
     };
     // Slapping one per frame: each threshold moves the phase on in that frame.
-    const Step steps[] = {{3, P::THATS_IT}, {4, P::NICE}, {10, P::NICE}, {11, P::KEEP_SLAPPING}, {21, P::DOING_GREAT},
-                          {36, P::FEW_MORE_HOURS}, {51, P::ONE_PERCENT_YES}, {66, P::SLAP_THAT_TROUT}, {70, P::SLAP_THAT_TROUT}};
+    const Step steps[] = {{3, P::THATS_IT},
+                          {4, P::NICE},
+                          {10, P::NICE},
+                          {11, P::KEEP_SLAPPING},
+                          {21, P::DOING_GREAT},
+                          {36, P::FEW_MORE_HOURS},
+                          {51, P::ONE_PERCENT_YES},
+                          {66, P::SLAP_THAT_TROUT},
+                          {70, P::SLAP_THAT_TROUT}};
     for (const Step& s : steps)
     {
         while (fish->numberOfSlaps < s.slaps)
@@ -182,7 +201,10 @@ TEST_F(StoryTest, TroutPhasesAdvanceOneStepPerFrameAndTheButtonNeedsSeventyOneSl
             world.Step();
         }
         EXPECT_EQ(fish->slappingPhase, s.phase) << s.slaps;
-        if (s.slaps == 51) { EXPECT_EQ(fish->progressBarText->text(), "1%"); }
+        if (s.slaps == 51)
+        {
+            EXPECT_EQ(fish->progressBarText->text(), "1%");
+        }
     }
     EXPECT_FALSE(start->activeSelf());
     EXPECT_TRUE(fish->words[5]->gameObject().activeSelf());
@@ -202,7 +224,8 @@ TEST_F(StoryTest, ManySlapsInOneFrameStillWalkThePhasesOneAFrame)
 {
     auto* fish = Element("Page")->AddComponent<FishSlappingLogic>();
     world.Step();
-    for (int i = 0; i < 71; ++i) fish->SlapTrout();
+    for (int i = 0; i < 71; ++i)
+        fish->SlapTrout();
     world.Step();
     EXPECT_EQ(fish->slappingPhase, FishSlappingLogic::SlappingPhase::NICE);
     world.Step(5);
@@ -220,7 +243,8 @@ TEST_F(StoryTest, TwoLetterPageShowsGoAfterEnoughPressesOfAnyButtons)
     script->progressText = counter;
     world.Step();
     EXPECT_EQ(counter->text(), "0 / 11");
-    for (int i = 0; i < 10; ++i) script->PressButton(); // the same button, again and again
+    for (int i = 0; i < 10; ++i)
+        script->PressButton(); // the same button, again and again
     EXPECT_FALSE(go->activeSelf());
     EXPECT_EQ(counter->text(), "10 / 11");
     script->PressButton();
@@ -241,7 +265,8 @@ TEST_F(StoryTest, MoodChoiceTicksSaysItAndTurnsAfterASecond)
     mood->bubbleText = engine::ui::CreateText(page->transform(), "Bubble", "...", 20, engine::Color::White());
     for (const char* label : {"Grumpy", "Hangry"})
     {
-        auto* b = engine::ui::CreateButton(page->transform(), "B", label, engine::ui::ButtonKind::Secondary, {100, 50});
+        auto* b = engine::ui::CreateButton(page->transform(), "B", label, engine::ui::ButtonKind::Secondary,
+                                           {100, 50});
         auto* check = Element("Check", &b->gameObject());
         check->SetActive(false);
         mood->buttons.push_back(b);
@@ -320,7 +345,8 @@ TEST_F(StoryTest, ThePactWaitsForItsSignatureFromWhenItsPageIsOpened)
             sig->OnBeginDrag(begin);
             for (int i = 0; i < 25; ++i)
             {
-                engine::ui::PointerEventData e = At(centre + engine::Vec2{-200.f + 10.f * float(i), 0.f}, &area);
+                engine::ui::PointerEventData e =
+                    At(centre + engine::Vec2{-200.f + 10.f * float(i), 0.f}, &area);
                 sig->OnDrag(e);
             }
             sig->OnEndDrag(begin);

@@ -12,7 +12,8 @@ using namespace lexiclaw::story;
 using namespace story_test;
 using engine::ui::RectOf;
 
-namespace {
+namespace
+{
 
 /// Three plain pages; the second turns itself after `autoTurn` seconds when set.
 nlohmann::json ThreePages(float autoTurn = -1.f)
@@ -27,7 +28,7 @@ nlohmann::json ThreePages(float autoTurn = -1.f)
 
 class StoryPageTurnTest : public StoryTest
 {
-protected:
+  protected:
     engine::GameObject* comic = nullptr;
     engine::Transform* pages = nullptr;
     PageTurnAnimation* turn = nullptr;

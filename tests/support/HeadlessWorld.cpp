@@ -4,7 +4,8 @@
 #include <random>
 #include <unistd.h>
 
-namespace testing_support {
+namespace testing_support
+{
 
 namespace fs = std::filesystem;
 
@@ -12,9 +13,8 @@ TempDir::TempDir()
 {
     static std::atomic<int> counter{0};
     std::random_device rd;
-    m_path = fs::temp_directory_path() /
-             ("lexiclaw-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-              std::to_string(rd()));
+    m_path = fs::temp_directory_path() / ("lexiclaw-test-" + std::to_string(::getpid()) + "-" +
+                                          std::to_string(counter++) + "-" + std::to_string(rd()));
     fs::create_directories(m_path);
 }
 
@@ -40,11 +40,15 @@ HeadlessWorld::HeadlessWorld(uint64_t seed, fs::path dataDir)
     m_engine = std::make_unique<engine::Engine>(cfg);
 }
 
-HeadlessWorld::~HeadlessWorld() { m_engine.reset(); }
+HeadlessWorld::~HeadlessWorld()
+{
+    m_engine.reset();
+}
 
 void HeadlessWorld::Step(int frames, float frameTime)
 {
-    for (int i = 0; i < frames; ++i) m_engine->Step(frameTime);
+    for (int i = 0; i < frames; ++i)
+        m_engine->Step(frameTime);
 }
 
 void HeadlessWorld::StepSeconds(float seconds, float frameTime)

@@ -11,25 +11,26 @@
 #include <functional>
 #include <memory>
 
-namespace testing_support {
+namespace testing_support
+{
 
 /// A temporary directory removed when the object goes.
 class TempDir
 {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::filesystem::path& path() const { return m_path; }
 
-private:
+  private:
     std::filesystem::path m_path;
 };
 
 class HeadlessWorld
 {
-public:
+  public:
     static constexpr float kFrameTime = 1.f / 60.f;
 
     explicit HeadlessWorld(uint64_t seed = 1234, std::filesystem::path dataDir = {});
@@ -49,7 +50,7 @@ public:
     /// Steps until `done` is true or `maxFrames` ran; returns whether it became true.
     bool StepUntil(const std::function<bool()>& done, int maxFrames = 6000, float frameTime = kFrameTime);
 
-private:
+  private:
     engine::LogCapture m_log;
     std::unique_ptr<TempDir> m_ownDir;
     std::unique_ptr<engine::Engine> m_engine;

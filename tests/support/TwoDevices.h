@@ -14,19 +14,21 @@
 #include <utility>
 #include <vector>
 
-namespace testing_support {
+namespace testing_support
+{
 
 /// Runs queued calls inside its device's frame, where that device's engine is the
 /// current one (the test body runs with the last-made engine current).
 class OnDevice : public engine::Component
 {
-public:
+  public:
     std::vector<std::function<void()>> queue;
     void Update() override
     {
         auto calls = std::move(queue);
         queue.clear();
-        for (auto& fn : calls) fn();
+        for (auto& fn : calls)
+            fn();
     }
 };
 

@@ -8,7 +8,8 @@ using namespace engine::ui;
 using lexiclaw::DialogButton;
 using lexiclaw::DialogPanel;
 
-namespace {
+namespace
+{
 struct Fixture
 {
     testing_support::HeadlessWorld world;
@@ -31,8 +32,8 @@ TEST(DialogPanel, OnlyAMainButtonHidesTheSecondAndClosesBeforeTheHandlerRuns)
 {
     Fixture f;
     bool shownDuringHandler = true;
-    f.dialog->Show("Quit?", "Leave the match?", DialogButton("Yes", [&] { shownDuringHandler = f.dialog->isShown(); }),
-                   std::nullopt);
+    f.dialog->Show("Quit?", "Leave the match?",
+                   DialogButton("Yes", [&] { shownDuringHandler = f.dialog->isShown(); }), std::nullopt);
     EXPECT_TRUE(f.dialog->isShown());
     EXPECT_EQ(f.dialog->titleText->text(), "Quit?");
     EXPECT_EQ(f.dialog->contentText->text(), "Leave the match?");

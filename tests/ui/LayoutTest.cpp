@@ -7,7 +7,8 @@
 using namespace engine;
 using namespace engine::ui;
 
-namespace {
+namespace
+{
 void ExpectRect(const Rect& r, float x, float y, float w, float h)
 {
     EXPECT_NEAR(r.x, x, 0.01f);
@@ -84,7 +85,8 @@ TEST(LayoutGroup, GridFillsRowsAndCentresTheBlock)
     layout->spacing = {20, 10};
     layout->childAlignment = Alignment::UpperCenter;
     std::vector<GameObject*> cells;
-    for (int i = 0; i < 5; ++i) cells.push_back(CreateElement(grid->transform(), "Cell"));
+    for (int i = 0; i < 5; ++i)
+        cells.push_back(CreateElement(grid->transform(), "Cell"));
     canvas->GetComponent<Canvas>()->RebuildLayout();
 
     EXPECT_EQ(layout->ColumnCount(), 4); // (1000 + 20) / 220

@@ -10,7 +10,8 @@ using ui_test::Click;
 using ui_test::Drag;
 using ui_test::Move;
 
-namespace {
+namespace
+{
 // Counts what reaches it, in order.
 class Recorder : public Component,
                  public IPointerEnterHandler,
@@ -23,7 +24,7 @@ class Recorder : public Component,
                  public IEndDragHandler,
                  public IDropHandler
 {
-public:
+  public:
     std::vector<std::string> events;
     void OnPointerEnter(PointerEventData&) override { events.push_back("enter"); }
     void OnPointerExit(PointerEventData&) override { events.push_back("exit"); }
@@ -42,7 +43,7 @@ public:
 
 class EscapeReader : public Component
 {
-public:
+  public:
     std::vector<bool> leftOver;
     void LateUpdate() override
     {
@@ -122,7 +123,8 @@ TEST(PointerRouting, ADragEndsWithoutAClickAndDropsOnTheTarget)
     EXPECT_EQ(source->Count("click"), 0u);
     EXPECT_EQ(target->Count("click"), 0u);
     EXPECT_EQ(target->Count("drop"), 1u);
-    auto pos = [&](const char* e) { return std::find(source->events.begin(), source->events.end(), e) - source->events.begin(); };
+    auto pos = [&](const char* e)
+    { return std::find(source->events.begin(), source->events.end(), e) - source->events.begin(); };
     EXPECT_LT(pos("down"), pos("begin-drag"));
     EXPECT_LT(pos("begin-drag"), pos("drag"));
     EXPECT_LT(pos("up"), pos("end-drag"));
@@ -188,10 +190,13 @@ TEST(PointerRouting, EscapeRaisesPauseOnceAndIsConsumedOnlyWhenUsed)
     Fixture f;
     int pauses = 0;
     bool use = false;
-    EventSystem::Of(f.world.engine()).escapePressed.Add([&](bool& handled) {
-        ++pauses;
-        handled = use;
-    });
+    EventSystem::Of(f.world.engine())
+        .escapePressed.Add(
+            [&](bool& handled)
+            {
+                ++pauses;
+                handled = use;
+            });
     // A later reader in the same frame (the match's pause, the frontend's quit)
     // sees what was left.
     auto* reader = f.world.Create("Reader")->AddComponent<EscapeReader>();
@@ -226,7 +231,8 @@ TEST(PointerRouting, ButtonLooksFollowStateAndDisabledButtonsDoNotFire)
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(b->state(), Selectable::State::Disabled);
     b->interactable = true;
-    b->gameObject().GetComponentInParent<Canvas>()->gameObject().AddComponent<CanvasGroup>()->interactable = false;
+    b->gameObject().GetComponentInParent<Canvas>()->gameObject().AddComponent<CanvasGroup>()->interactable =
+        false;
     Click(f.world, {0, 0});
     EXPECT_EQ(clicks, 1);
 }

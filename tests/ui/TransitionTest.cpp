@@ -17,7 +17,8 @@ using namespace engine::ui;
 using lexiclaw::LoadingScreen;
 using lexiclaw::TransitionerPageTurn;
 
-namespace {
+namespace
+{
 // Two scenes like the game's; each new scene brings its own transitioner and
 // overlay, as the game's scenes do, to check that the first ones stay.
 struct Fixture
@@ -30,12 +31,14 @@ struct Fixture
     Fixture()
     {
         for (const char* name : {"MenuScene", "GameScene2"})
-            world.engine().scenes().Register(name, [this, name](Scene& s) {
-                ++builds[name];
-                s.CreateObject(std::string(name) + "Marker");
-                lexiclaw::CreateTransitioner(s);
-                lexiclaw::CreateLoadingScreen(s);
-            });
+            world.engine().scenes().Register(name,
+                                             [this, name](Scene& s)
+                                             {
+                                                 ++builds[name];
+                                                 s.CreateObject(std::string(name) + "Marker");
+                                                 lexiclaw::CreateTransitioner(s);
+                                                 lexiclaw::CreateLoadingScreen(s);
+                                             });
         transitioner = lexiclaw::CreateTransitioner(world.scene());
         overlay = lexiclaw::CreateLoadingScreen(world.scene());
         world.Step();
@@ -76,10 +79,13 @@ TEST(TransitionerPageTurn, FullCycleKeepsOneTransitionerAndOverlayAndCompletesOn
     f.transitioner->OnTransitionComplete.Add([&] { ++completes; });
     std::vector<float> percents;
     f.transitioner->TransitionToScene("GameScene2", false);
-    ASSERT_TRUE(f.world.StepUntil([&] {
-        percents.push_back(f.transitioner->transitionPercent);
-        return f.transitioner->CanTransition();
-    }, 900));
+    ASSERT_TRUE(f.world.StepUntil(
+        [&]
+        {
+            percents.push_back(f.transitioner->transitionPercent);
+            return f.transitioner->CanTransition();
+        },
+        900));
     EXPECT_EQ(completes, 1);
     EXPECT_TRUE(std::is_sorted(percents.begin(), percents.begin() + 60)); // it only climbs while paging out
     // The scene's own transitioner and overlay removed themselves.
@@ -140,7 +146,8 @@ TEST(TransitionerPageTurn, MissingTransitionerIsLogged)
 {
     testing_support::HeadlessWorld world;
     EXPECT_EQ(TransitionerPageTurn::Instance(), nullptr);
-    EXPECT_TRUE(world.log().Contains("No Transitioner was found in this scene. Make sure you place one in the scene."));
+    EXPECT_TRUE(world.log().Contains(
+        "No Transitioner was found in this scene. Make sure you place one in the scene."));
 }
 
 TEST(TransitionerPageTurn, TransitionTimeStaysWithinItsBounds)
@@ -159,9 +166,10 @@ TEST(LoadingScreen, PercentIsRoundedUpAndAnyProgressShowsAtLeastOne)
         float progress;
         const char* text;
     };
-    const Case cases[] = {{0.f, "0%"}, {0.004f, "1%"}, {0.4f, "40%"}, {0.401f, "41%"},
-                          {0.9f, "90%"}, {0.991f, "100%"}, {1.f, "100%"}, {-1.f, "0%"}, {3.f, "100%"}};
-    for (const Case& c : cases) EXPECT_EQ(LoadingScreen::PercentText(c.progress), c.text) << c.progress;
+    const Case cases[] = {{0.f, "0%"},      {0.004f, "1%"}, {0.4f, "40%"}, {0.401f, "41%"}, {0.9f, "90%"},
+                          {0.991f, "100%"}, {1.f, "100%"},  {-1.f, "0%"},  {3.f, "100%"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(LoadingScreen::PercentText(c.progress), c.text) << c.progress;
 }
 
 TEST(LoadingScreen, FollowsTheLoadThenFadesAndHides)

@@ -7,7 +7,8 @@ using namespace engine;
 using namespace engine::ui;
 using lexiclaw::UIImageAnimation;
 
-namespace {
+namespace
+{
 struct Fixture
 {
     testing_support::HeadlessWorld world;
@@ -39,7 +40,8 @@ TEST(UIImageAnimation, FourPicturesAtSixtyFramesChangeAboutEveryFiveFramesAndLoo
         }
     }
     // Half a second: six changes after the first picture.
-    EXPECT_EQ(shown, (std::vector<std::string>{"cat/0", "cat/1", "cat/2", "cat/3", "cat/0", "cat/1", "cat/2"}));
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{"cat/0", "cat/1", "cat/2", "cat/3", "cat/0", "cat/1", "cat/2"}));
     for (size_t i = 2; i < changeFrames.size(); ++i)
     {
         int gap = changeFrames[i] - changeFrames[i - 1];

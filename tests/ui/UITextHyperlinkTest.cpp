@@ -1,5 +1,5 @@
-#include "engine/ui/UrlOpener.h"
 #include "game/ui/UITextHyperlink.h"
+#include "engine/ui/UrlOpener.h"
 #include "tests/ui/UiTestKit.h"
 
 #include <gtest/gtest.h>
@@ -8,13 +8,14 @@ using namespace engine;
 using namespace engine::ui;
 using lexiclaw::UITextHyperlink;
 
-namespace {
+namespace
+{
 class FakeOpener : public UrlOpener
 {
-public:
+  public:
     std::vector<std::string> opened;
 
-protected:
+  protected:
     bool Launch(const std::string& url) override
     {
         opened.push_back(url);
@@ -38,7 +39,8 @@ struct Fixture
         text = CreateText(canvas->transform(), "Motd", "", 48.f, Color::Black());
         RectOf(text->gameObject()).sizeDelta = {1000, 200};
         text->SetAlign(TextAlign::Left);
-        text->SetText("Read <link=https://lexiclaw.example/news>our news</link> or <link=mailto:help@lexiclaw.example>mail us</link>");
+        text->SetText("Read <link=https://lexiclaw.example/news>our news</link> or "
+                      "<link=mailto:help@lexiclaw.example>mail us</link>");
         link = text->gameObject().AddComponent<UITextHyperlink>();
         world.Step();
     }
@@ -51,7 +53,8 @@ struct Fixture
         text->Placement(world, pos, pivot);
         Vec2 size = l.blockSize();
         const BlockRect& r = l.glyphs()[size_t(i)].rect;
-        return {pos.x - pivot.x * size.x + r.x + r.w * 0.5f, pos.y + (1.f - pivot.y) * size.y - (r.y + r.h * 0.5f)};
+        return {pos.x - pivot.x * size.x + r.x + r.w * 0.5f,
+                pos.y + (1.f - pivot.y) * size.y - (r.y + r.h * 0.5f)};
     }
     int LinkFirst(int k) { return text->layout().links()[size_t(k)].firstChar; }
     int LinkCount(int k) { return text->layout().links()[size_t(k)].charCount; }
@@ -72,7 +75,8 @@ TEST(UITextHyperlink, HoverColoursExactlyTheLinksVisibleCharacters)
     {
         bool inLink = i >= first && i < first + count;
         bool space = f.text->layout().glyphs()[size_t(i)].codepoint == U' ';
-        EXPECT_EQ(f.text->CharColor(i), (inLink && !space) ? f.link->hoverColor : normal) << "character " << i;
+        EXPECT_EQ(f.text->CharColor(i), (inLink && !space) ? f.link->hoverColor : normal)
+            << "character " << i;
     }
 }
 
@@ -83,7 +87,8 @@ TEST(UITextHyperlink, MovingStraightToAnotherLinkRestoresTheFirst)
     ui_test::Move(f.world, f.CharPoint(f.LinkFirst(0)));
     ui_test::Move(f.world, f.CharPoint(f.LinkFirst(1)));
     EXPECT_EQ(f.link->pCurrentLink, 1);
-    for (int i = 0; i < f.LinkCount(0); ++i) EXPECT_EQ(f.text->CharColor(f.LinkFirst(0) + i), normal);
+    for (int i = 0; i < f.LinkCount(0); ++i)
+        EXPECT_EQ(f.text->CharColor(f.LinkFirst(0) + i), normal);
     EXPECT_EQ(f.text->CharColor(f.LinkFirst(1)), f.link->hoverColor);
     ui_test::Move(f.world, {0, -800}); // off the text: everything back
     EXPECT_FALSE(f.link->isLinkHighlighted());
@@ -112,7 +117,8 @@ TEST(UITextHyperlink, ReplacedTextDropsTheOldHighlight)
     f.text->SetText("<link=https://a.example>x</link> plain words that are long enough");
     ui_test::Move(f.world, {0, -800});
     EXPECT_FALSE(f.link->isLinkHighlighted());
-    for (int i = 0; i < f.text->charCount(); ++i) EXPECT_EQ(f.text->CharColor(i), Color::Black());
+    for (int i = 0; i < f.text->charCount(); ++i)
+        EXPECT_EQ(f.text->CharColor(i), Color::Black());
 }
 
 TEST(UrlOpener, OpensOnlyWebAndMailAddresses)
@@ -136,7 +142,8 @@ TEST(UrlOpener, OpensOnlyWebAndMailAddresses)
         {"https://a.example/\nx", false},
         {"", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(UrlOpener::IsAllowed(c.url), c.allowed) << c.url;
+    for (const Case& c : cases)
+        EXPECT_EQ(UrlOpener::IsAllowed(c.url), c.allowed) << c.url;
     FakeOpener fake;
     EXPECT_FALSE(fake.Open("file:///etc/passwd"));
     EXPECT_TRUE(fake.Open("https://lexiclaw.example"));

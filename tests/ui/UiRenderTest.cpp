@@ -9,7 +9,8 @@
 using namespace engine;
 using namespace engine::ui;
 
-namespace {
+namespace
+{
 struct Fixture
 {
     testing_support::HeadlessWorld world;
@@ -29,7 +30,10 @@ struct Fixture
     }
 };
 
-float Distance(Color a, Color b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
+float Distance(Color a, Color b)
+{
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
 } // namespace
 
 TEST(UiRender, DialogOverAButtonShowsItsCardButtonsAndDimmedBackdrop)
@@ -47,7 +51,8 @@ TEST(UiRender, DialogOverAButtonShowsItsCardButtonsAndDimmedBackdrop)
 
     lexiclaw::DialogPanel* dialog = lexiclaw::CreateDialogPanel(*canvas);
     f.world.Step();
-    dialog->Show("Quit?", "Leave now?", lexiclaw::DialogButton("Yes", nullptr), lexiclaw::DialogButton("No", nullptr));
+    dialog->Show("Quit?", "Leave now?", lexiclaw::DialogButton("Yes", nullptr),
+                 lexiclaw::DialogButton("No", nullptr));
     f.world.Step(2);
     // The card is cream where no text is, the main button tangerine, the second sky blue.
     Color card = f.renderer->ReadPixel({-330, 230});

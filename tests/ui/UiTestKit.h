@@ -5,9 +5,13 @@
 #include "engine/ui/UiFactory.h"
 #include "tests/support/HeadlessWorld.h"
 
-namespace ui_test {
+namespace ui_test
+{
 
-inline engine::Input& In(testing_support::HeadlessWorld& w) { return engine::Input::Of(w.engine()); }
+inline engine::Input& In(testing_support::HeadlessWorld& w)
+{
+    return engine::Input::Of(w.engine());
+}
 
 inline void Move(testing_support::HeadlessWorld& w, engine::Vec2 p)
 {

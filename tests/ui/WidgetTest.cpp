@@ -9,7 +9,8 @@
 using namespace engine;
 using namespace engine::ui;
 
-namespace {
+namespace
+{
 struct Fixture
 {
     testing_support::HeadlessWorld world;
@@ -23,7 +24,8 @@ TEST(TextField, ValidatorChangesOrRefusesEachTypedCharacter)
     TextField* field = CreateTextField(f.canvas->transform(), "Name", "Your name", {600, 120});
     // Letters become capitals, digits are refused, the caret position is passed in.
     std::vector<int> carets;
-    field->validator = [&](const std::u32string&, int caret, char32_t c) -> char32_t {
+    field->validator = [&](const std::u32string&, int caret, char32_t c) -> char32_t
+    {
         carets.push_back(caret);
         if (c >= U'0' && c <= U'9') return 0;
         return (c >= U'a' && c <= U'z') ? c - 32 : c;
@@ -72,8 +74,8 @@ TEST(Slider, FollowsThePointerWithinItsRangeAndMovesItsFill)
     std::vector<float> values;
     s->onValueChanged.Add([&](float v) { values.push_back(v); });
     f.world.Step();
-    ui_test::Click(f.world, {150, 0}); // three quarters along
-    EXPECT_FLOAT_EQ(s->value(), 8.f);  // 7.5 rounded
+    ui_test::Click(f.world, {150, 0});           // three quarters along
+    EXPECT_FLOAT_EQ(s->value(), 8.f);            // 7.5 rounded
     ui_test::Drag(f.world, {150, 0}, {-900, 0}); // far past the start: clamped
     EXPECT_FLOAT_EQ(s->value(), 0.f);
     EXPECT_FLOAT_EQ(s->fillImage->fillAmount, 0.f);
@@ -141,10 +143,12 @@ TEST(TemplatePool, ReusesReleasedItemsBeforeMakingNew)
 {
     Fixture f;
     int made = 0;
-    TemplatePool pool(&f.canvas->transform(), [&](Transform* parent) {
-        ++made;
-        return CreateElement(*parent, "Item");
-    });
+    TemplatePool pool(&f.canvas->transform(),
+                      [&](Transform* parent)
+                      {
+                          ++made;
+                          return CreateElement(*parent, "Item");
+                      });
     GameObject* a = pool.Get();
     GameObject* b = pool.Get();
     pool.Release(a);
@@ -176,7 +180,8 @@ TEST(ScreenManager, ShowsOneScreenGoesBackAndAnnouncesSwitches)
     sm->backOnEscape = true;
     std::vector<std::string> shown, switched;
     sm->screenShown.Add([&](const std::string& id) { shown.push_back(id); });
-    sm->screenSwitched.Add([&](const std::string& a, const std::string& b) { switched.push_back(a + ">" + b); });
+    sm->screenSwitched.Add([&](const std::string& a, const std::string& b)
+                           { switched.push_back(a + ">" + b); });
     f.world.Step();
     EXPECT_EQ(sm->current(), "home");
     EXPECT_TRUE(sm->Show("settings"));
@@ -189,7 +194,8 @@ TEST(ScreenManager, ShowsOneScreenGoesBackAndAnnouncesSwitches)
     EXPECT_EQ(sm->current(), "home");
     EXPECT_FALSE(sm->Back());
     EXPECT_EQ(shown, (std::vector<std::string>{"home", "settings", "shop", "settings", "home"}));
-    EXPECT_EQ(switched, (std::vector<std::string>{">home", "home>settings", "settings>shop", "shop>settings", "settings>home"}));
+    EXPECT_EQ(switched, (std::vector<std::string>{">home", "home>settings", "settings>shop", "shop>settings",
+                                                  "settings>home"}));
 }
 
 TEST(UiTweens, FadeColourMoveAndScaleReachTheirTargets)

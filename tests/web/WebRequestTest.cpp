@@ -13,13 +13,15 @@
 
 using namespace engine;
 
-namespace {
+namespace
+{
 
 // Accepts one connection, reads the request, then sends `reply` (or nothing).
 class OneShotServer
 {
-public:
-    explicit OneShotServer(std::string reply, bool silent = false) : m_reply(std::move(reply)), m_silent(silent)
+  public:
+    explicit OneShotServer(std::string reply, bool silent = false)
+        : m_reply(std::move(reply)), m_silent(silent)
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
@@ -39,10 +41,13 @@ public:
         m_thread.join();
         ::close(m_fd);
     }
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
+    std::string Url(const std::string& path) const
+    {
+        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    }
     std::string request;
 
-private:
+  private:
     void Serve()
     {
         int c = ::accept(m_fd, nullptr, nullptr);
@@ -51,7 +56,8 @@ private:
         ssize_t n = ::recv(c, buf, sizeof buf, 0);
         if (n > 0) request.assign(buf, size_t(n));
         if (!m_silent) ::send(c, m_reply.data(), m_reply.size(), MSG_NOSIGNAL);
-        while (m_silent && !m_stop) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (m_silent && !m_stop)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ::close(c);
     }
     std::string m_reply;
@@ -66,14 +72,17 @@ private:
 
 TEST(WebRequest, GetAnswersOnTheMainThread)
 {
-    OneShotServer server("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 9\r\n\r\nbad\nword\n");
+    OneShotServer server(
+        "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 9\r\n\r\nbad\nword\n");
     testing_support::HeadlessWorld w;
     WebResponse got;
     bool done = false;
-    Web::Get(server.Url("/blacklist"), 2.f, [&](WebResponse r) {
-        got = std::move(r);
-        done = true;
-    });
+    Web::Get(server.Url("/blacklist"), 2.f,
+             [&](WebResponse r)
+             {
+                 got = std::move(r);
+                 done = true;
+             });
     ASSERT_TRUE(w.StepUntil([&] { return done; }, 2000));
     EXPECT_TRUE(got.ok()) << got.error;
     EXPECT_EQ(got.status, 200);
@@ -84,7 +93,8 @@ TEST(WebRequest, GetAnswersOnTheMainThread)
 
 TEST(WebRequest, ChunkedAndErrorStatus)
 {
-    OneShotServer server("HTTP/1.1 404 Not Found\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nnope\r\n0\r\n\r\n");
+    OneShotServer server(
+        "HTTP/1.1 404 Not Found\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nnope\r\n0\r\n\r\n");
     WebRequest req;
     req.url = server.Url("/x");
     WebResponse r = Web::Perform(req);

@@ -48,7 +48,8 @@ TEST(CharacterBuffs, TroopBuffsStackShowIconsAndKeepTheShield)
     auto* buffs = troop->AddComponent<TroopBuffs>();
     buffs->buffSprites = slots;
     buffs->Awake();
-    for (auto& s : slots) EXPECT_FALSE(s->gameObject().activeSelf());
+    for (auto& s : slots)
+        EXPECT_FALSE(s->gameObject().activeSelf());
 
     buffs->ChangeBuff(BuffType::Burn, 2, false);
     buffs->ChangeBuff(BuffType::Burn, 3, false);

@@ -16,8 +16,12 @@ class Wheel : public WheelFixture
 {
 };
 
-namespace {
-bool Near(Vec2 a, Vec2 b, float eps = 1e-3f) { return Vec2::Distance(a, b) < eps; }
+namespace
+{
+bool Near(Vec2 a, Vec2 b, float eps = 1e-3f)
+{
+    return Vec2::Distance(a, b) < eps;
+}
 } // namespace
 
 TEST(LetterWheelPlacement, RingSpotsStartUpAndTurnCounterClockwise)
@@ -37,9 +41,11 @@ TEST(LetterWheelPlacement, RingSpotsStartUpAndTurnCounterClockwise)
     {
         auto spots = lexiclaw::RingPositions(c.n, 100.f);
         ASSERT_EQ(spots.size(), c.expected.size()) << c.n;
-        for (size_t i = 0; i < spots.size(); ++i) EXPECT_TRUE(Near(spots[i], c.expected[i])) << c.n << " spot " << i;
+        for (size_t i = 0; i < spots.size(); ++i)
+            EXPECT_TRUE(Near(spots[i], c.expected[i])) << c.n << " spot " << i;
     }
-    for (Vec2 p : lexiclaw::RingPositions(9, 370.f)) EXPECT_NEAR(p.Length(), 370.f, 1e-2f);
+    for (Vec2 p : lexiclaw::RingPositions(9, 370.f))
+        EXPECT_NEAR(p.Length(), 370.f, 1e-2f);
 }
 
 TEST(LetterWheelPlacement, FirstTileAlwaysMovesAndEverySpotIsUsedOnce)
@@ -54,7 +60,8 @@ TEST(LetterWheelPlacement, FirstTileAlwaysMovesAndEverySpotIsUsedOnce)
             auto picked = lexiclaw::PickRandomPositions(ring, firstNow, random);
             ASSERT_GE(Vec2::Distance(picked[0], firstNow), 1.f) << "n=" << n << " trial " << trial;
             for (Vec2 spot : ring)
-                EXPECT_EQ(std::count_if(picked.begin(), picked.end(), [&](Vec2 p) { return Near(p, spot); }), 1);
+                EXPECT_EQ(std::count_if(picked.begin(), picked.end(), [&](Vec2 p) { return Near(p, spot); }),
+                          1);
         }
     }
     auto single = lexiclaw::RingPositions(1, 300.f);
@@ -91,7 +98,8 @@ TEST_F(Wheel, DraggingBackOntoThePreviousTileStepsBack)
     EXPECT_EQ(Selected(), "abc");
 
     std::vector<std::string> letters;
-    for (auto& u : updates) letters.push_back(u.first);
+    for (auto& u : updates)
+        letters.push_back(u.first);
     EXPECT_EQ(letters, (std::vector<std::string>{"a", "ab", "a", "ab", "abc", "ab", "abc"}));
     EXPECT_FALSE(Tile(3).indicatorShown());
     EXPECT_TRUE(Tile(2).indicatorShown());
@@ -109,7 +117,8 @@ TEST_F(Wheel, SelectionIsForgivingUpToTheThreshold)
     // The tiles are big enough for a thumb and the zones of neighbours never overlap.
     Deal("abcdefghi");
     float spacing = Vec2::Distance(At(0), At(1));
-    for (size_t i = 1; i < 9; ++i) spacing = std::min(spacing, Vec2::Distance(At(0), At(i)));
+    for (size_t i = 1; i < 9; ++i)
+        spacing = std::min(spacing, Vec2::Distance(At(0), At(i)));
     EXPECT_GT(spacing, 2.f * wheel->selectThreshold);
     EXPECT_GE(lexiclaw::LetterUI::kTileSize * LetterWheel::kDealtTileScale, 140.f);
 }
@@ -286,13 +295,15 @@ TEST_F(Wheel, ScrambleAndPullDoNothingDuringADrag)
 {
     Deal("abcde");
     std::vector<Vec2> before;
-    for (size_t i = 0; i < 5; ++i) before.push_back(At(i));
+    for (size_t i = 0; i < 5; ++i)
+        before.push_back(At(i));
     DragThrough({0});
     size_t shuffles = CountSound(LetterWheel::kShuffleSound);
     wheel->Scramble();
     wheel->PullTiles();
     world.StepSeconds(0.5f);
-    for (size_t i = 0; i < 5; ++i) EXPECT_TRUE(Near(At(i), before[i]));
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_TRUE(Near(At(i), before[i]));
     EXPECT_EQ(CountSound(LetterWheel::kShuffleSound), shuffles);
     EXPECT_FALSE(wheel->isAnimatingLetters);
 
@@ -301,10 +312,12 @@ TEST_F(Wheel, ScrambleAndPullDoNothingDuringADrag)
     EXPECT_TRUE(wheel->isAnimatingLetters);
     world.StepSeconds(0.4f);
     EXPECT_FALSE(wheel->isAnimatingLetters);
-    for (size_t i = 0; i < 5; ++i) EXPECT_TRUE(Near(At(i), {0, 0}, 0.01f));
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_TRUE(Near(At(i), {0, 0}, 0.01f));
     wheel->Scramble();
     world.StepSeconds(0.4f);
-    for (size_t i = 0; i < 5; ++i) EXPECT_NEAR(At(i).Length(), 310.f, 0.05f);
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_NEAR(At(i).Length(), 310.f, 0.05f);
     EXPECT_EQ(CountSound(LetterWheel::kShuffleSound), shuffles + 1);
 }
 

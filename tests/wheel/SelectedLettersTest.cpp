@@ -1,7 +1,7 @@
+#include "game/word/SelectedLetters.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include "game/word/SelectedLetters.h"
 #include "tests/support/HeadlessWorld.h"
 
 #include <gtest/gtest.h>
@@ -10,10 +10,11 @@
 
 using lexiclaw::SelectedLetters;
 
-namespace {
+namespace
+{
 class SelectedLettersPanel : public ::testing::Test
 {
-protected:
+  protected:
     testing_support::HeadlessWorld world;
     SelectedLetters* panel = nullptr;
 

@@ -10,10 +10,11 @@ using lexiclaw::TileBuffs;
 using lexiclaw::TileBuffType;
 using wheel_test::WheelFixture;
 
-namespace {
+namespace
+{
 class TileBuffRules : public WheelFixture
 {
-protected:
+  protected:
     TileBuffs& Buffs(size_t i) { return *Tile(i).tileBuffs.Get(); }
     double Now() { return engine::Time::timeAsDouble(); }
 };
@@ -58,8 +59,8 @@ TEST_F(TileBuffRules, ChangeRequestsKeepValuesWithinRangeAndIgnoreWhatCannotStar
     };
     // From no buff: non-positive or multiplying requests make nothing.
     const Step steps[] = {
-        {0.f, false, 0},     {-2.f, false, 0},    {2.f, true, 0},    {2.9f, false, 2}, // truncated
-        {3.f, true, 6},      {0.5f, true, 3},     {-50.f, false, 0}, // held at 0
+        {0.f, false, 0},        {-2.f, false, 0},   {2.f, true, 0},    {2.9f, false, 2}, // truncated
+        {3.f, true, 6},         {0.5f, true, 3},    {-50.f, false, 0},                   // held at 0
         {20000.f, false, 9999}, {5.f, false, 9999}, {2.f, true, 9999},
     };
     for (const Step& s : steps)
@@ -85,7 +86,8 @@ TEST_F(TileBuffRules, BuffValueArithmeticHonoursTheCap)
         int expected;
     };
     const Case cases[] = {
-        {2, -1, false, 5, 7}, {2, 6, false, 5, 6}, {3, -1, true, 1.5f, 5}, {3, 8, true, 3.f, 8}, {3, 8, false, -1, 2},
+        {2, -1, false, 5, 7}, {2, 6, false, 5, 6},  {3, -1, true, 1.5f, 5},
+        {3, 8, true, 3.f, 8}, {3, 8, false, -1, 2},
     };
     for (const Case& c : cases)
     {
@@ -97,7 +99,8 @@ TEST_F(TileBuffRules, BuffValueArithmeticHonoursTheCap)
         EXPECT_FALSE(buff->isDirty);
         c.multiply ? buff->MultiplyValue(c.by) : buff->AddValue(int(c.by));
         EXPECT_TRUE(buff->isDirty);
-        EXPECT_EQ(buff->Value(), c.expected) << c.start << (c.multiply ? " x " : " + ") << c.by << " cap " << c.max;
+        EXPECT_EQ(buff->Value(), c.expected)
+            << c.start << (c.multiply ? " x " : " + ") << c.by << " cap " << c.max;
     }
 }
 

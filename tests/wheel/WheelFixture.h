@@ -17,7 +17,8 @@
 #include <utility>
 #include <vector>
 
-namespace wheel_test {
+namespace wheel_test
+{
 
 struct WordEvent
 {
@@ -28,7 +29,7 @@ struct WordEvent
 
 class WheelFixture : public ::testing::Test
 {
-protected:
+  protected:
     testing_support::HeadlessWorld world;
     engine::GameObject* canvasGo = nullptr;
     lexiclaw::LetterWheel* wheel = nullptr;
@@ -42,7 +43,8 @@ protected:
         engine::GameObject* go = world.scene().CreateObject("LetterWheel", &canvasGo->transform());
         wheel = lexiclaw::LetterWheel::Create(*go);
         wheel->OnWordSelected.Add([this](const std::string& w, int s, int b) { words.push_back({w, s, b}); });
-        wheel->OnSelectedLettersUpdated.Add([this](const std::string& l, int s) { updates.emplace_back(l, s); });
+        wheel->OnSelectedLettersUpdated.Add([this](const std::string& l, int s)
+                                            { updates.emplace_back(l, s); });
     }
 
     /// Deals `letters` (one tile per character) with scores, placed at once.
@@ -71,7 +73,8 @@ protected:
     size_t CountSound(const std::string& cue)
     {
         size_t n = 0;
-        for (const auto& p : Sound().history()) n += p.cue == cue;
+        for (const auto& p : Sound().history())
+            n += p.cue == cue;
         return n;
     }
 };

@@ -11,10 +11,11 @@
 using lexiclaw::GameController;
 using wheel_test::WheelFixture;
 
-namespace {
+namespace
+{
 class WheelInMatch : public WheelFixture
 {
-protected:
+  protected:
     GameController* gc = nullptr;
     std::shared_ptr<lexiclaw::LocalMatchRoom> room = std::make_shared<lexiclaw::LocalMatchRoom>();
 
@@ -37,9 +38,8 @@ protected:
 TEST_F(WheelInMatch, PublishedDealRebuildsTheWheelAndRunsTheSetupHooks)
 {
     std::vector<std::string> calls;
-    wheel->setupHooks.dealReceived = [&](const std::vector<lexiclaw::AlphabetScore>& tiles) {
-        calls.push_back("deal " + std::to_string(tiles.size()));
-    };
+    wheel->setupHooks.dealReceived = [&](const std::vector<lexiclaw::AlphabetScore>& tiles)
+    { calls.push_back("deal " + std::to_string(tiles.size())); };
     wheel->setupHooks.clearUsedWords = [&] { calls.push_back("clear"); };
     wheel->setupHooks.moveOntoRemainingLanes = [&] { calls.push_back("lanes"); };
     wheel->setupHooks.recomputePowerupLanes = [&] { calls.push_back("powerups"); };

@@ -11,7 +11,8 @@ using namespace lexiclaw;
 using word_tests::LevelFromJson;
 using word_tests::MatchScene;
 
-namespace {
+namespace
+{
 
 // Sets up a single-player level from JSON text and starts play.
 void PlayLevel(MatchScene& s, const std::string& json, bool singlePlayer = true)
@@ -27,14 +28,16 @@ TEST(GameController, StartsWithTheDocumentedValues)
 {
     MatchScene s;
     const GameController& gc = *s.gc;
-    EXPECT_EQ(std::make_tuple(gc.m_totalNumTiles, gc.m_minLettersUsed, gc.m_maxLettersUsed, gc.m_randomTileLengthsMin,
-                              gc.m_randomTileLengthsMax, gc.m_aiDifficulty, gc.playerMaxHealth),
+    EXPECT_EQ(std::make_tuple(gc.m_totalNumTiles, gc.m_minLettersUsed, gc.m_maxLettersUsed,
+                              gc.m_randomTileLengthsMin, gc.m_randomTileLengthsMax, gc.m_aiDifficulty,
+                              gc.playerMaxHealth),
               std::make_tuple(9, 9, 9, 3, 9, 5, 10));
     EXPECT_FLOAT_EQ(gc.m_timeBeforeTileReshuffle, 20.f);
     EXPECT_EQ(GameController::m_scoreAllLettersBonus, 5);
     EXPECT_EQ(GameController::SIPAPISLEVEL, 7);
     ASSERT_EQ(gc.alphabetFull.size(), 26u);
-    for (size_t i = 0; i < gc.alphabetFull.size(); ++i) EXPECT_EQ(gc.alphabetFull[i].index, int(i));
+    for (size_t i = 0; i < gc.alphabetFull.size(); ++i)
+        EXPECT_EQ(gc.alphabetFull[i].index, int(i));
 }
 
 TEST(GameController, TileCountsAndClamps)
@@ -49,10 +52,14 @@ TEST(GameController, TileCountsAndClamps)
         {"no NumTiles deals 6", {}, {6}},
         {"NumTiles 8", {{RoomKeys::NumTiles, int32_t(8)}}, {8}},
         {"random 4 to 7, 7 excluded",
-         {{RoomKeys::RandomTileLengths, true}, {RoomKeys::RandomTileLengthsMin, int32_t(4)}, {RoomKeys::RandomTileLengthsMax, int32_t(7)}},
+         {{RoomKeys::RandomTileLengths, true},
+          {RoomKeys::RandomTileLengthsMin, int32_t(4)},
+          {RoomKeys::RandomTileLengthsMax, int32_t(7)}},
          {4, 5, 6}},
         {"random 1 to 12 clamps into 3..9",
-         {{RoomKeys::RandomTileLengths, true}, {RoomKeys::RandomTileLengthsMin, int32_t(1)}, {RoomKeys::RandomTileLengthsMax, int32_t(12)}},
+         {{RoomKeys::RandomTileLengths, true},
+          {RoomKeys::RandomTileLengthsMin, int32_t(1)},
+          {RoomKeys::RandomTileLengthsMax, int32_t(12)}},
          {3, 4, 5, 6, 7, 8, 9}},
     };
     for (const auto& c : cases)
@@ -89,7 +96,8 @@ TEST(GameController, SingleLaneIsAlwaysTheFirstAlphabetLetter)
     MatchScene s;
     std::vector<std::string> markers;
     s.gc->hooks.laneMarkersChanged = [&](const std::vector<std::string>& lanes) { markers = lanes; };
-    PlayLevel(s, R"({"id": "one", "SingleLaneOnly": true, "words": [{"word": "d,o,g"}, {"word": "z,e,b,r,a"}]})");
+    PlayLevel(
+        s, R"({"id": "one", "SingleLaneOnly": true, "words": [{"word": "d,o,g"}, {"word": "z,e,b,r,a"}]})");
     for (int deal = 0; deal < 3; ++deal)
     {
         EXPECT_EQ(s.LaneLetters(), "a");
@@ -142,7 +150,9 @@ TEST(GameController, MissedWordMessageNamesTheOutgoingTiles)
 
     MatchScene p;
     p.gc->hooks.showMessage = [&](const std::string& m) { messages.push_back(m); };
-    PlayLevel(p, R"({"id": "sipapislevel_1034301", "RequiresPalindrome": true, "words": [{"word": "e,y,e"}, {"word": "p,o,p"}]})");
+    PlayLevel(
+        p,
+        R"({"id": "sipapislevel_1034301", "RequiresPalindrome": true, "words": [{"word": "e,y,e"}, {"word": "p,o,p"}]})");
     p.gc->SetNewLettersOnServer();
     EXPECT_EQ(messages.size(), 1u);
 }
@@ -150,7 +160,8 @@ TEST(GameController, MissedWordMessageNamesTheOutgoingTiles)
 TEST(GameController, StoryLevelWritesItsSettingsAndReadsThemBack)
 {
     MatchScene s;
-    PlayLevel(s, R"({"id": "l", "NumTiles": 7, "MaxLettersUsed": 0, "MinLettersUsed": 3, "PlayerMaxHealth": 80,
+    PlayLevel(s,
+              R"({"id": "l", "NumTiles": 7, "MaxLettersUsed": 0, "MinLettersUsed": 3, "PlayerMaxHealth": 80,
                      "TileRefreshTime": 15, "TroopSpeed": 0.9, "EasyMode": true, "AIDifficulty": 4, "ModeKillXTroops": 6,
                      "GameTimer": 90, "SuddenDeath": true})");
     const GameController& gc = *s.gc;
@@ -171,14 +182,18 @@ TEST(GameController, StoryLevelWritesItsSettingsAndReadsThemBack)
 
 TEST(GameController, OnlineRoomsNeverCarryWordModeAndFallbackDifficultyFollowsRating)
 {
-    auto mp = LevelFromJson(R"({"id": "mp", "NumTiles": 7, "EasyMode": true, "AIDifficulty": 9, "DisabledPowerups": ["Bomb"]})");
+    auto mp = LevelFromJson(
+        R"({"id": "mp", "NumTiles": 7, "EasyMode": true, "AIDifficulty": 9, "DisabledPowerups": ["Bomb"]})");
     const RoomUpdate rated = MatchSettings::OnlineRoomProperties(*mp, {"Bomb", "Freeze"}, true);
     std::map<std::string, RoomValue> keys(rated.begin(), rated.end());
-    EXPECT_FALSE(keys.count(RoomKeys::WordMode) || keys.count(RoomKeys::AIDifficulty) || keys.count(RoomKeys::ModeKillXTroops));
-    EXPECT_EQ(std::get<std::vector<bool>>(keys[RoomKeys::ItemsEnabledList]), (std::vector<bool>{false, true}));
+    EXPECT_FALSE(keys.count(RoomKeys::WordMode) || keys.count(RoomKeys::AIDifficulty) ||
+                 keys.count(RoomKeys::ModeKillXTroops));
+    EXPECT_EQ(std::get<std::vector<bool>>(keys[RoomKeys::ItemsEnabledList]),
+              (std::vector<bool>{false, true}));
     EXPECT_TRUE(keys.count(RoomKeys::MatchMakingMode));
 
-    const std::pair<int, int> ratings[] = {{950, 2}, {951, 3}, {1150, 3}, {1151, 4}, {1500, 4}, {2100, 5}, {2101, 6}};
+    const std::pair<int, int> ratings[] = {{950, 2},  {951, 3},  {1150, 3}, {1151, 4},
+                                           {1500, 4}, {2100, 5}, {2101, 6}};
     for (auto [rating, difficulty] : ratings)
     {
         MatchScene s;
@@ -205,7 +220,9 @@ TEST(GameController, RefreshBaseTimeOnlineAndInAStoryMatch)
         MatchScene s;
         s.gc->isPlayingSinglePlayer = c.singlePlayer;
         s.gc->hooks.isMatchmakingFallback = [&] { return c.fallback; };
-        s.room->Set({{RoomKeys::StartOfLetterSet, 5.f}, {RoomKeys::LastWordPlayAt0, 25.f}, {RoomKeys::LastWordPlayAt1, 10.f}});
+        s.room->Set({{RoomKeys::StartOfLetterSet, 5.f},
+                     {RoomKeys::LastWordPlayAt0, 25.f},
+                     {RoomKeys::LastWordPlayAt1, 10.f}});
         EXPECT_DOUBLE_EQ(s.gc->RefreshBaseTime(), c.base) << c.singlePlayer << c.fallback;
     }
 }
@@ -221,8 +238,11 @@ TEST(GameController, OnlineMasterDealsAnewJustAfterEitherPlayerGoesIdle)
     s.gc->bGameInProgress = true;
     s.gc->StartLevel();
     EXPECT_TRUE(s.gc->isPlayerMatchMakingMode);
-    s.room->Set({{RoomKeys::StartOfLetterSet, 5.f}, {RoomKeys::LastWordPlayAt0, 25.f}, {RoomKeys::LastWordPlayAt1, 10.f}});
-    auto stepTo = [&](double t) {
+    s.room->Set({{RoomKeys::StartOfLetterSet, 5.f},
+                 {RoomKeys::LastWordPlayAt0, 25.f},
+                 {RoomKeys::LastWordPlayAt1, 10.f}});
+    auto stepTo = [&](double t)
+    {
         while (s.room->serverTime < t)
         {
             s.room->serverTime += 1.0 / 60;
@@ -240,7 +260,8 @@ TEST(GameController, OnlineMasterDealsAnewJustAfterEitherPlayerGoesIdle)
     MatchScene other; // not the master: never deals
     other.room->offline = false;
     other.room->master = false;
-    other.room->Set(MatchSettings::OnlineRoomProperties(*LevelFromJson(R"({"TileRefreshTime": 1})"), {}, false));
+    other.room->Set(
+        MatchSettings::OnlineRoomProperties(*LevelFromJson(R"({"TileRefreshTime": 1})"), {}, false));
     PlayLevel(other, R"({"id": "mp"})", false);
     other.room->Set({{RoomKeys::Letters, std::string("0,1")}});
     for (int i = 0; i < 200; ++i)
@@ -256,8 +277,10 @@ TEST(GameController, RefreshIndicatorShowsInTheLastFiveSeconds)
     MatchScene s;
     PlayLevel(s, R"({"id": "s", "TileRefreshTime": 12, "words": [{"word": "c,a,t"}]})");
     const double dealtAt = s.room->GetFloat(RoomKeys::StartOfLetterSet);
-    auto stepUntilRemaining = [&](double remaining) {
-        while (12.0 + dealtAt - s.gc->SmoothGameTime() > remaining) s.world.Step();
+    auto stepUntilRemaining = [&](double remaining)
+    {
+        while (12.0 + dealtAt - s.gc->SmoothGameTime() > remaining)
+            s.world.Step();
     };
     stepUntilRemaining(7.0);
     EXPECT_FALSE(s.gc->refreshIndicator.shown);

@@ -1,5 +1,5 @@
-#include "engine/core/Jobs.h"
 #include "game/word/JumbleSolver.h"
+#include "engine/core/Jobs.h"
 #include "game/word/StringTools.h"
 #include "tests/word/WordTestSupport.h"
 
@@ -19,12 +19,13 @@ TEST(StringTools, IsSubsetByCharacterCode)
         const char* tiles; // sorted
         bool expected;
     } cases[] = {
-        {"cat", "act", true},     {"tact", "act", false},   {"at", "acst", true},  {"", "abc", true},
-        {"abcd", "abc", false},   {"aab", "aabb", true},    {"aaa", "aab", false}, {"z", "abc", false},
+        {"cat", "act", true},   {"tact", "act", false}, {"at", "acst", true},  {"", "abc", true},
+        {"abcd", "abc", false}, {"aab", "aabb", true},  {"aaa", "aab", false}, {"z", "abc", false},
         {"Cat", "act", false}, // case-sensitive: both sides are lower case in use
         {"ba", "ab", true},
     };
-    for (const auto& c : cases) EXPECT_EQ(StringTools::IsSubset(c.word, c.tiles), c.expected) << c.word << " in " << c.tiles;
+    for (const auto& c : cases)
+        EXPECT_EQ(StringTools::IsSubset(c.word, c.tiles), c.expected) << c.word << " in " << c.tiles;
 }
 
 TEST(StringTools, WordLinesAreCleaned)
@@ -54,7 +55,8 @@ TEST(JumbleSolver, BuildsDictionaryInBackgroundAndAnswersCaseInsensitively)
     EXPECT_GE(solver->dictionary()->WordCount(), 100000u);
     // Every dealing word can be played.
     for (const auto& list : solver->dictionary()->normalAnagrams)
-        for (const auto& w : list) ASSERT_TRUE(solver->IsAWord(w)) << w;
+        for (const auto& w : list)
+            ASSERT_TRUE(solver->IsAWord(w)) << w;
 }
 
 TEST(JumbleSolver, RandomWordLengthsAreClampedAndFallBack)
@@ -97,11 +99,13 @@ TEST(JumbleSolver, PeelingFindsAllTileWordsOnlyAboveMinimum)
     words = JumbleSolver::PeelWords(*dict, "tca", 0, 9, random, false);
     const std::set<std::string> found(words.begin(), words.end());
     EXPECT_TRUE(found.count("act") && found.count("cat"));
-    for (const auto& w : found) EXPECT_TRUE(w == "act" || w == "cat" || w == "at" || w == "ta") << w;
+    for (const auto& w : found)
+        EXPECT_TRUE(w == "act" || w == "cat" || w == "at" || w == "ta") << w;
 
     // The maximum length cuts the long keys.
     words = JumbleSolver::PeelWords(*dict, "cats", 0, 2, random, false);
-    for (const auto& w : words) EXPECT_LE(w.size(), 2u) << w;
+    for (const auto& w : words)
+        EXPECT_LE(w.size(), 2u) << w;
 }
 
 TEST(JumbleSolver, NumberedListsAreRefilledPerMatchAndPalindromeOnly)
@@ -124,13 +128,15 @@ TEST(JumbleSolver, NumberedListsAreRefilledPerMatchAndPalindromeOnly)
     EXPECT_GT(total, 10u);
 }
 
-namespace {
+namespace
+{
 
 struct SearchHolder : engine::Component
 {
 };
 
-engine::Routine RunSearch(JumbleSolver* solver, std::string letters, int maxLetters, std::vector<std::string>* out, bool* done)
+engine::Routine RunSearch(JumbleSolver* solver, std::string letters, int maxLetters,
+                          std::vector<std::string>* out, bool* done)
 {
     co_await solver->FillEntireWordList(std::move(letters), maxLetters, *out);
     *done = true;
@@ -171,7 +177,8 @@ TEST(JumbleSolver, FullSearchFindsEveryFittingWordWithinTheFrameBudget)
 
 TEST(WordDictionary, DeduplicatesAndGroupsAnagramsInFileOrder)
 {
-    auto dict = word_tests::SmallDictionary("Cat\r\n\n act \ncat\ntac\ndog\n", "cat\ncat\n\nelephants\n", "dog");
+    auto dict =
+        word_tests::SmallDictionary("Cat\r\n\n act \ncat\ntac\ndog\n", "cat\ncat\n\nelephants\n", "dog");
     EXPECT_EQ(dict->WordCount(), 4u); // cat, act, tac, dog; the repeat and the empty line are dropped
     EXPECT_TRUE(dict->Contains("act"));
     EXPECT_FALSE(dict->Contains(""));

@@ -1,6 +1,6 @@
+#include "game/word/LevelDataController.h"
 #include "engine/core/FileUtil.h"
 #include "engine/core/Resources.h"
-#include "game/word/LevelDataController.h"
 #include "tests/word/WordTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,12 +11,15 @@
 using namespace lexiclaw;
 using word_tests::MatchScene;
 
-namespace {
+namespace
+{
 
 const char* kFiles[] = {
-    "levels/story/w01_first_words.json",  "levels/story/w02_more_letters.json", "levels/story/w03_careful_paws.json",
-    "levels/story/w04_many_lanes.json",   "levels/story/w05_hold_the_line.json", "levels/story/w06_shifting_tiles.json",
-    "levels/story/m07_mirror_words.json", "levels/story/m08_fish_flu.json",      "levels/story/m09_zombie_cats.json",
+    "levels/story/w01_first_words.json",   "levels/story/w02_more_letters.json",
+    "levels/story/w03_careful_paws.json",  "levels/story/w04_many_lanes.json",
+    "levels/story/w05_hold_the_line.json", "levels/story/w06_shifting_tiles.json",
+    "levels/story/m07_mirror_words.json",  "levels/story/m08_fish_flu.json",
+    "levels/story/m09_zombie_cats.json",
 };
 
 std::shared_ptr<PackInfo> Pack(const std::string& name, std::vector<int> categorySizes, int& nextFile)
@@ -27,7 +30,8 @@ std::shared_ptr<PackInfo> Pack(const std::string& name, std::vector<int> categor
     {
         auto cat = std::make_shared<CategoryInfo>();
         cat->displayName = name + " chapter";
-        for (int i = 0; i < size; ++i) cat->levelFiles.push_back(kFiles[nextFile++ % 9]);
+        for (int i = 0; i < size; ++i)
+            cat->levelFiles.push_back(kFiles[nextFile++ % 9]);
         pack->categoryInfos.push_back(cat);
     }
     return pack;
@@ -63,15 +67,16 @@ TEST(LevelDataController, NumbersStoryLevelsAcrossPacks)
     std::vector<std::tuple<int, int, int>> numbers; // game, pack, category
     for (const auto& level : scene.catalogue->AllStoryLevels())
         numbers.emplace_back(level->GameLevelNumber, level->PackLevelNumber, level->CategoryLevelNumber);
-    const std::vector<std::tuple<int, int, int>> expected{{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 1}, {5, 5, 2},
-                                                          {6, 1, 1}, {7, 2, 2}, {8, 3, 3}, {9, 4, 4}};
+    const std::vector<std::tuple<int, int, int>> expected{
+        {1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 1}, {5, 5, 2}, {6, 1, 1}, {7, 2, 2}, {8, 3, 3}, {9, 4, 4}};
     EXPECT_EQ(numbers, expected);
     const auto& second = *scene.catalogue->packInfos[1]->categoryInfos[0]->LevelDatas[2];
     EXPECT_EQ(second.PackIndex, 1);
     EXPECT_EQ(second.CategoryIndex, 0);
     EXPECT_EQ(second.LevelIndex, 2);
     for (const auto& level : scene.catalogue->multiplayerPackInfo->categoryInfos[0]->LevelDatas)
-        EXPECT_EQ(std::tie(level->GameLevelNumber, level->PackLevelNumber, level->CategoryLevelNumber), std::make_tuple(1, 1, 1));
+        EXPECT_EQ(std::tie(level->GameLevelNumber, level->PackLevelNumber, level->CategoryLevelNumber),
+                  std::make_tuple(1, 1, 1));
     EXPECT_TRUE(scene.catalogue->catalogueProblems().empty());
 }
 
@@ -130,14 +135,16 @@ TEST(LevelDataController, NextLevelWalksCategoriesThenPacks)
         int pack, cat, index;
         bool hasNext;
         int nextGameNumber;
-    } cases[] = {{0, 0, 0, true, 2}, {0, 0, 2, true, 4}, {0, 1, 1, true, 6}, {1, 0, 2, true, 9}, {1, 0, 3, false, 0}};
+    } cases[] = {
+        {0, 0, 0, true, 2}, {0, 0, 2, true, 4}, {0, 1, 1, true, 6}, {1, 0, 2, true, 9}, {1, 0, 3, false, 0}};
     for (const auto& k : cases)
     {
         auto next = c.GetNextLevel(Active(c, k.pack, k.cat, k.index));
         ASSERT_EQ(next.has_value(), k.hasNext) << k.pack << "/" << k.cat << "/" << k.index;
         if (next)
         {
-            EXPECT_EQ(next->category->LevelDatas[size_t(next->levelIndex)]->GameLevelNumber, k.nextGameNumber);
+            EXPECT_EQ(next->category->LevelDatas[size_t(next->levelIndex)]->GameLevelNumber,
+                      k.nextGameNumber);
         }
     }
     EXPECT_TRUE(c.IsLastLevel(Active(c, 0, 0, 2)));

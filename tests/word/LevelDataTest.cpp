@@ -34,14 +34,17 @@ TEST(LevelData, ReadsEveryKey)
     EXPECT_EQ(level->maxLettersUsed(), 8);
     EXPECT_EQ(level->tileRefreshTime(), 15);
     EXPECT_FLOAT_EQ(level->troopSpeed(), 0.75f);
-    EXPECT_TRUE(level->hurtOnFailed() && level->suddenDeath() && level->uniqueWordsOnly() && level->singleLaneOnly());
+    EXPECT_TRUE(level->hurtOnFailed() && level->suddenDeath() && level->uniqueWordsOnly() &&
+                level->singleLaneOnly());
     EXPECT_TRUE(level->randomTileLengths() && level->requiresPalindrome() && level->easyWordList());
     EXPECT_EQ(level->randomTileLengthsMin(), 4);
     EXPECT_EQ(level->randomTileLengthsMax(), 8);
     EXPECT_EQ(level->aiDifficulty(), 3);
     EXPECT_EQ(level->gameTimer(), 120);
     EXPECT_EQ(level->modeKillXTroops(), 9);
-    EXPECT_EQ(level->enemyHouseImage() + level->enemyFenceImage() + level->playerHouseImage() + level->playerFenceImage(), "ehefphpf");
+    EXPECT_EQ(level->enemyHouseImage() + level->enemyFenceImage() + level->playerHouseImage() +
+                  level->playerFenceImage(),
+              "ehefphpf");
     EXPECT_EQ(level->customBoardImage(), "cb");
     EXPECT_EQ(level->chapterIconImage(), "ci");
     EXPECT_EQ(level->disabledPowerups(), (std::vector<std::string>{"Bomb", "Freeze"}));
@@ -56,8 +59,10 @@ TEST(LevelData, ReadsEveryKey)
 TEST(LevelData, WordFieldsFollowTheLevelType)
 {
     testing_support::HeadlessWorld world;
-    const char* word = R"({"word": "cat", "awardCoins": true, "vertical": true, "rowIndex": 2, "colIndex": 3, "coinIndices": [0, 2]})";
-    auto grid = LevelFromJson(std::string(R"({"type": 0, "rowCount": 5, "colCount": 6, "words": [)") + word + "]}");
+    const char* word =
+        R"({"word": "cat", "awardCoins": true, "vertical": true, "rowIndex": 2, "colIndex": 3, "coinIndices": [0, 2]})";
+    auto grid =
+        LevelFromJson(std::string(R"({"type": 0, "rowCount": 5, "colCount": 6, "words": [)") + word + "]}");
     auto exp = LevelFromJson(std::string(R"({"type": 2, "rowCount": 5, "words": [)") + word + "]}");
     const WordData& g = grid->words()[0];
     EXPECT_TRUE(g.AwardCoins && g.IsVerticalOnBoard);
@@ -76,7 +81,8 @@ TEST(LevelData, WordFieldsFollowTheLevelType)
 TEST(LevelData, MissingOrBrokenValuesReadAsDefaults)
 {
     testing_support::HeadlessWorld world;
-    auto sparse = LevelFromJson(R"({"id": "x", "NumTiles": "six", "TroopSpeed": null, "HurtOnFailed": 1, "words": [{"word": 5}, 7]})");
+    auto sparse = LevelFromJson(
+        R"({"id": "x", "NumTiles": "six", "TroopSpeed": null, "HurtOnFailed": 1, "words": [{"word": 5}, 7]})");
     EXPECT_TRUE(sparse->parseError().empty());
     EXPECT_EQ(sparse->numTiles(), 0);
     EXPECT_FLOAT_EQ(sparse->troopSpeed(), 0.f);
@@ -96,14 +102,16 @@ TEST(LevelData, EveryReadingShufflesTheTileSetsAnew)
 {
     testing_support::HeadlessWorld world;
     std::string json = R"({"words": [)";
-    for (int i = 0; i < 8; ++i) json += std::string(i ? "," : "") + R"({"word": ")" + char('a' + i) + R"("})";
+    for (int i = 0; i < 8; ++i)
+        json += std::string(i ? "," : "") + R"({"word": ")" + char('a' + i) + R"("})";
     json += "]}";
     std::set<std::string> orders;
     for (int i = 0; i < 6; ++i)
     {
         auto level = LevelFromJson(json);
         std::string order;
-        for (const auto& w : level->words()) order += w.Word;
+        for (const auto& w : level->words())
+            order += w.Word;
         EXPECT_EQ(order.size(), 8u);
         orders.insert(order);
     }

@@ -6,13 +6,14 @@
 
 using namespace lexiclaw;
 
-namespace {
+namespace
+{
 
 // The smallest binding of MatchRoom to the networking service, enough to see the
 // controller cope with changes that come back a frame later.
 class ServiceRoom : public MatchRoom, engine::net::NetworkCallbacks
 {
-public:
+  public:
     explicit ServiceRoom(engine::net::Network& net) : m_net(net) { m_net.AddCallbackTarget(this); }
     ~ServiceRoom() override { m_net.RemoveCallbackTarget(this); }
     bool IsOffline() const override { return m_net.offlineMode(); }
@@ -32,7 +33,8 @@ public:
         engine::net::Properties props;
         for (const auto& [k, v] : update)
             std::visit(
-                [&](const auto& x) {
+                [&](const auto& x)
+                {
                     using T = std::decay_t<decltype(x)>;
                     if constexpr (std::is_same_v<T, std::monostate>)
                         props[k] = engine::net::Value();
@@ -43,11 +45,12 @@ public:
         m_net.SetRoomProperties(props);
     }
 
-private:
+  private:
     void OnRoomPropertiesChanged(const engine::net::Properties& changed) override
     {
         std::vector<std::string> keys;
-        for (const auto& [k, v] : changed) keys.push_back(k);
+        for (const auto& [k, v] : changed)
+            keys.push_back(k);
         propertiesChanged.Invoke(keys);
     }
     engine::net::Network& m_net;
@@ -70,7 +73,8 @@ TEST(GameController, DealsThroughTheOfflineNetworkRoom)
     world.Create("JumbleSolver")->AddComponent<JumbleSolver>(word_tests::ShippedDictionary());
     auto* gc = world.Create("GameController")->AddComponent<GameController>();
     gc->SetRoom(std::make_shared<ServiceRoom>(net));
-    gc->SetupLevel(nullptr, nullptr, word_tests::LevelFromJson(R"({"id": "s", "NumTiles": 5, "TileRefreshTime": 3})"), true);
+    gc->SetupLevel(nullptr, nullptr,
+                   word_tests::LevelFromJson(R"({"id": "s", "NumTiles": 5, "TileRefreshTime": 3})"), true);
     EXPECT_TRUE(gc->room().IsOffline());
     EXPECT_EQ(net.GetRoomProperty(RoomKeys::NumTiles).AsInt(), 5); // the settings are in the service's room
     world.Step(); // the setup's own changes arrive before play starts

@@ -17,8 +17,8 @@ TEST(MMRCalc, RatingUpdateTable)
         bool aWins;
         int newA, newB;
     } cases[] = {
-        {1000, 1000, true, 1010, 990}, {1000, 1000, false, 990, 1010}, {1000, 1250, true, 1018, 1232},
-        {1000, 1250, false, 999, 1251}, {1000, 1199, true, 1010, 1189}, {1500, 1000, true, 1500, 1000},
+        {1000, 1000, true, 1010, 990},   {1000, 1000, false, 990, 1010}, {1000, 1250, true, 1018, 1232},
+        {1000, 1250, false, 999, 1251},  {1000, 1199, true, 1010, 1189}, {1500, 1000, true, 1500, 1000},
         {1500, 1000, false, 1481, 1019},
     };
     for (const auto& c : cases)
@@ -41,21 +41,26 @@ TEST(MMRCalc, MatchmakingWindows)
     {
         int rating, tries, low, high;
     } cases[] = {
-        {1000, 0, 930, 1070}, {1000, 1, 910, 1090}, {1000, 2, 890, 1110}, {1000, 3, 875, 1125}, {1000, 4, 0, 99999},
-        {950, 0, 900, 1000},  {951, 0, 881, 1021},  {30, 0, 0, 80},       {99990, 3, 99640, 99999},
+        {1000, 0, 930, 1070}, {1000, 1, 910, 1090}, {1000, 2, 890, 1110},
+        {1000, 3, 875, 1125}, {1000, 4, 0, 99999},  {950, 0, 900, 1000},
+        {951, 0, 881, 1021},  {30, 0, 0, 80},       {99990, 3, 99640, 99999},
     };
     for (const auto& c : cases)
         EXPECT_EQ(calc.FindMatchingmakingRankRange(c.rating, c.tries), (std::pair<int, int>{c.low, c.high}))
             << c.rating << " attempt " << c.tries;
-    const std::map<int, int> groups{{0, 0}, {950, 0}, {951, 1}, {1150, 1}, {1500, 2}, {2100, 3}, {3000, 4}, {3001, 5}, {200000, 5}};
-    for (const auto& [rating, group] : groups) EXPECT_EQ(calc.FindGroup(rating), group) << rating;
+    const std::map<int, int> groups{{0, 0},    {950, 0},  {951, 1},  {1150, 1},  {1500, 2},
+                                    {2100, 3}, {3000, 4}, {3001, 5}, {200000, 5}};
+    for (const auto& [rating, group] : groups)
+        EXPECT_EQ(calc.FindGroup(rating), group) << rating;
 }
 
 TEST(ProgressionCurveDef, EvaluatesInSteps)
 {
     const ProgressionCurveDef curve(4, 8, 1, 30);
-    const std::map<float, float> at{{-1.f, 4.f}, {0.f, 4.f}, {29.9f, 4.f}, {30.f, 5.f}, {119.f, 7.f}, {120.f, 8.f}, {1000.f, 8.f}};
-    for (const auto& [t, v] : at) EXPECT_FLOAT_EQ(curve.EvalCurve(t), v) << "t=" << t;
+    const std::map<float, float> at{{-1.f, 4.f},  {0.f, 4.f},   {29.9f, 4.f}, {30.f, 5.f},
+                                    {119.f, 7.f}, {120.f, 8.f}, {1000.f, 8.f}};
+    for (const auto& [t, v] : at)
+        EXPECT_FLOAT_EQ(curve.EvalCurve(t), v) << "t=" << t;
     EXPECT_FLOAT_EQ(ProgressionCurveDef(4, 8, 1, 0).EvalCurve(500), 4.f);   // no step time: constant
     EXPECT_FLOAT_EQ(ProgressionCurveDef(4, 8, -1, 10).EvalCurve(100), 4.f); // never below its start
 }
@@ -76,10 +81,12 @@ TEST(ProgressionCurveDef, ParsesRemoteText)
         {"3,x,1.5,", {3, 2, 1.5f, 4}}, // a piece that does not parse keeps its default
         {"0.5,1.25,0.05,12.5", {0.5f, 1.25f, 0.05f, 12.5f}},
     };
-    for (const auto& c : cases) EXPECT_EQ(ProgressionCurveDef(def, c.text), c.expected) << "'" << c.text << "'";
+    for (const auto& c : cases)
+        EXPECT_EQ(ProgressionCurveDef(def, c.text), c.expected) << "'" << c.text << "'";
 }
 
-namespace {
+namespace
+{
 
 struct FakeRemote : RemoteConfigValues
 {
@@ -92,13 +99,17 @@ struct FakeRemote : RemoteConfigValues
         auto it = values.find(key);
         return it == values.end() ? std::nullopt : std::optional<std::string>(it->second);
     }
-    void Subscribe(const void* owner, std::function<void()> fn) override { subscribers[owner] = std::move(fn); }
+    void Subscribe(const void* owner, std::function<void()> fn) override
+    {
+        subscribers[owner] = std::move(fn);
+    }
     void Unsubscribe(const void* owner) override { subscribers.erase(owner); }
     void Arrive()
     {
         ready = true;
         auto copy = subscribers;
-        for (auto& [owner, fn] : copy) fn();
+        for (auto& [owner, fn] : copy)
+            fn();
     }
 };
 
@@ -107,7 +118,11 @@ struct FakeRemote : RemoteConfigValues
 TEST(MatchProgressionInfo, RetunesFiveCurvesWhenRemoteValuesArrive)
 {
     FakeRemote remote;
-    remote.values = {{"ntiles", "4,8,1,30"}, {"tileTimer", "bad"}, {"tspeed", "1,2,x,10"}, {"ptdmul", "2,3,1,10"}, {"aidiff", "2,9,1,20"}};
+    remote.values = {{"ntiles", "4,8,1,30"},
+                     {"tileTimer", "bad"},
+                     {"tspeed", "1,2,x,10"},
+                     {"ptdmul", "2,3,1,10"},
+                     {"aidiff", "2,9,1,20"}};
     MatchProgressionInfo info;
     const MatchProgressionInfo defaults;
     info.LoadFromRemoteConfig(remote);

@@ -6,9 +6,11 @@
 #include <fstream>
 #include <sstream>
 
-namespace word_tests {
+namespace word_tests
+{
 
-namespace {
+namespace
+{
 
 std::string ReadContent(const std::string& name)
 {
@@ -22,23 +24,26 @@ std::string ReadContent(const std::string& name)
 
 std::shared_ptr<const lexiclaw::WordDictionary> ShippedDictionary()
 {
-    static auto dict = lexiclaw::WordDictionary::Build(ReadContent("Words/fulldictionary.txt"), ReadContent("Words/normalanagrams.txt"),
+    static auto dict = lexiclaw::WordDictionary::Build(ReadContent("Words/fulldictionary.txt"),
+                                                       ReadContent("Words/normalanagrams.txt"),
                                                        ReadContent("Words/easyanagrams.txt"));
     return dict;
 }
 
-std::shared_ptr<const lexiclaw::WordDictionary> SmallDictionary(const std::string& full, const std::string& normal, const std::string& easy)
+std::shared_ptr<const lexiclaw::WordDictionary>
+SmallDictionary(const std::string& full, const std::string& normal, const std::string& easy)
 {
     return lexiclaw::WordDictionary::Build(full, normal, easy);
 }
 
-MatchScene::MatchScene(std::shared_ptr<const lexiclaw::WordDictionary> dict, std::optional<lexiclaw::LevelDataController::Packs> packs,
-                       uint64_t seed)
+MatchScene::MatchScene(std::shared_ptr<const lexiclaw::WordDictionary> dict,
+                       std::optional<lexiclaw::LevelDataController::Packs> packs, uint64_t seed)
     : world(seed)
 {
     // The solver is given its structures, so tests do not wait for the build.
     solver = world.Create("JumbleSolver")->AddComponent<lexiclaw::JumbleSolver>(std::move(dict));
-    catalogue = packs ? world.Create("LevelDataController")->AddComponent<lexiclaw::LevelDataController>(std::move(*packs))
+    catalogue = packs ? world.Create("LevelDataController")
+                            ->AddComponent<lexiclaw::LevelDataController>(std::move(*packs))
                       : world.Create("LevelDataController")->AddComponent<lexiclaw::LevelDataController>();
     gc = world.Create("GameController")->AddComponent<lexiclaw::GameController>();
     room = std::make_shared<lexiclaw::LocalMatchRoom>();
@@ -48,14 +53,16 @@ MatchScene::MatchScene(std::shared_ptr<const lexiclaw::WordDictionary> dict, std
 std::string MatchScene::DealtLetters() const
 {
     std::string out;
-    for (const auto& t : gc->currentLetterList) out += (out.empty() ? "" : ",") + t.letter;
+    for (const auto& t : gc->currentLetterList)
+        out += (out.empty() ? "" : ",") + t.letter;
     return out;
 }
 
 std::string MatchScene::LaneLetters() const
 {
     std::string out;
-    for (const auto& t : gc->uniques) out += t.letter;
+    for (const auto& t : gc->uniques)
+        out += t.letter;
     return out;
 }
 

@@ -12,19 +12,21 @@
 #include <optional>
 #include <string>
 
-namespace word_tests {
+namespace word_tests
+{
 
 /// The dictionary built from the shipped files, once per process.
 std::shared_ptr<const lexiclaw::WordDictionary> ShippedDictionary();
 
 /// A dictionary from small texts: full, normal and easy lists.
-std::shared_ptr<const lexiclaw::WordDictionary> SmallDictionary(const std::string& full, const std::string& normal,
-                                                                 const std::string& easy = "");
+std::shared_ptr<const lexiclaw::WordDictionary>
+SmallDictionary(const std::string& full, const std::string& normal, const std::string& easy = "");
 
 struct MatchScene
 {
     explicit MatchScene(std::shared_ptr<const lexiclaw::WordDictionary> dict = ShippedDictionary(),
-                        std::optional<lexiclaw::LevelDataController::Packs> packs = std::nullopt, uint64_t seed = 1234);
+                        std::optional<lexiclaw::LevelDataController::Packs> packs = std::nullopt,
+                        uint64_t seed = 1234);
 
     testing_support::HeadlessWorld world;
     lexiclaw::JumbleSolver* solver = nullptr;

@@ -1,18 +1,18 @@
 #include "game/match/ui/MatchScreenLayout.h"
 
+#include "engine/audio/SoundManager.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/gfx/Renderer.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollList.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
-#include "engine/ui/LayoutGroup.h"
 #include "engine/ui/UiFactory.h"
-#include "engine/audio/SoundManager.h"
 #include "game/inventory/TslView.h"
 #include "game/match/ActionLogManager.h"
 #include "game/match/ConsoleOverlay.h"
@@ -36,9 +36,11 @@
 #include <typeinfo>
 #include <vector>
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
-namespace {
+namespace
+{
 
 using namespace engine;
 using namespace engine::ui;
@@ -49,7 +51,7 @@ using G = MatchScreenGeometry;
 /// log take the room the counters leave, and tells the log of every word played.
 class MatchScreenView : public Component
 {
-public:
+  public:
     Ref<GameObject> refreshObj;
     Ref<Image> refreshFill;
     Ref<Image> refreshVortex;
@@ -95,7 +97,7 @@ public:
         }
     }
 
-private:
+  private:
     static Renderer* RendererOf()
     {
         Engine* e = Engine::Current();
@@ -128,7 +130,8 @@ private:
             for (; m_wordsLogged[owner] < words.size(); ++m_wordsLogged[owner])
             {
                 const WordScore& w = words[m_wordsLogged[owner]];
-                log->SendMessageToActionLog(PlayedWordLine(owner == me, w.word, w.score), ActionLogType::Attack);
+                log->SendMessageToActionLog(PlayedWordLine(owner == me, w.word, w.score),
+                                            ActionLogType::Attack);
                 added = true;
             }
         }
@@ -149,7 +152,8 @@ private:
             panel->sizeDelta = {panel->sizeDelta.x, h};
             panel->anchoredPosition = {panel->anchoredPosition.x, h / 2.f};
             if (ScrollList* list = logList.Get())
-                RectOf(list->gameObject()).sizeDelta = {RectOf(list->gameObject()).sizeDelta.x, h - kLogHeaderHeight};
+                RectOf(list->gameObject()).sizeDelta = {RectOf(list->gameObject()).sizeDelta.x,
+                                                        h - kLogHeaderHeight};
             m_scrollToEnd = 2;
         }
         // The newest line is the one to read: once the rows are laid out, show the end.
@@ -172,14 +176,14 @@ private:
     size_t m_logRows = 0;
     int m_scrollToEnd = 0;
 
-public:
+  public:
     static constexpr float kCountersHeight = 190.f;
     static constexpr float kLogHeaderHeight = 90.f;
     static constexpr float kEndButtonOffset = 240.f;
 };
 
-Text* Label(Transform& parent, const char* name, const std::string& text, float size, Color color, Vec2 anchor,
-            Vec2 box, Vec2 pos, TextAlign align = TextAlign::Center)
+Text* Label(Transform& parent, const char* name, const std::string& text, float size, Color color,
+            Vec2 anchor, Vec2 box, Vec2 pos, TextAlign align = TextAlign::Center)
 {
     Text* t = CreateText(parent, name, text, size, color);
     RectOf(t->gameObject()).SetFixed(anchor, box, pos);
@@ -243,7 +247,8 @@ GameObject* Backdrop(Transform& parent, const char* name)
     return go;
 }
 
-Button* AddButton(Transform& parent, const char* name, const char* label, ButtonKind kind, Vec2 size, Vec2 pos)
+Button* AddButton(Transform& parent, const char* name, const char* label, ButtonKind kind, Vec2 size,
+                  Vec2 pos)
 {
     Button* b = CreateButton(parent, name, label, kind, size);
     RectOf(b->gameObject()).anchoredPosition = pos;
@@ -257,8 +262,8 @@ void BuildTopStrip(Transform& root, GameUIManagerComponents& c, GameUIManager* u
     RectOf(*strip).SetFixed({0.5f, 1.f}, {1060.f, 130.f}, {0.f, -72.f});
     Transform& t = strip->transform();
     c.enemyAvatar = RoundAvatar(t, "EnemyAvatar", "customizations/avatar-tuxedo", {70.f, 0.f}, {0.f, 0.5f});
-    c.EnemyPlrNameText = Label(t, "EnemyName", "", 46.f, style.cream, {0.f, 0.5f}, {380.f, 70.f}, {330.f, 14.f},
-                               TextAlign::Left);
+    c.EnemyPlrNameText = Label(t, "EnemyName", "", 46.f, style.cream, {0.f, 0.5f}, {380.f, 70.f},
+                               {330.f, 14.f}, TextAlign::Left);
     c.EnemyBadge = CreateImage(t, "EnemyBadge", "badges/badge-01", {56.f, 56.f});
     RectOf(c.EnemyBadge->gameObject()).SetFixed({0.f, 0.5f}, {56.f, 56.f}, {165.f, -34.f});
     c.EnemyBadge->preserveAspect = true;
@@ -266,7 +271,8 @@ void BuildTopStrip(Transform& root, GameUIManagerComponents& c, GameUIManager* u
     GameObject* clock = CreatePanel(t, "RoundClock", {210.f, 96.f});
     RectOf(*clock).SetFixed({1.f, 0.5f}, {210.f, 96.f}, {-260.f, 0.f});
     c.roundTimerPanel = clock;
-    c.roundTimerText = Label(clock->transform(), "Clock", "", 60.f, style.ink, {0.5f, 0.5f}, {200.f, 90.f}, {});
+    c.roundTimerText =
+        Label(clock->transform(), "Clock", "", 60.f, style.ink, {0.5f, 0.5f}, {200.f, 90.f}, {});
     c.roundTimerText->SetBold(true);
     clock->SetActive(false);
 
@@ -274,9 +280,12 @@ void BuildTopStrip(Transform& root, GameUIManagerComponents& c, GameUIManager* u
     RectOf(pause->gameObject()).anchorMin = RectOf(pause->gameObject()).anchorMax = {1.f, 0.5f};
     RectOf(pause->gameObject()).anchoredPosition = {-75.f, 0.f};
     const Ref<GameUIManager> uiRef(ui);
-    pause->onClick.Add([uiRef] {
-        if (GameManager* gm = uiRef ? uiRef->gameObject().GetComponent<GameManager>() : nullptr) gm->Pause();
-    });
+    pause->onClick.Add(
+        [uiRef]
+        {
+            if (GameManager* gm = uiRef ? uiRef->gameObject().GetComponent<GameManager>() : nullptr)
+                gm->Pause();
+        });
 }
 
 void BuildSideColumns(Scene& scene, Transform& root, GameUIManagerComponents& c, MatchScreenView& view)
@@ -287,29 +296,34 @@ void BuildSideColumns(Scene& scene, Transform& root, GameUIManagerComponents& c,
     const float boardBottom = G::kBoardCentreY - 960.f * G::kBoardZoom;
 
     // Left: the words of this deal.
-    GameObject* words = CreatePanel(root, "UsedWords", {G::kSideColumnWidth, colTop - boardBottom}, "ui/panel-dark");
+    GameObject* words =
+        CreatePanel(root, "UsedWords", {G::kSideColumnWidth, colTop - boardBottom}, "ui/panel-dark");
     RectOf(*words).SetFixed({0.5f, 0.5f}, {G::kSideColumnWidth, colTop - boardBottom},
                             {-colX, (colTop + boardBottom) / 2.f});
-    Label(words->transform(), "Header", "<b>Words</b>", 38.f, style.accent, {0.5f, 1.f}, {190.f, 60.f}, {0.f, -40.f});
-    ScrollList* list = CreateScrollList(words->transform(), "List", {G::kSideColumnWidth - 20.f, colTop - boardBottom - 90.f}, 4.f);
+    Label(words->transform(), "Header", "<b>Words</b>", 38.f, style.accent, {0.5f, 1.f}, {190.f, 60.f},
+          {0.f, -40.f});
+    ScrollList* list = CreateScrollList(words->transform(), "List",
+                                        {G::kSideColumnWidth - 20.f, colTop - boardBottom - 90.f}, 4.f);
     RectOf(list->gameObject()).anchoredPosition = {0.f, -35.f};
     NarrowPadding(*list);
     if (UsedWordManager* used = UsedWordManager::Instance())
     {
         used->chatPanel = list->content ? Ref<GameObject>(&list->content->gameObject()) : Ref<GameObject>();
-        used->rowFactory = [](GameObject& panel, const UsedWordMessage& row) -> GameObject* {
+        used->rowFactory = [](GameObject& panel, const UsedWordMessage& row) -> GameObject*
+        {
             // The word at the left, shrunk to fit when it is long, its score at the right.
             const float width = ListRowWidth();
             constexpr float scoreWidth = 36.f;
             GameObject* go = CreateElement(panel.transform(), "Row");
             RectOf(*go).SetSize({width, 42.f});
             Text* word = Label(go->transform(), "Word", row.text, 30.f, row.color, {0.f, 0.5f},
-                               {width - scoreWidth - 4.f, 42.f}, {(width - scoreWidth - 4.f) / 2.f, 0.f}, TextAlign::Left);
+                               {width - scoreWidth - 4.f, 42.f}, {(width - scoreWidth - 4.f) / 2.f, 0.f},
+                               TextAlign::Left);
             word->SetRichText(false);
             word->SetBold(true);
             FitOnOneLine(*word, width - scoreWidth - 4.f);
-            Text* score = Label(go->transform(), "Score", std::to_string(row.score), 24.f, row.color, {1.f, 0.5f},
-                                {scoreWidth, 42.f}, {-scoreWidth / 2.f, 0.f}, TextAlign::Right);
+            Text* score = Label(go->transform(), "Score", std::to_string(row.score), 24.f, row.color,
+                                {1.f, 0.5f}, {scoreWidth, 42.f}, {-scoreWidth / 2.f, 0.f}, TextAlign::Right);
             score->SetRichText(false);
             FitOnOneLine(*score, scoreWidth);
             return go;
@@ -319,11 +333,12 @@ void BuildSideColumns(Scene& scene, Transform& root, GameUIManagerComponents& c,
     // Right: the level's counters (when it has them) over the action log, which
     // takes the whole column when there are none.
     GameObject* right = CreateElement(root, "RightColumn");
-    RectOf(*right).SetFixed({0.5f, 0.5f}, {G::kSideColumnWidth, colTop - boardBottom}, {colX, (colTop + boardBottom) / 2.f});
+    RectOf(*right).SetFixed({0.5f, 0.5f}, {G::kSideColumnWidth, colTop - boardBottom},
+                            {colX, (colTop + boardBottom) / 2.f});
     const float h = colTop - boardBottom;
 
-    c.troopsLeftText = Label(right->transform(), "TroopsLeftLabel", "", 32.f, style.cream, {0.5f, 1.f}, {200.f, 80.f},
-                             {0.f, -45.f});
+    c.troopsLeftText = Label(right->transform(), "TroopsLeftLabel", "", 32.f, style.cream, {0.5f, 1.f},
+                             {200.f, 80.f}, {0.f, -45.f});
     c.troopsLeftNumText = Label(right->transform(), "TroopsLeftNum", "", 72.f, style.accent, {0.5f, 1.f},
                                 {200.f, 90.f}, {0.f, -130.f});
     c.troopsLeftText->gameObject().SetActive(false);
@@ -332,15 +347,18 @@ void BuildSideColumns(Scene& scene, Transform& root, GameUIManagerComponents& c,
     GameObject* arcade = CreatePanel(right->transform(), "ArcadeScorePanel", {190.f, 170.f});
     RectOf(*arcade).SetFixed({0.5f, 1.f}, {190.f, 170.f}, {0.f, -85.f});
     Label(arcade->transform(), "Caption", "Score", 32.f, style.ink, {0.5f, 1.f}, {180.f, 48.f}, {0.f, -38.f});
-    c.arcadeScore = Label(arcade->transform(), "Score", "0", 60.f, style.ink, {0.5f, 0.f}, {180.f, 80.f}, {0.f, 55.f});
+    c.arcadeScore =
+        Label(arcade->transform(), "Score", "0", 60.f, style.ink, {0.5f, 0.f}, {180.f, 80.f}, {0.f, 55.f});
     c.arcadeScore->SetBold(true);
     c.arcadeScorePanel = arcade;
     arcade->SetActive(false);
 
     GameObject* log = CreatePanel(right->transform(), "ActionLog", {G::kSideColumnWidth, h}, "ui/panel-dark");
     RectOf(*log).SetFixed({0.5f, 0.f}, {G::kSideColumnWidth, h}, {0.f, h / 2.f});
-    Label(log->transform(), "Header", "<b>Log</b>", 38.f, style.accent, {0.5f, 1.f}, {190.f, 60.f}, {0.f, -40.f});
-    ScrollList* logList = CreateScrollList(log->transform(), "List", {G::kSideColumnWidth - 20.f, h - MatchScreenView::kLogHeaderHeight}, 6.f);
+    Label(log->transform(), "Header", "<b>Log</b>", 38.f, style.accent, {0.5f, 1.f}, {190.f, 60.f},
+          {0.f, -40.f});
+    ScrollList* logList = CreateScrollList(
+        log->transform(), "List", {G::kSideColumnWidth - 20.f, h - MatchScreenView::kLogHeaderHeight}, 6.f);
     RectOf(logList->gameObject()).anchorMin = RectOf(logList->gameObject()).anchorMax = {0.5f, 0.f};
     RectOf(logList->gameObject()).pivot = {0.5f, 0.f};
     RectOf(logList->gameObject()).anchoredPosition = {0.f, 10.f};
@@ -349,8 +367,10 @@ void BuildSideColumns(Scene& scene, Transform& root, GameUIManagerComponents& c,
     NarrowPadding(*logList);
     if (ActionLogManager* al = ActionLogManager::Instance())
     {
-        al->chatPanel = logList->content ? Ref<GameObject>(&logList->content->gameObject()) : Ref<GameObject>();
-        al->rowFactory = [](GameObject& panel, const std::string& text, Color color) -> GameObject* {
+        al->chatPanel =
+            logList->content ? Ref<GameObject>(&logList->content->gameObject()) : Ref<GameObject>();
+        al->rowFactory = [](GameObject& panel, const std::string& text, Color color) -> GameObject*
+        {
             const float width = ListRowWidth();
             Text* t = CreateText(panel.transform(), "Row", text, 26.f, color);
             t->SetAlign(TextAlign::Left);
@@ -382,7 +402,8 @@ void BuildRefreshIndicator(Transform& root, GameUIManagerComponents& c, MatchScr
     ring->cornerRadius = d / 2.f;
     ring->outlineWidth = 8.f;
     ring->outlineColor = style.cream;
-    Image* vortex = CreateImage(refresh->transform(), "Vortex", "ui/spinner", {d - 24.f, d - 24.f}, style.secondary);
+    Image* vortex =
+        CreateImage(refresh->transform(), "Vortex", "ui/spinner", {d - 24.f, d - 24.f}, style.secondary);
     Image* fill = CreateImage(refresh->transform(), "Fill", "", {d - 24.f, d - 24.f}, style.accent);
     fill->cornerRadius = (d - 24.f) / 2.f;
     fill->type = ImageType::Filled;
@@ -392,7 +413,8 @@ void BuildRefreshIndicator(Transform& root, GameUIManagerComponents& c, MatchScr
     face->cornerRadius = (d - 70.f) / 2.f;
     face->outlineWidth = 5.f;
     face->outlineColor = style.ink;
-    Text* secs = Label(refresh->transform(), "Seconds", "5", 88.f, style.ink, {0.5f, 0.5f}, {d - 80.f, d - 80.f}, {0.f, 4.f});
+    Text* secs = Label(refresh->transform(), "Seconds", "5", 88.f, style.ink, {0.5f, 0.5f},
+                       {d - 80.f, d - 80.f}, {0.f, 4.f});
     secs->SetBold(true);
     Text* caption = Label(refresh->transform(), "Label", "<b>NEW TILES</b>", 34.f, style.accent, {0.5f, 0.5f},
                           {d + 60.f, 50.f}, {0.f, -d / 2.f - 32.f});
@@ -411,9 +433,10 @@ void BuildThumbArea(Scene& scene, Transform& root, GameUIManagerComponents& c)
     const UiStyle& style = UiStyle::Default();
     GameObject* strip = CreateElement(root, "PlayerStrip");
     RectOf(*strip).SetFixed({0.5f, 0.5f}, {1060.f, 100.f}, {0.f, G::kPlayerStripY});
-    c.playerAvatar = RoundAvatar(strip->transform(), "PlayerAvatar", "customizations/avatar-ginger", {70.f, 0.f}, {0.f, 0.5f});
-    c.LocalPlrNameText = Label(strip->transform(), "PlayerName", "", 44.f, style.cream, {0.f, 0.5f}, {420.f, 70.f},
-                               {350.f, 0.f}, TextAlign::Left);
+    c.playerAvatar = RoundAvatar(strip->transform(), "PlayerAvatar", "customizations/avatar-ginger",
+                                 {70.f, 0.f}, {0.f, 0.5f});
+    c.LocalPlrNameText = Label(strip->transform(), "PlayerName", "", 44.f, style.cream, {0.f, 0.5f},
+                               {420.f, 70.f}, {350.f, 0.f}, TextAlign::Left);
     c.PlayerBadge = CreateImage(strip->transform(), "PlayerBadge", "badges/badge-01", {56.f, 56.f});
     RectOf(c.PlayerBadge->gameObject()).SetFixed({0.f, 0.5f}, {56.f, 56.f}, {165.f, -34.f});
     c.PlayerBadge->preserveAspect = true;
@@ -476,11 +499,12 @@ void BuildPause(Transform& root, GameUIManagerComponents& c, GameUIManager* ui)
     GameObject* card = CreatePanel(pause->transform(), "Card", {820.f, 980.f});
     Transform& t = card->transform();
     Label(t, "Title", "<b>Paused</b>", style.titleSize, style.ink, {0.5f, 1.f}, {760.f, 110.f}, {0.f, -90.f});
-    Label(t, "MusicLabel", "Music", style.bodySize, style.ink, {0.5f, 1.f}, {700.f, 70.f}, {0.f, -210.f}, TextAlign::Left);
+    Label(t, "MusicLabel", "Music", style.bodySize, style.ink, {0.5f, 1.f}, {700.f, 70.f}, {0.f, -210.f},
+          TextAlign::Left);
     Slider* music = CreateSlider(t, "MusicSlider", {680.f, 70.f});
     RectOf(music->gameObject()).SetFixed({0.5f, 1.f}, {680.f, 70.f}, {0.f, -285.f});
-    Label(t, "EffectsLabel", "Sound effects", style.bodySize, style.ink, {0.5f, 1.f}, {700.f, 70.f}, {0.f, -370.f},
-          TextAlign::Left);
+    Label(t, "EffectsLabel", "Sound effects", style.bodySize, style.ink, {0.5f, 1.f}, {700.f, 70.f},
+          {0.f, -370.f}, TextAlign::Left);
     Slider* fx = CreateSlider(t, "EffectSlider", {680.f, 70.f});
     RectOf(fx->gameObject()).SetFixed({0.5f, 1.f}, {680.f, 70.f}, {0.f, -445.f});
     Toggle* vib = CreateToggle(t, "Vibrate", "Vibrate", {680.f, 90.f});
@@ -488,30 +512,43 @@ void BuildPause(Transform& root, GameUIManagerComponents& c, GameUIManager* ui)
     c.musicSlider = music;
     c.soundEffectSlider = fx;
     c.vibrateSetting = vib;
-    music->onValueChanged.Add([](float v) {
-        if (Engine* e = Engine::Current()) SoundManager::Of(*e).SetMusicVolume(v);
-    });
-    fx->onValueChanged.Add([](float v) {
-        if (Engine* e = Engine::Current()) SoundManager::Of(*e).SetEffectVolume(v);
-    });
-    vib->onValueChanged.Add([](bool on) {
-        if (Engine* e = Engine::Current()) SoundManager::Of(*e).SetVibrate(on);
-    });
+    music->onValueChanged.Add(
+        [](float v)
+        {
+            if (Engine* e = Engine::Current()) SoundManager::Of(*e).SetMusicVolume(v);
+        });
+    fx->onValueChanged.Add(
+        [](float v)
+        {
+            if (Engine* e = Engine::Current()) SoundManager::Of(*e).SetEffectVolume(v);
+        });
+    vib->onValueChanged.Add(
+        [](bool on)
+        {
+            if (Engine* e = Engine::Current()) SoundManager::Of(*e).SetVibrate(on);
+        });
 
     const Ref<GameUIManager> uiRef(ui);
     Button* resume = AddButton(t, "Resume", "Resume", ButtonKind::Primary, {600.f, 130.f}, {0.f, -190.f});
-    resume->onClick.Add([uiRef] {
-        if (GameManager* gm = uiRef ? uiRef->gameObject().GetComponent<GameManager>() : nullptr) gm->Pause();
-    });
+    resume->onClick.Add(
+        [uiRef]
+        {
+            if (GameManager* gm = uiRef ? uiRef->gameObject().GetComponent<GameManager>() : nullptr)
+                gm->Pause();
+        });
     Button* quit = AddButton(t, "Quit", "Quit match", ButtonKind::Danger, {600.f, 130.f}, {0.f, -350.f});
-    quit->onClick.Add([uiRef] {
-        GameUIManager* u = uiRef.Get();
-        const GameController* gc = GameController::Instance();
-        if (!u) return;
-        // A story level is left without a mark on the record; any other match counts as a loss.
-        if (gc && gc->isPlayingSinglePlayer && !gc->isPlayingArcadeMode) u->OnClickLeaveStory();
-        else u->OnClickDisconnectGame();
-    });
+    quit->onClick.Add(
+        [uiRef]
+        {
+            GameUIManager* u = uiRef.Get();
+            const GameController* gc = GameController::Instance();
+            if (!u) return;
+            // A story level is left without a mark on the record; any other match counts as a loss.
+            if (gc && gc->isPlayingSinglePlayer && !gc->isPlayingArcadeMode)
+                u->OnClickLeaveStory();
+            else
+                u->OnClickDisconnectGame();
+        });
     pause->SetActive(false);
     c.pauseScreen = pause;
 }
@@ -523,8 +560,10 @@ BestWordSlot BestWordRow(Transform& parent, const char* name, float y)
     RectOf(*row).SetFixed({0.5f, 1.f}, {400.f, 78.f}, {0.f, y});
     BestWordSlot s;
     s.panel = row;
-    s.word = Label(row->transform(), "Word", "", 40.f, style.ink, {0.f, 0.5f}, {280.f, 70.f}, {160.f, 0.f}, TextAlign::Left);
-    s.score = Label(row->transform(), "Score", "", 40.f, style.primary, {1.f, 0.5f}, {90.f, 70.f}, {-55.f, 0.f});
+    s.word = Label(row->transform(), "Word", "", 40.f, style.ink, {0.f, 0.5f}, {280.f, 70.f}, {160.f, 0.f},
+                   TextAlign::Left);
+    s.score =
+        Label(row->transform(), "Score", "", 40.f, style.primary, {1.f, 0.5f}, {90.f, 70.f}, {-55.f, 0.f});
     s.word->SetBold(true);
     s.score->SetBold(true);
     return s;
@@ -536,7 +575,8 @@ void BuildEndScreen(Transform& root, GameUIManagerComponents& c, GameUIManager* 
     GameObject* end = Backdrop(root, "EndScreen");
     Transform& t = end->transform();
 
-    auto resultPanel = [&](const char* name, const char* title, Color titleColor, bool star) {
+    auto resultPanel = [&](const char* name, const char* title, Color titleColor, bool star)
+    {
         GameObject* p = CreatePanel(t, name, {900.f, 420.f});
         RectOf(*p).SetFixed({0.5f, 1.f}, {900.f, 420.f}, {0.f, -300.f});
         Label(p->transform(), "Title", title, 100.f, titleColor, {0.5f, 0.f}, {860.f, 140.f}, {0.f, 80.f});
@@ -563,7 +603,8 @@ void BuildEndScreen(Transform& root, GameUIManagerComponents& c, GameUIManager* 
 
     GameObject* arcade = CreatePanel(t, "ArcadePanel", {900.f, 420.f});
     RectOf(*arcade).SetFixed({0.5f, 1.f}, {900.f, 420.f}, {0.f, -300.f});
-    c.arcadeScoreSummary = Label(arcade->transform(), "Summary", "", 64.f, style.ink, {0.5f, 0.5f}, {860.f, 380.f}, {});
+    c.arcadeScoreSummary =
+        Label(arcade->transform(), "Summary", "", 64.f, style.ink, {0.5f, 0.5f}, {860.f, 380.f}, {});
     Image* high = CreateImage(arcade->transform(), "NewHighScore", "match/star-filled", {150.f, 150.f});
     RectOf(high->gameObject()).SetFixed({1.f, 1.f}, {150.f, 150.f}, {-60.f, -40.f});
     high->preserveAspect = true;
@@ -574,9 +615,10 @@ void BuildEndScreen(Transform& root, GameUIManagerComponents& c, GameUIManager* 
 
     GameObject* best = CreateElement(t, "BestWords");
     RectOf(*best).SetFixed({0.5f, 1.f}, {900.f, 420.f}, {0.f, -750.f});
-    Label(best->transform(), "Mine", "<b>Your best words</b>", 40.f, style.cream, {0.f, 1.f}, {440.f, 60.f}, {225.f, -30.f});
-    Label(best->transform(), "Theirs", "<b>Their best words</b>", 40.f, style.cream, {1.f, 1.f}, {440.f, 60.f},
-          {-225.f, -30.f});
+    Label(best->transform(), "Mine", "<b>Your best words</b>", 40.f, style.cream, {0.f, 1.f}, {440.f, 60.f},
+          {225.f, -30.f});
+    Label(best->transform(), "Theirs", "<b>Their best words</b>", 40.f, style.cream, {1.f, 1.f},
+          {440.f, 60.f}, {-225.f, -30.f});
     GameObject* mineCol = CreateElement(best->transform(), "MineColumn");
     RectOf(*mineCol).SetFixed({0.f, 1.f}, {420.f, 360.f}, {220.f, -250.f});
     GameObject* theirCol = CreateElement(best->transform(), "TheirColumn");
@@ -599,31 +641,50 @@ void BuildEndScreen(Transform& root, GameUIManagerComponents& c, GameUIManager* 
     GameObject* buttons = CreateElement(t, "Buttons");
     RectOf(*buttons).SetFixed({0.5f, 0.f}, {1000.f, 300.f}, {0.f, 190.f});
     Transform& bt = buttons->transform();
-    Button* rematch = AddButton(bt, "Rematch", "Rematch", ButtonKind::Primary, {460.f, 130.f}, {-240.f, 70.f});
-    rematch->onClick.Add([uiRef] { if (uiRef) uiRef->PressedRematchButton(); });
+    Button* rematch =
+        AddButton(bt, "Rematch", "Rematch", ButtonKind::Primary, {460.f, 130.f}, {-240.f, 70.f});
+    rematch->onClick.Add(
+        [uiRef]
+        {
+            if (uiRef) uiRef->PressedRematchButton();
+        });
     GameObject* sent = CreatePanel(bt, "RematchSent", {460.f, 130.f});
     RectOf(*sent).anchoredPosition = {-240.f, 70.f};
     Label(sent->transform(), "Text", "Rematch asked", 44.f, style.ink, {0.5f, 0.5f}, {440.f, 100.f}, {});
-    Button* next = AddButton(bt, "NextLevel", "Next level", ButtonKind::Primary, {460.f, 130.f}, {-240.f, 70.f});
-    next->onClick.Add([uiRef] { if (uiRef) uiRef->PressedNextLevelButton(); });
+    Button* next =
+        AddButton(bt, "NextLevel", "Next level", ButtonKind::Primary, {460.f, 130.f}, {-240.f, 70.f});
+    next->onClick.Add(
+        [uiRef]
+        {
+            if (uiRef) uiRef->PressedNextLevelButton();
+        });
     Button* fin = AddButton(bt, "StoryEnd", "The end", ButtonKind::Primary, {460.f, 130.f}, {-240.f, 70.f});
-    fin->onClick.Add([uiRef] { if (uiRef) uiRef->PressedLastLevelButton(); });
+    fin->onClick.Add(
+        [uiRef]
+        {
+            if (uiRef) uiRef->PressedLastLevelButton();
+        });
     Button* retry = AddButton(bt, "Retry", "Retry", ButtonKind::Primary, {460.f, 130.f}, {-240.f, 70.f});
-    retry->onClick.Add([] {
-        if (GameNetworkManager* nm = GameNetworkManager::Instance()) nm->RestartGame();
-    });
+    retry->onClick.Add(
+        []
+        {
+            if (GameNetworkManager* nm = GameNetworkManager::Instance()) nm->RestartGame();
+        });
     Button* menu = AddButton(bt, "Menu", "Menu", ButtonKind::Secondary, {460.f, 130.f},
                              {MatchScreenView::kEndButtonOffset, 70.f});
-    menu->onClick.Add([] {
-        if (GameNetworkManager* nm = GameNetworkManager::Instance()) nm->ExitGame();
-    });
+    menu->onClick.Add(
+        []
+        {
+            if (GameNetworkManager* nm = GameNetworkManager::Instance()) nm->ExitGame();
+        });
     c.rematchButton = &rematch->gameObject();
     c.rematchSentPanel = sent;
     c.nextLevelButton = &next->gameObject();
     c.storyFinButton = &fin->gameObject();
     c.retryLevelButton = &retry->gameObject();
     c.retryLevelText = retry->label;
-    for (GameObject* g : {&rematch->gameObject(), sent, &next->gameObject(), &fin->gameObject(), &retry->gameObject()})
+    for (GameObject* g :
+         {&rematch->gameObject(), sent, &next->gameObject(), &fin->gameObject(), &retry->gameObject()})
     {
         g->SetActive(false);
         view.endButtons.emplace_back(g);

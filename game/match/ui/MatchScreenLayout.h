@@ -16,11 +16,13 @@
 
 #include <string>
 
-namespace engine {
+namespace engine
+{
 class Scene;
 }
 
-namespace lexiclaw {
+namespace lexiclaw
+{
 
 class GameUIManager;
 
