@@ -15,6 +15,7 @@
 #include "game/match/MatchKeys.h"
 #include "game/match/MatchScene.h"
 #include "game/match/PlayerNetwork.h"
+#include "game/menu/InputSanitizer.h"
 #include "game/menu/MainMenuNetwork.h"
 #include "game/menu/TransitionerPageTurn.h"
 #include "game/menu/UIController.h"
@@ -26,7 +27,6 @@
 #include "game/profile/ProgressionWidget.h"
 #include "game/profile/SaveStore.h"
 #include "game/ui/DialogPanel.h"
-#include "game/word/InputSanitizer.h"
 #include "game/word/LevelDataController.h"
 
 namespace lexiclaw

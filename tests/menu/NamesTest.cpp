@@ -4,7 +4,7 @@
 #include "engine/core/Prefs.h"
 #include "engine/core/Random.h"
 #include "engine/ui/Utf8.h"
-#include "game/word/InputSanitizer.h"
+#include "game/menu/InputSanitizer.h"
 #include "game/word/RoomInputSanitizer.h"
 
 #include <gtest/gtest.h>

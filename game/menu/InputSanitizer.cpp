@@ -1,4 +1,4 @@
-#include "game/word/InputSanitizer.h"
+#include "game/menu/InputSanitizer.h"
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
