@@ -3,7 +3,7 @@
 
 #include "engine/core/Prefs.h"
 #include "engine/core/Random.h"
-#include "engine/ui/Utf8.h"
+#include "engine/core/Utf8.h"
 #include "game/menu/InputSanitizer.h"
 #include "game/word/RoomInputSanitizer.h"
 
