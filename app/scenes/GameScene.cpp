@@ -23,6 +23,7 @@
 #include "game/match/PlayerNetwork.h"
 #include "game/match/WordSubmission.h"
 #include "game/match/ui/MatchScreenLayout.h"
+#include "game/story/StoryCanvas.h"
 #include "game/word/GameController.h"
 #include "game/word/LetterWheel.h"
 #include "game/word/SelectedLetters.h"
@@ -191,7 +192,7 @@ void BuildGameScene(Scene& scene)
         launch.decorate = Decorate;
         // With the computer in the player's seat nobody reads the comic, so the
         // story level starts straight away.
-        launch.storyComics = !launch.botOnHumanSeat;
+        lexiclaw::story::UseStoryComics(launch, !launch.botOnHumanSeat);
     }
     BuildMatchScene(scene);
 }

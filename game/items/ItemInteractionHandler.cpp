@@ -190,4 +190,30 @@ void ItemInteractionHandler::UpdateDrag(engine::Vec2 worldPos)
             m->transform().SetPosition({board.LaneX(targetedLane), targetedLaneYPos});
 }
 
+bool ItemInteractionHandler::AcceptsDrop(const engine::GameObject& item) const
+{
+    const auto* base = item.GetComponent<BaseItem>();
+    if (!base || !base->item) return false;
+    const bool onBoard = boardRect.Contains(mouseWorldPos);
+    const eItemTargetTeam team = base->item->targetTeam;
+    switch (base->item->targetType)
+    {
+    case eItemTargetType::TARGET_LANE:
+    case eItemTargetType::TARGET_BOARD:
+        return onBoard;
+    case eItemTargetType::TARGET_TROOP:
+        return onBoard && ((team == eItemTargetTeam::TEAM_PLAYER && targetedFriendlyTroop.Get()) ||
+                           (team == eItemTargetTeam::TEAM_ENEMY && targetedEnemyTroop.Get()));
+    case eItemTargetType::TARGET_HOUSE:
+        return (team == eItemTargetTeam::TEAM_PLAYER && targetedPlayerHouse.Get()) ||
+               (team == eItemTargetTeam::TEAM_ENEMY && targetedEnemyHouse.Get());
+    }
+    return false;
+}
+
+void ItemInteractionHandler::DropOnBoard(engine::GameObject& item)
+{
+    if (auto* base = item.GetComponent<BaseItem>()) base->OnDragOntoBoard();
+}
+
 } // namespace lexiclaw

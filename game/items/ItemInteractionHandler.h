@@ -8,6 +8,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/core/Singleton.h"
+#include "game/inventory/BoardDropTarget.h"
 
 #include <functional>
 #include <optional>
@@ -37,7 +38,8 @@ struct BoardRect
     }
 };
 
-class ItemInteractionHandler : public engine::Singleton<ItemInteractionHandler>
+class ItemInteractionHandler : public engine::Singleton<ItemInteractionHandler>,
+                               public Tessel::BoardDropTarget
 {
   public:
     engine::Ref<Troop> targetedFriendlyTroop;
@@ -68,7 +70,11 @@ class ItemInteractionHandler : public engine::Singleton<ItemInteractionHandler>
     void ShowEnemyHasFreezeEffect(bool val);
     bool EnemyFreezeShown() const;
     /// One targeting step at `worldPos` (board coordinates, z dropped).
-    void UpdateDrag(engine::Vec2 worldPos);
+    void UpdateDrag(engine::Vec2 worldPos) override;
+    /// Whether `item` (a base item) let go now has a target of its kind under the pointer.
+    bool AcceptsDrop(const engine::GameObject& item) const override;
+    /// Uses the base item `item` on what it was dropped on.
+    void DropOnBoard(engine::GameObject& item) override;
     /// The base item of the drag in progress, or nullptr without a drag.
     BaseItem* DraggedBaseItem() const;
     /// Whether `troop` belongs to this client's player.

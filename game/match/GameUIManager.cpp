@@ -23,7 +23,7 @@
 #include "game/match/MessageGamePanel.h"
 #include "game/match/PlayerNetwork.h"
 #include "game/match/UsedWordManager.h"
-#include "game/menu/InputSanitizer.h"
+#include "game/profile/CatNames.h"
 #include "game/profile/CustomizationDataManager.h"
 #include "game/profile/DataManager.h"
 #include "game/profile/PlayerLevelProgression.h"

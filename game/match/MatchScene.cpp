@@ -24,7 +24,6 @@
 #include "game/match/UsedWordManager.h"
 #include "game/match/WordSubmission.h"
 #include "game/profile/PlayerLocalData.h"
-#include "game/story/StoryCanvas.h"
 #include "game/word/GameController.h"
 #include "game/word/JumbleSolver.h"
 #include "game/word/LevelData.h"
@@ -134,7 +133,13 @@ void BuildMatchScene(engine::Scene& scene)
     for (auto* ui : managerObj->GetComponents<GameUIManagerBase>())
         gm->components.uIManager = ui;
     // Story levels show their comic on the story canvas before the match.
-    if (launch.storyComics) story::InstallStoryCanvas(scene, *gm);
+    if (launch.storyComics)
+    {
+        if (launch.storyCanvas)
+            launch.storyCanvas(scene, *gm);
+        else
+            engine::Log::Error("[MatchScene.Build] story comics are on but no story canvas was handed in");
+    }
 
     const engine::Ref<GameNetworkManager> nmRef(nm);
     const engine::Ref<GameManager> gmRef(gm);

@@ -287,7 +287,7 @@ TEST_F(Menu, AStoryLevelsComicIsRevealedByThePageTurningAway)
 {
     story::ResetStoryHooks();
     MenuDevice d;
-    MatchLaunch::Of(d.world.engine()).storyComics = true;
+    story::UseStoryComics(MatchLaunch::Of(d.world.engine()));
     auto* t = engine::Singleton<TransitionerPageTurn>::Instance();
     UIController* ui = d.parts.ui;
     ui->OnCategorySelected(LevelDataController::Instance()->packInfos.front(), 0);
