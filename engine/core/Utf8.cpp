@@ -1,49 +1,70 @@
 #include "engine/core/Utf8.h"
 
-namespace engine::ui
+namespace engine
 {
+
+namespace
+{
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool IsScalarValue(char32_t c)
+{
+    return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+}
+
+} // namespace
+
+char32_t DecodeUtf8At(std::string_view s, size_t& i)
+{
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80)
+    {
+        ++i;
+        return lead;
+    }
+    const int len = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    if (len == 0 || i + size_t(len) > s.size())
+    {
+        ++i;
+        return kReplacement;
+    }
+    char32_t cp = lead & (0x7F >> len);
+    for (int k = 1; k < len; ++k)
+    {
+        const unsigned char cc = byte(i + size_t(k));
+        if ((cc & 0xC0) != 0x80)
+        {
+            ++i;
+            return kReplacement;
+        }
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    // The shortest form only: the smallest value each length may carry.
+    static constexpr char32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[len] || !IsScalarValue(cp))
+    {
+        ++i;
+        return kReplacement;
+    }
+    i += size_t(len);
+    return cp;
+}
 
 std::u32string DecodeUtf8(std::string_view s)
 {
     std::u32string out;
+    out.reserve(s.size());
     size_t i = 0;
     while (i < s.size())
-    {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        if (len == 0 || i + size_t(len) > s.size())
-        {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-        bool ok = true;
-        for (int k = 1; k < len; ++k)
-        {
-            unsigned char cc = static_cast<unsigned char>(s[i + size_t(k)]);
-            if ((cc >> 6) != 0x2)
-            {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if (!ok || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        out.push_back(cp);
-        i += size_t(len);
-    }
+        out.push_back(DecodeUtf8At(s, i));
     return out;
 }
 
-std::string EncodeUtf8(char32_t c)
+void AppendUtf8(std::string& out, char32_t c)
 {
-    std::string out;
+    if (!IsScalarValue(c)) c = kReplacement;
     if (c < 0x80)
         out.push_back(char(c));
     else if (c < 0x800)
@@ -64,15 +85,22 @@ std::string EncodeUtf8(char32_t c)
         out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
         out.push_back(char(0x80 | (c & 0x3F)));
     }
+}
+
+std::string EncodeUtf8(char32_t c)
+{
+    std::string out;
+    AppendUtf8(out, c);
     return out;
 }
 
 std::string EncodeUtf8(std::u32string_view s)
 {
     std::string out;
+    out.reserve(s.size());
     for (char32_t c : s)
-        out += EncodeUtf8(c);
+        AppendUtf8(out, c);
     return out;
 }
 
-} // namespace engine::ui
+} // namespace engine

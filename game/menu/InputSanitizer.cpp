@@ -29,7 +29,7 @@ namespace
 std::u32string Lower(const std::string& utf8)
 {
     static locale_t loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
-    std::u32string s = engine::ui::DecodeUtf8(utf8);
+    std::u32string s = engine::DecodeUtf8(utf8);
     for (char32_t& c : s)
     {
         if (c >= U'A' && c <= U'Z')
@@ -77,7 +77,7 @@ void InputSanitizer::SetListFromBody(const std::string& body)
     {
         // An empty entry (a trailing line feed) would lower the bound to nothing
         // and match no name anyway, so it does not count.
-        const int len = int(engine::ui::DecodeUtf8(entry).size());
+        const int len = int(engine::DecodeUtf8(entry).size());
         if (len > 0 && len < shortestString()) shortestString() = len;
     }
     naughtyList() = std::move(set);
@@ -150,13 +150,12 @@ bool InputSanitizer::CheckAcceptable(const std::string& val) const
     const std::u32string name = Lower(val);
     const auto& list = naughtyList();
     if (name.size() < 4 || !list) return false;
-    if (list->count(engine::ui::EncodeUtf8(name))) return false;
+    if (list->count(engine::EncodeUtf8(name))) return false;
     if (!CheckSubstrings) return true;
     const int n = int(name.size());
     for (int len = n - 1; len >= shortestString(); --len)
         for (int start = 0; start <= n - len; ++start)
-            if (list->count(
-                    engine::ui::EncodeUtf8(std::u32string_view(name).substr(size_t(start), size_t(len)))))
+            if (list->count(engine::EncodeUtf8(std::u32string_view(name).substr(size_t(start), size_t(len)))))
                 return false;
     return true;
 }

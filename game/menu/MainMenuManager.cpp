@@ -80,7 +80,7 @@ void MainMenuManager::Start()
     if (profile)
     {
         profile->LoadSave();
-        if (engine::ui::DecodeUtf8(profile->LocalName()).size() <= 1)
+        if (engine::DecodeUtf8(profile->LocalName()).size() <= 1)
         {
             const std::string name = GenerateCatName();
             profile->SetLocalName(name);
