@@ -1,5 +1,6 @@
 #include "game/match/MatchScene.h"
 
+#include "engine/core/Assert.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -135,10 +136,9 @@ void BuildMatchScene(engine::Scene& scene)
     // Story levels show their comic on the story canvas before the match.
     if (launch.storyComics)
     {
-        if (launch.storyCanvas)
-            launch.storyCanvas(scene, *gm);
-        else
-            engine::Log::Error("[MatchScene.Build] story comics are on but no story canvas was handed in");
+        // Whoever turns the comics on hands in the canvas too (story::UseStoryComics).
+        LEXICLAW_ASSERT(launch.storyCanvas, "story comics are on but no story canvas was handed in");
+        if (launch.storyCanvas) launch.storyCanvas(scene, *gm);
     }
 
     const engine::Ref<GameNetworkManager> nmRef(nm);
