@@ -7,10 +7,10 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
-#include <set>
-#include <sys/wait.h>
 #include <chrono>
 #include <fstream>
+#include <set>
+#include <sys/wait.h>
 #include <thread>
 
 using nlohmann::json;
