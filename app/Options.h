@@ -28,6 +28,19 @@ struct Options
     std::string dataDir;
     bool version = false;
     bool help = false;
+
+    // Online play through lexiclaw-relay.
+    enum class Online
+    {
+        None,
+        Matchmake,  ///< --matchmake: a rated match with whoever searches too
+        FriendHost, ///< --friend-host: make a friend room and print its code
+        FriendJoin, ///< --friend-join CODE
+    };
+    Online online = Online::None;
+    std::string relay;      ///< --relay HOST:PORT; empty: the "RelayAddress" preference
+    std::string friendCode; ///< --friend-join CODE, upper case
+    int rematches = 0;      ///< --rematch N: rematches played in the same room
 };
 
 /// Parses argv. On a bad flag or value returns nullopt and puts the reason in `error`.

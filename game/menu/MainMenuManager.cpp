@@ -158,6 +158,14 @@ void MainMenuManager::ShowServerUnreachable()
         engine::Log::Warn("[MainMenuManager.ShowServerUnreachable] no dialog for the message");
 }
 
+void MainMenuManager::ShowUpdateNotice(const std::string& text)
+{
+    if (DialogPanel* dialog = DialogPanel::Instance())
+        dialog->Show("Update needed", text, DialogButton("OK", {}), std::nullopt);
+    else
+        engine::Log::Warn("[MainMenuManager.ShowUpdateNotice] no dialog for the message: {}", text);
+}
+
 void MainMenuManager::GoToMatchScene()
 {
     engine::Engine* e = engine::Engine::Current();
