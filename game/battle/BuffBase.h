@@ -8,7 +8,7 @@
 // (CharacterBuffLibrary). Main thread only.
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
-#include "game/battle/TileBuff.h"
+#include "game/word/TileBuff.h"
 
 #include <array>
 #include <optional>

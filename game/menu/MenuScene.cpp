@@ -13,6 +13,8 @@
 #include "engine/ui/UiTweens.h"
 #include "game/analytics/QVAnalytics.h"
 #include "game/menu/HomeCustomizationView.h"
+#include "game/menu/InputSanitizer.h"
+#include "game/menu/LevelItemUI.h"
 #include "game/menu/LoadingScreen.h"
 #include "game/menu/MOTDPanel.h"
 #include "game/menu/MainMenuManager.h"
@@ -28,10 +30,8 @@
 #include "game/profile/SoundSettingsSection.h"
 #include "game/ui/DialogPanel.h"
 #include "game/ui/UITextHyperlink.h"
-#include "game/word/InputSanitizer.h"
 #include "game/word/LevelData.h"
 #include "game/word/LevelDataController.h"
-#include "game/word/LevelItemUI.h"
 #include "game/word/RoomInputSanitizer.h"
 
 #include <cmath>

@@ -5,12 +5,12 @@
 
 #include "engine/core/FileUtil.h"
 #include "game/menu/HomeCustomizationView.h"
+#include "game/menu/InputSanitizer.h"
 #include "game/profile/AvatarButton.h"
 #include "game/profile/DataManager.h"
 #include "game/profile/ProfileCustomizationTab.h"
 #include "game/profile/SaveStore.h"
 #include "game/ui/DialogPanel.h"
-#include "game/word/InputSanitizer.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,8 @@
 #include "MenuFixture.h"
 
 #include "game/match/GameNetworkManager.h"
+#include "game/menu/InputSanitizer.h"
+#include "game/menu/LevelItemUI.h"
 #include "game/menu/LoadingScreen.h"
 #include "game/menu/TransitionerPageTurn.h"
 #include "game/profile/PlayerLocalData.h"
@@ -9,9 +11,7 @@
 #include "game/story/StoryCanvas.h"
 #include "game/story/StoryContext.h"
 #include "game/ui/DialogPanel.h"
-#include "game/word/InputSanitizer.h"
 #include "game/word/LevelDataController.h"
-#include "game/word/LevelItemUI.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "game/word/InputSanitizer.h"
+#include "game/menu/InputSanitizer.h"
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -6,8 +6,8 @@
 #include "engine/core/Prefs.h"
 #include "engine/core/Random.h"
 #include "engine/core/Resources.h"
+#include "engine/core/Utf8.h"
 #include "engine/ui/TextField.h"
-#include "engine/ui/Utf8.h"
 #include "engine/web/WebRequest.h"
 #include "game/analytics/QVAnalytics.h"
 #include "game/menu/MainMenuManager.h"

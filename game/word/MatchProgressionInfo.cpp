@@ -1,4 +1,4 @@
-#include "game/match/MatchProgressionInfo.h"
+#include "game/word/MatchProgressionInfo.h"
 
 #include <nlohmann/json.hpp>
 

@@ -3,7 +3,7 @@
 // raised score). Its tile's TileBuffs shows the effect's object exactly while the
 // tile holds a buff of `type`.
 #include "engine/core/Component.h"
-#include "game/battle/TileBuff.h"
+#include "game/word/TileBuff.h"
 
 namespace lexiclaw
 {

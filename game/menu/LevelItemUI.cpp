@@ -1,4 +1,4 @@
-#include "game/word/LevelItemUI.h"
+#include "game/menu/LevelItemUI.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"

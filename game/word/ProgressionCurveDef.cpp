@@ -1,4 +1,4 @@
-#include "game/match/ProgressionCurveDef.h"
+#include "game/word/ProgressionCurveDef.h"
 
 #include <charconv>
 #include <cmath>

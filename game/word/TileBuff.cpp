@@ -1,10 +1,10 @@
-#include "game/battle/TileBuff.h"
+#include "game/word/TileBuff.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
-#include "game/battle/TileBuffs.h"
 #include "game/word/GameController.h"
 #include "game/word/LetterUI.h"
+#include "game/word/TileBuffs.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // The arcade difficulty asset: six stepped curves of the arcade match clock. Five of
 // them can be retuned from remote configuration values ("ntiles", "tileTimer",
 // "tspeed", "ptdmul", "aidiff"), each a text "min,max,increment,time".
-#include "game/match/ProgressionCurveDef.h"
+#include "game/word/ProgressionCurveDef.h"
 
 #include <functional>
 #include <nlohmann/json_fwd.hpp>

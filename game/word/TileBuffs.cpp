@@ -1,13 +1,13 @@
-#include "game/battle/TileBuffs.h"
+#include "game/word/TileBuffs.h"
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "game/battle/TileBuffEffect.h"
-#include "game/battle/TileBuffLibrary.h"
 #include "game/word/GameController.h"
 #include "game/word/LetterUI.h"
 #include "game/word/LetterWheel.h"
+#include "game/word/TileBuffEffect.h"
+#include "game/word/TileBuffLibrary.h"
 
 #include <algorithm>
 #include <memory>

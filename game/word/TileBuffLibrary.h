@@ -5,7 +5,7 @@
 // kind without a template (logged once), and such buffs are simply not made.
 //
 // One per engine (an engine service, loaded on first use). Main thread only.
-#include "game/battle/TileBuff.h"
+#include "game/word/TileBuff.h"
 
 #include <array>
 #include <optional>

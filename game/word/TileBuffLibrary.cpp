@@ -1,4 +1,4 @@
-#include "game/battle/TileBuffLibrary.h"
+#include "game/word/TileBuffLibrary.h"
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"

@@ -1,4 +1,4 @@
-#include "game/items/ItemsMatchSetup.h"
+#include "game/match/ItemsMatchSetup.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Prefabs.h"
