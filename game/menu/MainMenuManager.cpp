@@ -320,7 +320,18 @@ void MainMenuManager::OnClick_Exit()
 
 void MainMenuManager::OnClick_AskConsentPanel()
 {
+    // Asked again from Settings: the player sees what they chose before choosing anew.
+    if (engine::ui::Text* t = components.consentChoiceText.Get())
+        t->SetText(ConsentChoiceLine(::QV::QVAnalyticsConsent::HasAskUserForConsent(false),
+                                     ::QV::QVAnalyticsConsent::HasGivenConsent()));
     SetShown(components.consentPanel, true);
+}
+
+std::string MainMenuManager::ConsentChoiceLine(bool asked, bool given)
+{
+    if (!asked) return "";
+    return given ? "Your choice now: <b>sharing</b> play data and a cloud copy."
+                 : "Your choice now: <b>not sharing</b> anything.";
 }
 
 void MainMenuManager::OnClick_GiveConsent()
@@ -634,6 +645,7 @@ void MainMenuManager::SetupVibrateSetting()
     engine::Engine* e = engine::Engine::Current();
     const bool on = !e || engine::SoundManager::Of(*e).settings().vibrate;
     if (components.vibrateSlider) components.vibrateSlider->SetValue(on ? 1.f : 0.f, false);
+    if (components.vibrateToggle) components.vibrateToggle->SetIsOn(on, false);
 }
 
 void MainMenuManager::UpdateMMPlayerProgression()
