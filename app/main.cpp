@@ -11,6 +11,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
+#include "game/menu/GameScenes.h"
 
 #include <cstdio>
 #include <string>
@@ -57,8 +58,13 @@ int main(int argc, char** argv)
         config.randomSeed = false;
     }
     engine::Engine engine(config);
+    // The menu is scene 0 and the match scene 1, whatever the galleries are called:
+    // restarting the scene flow loads scene 0.
+    const app::AppScene* menu = app::FindAppScene(lexiclaw::kSceneOrder[0]);
+    const app::AppScene* match = app::FindAppScene(lexiclaw::kSceneOrder[1]);
+    if (menu && match) lexiclaw::RegisterGameScenes(engine.scenes(), menu->build, match->build);
     for (auto& s : app::AppSceneList())
-        engine.scenes().Register(s.name, s.build);
+        if (!engine.scenes().IsRegistered(s.name)) engine.scenes().Register(s.name, s.build);
     // Online play, from the menu or the command line, reaches lexiclaw-relay.
     app::InstallOnlineConnector(engine, options.relay);
 

@@ -743,7 +743,9 @@ EndScreenContext GameUIManager::CurrentEndContext(Winner winner) const
     const PlayerNetwork* pn = PlayerNetwork::Instance();
     c.fallback = pn && pn->bPlayingAgainstBot && pn->bPlayingMMBot;
     if (const LevelDataController* cat = LevelDataController::Instance(); cat && cat->CurrentActiveLevel)
-        c.lastStoryLevel = cat->IsLastLevel(*cat->CurrentActiveLevel);
+        // The last level of a chapter is not the end of the story: only a level with
+        // no level after it leads to the ending.
+        c.lastStoryLevel = !cat->GetNextLevel(*cat->CurrentActiveLevel).has_value();
     if (auto* net = engine::net::Network::Current()) c.roomPlayers = net->playerCount();
     c.gameScreenShown = !components.gameScreen || components.gameScreen->activeSelf();
     if (const BattleBoard* b = BattleBoard::Instance()) c.arcadeScore = b->arcadeScore;

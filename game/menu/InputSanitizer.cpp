@@ -12,6 +12,7 @@
 #include "game/analytics/QVAnalytics.h"
 #include "game/menu/MainMenuManager.h"
 #include "game/profile/PlayerLocalData.h"
+#include "game/profile/SaveStore.h"
 
 #include <nlohmann/json.hpp>
 
@@ -170,6 +171,13 @@ void InputSanitizer::CheckInput(const std::string& val)
     }
     PlayerLocalData* profile = PlayerLocalData::Instance();
     const std::string text = inputField ? inputField->text() : val;
+    // A cleared field is no name at all: the match would show a blank. The field
+    // goes back to the name the player had.
+    if (text.find_first_not_of(" \t") == std::string::npos)
+    {
+        if (inputField && profile) inputField->SetText(profile->LocalName());
+        return;
+    }
     const bool ok = CheckAcceptable(val);
     if (profile)
     {
@@ -177,6 +185,8 @@ void InputSanitizer::CheckInput(const std::string& val)
         if (ok) profile->SetNickName(text);
     }
     ::QV::Analytics::AddEvent(::QV::Analytics::EVENT::NAME_CHANGE, (ok ? "1." : "0.") + val);
+    // Kept at once: the game does not save when it quits.
+    if (SaveStore* store = SaveStore::Instance()) store->SaveAll(true);
 }
 
 void InputSanitizer::GenerateNewName()
@@ -188,6 +198,7 @@ void InputSanitizer::GenerateNewName()
         profile->SetNickName(name);
         profile->SetLocalName(name);
     }
+    if (SaveStore* store = SaveStore::Instance()) store->SaveAll(true);
 }
 
 } // namespace lexiclaw

@@ -87,6 +87,8 @@ void MainMenuManager::Start()
             profile->SetNickName(name);
             if (components.nicknameField && components.nicknameField->inputField)
                 components.nicknameField->inputField->SetText(name);
+            // Kept from now on, or every launch would give the player another name.
+            if (SaveStore* store = SaveStore::Instance()) store->SaveAll(false);
         }
     }
 
@@ -153,7 +155,7 @@ void MainMenuManager::ReturnToScreen(const std::string& id)
 void MainMenuManager::ShowServerUnreachable()
 {
     if (DialogPanel* dialog = DialogPanel::Instance())
-        dialog->Show("", kServerUnreachableText, DialogButton("OK", {}), std::nullopt);
+        dialog->Show("No connection", kServerUnreachableText, DialogButton("OK", {}), std::nullopt);
     else
         engine::Log::Warn("[MainMenuManager.ShowServerUnreachable] no dialog for the message");
 }

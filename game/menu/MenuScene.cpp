@@ -25,9 +25,11 @@
 #include "game/profile/DataManager.h"
 #include "game/profile/PlayerLocalData.h"
 #include "game/profile/ProfileLevelProgress.h"
+#include "game/profile/ProfileStatPanel.h"
 #include "game/profile/ProfileWidgets.h"
 #include "game/profile/SaveStore.h"
 #include "game/profile/SoundSettingsSection.h"
+#include "game/profile/StatLineScript.h"
 #include "game/ui/DialogPanel.h"
 #include "game/ui/UITextHyperlink.h"
 #include "game/word/LevelData.h"
@@ -136,6 +138,31 @@ class MenuSplash : public Component
         gameObject().SetActive(false);
     }
     bool m_leaving = false;
+};
+
+/// The record screen's counters, read from the profile whenever the screen shows.
+class RecordLines : public Component
+{
+  public:
+    static constexpr int kLines = 5;
+    std::vector<Ref<StatLineScript>> lines;
+    void OnEnable() override
+    {
+        const PlayerLocalData* p = PlayerLocalData::Instance();
+        if (!p) return;
+        using Category = PlayerStats::Category;
+        const PlayerStats& st = p->Stats();
+        const std::pair<const char*, int> values[kLines] = {
+            {"Story levels done", st.GetStat(Category::StoryProgression)},
+            {"Arcade matches", st.GetStat(Category::ArcadeMatches)},
+            {"Matchmaking matches", st.GetStat(Category::MP_MatchmakingMatches)},
+            {"Friend matches", st.GetStat(Category::MP_FriendMatches)},
+            {"Rating", p->MMR()},
+        };
+        for (size_t i = 0; i < lines.size() && i < size_t(kLines); ++i)
+            if (StatLineScript* line = lines[i].Get())
+                line->SetStatAndValue(values[i].first, std::to_string(values[i].second));
+    }
 };
 
 /// Turns slowly (the searching spinner).
@@ -352,10 +379,11 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
             Btn(s, "SinglePlayer", "Single Player", ButtonKind::Primary, {0.f, -255.f}, nullptr);
         mc.multiplayerBtn =
             Btn(s, "Multiplayer", "Multiplayer", ButtonKind::Secondary, {0.f, -445.f}, nullptr);
-        Btn(s, "Avatar", "My Cat", ButtonKind::Secondary, {-200.f, -640.f}, show("avatar_select"),
-            {360.f, 150.f});
-        Btn(s, "Settings", "Settings", ButtonKind::Secondary, {200.f, -640.f}, show("settings_screen"),
-            {360.f, 150.f});
+        Btn(s, "Avatar", "My Cat", ButtonKind::Secondary, {-330.f, -640.f}, show("avatar_select"),
+            {300.f, 150.f});
+        Btn(s, "Record", "Record", ButtonKind::Secondary, {0.f, -640.f}, show("stats"), {300.f, 150.f});
+        Btn(s, "Settings", "Settings", ButtonKind::Secondary, {330.f, -640.f}, show("settings_screen"),
+            {300.f, 150.f});
         Btn(s, "Quit", "Quit", ButtonKind::Danger, {0.f, -825.f},
             [m]
             {
@@ -401,11 +429,13 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
         Label(arcade->transform(), "ArcadeText", "One long match. It only gets harder.", 42.f, S().ink,
               {0.f, 100.f});
         Label(arcade->transform(), "HighLabel", "Best", 40.f, S().ink, {-220.f, 20.f}, {300.f, 60.f});
-        Label(arcade->transform(), "LastLabel", "Last", 40.f, S().ink, {220.f, 20.f}, {300.f, 60.f});
         ui->arcadeHighScore =
             Label(arcade->transform(), "HighScore", "0", 72.f, S().ink, {-220.f, -50.f}, {300.f, 90.f});
         ui->arcadePrevScore =
             Label(arcade->transform(), "PrevScore", "...", 72.f, S().ink, {220.f, -50.f}, {300.f, 90.f});
+        // Goes with its score: before the first run there is no last one to show.
+        Label(ui->arcadePrevScore->gameObject().transform(), "LastLabel", "Last", 40.f, S().ink, {0.f, 70.f},
+              {300.f, 60.f});
         Btn(arcade->transform(), "PlayArcade", "Play Arcade", ButtonKind::Primary, {0.f, -180.f},
             [m]
             {
@@ -438,7 +468,7 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
             {150.f, 130.f});
         Btn(s, "NextChapter", ">", ButtonKind::Secondary, {400.f, 640.f}, [step] { step(1); },
             {150.f, 130.f});
-        Label(s, "Hint", "Pick a level", 44.f, S().cream, {0.f, 640.f}, {560.f, 90.f});
+        Label(s, "Hint", "Pick a level", 40.f, S().cream, {0.f, 620.f}, {560.f, 70.f});
         ScrollList* list = CreateScrollList(s, "LevelList", {960.f, 1200.f}, 24.f);
         At(list, {0.f, -30.f});
         GameObject* content = &list->content->gameObject();
@@ -447,7 +477,18 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
         ui->levelListContainer = content;
         ui->levelItemFactory = [](Transform& parent) { return MakeLevelItem(parent); };
         ui->storyBackButton =
-            Btn(s, "Back", "Back", ButtonKind::Secondary, {0.f, -780.f}, back, {400.f, 140.f});
+            Btn(s, "Back", "Back", ButtonKind::Secondary, {-270.f, -780.f}, back, {340.f, 140.f});
+        // Straight on with the story: the level after the last one done.
+        ui->playButton = Btn(s, "PlayLevel", "PLAY LEVEL 1", ButtonKind::Primary, {200.f, -780.f},
+                             [u]
+                             {
+                                 if (u) u->PlayNextStoryLevel();
+                             },
+                             {500.f, 140.f});
+        ui->playButtonText = ui->playButton->label;
+        Text* where = Label(s, "TopBarLevel", "", 44.f, S().cream, {0.f, 700.f}, {560.f, 70.f});
+        where->SetBold(true);
+        ui->topBarLevelText = where;
         if (developer)
         {
             Btn(s, "CheatFinish", "Finish story", ButtonKind::Danger, {-330.f, -880.f},
@@ -702,6 +743,24 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
                 if (u) u->GameOptionsScreenBack();
             },
             {400.f, 140.f});
+    }
+
+    // ---- the player's record ----------------------------------------------------
+    {
+        Transform& s = NewScreen(sroot, "stats");
+        Title(s, "My Record", 850.f);
+        ProfileStatPanel* panel = CreateProfileStatPanel(s);
+        At(panel, {0.f, 300.f});
+        GameObject* more = Card(s, "MoreStats", {960.f, 560.f}, {0.f, -390.f});
+        GameObject* column = CreateElement(more->transform(), "Lines");
+        RectOf(*column).Stretch(60.f, 50.f, 60.f, 50.f);
+        auto* layout = column->AddComponent<VerticalLayoutGroup>();
+        layout->spacing = 12.f;
+        layout->childAlignment = Alignment::UpperCenter;
+        auto* lines = s.gameObject().AddComponent<RecordLines>();
+        for (int i = 0; i < RecordLines::kLines; ++i)
+            lines->lines.emplace_back(CreateStatLine(column->transform()));
+        Btn(s, "Back", "Back", ButtonKind::Secondary, {0.f, -850.f}, back, {400.f, 130.f});
     }
 
     // ---- overlays: consent, message of the day, delete, dialog, splash ---------------

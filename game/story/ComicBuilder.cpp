@@ -1,5 +1,7 @@
 #include "game/story/ComicBuilder.h"
 
+#include "engine/ui/Canvas.h"
+
 #include "engine/core/GameObject.h"
 #include "engine/core/JsonFields.h"
 #include "engine/core/Log.h"
@@ -501,6 +503,9 @@ GameObject* BuildComic(Transform& parent, const json& doc, const std::string& na
     GameObject* stack = engine::ui::CreateElement(root->transform(), "Pages");
     RectOf(*stack).SetFixed({0.5f, 0.5f}, {kPageWidth, kPageHeight});
     stack->AddComponent<StoryPageLayoutGroup>()->horizontalSpacing = 40;
+    // The pages after the one on show wait to its right; a window wider than the
+    // page would show them there, beside the comic and outside the pause dimming.
+    stack->AddComponent<engine::ui::RectMask>();
 
     std::vector<GameObject*> pageObjects;
     std::vector<TurnPage*> turns;

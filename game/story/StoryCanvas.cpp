@@ -210,10 +210,17 @@ storycanvasui* InstallStoryCanvas(engine::Scene& scene, GameManager& gm)
     auto* quit = engine::ui::CreateButton(canvas->transform(), "StoryQuitButton", "Quit",
                                           engine::ui::ButtonKind::Danger, {180, 100});
     RectOf(quit->gameObject()).SetFixed({0.f, 1.f}, {180, 100}, {260, -90});
+    // Leaving loses the level in progress, so the player is asked first, as from
+    // the pause panel; a match screen without the question leaves at once.
+    const engine::Ref<GameManager> gmRef(&gm);
     quit->onClick.Add(
-        []
+        [gmRef]
         {
-            if (Hooks().returnToMain) Hooks().returnToMain();
+            auto* ui = gmRef ? dynamic_cast<GameUIManager*>(gmRef->components.uIManager.Get()) : nullptr;
+            if (ui)
+                ui->OnClickLeaveStory();
+            else if (Hooks().returnToMain)
+                Hooks().returnToMain();
         });
     ui->storyPanelPauseButton = &pause->gameObject();
     ui->storyPanelQuitButton = &quit->gameObject();
