@@ -437,6 +437,10 @@ const CustomizationDataManager* Catalogue()
 
 namespace
 {
+// The computer's face in story and arcade, and the one it takes when the player wears it.
+constexpr const char* kComputerAvatar = "Tuxedo";
+constexpr const char* kComputerAvatarAlternative = "Siamese";
+
 bool PlayingFallback()
 {
     const PlayerNetwork* pn = PlayerNetwork::Instance();
@@ -557,7 +561,13 @@ void GameUIManager::SetPlayerNames()
         badge->SetSprite(sprite);
         SetShown(badge, true);
     };
-    showAvatar(components.playerAvatar, net ? net->localPlayer() : nullptr);
+    // The local player's look comes from the profile: the player property that
+    // carries it to the opponent may not have come back yet during the countdown.
+    const std::string myAvatar = profile ? profile->GetCurrentCustomization(CustomizationType::Avatar) : "";
+    if (!myAvatar.empty())
+        showAvatarNamed(components.playerAvatar, myAvatar);
+    else
+        showAvatar(components.playerAvatar, net ? net->localPlayer() : nullptr);
     if (offline)
     {
         if (pn && pn->bPlayingMMBot && pn->bPlayingAgainstBot)
@@ -569,7 +579,12 @@ void GameUIManager::SetPlayerNames()
             showBadge(components.EnemyBadge, bot.level);
         }
         else
+        {
             SetText(components.EnemyPlrNameText, "Crazy Cat Man");
+            // The computer has a face of its own, never the player's.
+            showAvatarNamed(components.enemyAvatar,
+                            myAvatar == kComputerAvatar ? kComputerAvatarAlternative : kComputerAvatar);
+        }
         return;
     }
     const engine::net::PlayerInfo* me = net ? net->localPlayer() : nullptr;
@@ -654,7 +669,8 @@ void GameUIManager::OnClickLeaveStory()
 
 void GameUIManager::DisconnectGame()
 {
-    PauseMatch();
+    // Leaving closes the pause panel; it must not open one over the end screen.
+    if (pauseOpen) PauseMatch();
     engine::Time::SetTimeScale(1.f);
     if (auto* nm = gameObject().GetComponent<GameNetworkManager>()) nm->OnGame_Surrender();
     if (GameManager* gm = gameObject().GetComponent<GameManager>(); gm && gm->hooks.analyticsEvent)
@@ -663,7 +679,7 @@ void GameUIManager::DisconnectGame()
 
 void GameUIManager::LeaveGame()
 {
-    PauseMatch();
+    if (pauseOpen) PauseMatch();
     engine::Time::SetTimeScale(1.f);
     if (auto* nm = gameObject().GetComponent<GameNetworkManager>()) nm->ExitGame();
 }
@@ -821,6 +837,8 @@ void GameUIManager::ShowBestWordsPanels()
             const bool has = j < words.size();
             SetText(slots[j].word, has ? Upper(words[j].word) : "");
             SetText(slots[j].score, has ? std::to_string(words[j].baseScore) : "");
+            // Fewer words than rows: the rest stay away rather than show as blank pills.
+            SetShown(slots[j].panel, has);
         }
     };
     fill(components.playerBestWords, mine);
