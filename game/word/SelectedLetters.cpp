@@ -10,6 +10,8 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UiTweens.h"
 
+#include <fmt/format.h>
+
 namespace lexiclaw
 {
 
@@ -115,7 +117,7 @@ void SelectedLetters::SetSelectedLetters(const std::string& letters, Color, int 
         t->SetText(letters);
         t->color.a = 1.f;
     }
-    if (ui::Text* t = selectedLettersScoreText.Get()) t->SetText("+" + std::to_string(score));
+    if (ui::Text* t = selectedLettersScoreText.Get()) t->SetText(fmt::format("+{}", score));
     SetRefusedLook(false);
 }
 
