@@ -225,6 +225,11 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         error = "--rematch works with --matchmake, --friend-host or --friend-join";
         return std::nullopt;
     }
+    if (o.play != Options::Play::Menu && !o.scene.empty())
+    {
+        error = "--play and --scene each choose where to start; give one of them";
+        return std::nullopt;
+    }
     if (o.speed && !o.headless)
     {
         error = "--speed works with --headless only";

@@ -68,7 +68,19 @@ int main(int argc, char** argv)
     // Online play, from the menu or the command line, reaches lexiclaw-relay.
     app::InstallOnlineConnector(engine, options.relay);
 
-    if (!options.screenshot.empty()) return app::RunScreenshot(engine, options);
+    if (auto refused = app::CheckPlayChoice(engine, options))
+    {
+        std::fprintf(stderr, "lexiclaw: %s\n", refused->c_str());
+        return 2;
+    }
+
+    if (!options.screenshot.empty())
+    {
+        // --play renders that match, as the window would show it.
+        app::Options shot = options;
+        if (auto scene = app::PreparePlay(engine, options)) shot.scene = *scene;
+        return app::RunScreenshot(engine, shot);
+    }
     if (options.headless && options.online != app::Options::Online::None)
         return app::RunHeadlessOnline(engine, options);
     if (options.headless) return app::RunHeadless(engine, options);

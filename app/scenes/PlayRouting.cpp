@@ -1,10 +1,13 @@
 #include "app/scenes/PlayRouting.h"
 
+#include "game/analytics/QVAnalytics.h"
+#include "game/analytics/QVAnalyticsConsent.h"
 #include "game/match/MatchKeys.h"
 #include "game/match/MatchScene.h"
 #include "game/profile/DataManager.h"
 #include "game/profile/PlayerLocalData.h"
 #include "game/profile/SaveStore.h"
+#include "game/word/LevelDataController.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -12,6 +15,23 @@
 
 namespace app
 {
+
+std::optional<std::string> CheckPlayChoice(engine::Engine& engine, const Options& options)
+{
+    if (options.play != Options::Play::Story) return std::nullopt;
+    // The catalogue is read the way the match reads it, so the range is the one the
+    // match can play; the reading object goes with the start scene.
+    engine::GameObject* reader = engine.scenes().ActiveScene().CreateObject("StoryLevelCheck");
+    const auto* catalogue = reader->AddComponent<lexiclaw::LevelDataController>();
+    const int count = int(catalogue->AllStoryLevels().size());
+    const bool found = catalogue->FindStoryLevel(options.storyLevel).has_value();
+    engine::Destroy(reader);
+    if (found) return std::nullopt;
+    if (count == 0)
+        return std::string("there are no story levels to play (the level list could not be read)");
+    return "--play story takes a level from 1 to " + std::to_string(count) + ", not " +
+           std::to_string(options.storyLevel);
+}
 
 std::optional<std::string> PreparePlay(engine::Engine& engine, const Options& options)
 {
@@ -41,6 +61,12 @@ std::optional<std::string> PreparePlay(engine::Engine& engine, const Options& op
     if (!lexiclaw::PlayerLocalData::Instance())
         if (auto* p = scene.CreateObject("PlayerLocalData")->AddComponent<lexiclaw::PlayerLocalData>())
             p->LoadSave();
+    // Nor does it pass the menu's consent check: with the player's consent on file
+    // the analytics start here, as the menu would start them; without it nothing is
+    // sent and nobody is asked (the menu asks).
+    if (!::QV::AnalyticsWatchdog::Instance())
+        scene.CreateObject("AnalyticsWatchdog")->AddComponent<::QV::AnalyticsWatchdog>();
+    ::QV::QVAnalyticsConsent::RunStartCheck();
     lexiclaw::PrepareOfflineMatch(engine, mode, options.storyLevel);
     return std::string(lexiclaw::MatchKeys::GameScene);
 }

@@ -17,4 +17,8 @@ namespace app
 /// options.scene set to the returned name.
 std::optional<std::string> PreparePlay(engine::Engine& engine, const Options& options);
 
+/// Why the match `--play` asks for cannot be played (a story level the catalogue
+/// does not hold, with the valid range), or nullopt when it can.
+std::optional<std::string> CheckPlayChoice(engine::Engine& engine, const Options& options);
+
 } // namespace app

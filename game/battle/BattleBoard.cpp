@@ -213,18 +213,31 @@ bool BattleBoard::IsGameActive() const
 
 float BattleBoard::MatchTime() const
 {
-    if (const GameController* gc = Controller()) return float(gc->GameTime());
-    return engine::Time::time();
+    // The curves run on the match's own clock, which starts with the first accepted
+    // word; the engine clock has been running since the app started.
+    if (const GameController* gc = Controller()) return std::max(0.f, gc->currentMatchTime);
+    return std::max(0.f, settings.matchTime);
+}
+
+const MatchProgressionCurves& BattleBoard::Curves() const
+{
+    if (const LevelDataController* ldc = LevelController()) return ldc->matchProgressSettings;
+    return arcadeCurves;
 }
 
 float BattleBoard::ArcadeTroopSpeed() const
 {
-    return arcadeCurves.TroopSpeed.EvalCurve(MatchTime());
+    return Curves().TroopSpeed.EvalCurve(MatchTime());
 }
 
 float BattleBoard::ArcadeDamageMultiplier() const
 {
-    return arcadeCurves.PlayerTakeDamageMultipler.EvalCurve(MatchTime());
+    return Curves().PlayerTakeDamageMultipler.EvalCurve(MatchTime());
+}
+
+float BattleBoard::ArcadeEnemyTroopMultiplier() const
+{
+    return Curves().EnemyTroopDamageMultipler.EvalCurve(MatchTime());
 }
 
 float BattleBoard::FishFluTroopSpeed() const

@@ -69,6 +69,8 @@ struct BattleSettings
     int playerMaxHealth = 10;
     float troopSpeed = 1.f; ///< the room's "TroopSpeed"
     std::string levelId;
+    /// The match clock in seconds (the controller's currentMatchTime).
+    float matchTime = 0.f;
     bool gameInProgress = true;
     bool gameActive = true;
 };
@@ -88,7 +90,8 @@ class BattleBoard : public engine::Singleton<BattleBoard>
 
     BattleSettings settings;
     BattleHooks hooks;
-    /// Arcade difficulty curves (the match progression settings).
+    /// Arcade difficulty curves when no level catalogue is loaded; with one, its
+    /// match progression settings (shipped file, then remote values) apply.
     MatchProgressionCurves arcadeCurves;
     /// Player 1's speed on the fish-flu level when no level catalogue is loaded.
     ProgressionCurveDef fishfluTroopSpeed{0.4f, 1.2f, 0.1f, 10};
@@ -123,10 +126,16 @@ class BattleBoard : public engine::Singleton<BattleBoard>
     std::string LevelId() const;
     bool GameInProgress() const;
     bool IsGameActive() const;
-    /// The match clock (GameTime), seconds.
+    /// The match clock, seconds: 0 until the first word of the match is accepted.
     float MatchTime() const;
+    /// The arcade curves in force: the level catalogue's, else `arcadeCurves`.
+    const MatchProgressionCurves& Curves() const;
+    /// Player 1's troop speed in arcade ("TroopSpeed" at the match time).
     float ArcadeTroopSpeed() const;
+    /// Damage taken by a house in arcade ("PlayerTakeDamageMultipler").
     float ArcadeDamageMultiplier() const;
+    /// The computer's troop health in arcade ("EnemyTroopDamageMultipler").
+    float ArcadeEnemyTroopMultiplier() const;
     float FishFluTroopSpeed() const;
 
     // --- Network side ---

@@ -13,6 +13,10 @@ void BoardView::OnEnable()
     sortingLayer = engine::kWorldLayer;
     sortingOrder = -10;
     RegisterDrawable();
+    m_letterLayer.owner = this;
+    m_letterLayer.sortingLayer = engine::kWorldLayer;
+    m_letterLayer.sortingOrder = kLaneLetterOrder;
+    m_letterLayer.RegisterDrawable();
 }
 
 engine::TextLayout& BoardView::LaneLabel(size_t lane, const std::string& letter)
@@ -32,6 +36,30 @@ engine::TextLayout& BoardView::LaneLabel(size_t lane, const std::string& letter)
 void BoardView::OnDisable()
 {
     UnregisterDrawable();
+    m_letterLayer.UnregisterDrawable();
+}
+
+void BoardView::DrawLaneLetters(engine::Renderer& renderer)
+{
+    const BattleBoard* board = BattleBoard::Instance();
+    if (!board || board->IsSingleLane()) return;
+    const int count = std::max(1, board->boardLaneCount());
+    const float bottom = board->localPlayer_SpawnTransform.y + 140.f;
+    const float top = board->enemyPlayer_SpawnTransform.y - 140.f;
+    const std::vector<std::string> letters = board->LaneLetters();
+    const engine::RectStyle plate{engine::Color::FromHex("#F6E7C8"), kLetterPlate * 0.5f, 3.f,
+                                  engine::Color::FromHex("#5A3B22")};
+    for (int i = 0; i < count && size_t(i) < letters.size(); ++i)
+    {
+        const float x = board->LaneX(i);
+        const engine::TextLayout& label = LaneLabel(size_t(i), letters[size_t(i)]);
+        for (const float y : {bottom + 70.f, top - 70.f})
+        {
+            const engine::Vec2 at = renderer.WorldToCanvas({x, y});
+            renderer.DrawRect(engine::Rect::FromCenter(at, {kLetterPlate, kLetterPlate}), plate);
+            renderer.DrawText(label, at, {0.5f, 0.5f});
+        }
+    }
 }
 
 void BoardView::Draw(engine::Renderer& renderer)
@@ -78,17 +106,10 @@ void BoardView::Draw(engine::Renderer& renderer)
             renderer.PopClip();
         }
     }
-    const std::vector<std::string> letters = board->LaneLetters();
     for (int i = 0; i < count; ++i)
     {
         const float x = board->LaneX(i);
         sprite(laneId, {x, (bottom + top) * 0.5f}, {laneW, top - bottom});
-        if (size_t(i) < letters.size() && !board->IsSingleLane())
-        {
-            const engine::TextLayout& label = LaneLabel(size_t(i), letters[size_t(i)]);
-            renderer.DrawText(label, renderer.WorldToCanvas({x, bottom + 70.f}), {0.5f, 0.5f});
-            renderer.DrawText(label, renderer.WorldToCanvas({x, top - 70.f}), {0.5f, 0.5f});
-        }
     }
 
     sprite(playerFenceId, {0.f, bottom}, {1040.f, kFenceHeight}, false, playerFenceSprite);

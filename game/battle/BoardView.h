@@ -36,10 +36,25 @@ class BoardView : public engine::Component, public engine::Drawable
     void OnDisable() override;
     void Draw(engine::Renderer& renderer) override;
 
+    /// World-layer draw order of the lane letters: over the crowds (which would
+    /// otherwise hide them where groups gather at a fence), under item effects.
+    static constexpr int kLaneLetterOrder = 25;
+    /// Canvas size of the plate behind each lane letter.
+    static constexpr float kLetterPlate = 52.f;
+
   private:
+    /// The lane letters, drawn as their own layer over the troops.
+    struct LetterLayer : engine::Drawable
+    {
+        BoardView* owner = nullptr;
+        void Draw(engine::Renderer& renderer) override { owner->DrawLaneLetters(renderer); }
+    };
+
     engine::TextLayout& LaneLabel(size_t lane, const std::string& letter);
+    void DrawLaneLetters(engine::Renderer& renderer);
     /// One laid-out letter per lane: relaid only when a lane's letter changes.
     std::vector<engine::TextLayout> m_labels;
+    LetterLayer m_letterLayer;
 };
 
 } // namespace lexiclaw

@@ -25,8 +25,9 @@ void DamageNumber::Start()
 
 void DamageNumber::OnEnable()
 {
+    // Over the match screen, under its pause panel, end screen and dialogs.
     sortingLayer = engine::kUiLayer;
-    sortingOrder = 50;
+    sortingOrder = battle::kCombatNumberOrder;
     RegisterDrawable();
 }
 

@@ -10,6 +10,13 @@
 namespace lexiclaw
 {
 
+namespace battle
+{
+/// UI-layer draw order of the combat numbers: over the match screen's canvas,
+/// under the canvases that cover it (pause, end screen, dialogs).
+inline constexpr int kCombatNumberOrder = 12;
+} // namespace battle
+
 class DamageNumber : public engine::Component, public engine::Drawable
 {
   public:

@@ -41,8 +41,13 @@ void ProgBarHealth::Update()
     PlayerData* p = player.Get();
     if (!p)
     {
-        health.mainFill = 0.f;
-        changeFill = 0.f;
+        // Before the players exist the bar is empty; once the match has removed them
+        // it keeps what it last showed (the end screen still shows both houses).
+        if (lastHealth < 0)
+        {
+            health.mainFill = 0.f;
+            changeFill = 0.f;
+        }
         return;
     }
     if (p->healthBar.Get() != this)
@@ -81,6 +86,11 @@ void ProgBarHealth::SetBar(float flMainValue, float flShadowValue, float flMaxVa
     changeColor = color;
 }
 
+std::string ProgBarHealth::LabelText() const
+{
+    return m_maxLabel.text();
+}
+
 void ProgBarHealth::Draw(engine::Renderer& renderer)
 {
     const engine::Vec2 c = renderer.WorldToCanvas(transform().position());
@@ -107,9 +117,11 @@ void ProgBarHealth::Draw(engine::Renderer& renderer)
     if (health.mainFill > 0.f)
         renderer.DrawRect({inner.x, inner.y, inner.w * health.mainFill, inner.h},
                           engine::RectStyle{engine::Color::FromHex("#E8413C"), 8.f, 0.f, {}});
-    PlayerData* p = player.Get();
-    m_maxLabel.SetText((p ? std::to_string(p->GetPlayerHealth()) : std::string()) + health.valueText +
-                       health.maxText);
+    // After the match the player objects are gone; the bar keeps the health it
+    // last showed rather than a bare "/100".
+    const PlayerData* p = player.Get();
+    const int shown = p ? p->GetPlayerHealth() : std::max(0, lastHealth);
+    m_maxLabel.SetText(fmt::format("{}{}{}", shown, health.valueText, health.maxText));
     renderer.DrawText(m_maxLabel, {frame.xMax() + 12.f, c.y}, {0.f, 0.5f});
 }
 

@@ -51,6 +51,8 @@ class ProgBarHealth : public ProgBarWithDelayBase, public engine::Drawable
     void SetValue(float flCurValue, float flMaxValue, bool bInstant) override;
     void SetBar(float flMainValue, float flShadowValue, float flMaxValue, engine::Color color) override;
     void Draw(engine::Renderer& renderer) override;
+    /// The health text beside the bar as last drawn ("87/100").
+    std::string LabelText() const;
 
   private:
     engine::TextLayout m_maxLabel;

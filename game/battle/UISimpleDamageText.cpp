@@ -1,5 +1,7 @@
 #include "game/battle/UISimpleDamageText.h"
 
+#include "game/battle/DamageNumber.h"
+
 #include <fmt/format.h>
 
 #include "engine/core/GameObject.h"
@@ -72,8 +74,9 @@ void UISimpleDamageText::OnUpdateFadeValue(float alpha)
 
 void UISimpleDamageText::OnEnable()
 {
+    // Over the match screen, under its pause panel, end screen and dialogs.
     sortingLayer = engine::kUiLayer;
-    sortingOrder = 55;
+    sortingOrder = battle::kCombatNumberOrder + 1;
     RegisterDrawable();
 }
 

@@ -278,7 +278,7 @@ void AIPlayer::OnWordSelected(const std::string& word, int score)
         --numWordsToPlay;
     }
     double health = score;
-    if (gc && gc->isPlayingArcadeMode) health *= Board().ArcadeDamageMultiplier();
+    if (gc && gc->isPlayingArcadeMode) health *= Board().ArcadeEnemyTroopMultiplier();
     const int h = int(std::nearbyint(health)); // the default rounding mode takes halves to even
     const bool flag = palindrome && levelId != LevelIds::Palindromes && levelId != LevelIds::FishFlu;
     if (onWordPlayed) onWordPlayed(me, StringTools::ToUpper(word), h);

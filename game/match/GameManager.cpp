@@ -24,6 +24,7 @@
 #include "game/profile/DataManager.h"
 #include "game/profile/PlayerLocalData.h"
 #include "game/profile/SaveStore.h"
+#include "game/ui/DialogPanel.h"
 #include "game/word/GameController.h"
 #include "game/word/LevelDataController.h"
 #include "game/word/MatchSettingKeys.h"
@@ -154,19 +155,44 @@ void GameManager::Update()
         const bool running = gameRoundTimer && gameRoundTimer->isTimerRunning;
         if (ui->roundTimerShown != running) ui->ShowRoundTimer(running);
     }
+    // Escape is the match's pause key from the countdown on: left unused it would
+    // reach the window and quit the game.
+    const bool pausable = isGameActive || CountdownRunning();
     bool pausePressed = false;
     if (hooks.pausePressed)
         pausePressed = hooks.pausePressed();
     else if (engine::Engine* e = engine::Engine::Current())
     {
         engine::Input& input = engine::Input::Of(*e);
-        if (input.escapePressedUnconsumed() && isGameActive)
+        if (input.escapePressedUnconsumed() && (pausable || DialogOpen()))
         {
             input.ConsumeEscape();
             pausePressed = true;
         }
     }
-    if (pausePressed && isGameActive) Pause();
+    if (!pausePressed) return;
+    // A question over the pause panel ("Quit?") is answered "no" first; the match
+    // stays paused behind it.
+    if (DialogOpen())
+    {
+        DialogPanel::Instance()->ClosePanel();
+        return;
+    }
+    if (pausable) Pause();
+}
+
+bool GameManager::CountdownRunning() const
+{
+    if (matchEnded) return false;
+    if (m_countingDown) return true;
+    const CountdownTimer* t = countdownTimer.Get();
+    return t && t->isTimerRunning;
+}
+
+bool GameManager::DialogOpen()
+{
+    const DialogPanel* d = DialogPanel::Instance();
+    return d && d->isShown();
 }
 
 // ---------------------------------------------------------------- entry points
@@ -239,6 +265,7 @@ void GameManager::StartSinglePlayerTimer()
     if (GameUIManagerBase* ui = UI()) ui->DrawTimer(10.f);
     StopRoutine(m_countdownRoutine);
     m_countdownRoutine = StartRoutine(SinglePlayerCountdown(this));
+    m_countingDown = true;
     inStoryMode = false;
 }
 
@@ -282,11 +309,16 @@ void GameManager::SetPlayerCustomizations()
 
 void GameManager::TimerHasEndedStartGame()
 {
+    m_countingDown = false;
     GameNetworkManager* nm = components.networkManager.Get();
     if (nm) nm->TimerEnd_StartGame();
     GameController* gc = GameController::Instance();
     if (!gc) return;
     StartRoundTimer(float(gc->room().GetInt(RoomKeys::GameTimer)));
+    // The first deal was made while the countdown ran; its time to the next deal
+    // counts from the start of play, so the player gets all of it.
+    if (gc->room().IsMasterClient() || gc->room().IsOffline())
+        gc->room().Set({{RoomKeys::StartOfLetterSet, float(gc->GameTime())}});
 
     GameUIManagerBase* ui = UI();
     if (ui)

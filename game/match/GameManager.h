@@ -114,6 +114,8 @@ class GameManager : public engine::Singleton<GameManager>
 
     /// Whether the round-end sequence is running (between the fall and the result).
     bool roundEnding() const { return m_roundEnding; }
+    /// Whether the start countdown (3-2-1) is running on this client.
+    bool CountdownRunning() const;
 
   private:
     GameUIManagerBase* UI() const;
@@ -123,7 +125,10 @@ class GameManager : public engine::Singleton<GameManager>
     static engine::Routine SinglePlayerCountdown(GameManager* self);
     static engine::Routine RoundEnd(GameManager* self, int playerID);
 
+    static bool DialogOpen();
+
     engine::RoutineId m_countdownRoutine = 0;
+    bool m_countingDown = false;
     uint32_t m_countdownListener = 0;
     uint32_t m_roundListener = 0;
     bool m_roundEnding = false;

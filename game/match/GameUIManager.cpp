@@ -445,6 +445,10 @@ const CustomizationDataManager* Catalogue()
 
 namespace
 {
+// The computer's face in story and arcade, and the one it takes when the player wears it.
+constexpr const char* kComputerAvatar = "Tuxedo";
+constexpr const char* kComputerAvatarAlternative = "Siamese";
+
 bool PlayingFallback()
 {
     const PlayerNetwork* pn = PlayerNetwork::Instance();
@@ -565,7 +569,13 @@ void GameUIManager::SetPlayerNames()
         badge->SetSprite(sprite);
         SetShown(badge, true);
     };
-    showAvatar(components.playerAvatar, net ? net->localPlayer() : nullptr);
+    // The local player's look comes from the profile: the player property that
+    // carries it to the opponent may not have come back yet during the countdown.
+    const std::string myAvatar = profile ? profile->GetCurrentCustomization(CustomizationType::Avatar) : "";
+    if (!myAvatar.empty())
+        showAvatarNamed(components.playerAvatar, myAvatar);
+    else
+        showAvatar(components.playerAvatar, net ? net->localPlayer() : nullptr);
     if (offline)
     {
         if (pn && pn->bPlayingMMBot && pn->bPlayingAgainstBot)
@@ -584,10 +594,14 @@ void GameUIManager::SetPlayerNames()
             const OfflineOpponent who =
                 OfflineOpponentFor(level ? level->id() : "", gc && gc->isPlayingArcadeMode);
             SetText(components.EnemyPlrNameText, who.name);
+            // The computer has a face of its own, never the player's.
+            std::string face = who.face;
+            if (catalogue && !myAvatar.empty() && catalogue->GetAvatarSprite(myAvatar) == face)
+                face = catalogue->GetAvatarSprite(kComputerAvatarAlternative);
             if (engine::ui::Image* ring = components.enemyAvatar.Get())
                 if (const auto& kids = ring->gameObject().transform().children(); !kids.empty())
-                    if (auto* face = kids.back()->gameObject().GetComponent<engine::ui::Image>())
-                        face->SetSprite(who.face);
+                    if (auto* img = kids.back()->gameObject().GetComponent<engine::ui::Image>())
+                        img->SetSprite(face);
         }
         return;
     }
@@ -673,7 +687,8 @@ void GameUIManager::OnClickLeaveStory()
 
 void GameUIManager::DisconnectGame()
 {
-    PauseMatch();
+    // Leaving closes the pause panel; it must not open one over the end screen.
+    if (pauseOpen) PauseMatch();
     engine::Time::SetTimeScale(1.f);
     if (auto* nm = gameObject().GetComponent<GameNetworkManager>()) nm->OnGame_Surrender();
     if (GameManager* gm = gameObject().GetComponent<GameManager>(); gm && gm->hooks.analyticsEvent)
@@ -682,7 +697,7 @@ void GameUIManager::DisconnectGame()
 
 void GameUIManager::LeaveGame()
 {
-    PauseMatch();
+    if (pauseOpen) PauseMatch();
     engine::Time::SetTimeScale(1.f);
     if (auto* nm = gameObject().GetComponent<GameNetworkManager>()) nm->ExitGame();
 }
@@ -842,6 +857,8 @@ void GameUIManager::ShowBestWordsPanels()
             const bool has = j < words.size();
             SetText(slots[j].word, has ? Upper(words[j].word) : "");
             SetText(slots[j].score, has ? std::to_string(words[j].baseScore) : "");
+            // Fewer words than rows: the rest stay away rather than show as blank pills.
+            SetShown(slots[j].panel, has);
         }
     };
     fill(components.playerBestWords, mine);

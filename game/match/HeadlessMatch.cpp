@@ -1,5 +1,7 @@
 #include "game/match/HeadlessMatch.h"
 
+#include <fmt/format.h>
+
 #include "game/items/PowerupSpawner.h"
 
 #include "engine/core/Engine.h"
@@ -54,8 +56,8 @@ HeadlessMatchResult RunHeadlessMatch(engine::Engine& engine, const HeadlessMatch
     const char* modeName = options.mode == OfflineMode::Arcade     ? "arcade"
                            : options.mode == OfflineMode::Fallback ? "fallback"
                                                                    : "story";
-    say(std::string("match: ") + modeName +
-        (options.mode == OfflineMode::Story ? " level " + std::to_string(options.storyLevel) : ""));
+    say(fmt::format("match: {}{}", modeName,
+                    options.mode == OfflineMode::Story ? fmt::format(" level {}", options.storyLevel) : ""));
 
     std::set<uint64_t> seenGroups;
     size_t seenWords[2] = {0, 0};
@@ -85,15 +87,16 @@ HeadlessMatchResult RunHeadlessMatch(engine::Engine& engine, const HeadlessMatch
         {
             started = true;
             playStart = t;
-            say("play starts: health " + std::to_string(gc->playerMaxHealth) + ", round clock " +
-                (gc->m_gameTimer > 0 ? std::to_string(int(gc->m_gameTimer)) + " s" : std::string("off")));
+            say(fmt::format("play starts: health {}, round clock {}", gc->playerMaxHealth,
+                            gc->m_gameTimer > 0 ? fmt::format("{} s", int(gc->m_gameTimer))
+                                                : std::string("off")));
         }
         if (gc->numRoundsOfTiles != lastDeal && started && !gc->currentLetterList.empty())
         {
             lastDeal = gc->numRoundsOfTiles;
             ++result.deals;
-            say(std::string(stamp) + "deal " + std::to_string(result.deals) + ": " + Letters(*gc));
-            hashInput += "D" + Letters(*gc);
+            say(fmt::format("{}deal {}: {}", stamp, result.deals, Letters(*gc)));
+            hashInput += fmt::format("D{}", Letters(*gc));
         }
         if (UsedWordManager* used = UsedWordManager::Instance())
         {
@@ -103,26 +106,24 @@ HeadlessMatchResult RunHeadlessMatch(engine::Engine& engine, const HeadlessMatch
                 {
                     const WordScore& w = (*lists[p])[seenWords[p]];
                     ++result.wordsPlayed[p];
-                    say(std::string(stamp) + "word: player " + std::to_string(p) + " " + w.word + " (" +
-                        std::to_string(w.score) + ")");
-                    hashInput += "W" + std::to_string(p) + w.word + std::to_string(w.score);
+                    say(fmt::format("{}word: player {} {} ({})", stamp, p, w.word, w.score));
+                    hashInput += fmt::format("W{}{}{}", p, w.word, w.score);
                 }
         }
         BattleBoard& board = Board();
         for (TroopMaster* tm : board.AllTroops())
         {
             if (!tm || !tm->isInitialised() || !seenGroups.insert(tm->InstanceId()).second) continue;
-            say(std::string(stamp) + "group: player " + std::to_string(tm->ownerID) + " lane " +
-                board.LaneLetter(tm->myLane) + " health " + std::to_string(tm->Health()) +
-                (tm->m_isPalindrome ? " (palindrome)" : ""));
-            hashInput +=
-                "G" + std::to_string(tm->ownerID) + std::to_string(tm->myLane) + std::to_string(tm->Health());
+            say(fmt::format("{}group: player {} lane {} health {}{}", stamp, tm->ownerID,
+                            board.LaneLetter(tm->myLane), tm->Health(),
+                            tm->m_isPalindrome ? " (palindrome)" : ""));
+            hashInput += fmt::format("G{}{}{}", tm->ownerID, tm->myLane, tm->Health());
         }
         if (PowerupSpawner* spawner = PowerupSpawner::Instance())
             for (const std::string& line : spawner->TakeReports())
             {
-                say(std::string(stamp) + line);
-                hashInput += "P" + line;
+                say(fmt::format("{}{}", stamp, line));
+                hashInput += fmt::format("P{}", line);
             }
         for (int p = 0; p < 2; ++p)
             if (PlayerData* pd = board.GetPlayer(p))
@@ -130,9 +131,9 @@ HeadlessMatchResult RunHeadlessMatch(engine::Engine& engine, const HeadlessMatch
                 const int h = pd->GetPlayerHealth();
                 if (lastHealth[p] >= 0 && h < lastHealth[p])
                 {
-                    say(std::string(stamp) + "hit: player " + std::to_string(p) + "'s house takes " +
-                        std::to_string(lastHealth[p] - h) + ", " + std::to_string(h) + " left");
-                    hashInput += "H" + std::to_string(p) + std::to_string(h);
+                    say(fmt::format("{}hit: player {}'s house takes {}, {} left", stamp, p, lastHealth[p] - h,
+                                    h));
+                    hashInput += fmt::format("H{}{}", p, h);
                 }
                 lastHealth[p] = h;
                 result.houseHealth[p] = h;
@@ -152,22 +153,20 @@ HeadlessMatchResult RunHeadlessMatch(engine::Engine& engine, const HeadlessMatch
         if (started && !timeRuled && gm->isGameActive && t - playStart > options.maxMatchSeconds)
         {
             timeRuled = true;
-            say(std::string(stamp) + "time limit: the round clock's rule decides");
+            say(fmt::format("{}time limit: the round clock's rule decides", stamp));
             gm->OnRound_End(GameManager::RoundTimerLoser(lastHealth[0], lastHealth[1]));
         }
     }
 
     const int arcade = Board().arcadeScore;
     if (GameController* gc = GameController::Instance(); gc && gc->isPlayingArcadeMode)
-        say("arcade score: " + std::to_string(arcade));
-    say("result: " + std::to_string(result.wordsPlayed[0]) + " words against " +
-        std::to_string(result.wordsPlayed[1]) + ", houses " + std::to_string(std::max(0, lastHealth[0])) +
-        " and " + std::to_string(std::max(0, lastHealth[1])) + ", " + std::to_string(result.deals) +
-        " deals");
-    hashInput += "E" + std::to_string(result.winnerPlayer) + "A" + std::to_string(arcade) + "F" +
-                 std::to_string(result.frames);
+        say(fmt::format("arcade score: {}", arcade));
+    say(fmt::format("result: {} words against {}, houses {} and {}, {} deals", result.wordsPlayed[0],
+                    result.wordsPlayed[1], std::max(0, lastHealth[0]), std::max(0, lastHealth[1]),
+                    result.deals));
+    hashInput += fmt::format("E{}A{}F{}", result.winnerPlayer, arcade, result.frames);
     result.stateHash = XXH64(hashInput.data(), hashInput.size(), 0);
-    say(result.winnerPlayer >= 0 ? "winner: player " + std::to_string(result.winnerPlayer)
+    say(result.winnerPlayer >= 0 ? fmt::format("winner: player {}", result.winnerPlayer)
                                  : std::string("winner: none"));
     return result;
 }

@@ -30,7 +30,13 @@
 #include "game/word/LevelData.h"
 #include "game/word/LevelDataController.h"
 #include "game/word/MatchSettings.h"
+#include "game/word/TileBuffs.h"
 #include "game/word/WordDictionary.h"
+
+#include <algorithm>
+#include <cassert>
+#include <iterator>
+#include <utility>
 
 namespace lexiclaw
 {
@@ -38,7 +44,29 @@ namespace lexiclaw
 namespace
 {
 constexpr const char* kFallbackLevelFile = "levels/multiplayer/mp_standard.json";
+/// Seconds after a deal before groups and powerups leave lanes that are gone.
+constexpr float kMoveOntoRemainingLanesDelay = 0.25f;
+/// The pieces of the match reach each other through these hooks. One left unset
+/// fails silently in play (a notice never sent, a message never shown), so a scene
+/// built without it says so at once.
+void CheckWiring(const GameController& gc, const BattleHooks& bh, const TileBuffNotices& notices)
+{
+    const std::pair<const char*, bool> required[] = {
+        {"the match screen's messages", bool(gc.hooks.showMessage)},
+        {"the match start report", bool(gc.hooks.reportMatchStart)},
+        {"the deal's wheel and lane step", bool(gc.hooks.setupWheel)},
+        {"the players' creation", bool(gc.hooks.createPlayers)},
+        {"the round end", bool(bh.onRoundEnd)},
+        {"the thaw notice", bool(notices.sendThaw)},
+        {"the frozen-opponent marker", bool(notices.hideFrozenOpponentMarker)},
+    };
+    for (const auto& [what, connected] : required)
+        if (!connected) engine::Log::Error("[MatchScene.Build] {} is not connected", what);
+    assert(std::all_of(std::begin(required), std::end(required), [](const auto& r) { return r.second; }) &&
+           "a match hook is not connected");
 }
+
+} // namespace
 
 MatchLaunch& MatchLaunch::Of(engine::Engine& engine)
 {
@@ -167,7 +195,8 @@ void BuildMatchScene(engine::Scene& scene)
         }
     };
     const auto previousWheel = gc->hooks.setupWheel;
-    gc->hooks.setupWheel = [previousWheel, gcRef, e]
+    const engine::Ref<BattleBoard> boardRef(stage.board);
+    gc->hooks.setupWheel = [previousWheel, gcRef, boardRef, e]
     {
         GameController* g = gcRef.Get();
         if (!g) return;
@@ -176,9 +205,39 @@ void BuildMatchScene(engine::Scene& scene)
             previousWheel();
         else
             g->GetLettersFromServer();
+        // A deal with fewer lanes leaves groups on lanes that no longer exist; they
+        // move over once the wheel has laid out the new tiles, as the powerups do.
+        if (BattleBoard* b = boardRef.Get())
+            b->Invoke(
+                [boardRef]
+                {
+                    if (BattleBoard* board = boardRef.Get()) board->MoveTroopsToValidLanes();
+                },
+                kMoveOntoRemainingLanesDelay);
         const bool offline = g->room().IsOffline();
         for (AIPlayer* ai : e->scenes().FindObjectsOfType<AIPlayer>())
             if (offline || ai->drivesHumanSeat) ai->GetNewWordList(g->currentLetterList);
+    };
+    // The match screen shows the rules' messages ("You could have played ...").
+    gc->hooks.showMessage = [gmRef](const std::string& text)
+    {
+        if (GameUIManagerBase* ui = gmRef ? gmRef->components.uIManager.Get() : nullptr)
+            ui->ShowMessage(text);
+    };
+    gc->hooks.reportMatchStart = [gmRef](const std::string& modeLabel)
+    {
+        if (gmRef && gmRef->hooks.analyticsEvent) gmRef->hooks.analyticsEvent("MATCH_START", modeLabel);
+    };
+    // A thaw on this wheel tells the opponent; a new deal clears every freeze, the
+    // opponent's included, so its marker goes too.
+    TileBuffNotices& notices = TileBuffNotices::Of(*e);
+    notices.sendThaw = [nmRef](int playerNumber)
+    {
+        if (nmRef) nmRef->UnFreezeRandomEnemyTile(playerNumber);
+    };
+    notices.hideFrozenOpponentMarker = [nmRef]
+    {
+        if (nmRef && nmRef->opponentFrozenChanged) nmRef->opponentFrozenChanged(false);
     };
     gc->hooks.isGameInProgress = [nmRef] { return nmRef && nmRef->bGameInProgress(); };
     gc->hooks.isMatchmakingFallback = []
@@ -227,6 +286,7 @@ void BuildMatchScene(engine::Scene& scene)
             ui->ShowArcadeScore(true, score);
     };
     if (UsedWordManager* used = UsedWordManager::Instance()) used->ClearUsedWords();
+    CheckWiring(*gc, bh, notices);
 }
 
 void RegisterMatchScene(engine::Engine& engine)

@@ -153,6 +153,8 @@ void PlayerNetwork::MasterLoadedGame()
         else
             gm->LoadSinglePlayerStory();
         gm->LoadCustomBoardImages();
+        // The level has started: both players' names and looks show from the countdown on.
+        gm->SetPlayerCustomizations();
         return;
     }
     net->SetPlayerProperties({{MatchKeys::Loaded, Value(true)}});
@@ -207,6 +209,7 @@ void PlayerNetwork::BeginPlayerLoadProcess()
     if (gm)
     {
         gm->LoadCustomBoardImages();
+        gm->SetPlayerCustomizations();
         gm->SetupMPGameAndStartTimer();
     }
     bPlayersAreLoaded = true;

@@ -113,11 +113,20 @@ void WordSubmission::LogPlayerPlayedWord(int playerID, const std::string& word, 
 std::string WordSubmission::RefusalMessage(bool requiresPalindrome, bool requireAllTiles, bool inDictionary,
                                            int letters, int totalTiles, int minLetters, int maxLetters)
 {
-    if (requiresPalindrome) return inDictionary ? "Must be\na palindrome!" : "";
-    if (requireAllTiles) return letters < totalTiles ? "You must use\nall the tiles!" : "";
-    if (letters < minLetters) return "The minimum tile\nlength is " + std::to_string(minLetters) + "!";
-    if (letters > maxLetters) return "The maximum tile\nlength is " + std::to_string(maxLetters) + "!";
-    return "";
+    // Every refusal says why: a word refused in silence looks like a fault of the game.
+    if (requiresPalindrome) return inDictionary ? "Must be\na palindrome!" : kNotAWordMessage;
+    if (requireAllTiles && letters < totalTiles) return "You must use\nall the tiles!";
+    if (!requireAllTiles && letters < minLetters)
+        return "The minimum tile\nlength is " + std::to_string(minLetters) + "!";
+    if (!requireAllTiles && letters > maxLetters)
+        return "The maximum tile\nlength is " + std::to_string(maxLetters) + "!";
+    return kNotAWordMessage;
+}
+
+void WordSubmission::ShowRefusal(const std::string& reason)
+{
+    if (GameUIManagerBase* ui = MatchScreen(); ui && ui->HasMessagePanel() && !reason.empty())
+        ui->ShowMessage(reason);
 }
 
 void WordSubmission::Penalise(bool hurtOnFailed)
@@ -153,6 +162,8 @@ void WordSubmission::OnWordSelected(const std::string& rawWord, int score, int b
             PlayCue("word-already-found");
             if (engine::GameObject* go = used->usedWordList[size_t(row)].panelGo.Get())
                 engine::Tweens::PunchScale(go, {3.f, 3.f}, 1.f);
+            ShowRefusal(kAlreadyPlayedMessage);
+            if (SelectedLetters* panel = selectedLetters.Get()) panel->SetWrong(/*shake=*/false);
             Penalise(hurtOnFailed);
             return;
         }
@@ -195,13 +206,8 @@ void WordSubmission::OnWordSelected(const std::string& rawWord, int score, int b
         return;
     }
 
-    if (GameUIManagerBase* ui = MatchScreen(); ui && ui->HasMessagePanel())
-    {
-        const std::string reason =
-            RefusalMessage(gc->m_requirePalindromes, gc->m_requireUseAllTiles, inDictionary, letters,
-                           gc->m_totalNumTiles, gc->m_minLettersUsed, gc->m_maxLettersUsed);
-        if (!reason.empty()) ui->ShowMessage(reason);
-    }
+    ShowRefusal(RefusalMessage(gc->m_requirePalindromes, gc->m_requireUseAllTiles, inDictionary, letters,
+                               gc->m_totalNumTiles, gc->m_minLettersUsed, gc->m_maxLettersUsed));
     if (SelectedLetters* panel = selectedLetters.Get()) panel->SetWrong();
     PlayCue("word-invalid");
     Penalise(hurtOnFailed);

@@ -49,12 +49,16 @@ class WordSubmission : public engine::Singleton<WordSubmission>
     /// Counts an extra word in the level's in-memory save record.
     static void FoundExtraWord(ActiveLevel* level, const std::string& word);
 
-    /// The reason shown for a refused word, or empty text (a non-word).
+    static constexpr const char* kNotAWordMessage = "Not a word!";
+    static constexpr const char* kAlreadyPlayedMessage = "Already played\nthis deal!";
+
+    /// The reason shown for a refused word: the rule it breaks, else "Not a word!".
     static std::string RefusalMessage(bool requiresPalindrome, bool requireAllTiles, bool inDictionary,
                                       int letters, int totalTiles, int minLetters, int maxLetters);
 
   private:
     void Penalise(bool hurtOnFailed);
+    static void ShowRefusal(const std::string& reason);
 };
 
 } // namespace lexiclaw

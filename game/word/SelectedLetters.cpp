@@ -10,8 +10,18 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UiTweens.h"
 
+#include <fmt/format.h>
+
 namespace lexiclaw
 {
+
+namespace
+{
+const engine::Color kLettersInk = engine::Color::FromHex("#2B1B17");
+const engine::Color kScoreGreen = engine::Color::FromHex("#2E9E5B");
+const engine::Color kRefusedInk = engine::Color::FromHex("#FFFFFF");
+const engine::Color kRefusedPanel = engine::Color::FromHex("#C8412F");
+} // namespace
 
 using engine::Color;
 using engine::Vec2;
@@ -37,7 +47,7 @@ SelectedLetters* SelectedLetters::Create(engine::GameObject& go)
     lettersText->SetBold(true);
     lettersText->SetAlign(engine::TextAlign::Center);
     lettersText->wrap = false;
-    lettersText->color = Color::FromHex("#2B1B17");
+    lettersText->color = kLettersInk;
 
     engine::GameObject* score = scene.CreateObject("selectedLettersScoreText", &box->transform());
     ui::RectOf(*score).anchorMin = {1.f, 0.f};
@@ -49,7 +59,7 @@ SelectedLetters* SelectedLetters::Create(engine::GameObject& go)
     scoreText->SetBold(true);
     scoreText->SetAlign(engine::TextAlign::Center);
     scoreText->wrap = false;
-    scoreText->color = Color::FromHex("#2E9E5B");
+    scoreText->color = kScoreGreen;
 
     auto* panel = go.AddComponent<SelectedLetters>();
     panel->container = engine::Ref<engine::GameObject>(box);
@@ -107,26 +117,49 @@ void SelectedLetters::SetSelectedLetters(const std::string& letters, Color, int 
         t->SetText(letters);
         t->color.a = 1.f;
     }
-    if (ui::Text* t = selectedLettersScoreText.Get()) t->SetText("+" + std::to_string(score));
+    if (ui::Text* t = selectedLettersScoreText.Get()) t->SetText(fmt::format("+{}", score));
+    SetRefusedLook(false);
 }
 
-void SelectedLetters::SetWrong()
+void SelectedLetters::SetRefusedLook(bool refused)
+{
+    m_refused = refused;
+    if (ui::Image* bg = backgroundImage.Get()) bg->color = refused ? kRefusedPanel : Color::White();
+    if (ui::Text* t = selectedLettersText.Get())
+    {
+        const float a = t->color.a;
+        t->color = refused ? kRefusedInk : kLettersInk;
+        t->color.a = a;
+    }
+    if (ui::Text* t = selectedLettersScoreText.Get())
+    {
+        t->color = kScoreGreen;
+        // A refused word earns nothing; a green "+7" would read as accepted.
+        if (refused) t->SetText("");
+    }
+}
+
+void SelectedLetters::SetWrong(bool shake)
 {
     StopAnimations();
     if (!container) return;
-    StartRoutine(WrongRoutine(this));
+    if (ui::CanvasGroup* g = Group()) g->alpha = 1.f;
+    SetRefusedLook(true);
+    StartRoutine(WrongRoutine(this, shake));
 }
 
-engine::Routine SelectedLetters::WrongRoutine(SelectedLetters* self)
+engine::Routine SelectedLetters::WrongRoutine(SelectedLetters* self, bool shake)
 {
     ui::RectTransform* rect = &ui::RectOf(*self->container.Get());
     Vec2 rest = self->m_restPosition;
     const float offsets[] = {-ShakeAmount, ShakeAmount, -ShakeAmount, ShakeAmount, 0.f};
     for (float dx : offsets)
     {
+        if (!shake) break;
         ui::UiTweens::MoveAnchored(rect, rest + Vec2{dx, 0.f}, ShakeAnimDuration);
         co_await engine::Wait(ShakeAnimDuration);
     }
+    co_await engine::Wait(WrongHoldDuration);
     if (ui::CanvasGroup* g = self->Group()) ui::UiTweens::Fade(g, 0.f, FadeAnimDuration);
 }
 

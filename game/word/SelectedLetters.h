@@ -47,8 +47,13 @@ class SelectedLetters : public engine::Component
     /// Shows `letters` and "+" score at once, stopping any running animation.
     /// `packColor` is accepted for the controller's call but not used.
     void SetSelectedLetters(const std::string& letters, engine::Color packColor, int score);
-    /// A refused word: shakes sideways, then fades out.
-    void SetWrong();
+    /// How long a refused word stays on the panel, seconds, before it fades.
+    static constexpr float WrongHoldDuration = 0.6f;
+    /// A refused word: turns red and drops its score (so nothing reads as gained),
+    /// shakes sideways (unless `shake` is false), holds, then fades out.
+    void SetWrong(bool shake = true);
+    /// Whether the panel shows a refused word (red) right now.
+    bool showsRefused() const { return m_refused; }
     /// An accepted word: swells, then fades out while shrinking back. `animateTo`
     /// is accepted for the controller's call but not used.
     void SetExtraWord(engine::Vec2 animateTo = {});
@@ -61,11 +66,14 @@ class SelectedLetters : public engine::Component
   private:
     engine::ui::CanvasGroup* Group() const;
     void StopAnimations();
-    static engine::Routine WrongRoutine(SelectedLetters* self);
+    static engine::Routine WrongRoutine(SelectedLetters* self, bool shake);
     static engine::Routine ExtraWordRoutine(SelectedLetters* self);
+
+    void SetRefusedLook(bool refused);
 
     engine::Vec2 m_restPosition{};
     bool m_restKnown = false;
+    bool m_refused = false;
 };
 
 } // namespace lexiclaw

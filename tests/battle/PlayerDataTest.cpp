@@ -5,6 +5,8 @@
 #include "game/battle/LaneClearingUnit.h"
 #include "game/battle/ProgBarHealth.h"
 
+#include <fmt/format.h>
+
 using namespace battle_test;
 
 TEST(PlayerData, HitsFloorDamageAndEndTheRoundOnce)
@@ -135,7 +137,7 @@ TEST(PlayerData, DamageNumbersFloatAwayFromTheBoardCentre)
     ASSERT_EQ(shown.size(), 2u);
     for (DamageNumber* n : shown)
     {
-        EXPECT_EQ(n->text.text(), "-" + std::to_string(n->damage));
+        EXPECT_EQ(n->text.text(), fmt::format("-{}", n->damage));
         EXPECT_FLOAT_EQ(n->offsetY, n->bIsEnemy ? -60.f : 60.f);
     }
     bf.world.StepSeconds(4.f);

@@ -33,11 +33,11 @@ TEST(StoryMatch, NextLevelReloadsTheMatchIntoTheFollowingLevel)
                    : 0;
     };
     ASSERT_EQ(levelNumber(), 1);
-    GameManager* before = GameManager::Instance();
+    // A handle, not an address: the new manager may be built where the old one was.
+    const engine::Ref<GameManager> before(GameManager::Instance());
     LevelDataController::Instance()->PlayNextLevel();
     // The old match goes and a new one starts on level 2.
-    ASSERT_TRUE(m.world.StepUntil(
-        [&] { return GameManager::Instance() && GameManager::Instance() != before && levelNumber() == 2; }));
+    ASSERT_TRUE(m.world.StepUntil([&] { return !before && GameManager::Instance() && levelNumber() == 2; }));
 }
 
 } // namespace match_test

@@ -56,7 +56,7 @@ TEST(WordSubmission, AlreadyUsedIsCheckedFirstAndOnlyWithinOneDeal)
     auto cues = j.Submit("HoUsE");
     EXPECT_TRUE(j.Has(cues, "word-already-found"));
     EXPECT_FALSE(j.Has(cues, "word-invalid"));
-    EXPECT_EQ(j.Screen()->lastMessage, "");
+    EXPECT_EQ(j.Screen()->lastMessage, WordSubmission::kAlreadyPlayedMessage);
     EXPECT_EQ(me->GetPlayerHealth(), full);
 
     j.SetHurtOnFailed(true);
@@ -71,7 +71,7 @@ TEST(WordSubmission, AlreadyUsedIsCheckedFirstAndOnlyWithinOneDeal)
     EXPECT_EQ(j.used->player1PlayedWords.size(), 2u);
 }
 
-TEST(WordSubmission, RuleMessagesSayAtMostOneReason)
+TEST(WordSubmission, RefusalsSayExactlyOneReason)
 {
     struct Case
     {
@@ -82,9 +82,9 @@ TEST(WordSubmission, RuleMessagesSayAtMostOneReason)
     const Case cases[] = {
         {false, false, "at", "The minimum tile\nlength is 3!"},
         {false, false, "planet", "The maximum tile\nlength is 5!"},
-        {false, false, "zqxv", ""},
+        {false, false, "zqxv", WordSubmission::kNotAWordMessage},
         {true, false, "house", "Must be\na palindrome!"},
-        {true, false, "zqxvb", ""},
+        {true, false, "zqxvb", WordSubmission::kNotAWordMessage},
         {false, true, "cat", "You must use\nall the tiles!"},
     };
     Judge j;

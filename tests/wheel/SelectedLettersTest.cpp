@@ -41,7 +41,7 @@ TEST_F(SelectedLettersPanel, ShowsLettersAndScoreAtOnce)
     EXPECT_EQ(panel->selectedLettersScoreText->text(), "+7");
 }
 
-TEST_F(SelectedLettersPanel, RefusedWordShakesThenFades)
+TEST_F(SelectedLettersPanel, RefusedWordTurnsRedShakesHoldsThenFades)
 {
     panel->SetSelectedLetters("xq", engine::Color::White(), 3);
     panel->SetWrong();
@@ -54,7 +54,12 @@ TEST_F(SelectedLettersPanel, RefusedWordShakesThenFades)
     }
     EXPECT_NEAR(minX, -SelectedLetters::ShakeAmount, 1.f);
     EXPECT_NEAR(maxX, SelectedLetters::ShakeAmount, 1.f);
-    world.StepSeconds(0.35f);
+    // Still readable after the shake, red and with no score to read as gained.
+    EXPECT_EQ(panel->alpha(), 1.f);
+    EXPECT_TRUE(panel->showsRefused());
+    EXPECT_EQ(panel->selectedLettersScoreText->text(), "");
+    EXPECT_NE(panel->backgroundImage->color, engine::Color::White());
+    world.StepSeconds(0.35f + SelectedLetters::WrongHoldDuration);
     EXPECT_NEAR(X(), 0.f, 1e-3f);
     EXPECT_NEAR(panel->alpha(), 0.f, 1e-3f);
 
@@ -62,9 +67,11 @@ TEST_F(SelectedLettersPanel, RefusedWordShakesThenFades)
     panel->SetWrong();
     world.Step(4);
     panel->SetSelectedLetters("ab", engine::Color::White(), 2);
-    world.StepSeconds(0.6f);
+    world.StepSeconds(0.6f + SelectedLetters::WrongHoldDuration);
     EXPECT_EQ(X(), 0.f);
     EXPECT_EQ(panel->alpha(), 1.f);
+    EXPECT_FALSE(panel->showsRefused()) << "a new selection looks like a live word again";
+    EXPECT_EQ(panel->backgroundImage->color, engine::Color::White());
 }
 
 TEST_F(SelectedLettersPanel, AcceptedWordSwellsThenFadesBackToSize)

@@ -52,6 +52,11 @@ using namespace engine;
 using namespace engine::ui;
 using G = MatchScreenGeometry;
 
+// A player's level badge, relative to the left end of their strip; the avatar
+// spans x 20 ... 120 and the name starts at x 140.
+constexpr float kBadgeSize = 52.f;
+const Vec2 kBadgeOffset{108.f, -30.f};
+
 /// Keeps the board in its part of the screen while the match scene is loaded,
 /// shows the controller's refresh indicator with the seconds left, lets the action
 /// log take the room the counters leave, and tells the log of every word played.
@@ -286,7 +291,8 @@ void BuildTopStrip(Transform& root, GameUIManagerComponents& c, GameUIManager* u
     c.EnemyPlrNameText = Label(t, "EnemyName", "", 46.f, style.cream, {0.f, 0.5f}, {380.f, 70.f},
                                {330.f, 14.f}, TextAlign::Left);
     c.EnemyBadge = CreateImage(t, "EnemyBadge", "badges/badge-01", {56.f, 56.f});
-    RectOf(c.EnemyBadge->gameObject()).SetFixed({0.f, 0.5f}, {56.f, 56.f}, {165.f, -34.f});
+    // On the avatar's lower corner, clear of the name that starts right of it.
+    RectOf(c.EnemyBadge->gameObject()).SetFixed({0.f, 0.5f}, {kBadgeSize, kBadgeSize}, kBadgeOffset);
     c.EnemyBadge->preserveAspect = true;
 
     GameObject* clock = CreatePanel(t, "RoundClock", {210.f, 96.f});
@@ -474,7 +480,7 @@ void BuildThumbArea(Scene& scene, Transform& root, GameUIManagerComponents& c)
     c.LocalPlrNameText = Label(strip->transform(), "PlayerName", "", 44.f, style.cream, {0.f, 0.5f},
                                {420.f, 70.f}, {350.f, 0.f}, TextAlign::Left);
     c.PlayerBadge = CreateImage(strip->transform(), "PlayerBadge", "badges/badge-01", {56.f, 56.f});
-    RectOf(c.PlayerBadge->gameObject()).SetFixed({0.f, 0.5f}, {56.f, 56.f}, {165.f, -34.f});
+    RectOf(c.PlayerBadge->gameObject()).SetFixed({0.f, 0.5f}, {kBadgeSize, kBadgeSize}, kBadgeOffset);
     c.PlayerBadge->preserveAspect = true;
 
     GameObject* panelGo = scene.CreateObject("SelectedLetters", &root);
@@ -665,6 +671,10 @@ void BuildEndScreen(Transform& root, GameUIManagerComponents& c, GameUIManager* 
         c.playerBestWords.push_back(BestWordRow(mineCol->transform(), "Slot", y));
         c.enemyBestWords.push_back(BestWordRow(theirCol->transform(), "Slot", y));
     }
+    // In play a word shows its score with tile bonuses; here it is ranked by its
+    // letters alone, and says so.
+    Label(best->transform(), "ScoreNote", kBestWordsScoreNote, 30.f, style.cream, {0.5f, 0.f}, {880.f, 44.f},
+          {0.f, 40.f});
     best->SetActive(false);
     c.bestWordsPanel = best;
 
@@ -818,7 +828,7 @@ GameUIManager* BuildMatchScreen(Scene& scene)
     auto* ui = manager->AddComponent<GameUIManager>();
     GameUIManagerComponents& c = ui->components;
 
-    GameObject* canvasGo = CreateCanvas(scene, "MatchCanvas", 10);
+    GameObject* canvasGo = CreateCanvas(scene, "MatchCanvas", kMatchCanvasOrder);
     Transform& root = canvasGo->transform();
     auto* view = canvasGo->AddComponent<MatchScreenView>();
 
@@ -856,20 +866,24 @@ GameUIManager* BuildMatchScreen(Scene& scene)
         };
     }
 
-    GameObject* loaded = Backdrop(root, "LoadedScreen");
+    // What covers the match gets a canvas of its own, above the combat numbers the
+    // board draws over the match screen, so no "-5" floats over a paused match.
+    GameObject* overlayGo = CreateCanvas(scene, "MatchOverlayCanvas", kMatchOverlayCanvasOrder);
+    Transform& overlay = overlayGo->transform();
+    GameObject* loaded = Backdrop(overlay, "LoadedScreen");
     loaded->SetActive(false);
     c.loadedScreen = loaded;
 
-    BuildEndScreen(root, c, ui, *view);
-    BuildPause(root, c, ui);
+    BuildEndScreen(overlay, c, ui, *view);
+    BuildPause(overlay, c, ui);
 
-    GameObject* console = CreateElement(root, "ConsoleScreen");
+    GameObject* console = CreateElement(overlay, "ConsoleScreen");
     RectOf(*console).Stretch(20.f, 20.f, 20.f, 160.f);
     console->AddComponent<ConsoleOverlay>();
     console->SetActive(false);
     c.consoleScreen = console;
 
-    GameObject* dialogCanvas = CreateCanvas(scene, "MatchDialogCanvas", 40);
+    GameObject* dialogCanvas = CreateCanvas(scene, "MatchDialogCanvas", kMatchDialogCanvasOrder);
     CreateDialogPanel(*dialogCanvas);
     return ui;
 }

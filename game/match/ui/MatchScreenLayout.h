@@ -51,6 +51,15 @@ struct MatchScreenGeometry
     static constexpr float kRefreshY = -630.f;
 };
 
+/// Draw order of the match screen's canvases (UI layer). The board's combat numbers
+/// (kCombatNumberOrder) draw between the match screen and what covers it.
+inline constexpr int kMatchCanvasOrder = 10;
+inline constexpr int kMatchOverlayCanvasOrder = 30;
+inline constexpr int kMatchDialogCanvasOrder = 40;
+
+/// The end screen's note under the best words: which score they show.
+inline constexpr const char* kBestWordsScoreNote = "Scores are letter points, before tile bonuses";
+
 /// Whole seconds until the next deal, as the indicator shows them, from its fill
 /// (0 with 5 s left, 1 at the deal).
 int RefreshSecondsLeft(float fill);

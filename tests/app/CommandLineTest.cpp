@@ -1,0 +1,97 @@
+// The game's command line as a player or a script uses it: the built program is
+// run with a fresh data directory and its exit status and output are read.
+#include "tests/support/HeadlessWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace
+{
+
+struct GameRun
+{
+    int status = -1;
+    std::string output;
+};
+
+/// Runs the game with `args` (our own fixed words and temporary paths only).
+GameRun RunGame(const std::string& args)
+{
+    const std::string command = std::string("'") + LEXICLAW_APP_BINARY + "' " + args + " 2>&1";
+    GameRun r;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return r;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        r.output.append(buffer, n);
+    const int raw = pclose(pipe);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return r;
+}
+
+std::string Quoted(const std::filesystem::path& p)
+{
+    return "'" + p.string() + "'";
+}
+
+std::string ReadFile(const std::filesystem::path& p)
+{
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(CommandLine, AStoryLevelOutsideTheCatalogueIsRefusedWithTheRange)
+{
+    testing_support::TempDir dir;
+    for (const std::string& how :
+         {std::string("--headless"), "--screenshot " + Quoted(dir.path() / "shot.png")})
+    {
+        SCOPED_TRACE(how);
+        const GameRun r = RunGame(how + " --play story 14 --data-dir " + Quoted(dir.path()));
+        EXPECT_EQ(r.status, 2) << r.output;
+        EXPECT_NE(r.output.find("--play story takes a level from 1 to 13, not 14"), std::string::npos)
+            << r.output;
+        EXPECT_EQ(r.output.find("winner:"), std::string::npos) << "no match was played";
+    }
+}
+
+TEST(CommandLine, PlayAndSceneTogetherAreRefused)
+{
+    const GameRun r = RunGame("--play arcade --scene MenuScene --screenshot /dev/null");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.output.find("usage:"), std::string::npos) << r.output;
+}
+
+TEST(CommandLine, AScreenshotOfPlayRendersThatMatchAndReportsItsStartWithConsent)
+{
+    for (bool consent : {false, true})
+    {
+        SCOPED_TRACE(consent ? "consent" : "no consent");
+        testing_support::TempDir dir;
+        if (consent)
+            std::ofstream(dir.path() / "prefs.json") << R"({"QVConsent": "YES", "QVConsentVersion": 1000})";
+        const std::filesystem::path shot = dir.path() / "arcade.png";
+        const GameRun r = RunGame("--play arcade --screenshot " + Quoted(shot) +
+                                  " --frames 300 --seed 5 --data-dir " + Quoted(dir.path()));
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find("(GameScene2, 300 frames)"), std::string::npos) << r.output;
+        EXPECT_TRUE(std::filesystem::exists(shot));
+        const std::string outbox = ReadFile(dir.path() / "analytics_outbox.jsonl");
+        EXPECT_EQ(outbox.find("\"match_start\"") != std::string::npos, consent) << outbox;
+        if (consent)
+        {
+            EXPECT_NE(outbox.find("Arcade"), std::string::npos) << outbox;
+        }
+    }
+}
+
+} // namespace
