@@ -41,6 +41,7 @@ std::string Usage()
            "  --screenshot FILE            render offscreen and write a PNG\n"
            "  --scene NAME                 the scene to start in (an unknown name lists them)\n"
            "  --frames N                   frames to run before the screenshot (default 60)\n"
+           "  --size WxH                   pixel size of the screenshot (default 1080x1920)\n"
            "  --data-dir DIR               where the save file, preferences and logs live\n"
            "  --relay HOST:PORT            the game server for online play (else the stored\n"
            "                               \"RelayAddress\", default 127.0.0.1:5055)\n"
@@ -184,6 +185,19 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             if (!ParseNumber(*v, o.rematches) || o.rematches < 0 || o.rematches > 100)
             {
                 error = "--rematch needs a whole number from 0 to 100, not '" + *v + "'";
+                return std::nullopt;
+            }
+        }
+        else if (a == "--size")
+        {
+            auto* v = need(i, "--size");
+            if (!v) return std::nullopt;
+            const size_t x = v->find('x');
+            if (x == std::string::npos || !ParseNumber(v->substr(0, x), o.screenshotWidth) ||
+                !ParseNumber(v->substr(x + 1), o.screenshotHeight) || o.screenshotWidth < 90 ||
+                o.screenshotHeight < 160 || o.screenshotWidth > 4320 || o.screenshotHeight > 7680)
+            {
+                error = "--size needs WIDTHxHEIGHT in pixels, e.g. 540x960, not '" + *v + "'";
                 return std::nullopt;
             }
         }

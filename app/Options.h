@@ -25,6 +25,8 @@ struct Options
     std::string screenshot;      // PNG path; empty: no screenshot
     std::string scene;           // --scene NAME
     int frames = 60;
+    int screenshotWidth = 1080; // pixels of the PNG; the canvas scales into it
+    int screenshotHeight = 1920;
     std::string dataDir;
     bool version = false;
     bool help = false;

@@ -8,7 +8,7 @@
 #include "engine/core/Resources.h"
 #include "engine/net/Network.h"
 #include "game/analytics/QVAnalytics.h"
-#include "game/items/ItemsMatchSetup.h"
+#include "game/match/ItemsMatchSetup.h"
 #include "game/match/MMRCalc.h"
 #include "game/match/MatchScene.h"
 #include "game/match/NetworkMatchRoom.h"
