@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 class QuickOnlineContent
 {
   public:
-    QuickOnlineContent()
+    explicit QuickOnlineContent(int roundSeconds = 15, int houseHealth = 12)
     {
         const fs::path data = LEXICLAW_SOURCE_DATA_DIR;
         for (const auto& entry : fs::directory_iterator(data))
@@ -41,8 +41,8 @@ class QuickOnlineContent
         std::ifstream in(level);
         nlohmann::json j = nlohmann::json::parse(in);
         in.close();
-        j["PlayerMaxHealth"] = 12;
-        j["GameTimer"] = 15;
+        j["PlayerMaxHealth"] = houseHealth;
+        j["GameTimer"] = roundSeconds;
         std::ofstream(level) << j.dump(2);
     }
     std::string path() const { return m_dir.path().string(); }
@@ -79,6 +79,15 @@ class HeadlessOnline : public ::testing::Test
     void SetUp() override { setenv("LEXICLAW_DATA", content.path().c_str(), 1); }
     void TearDown() override { unsetenv("LEXICLAW_DATA"); }
     QuickOnlineContent content;
+};
+
+// Houses and a round clock big enough that only the departure can end the match.
+class HeadlessOnlineLong : public ::testing::Test
+{
+  protected:
+    void SetUp() override { setenv("LEXICLAW_DATA", content.path().c_str(), 1); }
+    void TearDown() override { unsetenv("LEXICLAW_DATA"); }
+    QuickOnlineContent content{120, 100};
 };
 
 } // namespace
@@ -118,6 +127,28 @@ TEST_F(HeadlessOnline, MatchmakingFriendRoomAndRematchAgreeOnBothSides)
     agree(searchA, searchB, 1);
     agree(host, guest, 2);
     EXPECT_NE(searchA.process->Output().find("online against another player"), std::string::npos);
+    EXPECT_EQ(relay.process().Stop(SIGTERM), 0);
+}
+
+TEST_F(HeadlessOnlineLong, AGameKilledMidMatchLosesToTheOneWhoStayed)
+{
+    RelayProcess relay;
+    ASSERT_NE(relay.port(), 0) << relay.process().Output();
+    Game host("host", {"--relay", relay.address(), "--friend-host", "--seed", "7"});
+    ASSERT_TRUE(host.process->WaitForOutput("code: ", 30)) << host.process->Output();
+    std::smatch code;
+    const std::string hostOut = host.process->Output();
+    ASSERT_TRUE(std::regex_search(hostOut, code, std::regex("code: ([A-Y]{4})")));
+    Game guest("guest", {"--relay", relay.address(), "--friend-join", code[1].str(), "--seed", "8"});
+    ASSERT_TRUE(guest.process->WaitForOutput("word: ", 60)) << guest.process->Output();
+
+    // The device vanishes without a goodbye; the relay's timeout tells the other.
+    EXPECT_EQ(guest.process->Stop(SIGKILL), 128 + SIGKILL);
+    EXPECT_EQ(host.process->WaitExit(40), 0) << host.process->Output();
+    EXPECT_EQ(host.Lines("winner: "), (std::vector<std::string>{"winner: player 0"}))
+        << host.process->Output();
+    EXPECT_EQ(host.Lines("you are "), (std::vector<std::string>{"you are player 0"}));
+    EXPECT_EQ(host.Lines("end: "), (std::vector<std::string>{"end: the other player left"}));
     EXPECT_EQ(relay.process().Stop(SIGTERM), 0);
 }
 
