@@ -191,6 +191,11 @@ int RunHeadlessOnline(engine::Engine& engine, const Options& options)
         {
             reported = true;
             const int me = UsedWordManager::LocalPlayerNumber();
+            const Winner how =
+                gm->components.uIManager ? gm->components.uIManager->endWinner : Winner::FirstPlayer;
+            Say(how == Winner::EnemyLeave  ? "end: the other player left"
+                : how == Winner::SelfLeave ? "end: this player gave up"
+                                           : "end: decided in play");
             Say("you are player " + std::to_string(me));
             Say("winner: player " + std::to_string(WinnerPlayer(*gm, me)));
             if (--matchesLeft <= 0)

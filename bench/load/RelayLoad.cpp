@@ -109,7 +109,7 @@ void Worker(const Options& o, const std::string& host, uint16_t port, int first,
                     c.transport->Send(msg::Instantiate{c.viewId, false, "Load", {}, 0, {}, 0});
                     if (j->players.size() == 2) c.paired = true;
                     // The room exists now: the neighbour may join.
-                    if ((first + i) % 2 == 0 && i + 1 < count)
+                    if ((first + i) % 2 == 0 && i + 1 < count && clients[size_t(i + 1)].transport)
                         clients[size_t(i + 1)].transport->Send(msg::JoinRoom{j->name});
                 }
                 else if (std::holds_alternative<ev::PlayerEntered>(*m))
@@ -133,7 +133,12 @@ void Worker(const Options& o, const std::string& host, uint16_t port, int first,
                     break;
                 }
             }
-            if (!c.transport || !c.paired) continue;
+            if (!c.transport) continue;
+            if (!c.paired)
+            {
+                c.transport->Flush();
+                continue;
+            }
             if (now >= c.nextRpc)
             {
                 c.nextRpc = (c.nextRpc == 0 ? now : c.nextRpc) + 1.0 / o.rpcRate;

@@ -1,0 +1,155 @@
+// Two headless games play whole online matches through a real relay, each in its
+// own process: matchmaking, a friend room and a rematch there. Both sides must
+// print the same winner and the same words.
+//
+// The content is the shipped one with a shorter online level (small houses, a
+// short round clock), so a match takes seconds of real time, not minutes.
+#include "tests/relay/RelayProcess.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+
+namespace relaytest
+{
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+/// A content folder that links to the shipped data but for the online level.
+class QuickOnlineContent
+{
+  public:
+    explicit QuickOnlineContent(int roundSeconds = 15, int houseHealth = 12)
+    {
+        const fs::path data = LEXICLAW_SOURCE_DATA_DIR;
+        for (const auto& entry : fs::directory_iterator(data))
+            if (entry.path().filename() != "levels")
+                fs::create_directory_symlink(entry.path(), m_dir.path() / entry.path().filename());
+        fs::create_directory(m_dir.path() / "levels");
+        for (const auto& entry : fs::directory_iterator(data / "levels"))
+            if (entry.path().filename() != "multiplayer")
+                fs::create_directory_symlink(entry.path(), m_dir.path() / "levels" / entry.path().filename());
+        fs::copy(data / "levels" / "multiplayer", m_dir.path() / "levels" / "multiplayer",
+                 fs::copy_options::recursive);
+        const fs::path level = m_dir.path() / "levels" / "multiplayer" / "mp_standard.json";
+        std::ifstream in(level);
+        nlohmann::json j = nlohmann::json::parse(in);
+        in.close();
+        j["PlayerMaxHealth"] = houseHealth;
+        j["GameTimer"] = roundSeconds;
+        std::ofstream(level) << j.dump(2);
+    }
+    std::string path() const { return m_dir.path().string(); }
+
+  private:
+    testing_support::TempDir m_dir;
+};
+
+class Game
+{
+  public:
+    Game(const std::string& name, std::vector<std::string> args)
+    {
+        std::vector<std::string> argv = {LEXICLAW_GAME_BIN, "--headless", "--data-dir",
+                                         m_data.path().string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        process = std::make_unique<ChildProcess>(argv, name);
+    }
+    std::vector<std::string> Lines(const std::string& prefix) const
+    {
+        std::vector<std::string> out;
+        std::istringstream in(process->Output());
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(prefix, 0) == 0) out.push_back(line);
+        return out;
+    }
+    testing_support::TempDir m_data;
+    std::unique_ptr<ChildProcess> process;
+};
+
+class HeadlessOnline : public ::testing::Test
+{
+  protected:
+    void SetUp() override { setenv("LEXICLAW_DATA", content.path().c_str(), 1); }
+    void TearDown() override { unsetenv("LEXICLAW_DATA"); }
+    QuickOnlineContent content;
+};
+
+// Houses and a round clock big enough that only the departure can end the match.
+class HeadlessOnlineLong : public ::testing::Test
+{
+  protected:
+    void SetUp() override { setenv("LEXICLAW_DATA", content.path().c_str(), 1); }
+    void TearDown() override { unsetenv("LEXICLAW_DATA"); }
+    QuickOnlineContent content{120, 100};
+};
+
+} // namespace
+
+TEST_F(HeadlessOnline, MatchmakingFriendRoomAndRematchAgreeOnBothSides)
+{
+    RelayProcess relay;
+    ASSERT_NE(relay.port(), 0) << relay.process().Output();
+
+    Game searchA("searchA", {"--relay", relay.address(), "--matchmake", "--seed", "3"});
+    // The second searcher comes once the first waits in its room, so they never
+    // both make rooms at the same moment and miss each other.
+    ASSERT_TRUE(searchA.process->WaitForOutput("waiting in room", 30)) << searchA.process->Output();
+    Game searchB("searchB", {"--relay", relay.address(), "--matchmake", "--seed", "4"});
+    Game host("host", {"--relay", relay.address(), "--friend-host", "--rematch", "1", "--seed", "5"});
+    ASSERT_TRUE(host.process->WaitForOutput("code: ", 30)) << host.process->Output();
+    std::smatch code;
+    const std::string hostOut = host.process->Output();
+    ASSERT_TRUE(std::regex_search(hostOut, code, std::regex("code: ([A-Y]{4})")));
+    Game guest("guest",
+               {"--relay", relay.address(), "--friend-join", code[1].str(), "--rematch", "1", "--seed", "6"});
+
+    for (Game* g : {&searchA, &searchB, &host, &guest})
+        EXPECT_EQ(g->process->WaitExit(240), 0) << g->process->Output();
+
+    auto agree = [](Game& x, Game& y, size_t matches)
+    {
+        EXPECT_EQ(x.Lines("winner: ").size(), matches) << x.process->Output();
+        EXPECT_EQ(x.Lines("winner: "), y.Lines("winner: "));
+        EXPECT_EQ(x.Lines("word: "), y.Lines("word: "));
+        EXPECT_EQ(x.Lines("match "), y.Lines("match "));
+        // One of them is player 0 and the other player 1.
+        std::vector<std::string> seats = {x.Lines("you are ").at(0), y.Lines("you are ").at(0)};
+        std::sort(seats.begin(), seats.end());
+        EXPECT_EQ(seats, (std::vector<std::string>{"you are player 0", "you are player 1"}));
+    };
+    agree(searchA, searchB, 1);
+    agree(host, guest, 2);
+    EXPECT_NE(searchA.process->Output().find("online against another player"), std::string::npos);
+    EXPECT_EQ(relay.process().Stop(SIGTERM), 0);
+}
+
+TEST_F(HeadlessOnlineLong, AGameKilledMidMatchLosesToTheOneWhoStayed)
+{
+    RelayProcess relay;
+    ASSERT_NE(relay.port(), 0) << relay.process().Output();
+    Game host("host", {"--relay", relay.address(), "--friend-host", "--seed", "7"});
+    ASSERT_TRUE(host.process->WaitForOutput("code: ", 30)) << host.process->Output();
+    std::smatch code;
+    const std::string hostOut = host.process->Output();
+    ASSERT_TRUE(std::regex_search(hostOut, code, std::regex("code: ([A-Y]{4})")));
+    Game guest("guest", {"--relay", relay.address(), "--friend-join", code[1].str(), "--seed", "8"});
+    ASSERT_TRUE(guest.process->WaitForOutput("word: ", 60)) << guest.process->Output();
+
+    // The device vanishes without a goodbye; the relay's timeout tells the other.
+    EXPECT_EQ(guest.process->Stop(SIGKILL), 128 + SIGKILL);
+    EXPECT_EQ(host.process->WaitExit(40), 0) << host.process->Output();
+    EXPECT_EQ(host.Lines("winner: "), (std::vector<std::string>{"winner: player 0"}))
+        << host.process->Output();
+    EXPECT_EQ(host.Lines("you are "), (std::vector<std::string>{"you are player 0"}));
+    EXPECT_EQ(host.Lines("end: "), (std::vector<std::string>{"end: the other player left"}));
+    EXPECT_EQ(relay.process().Stop(SIGTERM), 0);
+}
+
+} // namespace relaytest
