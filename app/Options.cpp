@@ -39,6 +39,7 @@ std::string Usage()
            "  --scene NAME                 the scene to start in (an unknown name lists them)\n"
            "  --frames N                   frames to run before the screenshot (default 60)\n"
            "  --data-dir DIR               where the save file, preferences and logs live\n"
+           "  --web-host URL               our backend service (kept as the WebHost preference)\n"
            "  --version                    print the version\n"
            "  --help                       this text\n";
 }
@@ -140,6 +141,17 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             auto* v = need(i, "--data-dir");
             if (!v) return std::nullopt;
             o.dataDir = *v;
+        }
+        else if (a == "--web-host")
+        {
+            auto* v = need(i, "--web-host");
+            if (!v) return std::nullopt;
+            if (v->rfind("http://", 0) != 0 && v->rfind("https://", 0) != 0)
+            {
+                error = "--web-host needs an http:// or https:// address, not '" + *v + "'";
+                return std::nullopt;
+            }
+            o.webHost = *v;
         }
         else
         {

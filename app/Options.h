@@ -26,6 +26,7 @@ struct Options
     std::string scene;           // --scene NAME
     int frames = 60;
     std::string dataDir;
+    std::string webHost; // --web-host URL: the backend for this and later runs
     bool version = false;
     bool help = false;
 };

@@ -8,7 +8,9 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Prefs.h"
 #include "engine/core/SceneManager.h"
+#include "game/profile/BackendInterface.h"
 
 #include <cstdio>
 #include <string>
@@ -57,6 +59,11 @@ int main(int argc, char** argv)
     engine::Engine engine(config);
     for (auto& s : app::AppSceneList())
         engine.scenes().Register(s.name, s.build);
+    if (!options.webHost.empty())
+    {
+        engine.prefs().SetString(lexiclaw::BackendInterface::kWebHostPref, options.webHost);
+        engine.prefs().Save();
+    }
 
     if (!options.screenshot.empty()) return app::RunScreenshot(engine, options);
     if (options.headless) return app::RunHeadless(engine, options);

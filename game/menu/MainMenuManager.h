@@ -132,6 +132,8 @@ class MainMenuManager : public engine::Singleton<MainMenuManager>
     void ReturnToScreen(const std::string& id);
     /// Tells the player the relay could not be reached.
     void ShowServerUnreachable();
+    /// Tells the player what a "Delete My Data" did (nothing when `text` is empty).
+    void ShowDeletionNotice(const std::string& text);
     bool isMotdShown() const;
     /// Shows `currMOTD` when the profile has not dismissed its version yet (and
     /// messages are not switched off); also run when the home screen is shown.

@@ -19,6 +19,7 @@
 #include "game/menu/QVRemoteConfig.h"
 #include "game/menu/TransitionerPageTurn.h"
 #include "game/menu/UIController.h"
+#include "game/profile/BackendInterface.h"
 #include "game/profile/DataManager.h"
 #include "game/profile/PlayerLocalData.h"
 #include "game/profile/ProfileLevelProgress.h"
@@ -239,6 +240,9 @@ void EnsureProfileServices(Scene& scene, bool useSaveStore)
     if (Engine* e = Engine::Current()) ProfileLevelProgress::Install(*e);
     if (!::QV::AnalyticsWatchdog::Instance())
         scene.CreateObject("AnalyticsWatchdog")->AddComponent<::QV::AnalyticsWatchdog>();
+    // Before the menu's consent check, which may start the sign-in.
+    if (useSaveStore && !BackendInterface::Instance())
+        scene.CreateObject("BackendInterface")->AddComponent<BackendInterface>();
 }
 
 MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
