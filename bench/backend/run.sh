@@ -7,6 +7,7 @@
 #   bench/backend/run.sh [build/release/lexiclaw-backend] [seconds per load, default 10]
 #
 # Rate limits are switched off for the run (they would answer 429 to one address).
+# SERVER_CPUS and WRK_CPUS (taskset lists, e.g. 0,1 and 2,3) pin the two sides.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 bin="${1:-build/release/lexiclaw-backend}"
@@ -16,7 +17,9 @@ command -v wrk > /dev/null || { echo "wrk is needed: apt-get install wrk" >&2; e
 
 data="$(mktemp -d)"
 out="$data/port"
-"$bin" --port 0 --bind 127.0.0.1 --data-dir "$data/d" --rate-address 0 --rate-entity 0 --threads 96 \
+pin_server=(); [ -n "${SERVER_CPUS:-}" ] && pin_server=(taskset -c "$SERVER_CPUS")
+pin_wrk=(); [ -n "${WRK_CPUS:-}" ] && pin_wrk=(taskset -c "$WRK_CPUS")
+"${pin_server[@]}" "$bin" --port 0 --bind 127.0.0.1 --data-dir "$data/d" --rate-address 0 --rate-entity 0 --threads 96 \
     > "$out" 2> "$data/log" &
 pid=$!
 trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; rm -rf "$data"' EXIT
@@ -33,7 +36,7 @@ run() { # name, path, script-or-empty
     local args=(-t2 -c64 -d"${secs}s" --latency)
     [ -n "$script" ] && args+=(-s "$here/$script")
     local result
-    result="$(wrk "${args[@]}" "$url$path")"
+    result="$("${pin_wrk[@]}" wrk "${args[@]}" "$url$path")"
     local rps p99
     rps="$(awk '/^Requests\/sec:/ {print $2}' <<< "$result")"
     p99="$(awk '$1 == "99%" {print $2}' <<< "$result")"
@@ -43,7 +46,7 @@ run() { # name, path, script-or-empty
     eval "rps_${name//-/_}=$rps"
 }
 
-echo "lexiclaw-backend load, 64 connections, ${secs}s each, $(nproc) cores"
+echo "lexiclaw-backend load, 64 connections, ${secs}s each, server on cpus ${SERVER_CPUS:-all}, wrk on ${WRK_CPUS:-all}"
 run noop /v1/noop
 run remoteconfig /remoteconfig
 run playersave-write /v1/objects/PlayerSave put_save.lua

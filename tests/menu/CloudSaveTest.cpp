@@ -4,8 +4,8 @@
 #include "MenuFixture.h"
 
 #include "engine/core/Prefs.h"
+#include "game/analytics/BackendInterface.h"
 #include "game/analytics/QVAnalytics.h"
-#include "game/profile/BackendInterface.h"
 #include "game/profile/SaveStore.h"
 #include "game/ui/DialogPanel.h"
 #include "tests/support/BackendProcess.h"
