@@ -43,6 +43,7 @@ std::string Usage()
            "  --frames N                   frames to run before the screenshot (default 60)\n"
            "  --size WxH                   pixel size of the screenshot (default 1080x1920)\n"
            "  --data-dir DIR               where the save file, preferences and logs live\n"
+           "  --web-host URL               our backend service (kept as the WebHost preference)\n"
            "  --relay HOST:PORT            the game server for online play (else the stored\n"
            "                               \"RelayAddress\", default 127.0.0.1:5055)\n"
            "  --matchmake                  headless: find a rated online match; the computer plays\n"
@@ -206,6 +207,17 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             auto* v = need(i, "--data-dir");
             if (!v) return std::nullopt;
             o.dataDir = *v;
+        }
+        else if (a == "--web-host")
+        {
+            auto* v = need(i, "--web-host");
+            if (!v) return std::nullopt;
+            if (v->rfind("http://", 0) != 0 && v->rfind("https://", 0) != 0)
+            {
+                error = "--web-host needs an http:// or https:// address, not '" + *v + "'";
+                return std::nullopt;
+            }
+            o.webHost = *v;
         }
         else
         {

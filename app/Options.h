@@ -28,6 +28,7 @@ struct Options
     int screenshotWidth = 1080; // pixels of the PNG; the canvas scales into it
     int screenshotHeight = 1920;
     std::string dataDir;
+    std::string webHost; // --web-host URL: the backend for this and later runs
     bool version = false;
     bool help = false;
 

@@ -10,7 +10,9 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Prefs.h"
 #include "engine/core/SceneManager.h"
+#include "game/analytics/BackendInterface.h"
 #include "game/menu/GameScenes.h"
 
 #include <cstdio>
@@ -67,6 +69,11 @@ int main(int argc, char** argv)
         if (!engine.scenes().IsRegistered(s.name)) engine.scenes().Register(s.name, s.build);
     // Online play, from the menu or the command line, reaches lexiclaw-relay.
     app::InstallOnlineConnector(engine, options.relay);
+    if (!options.webHost.empty())
+    {
+        engine.prefs().SetString(lexiclaw::BackendInterface::kWebHostPref, options.webHost);
+        engine.prefs().Save();
+    }
 
     if (auto refused = app::CheckPlayChoice(engine, options))
     {

@@ -4,16 +4,11 @@
 #include "engine/core/Jobs.h"
 #include "engine/core/Log.h"
 
+#include <curl/curl.h>
+
+#include <arpa/inet.h>
 #include <cctype>
-#include <cerrno>
-#include <chrono>
-#include <cstring>
-#include <fcntl.h>
-#include <memory>
-#include <netdb.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <mutex>
 
 namespace engine
 {
@@ -21,140 +16,87 @@ namespace engine
 namespace
 {
 
-using Clock = std::chrono::steady_clock;
+// Larger answers are cut off with an error: nothing we fetch comes near this.
+constexpr size_t kMaxResponse = 8 << 20;
 
-struct Url
+void GlobalInit()
 {
-    std::string host;
-    std::string port = "80";
-    std::string target = "/";
-};
-
-// Refuses anything that could smuggle extra lines into the request.
-bool SafeText(const std::string& s)
-{
-    for (unsigned char c : s)
-        if (c < 0x21 || c == 0x7f) return false;
-    return true;
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-bool ParseUrl(const std::string& url, Url& out, std::string& error)
+std::string Lower(std::string s)
 {
-    const std::string scheme = "http://";
-    if (url.rfind(scheme, 0) != 0)
-    {
-        error = "only http:// addresses are supported: " + url;
-        return false;
-    }
-    if (!SafeText(url))
-    {
-        error = "address contains spaces or control characters";
-        return false;
-    }
-    std::string rest = url.substr(scheme.size());
-    size_t slash = rest.find('/');
-    std::string authority = rest.substr(0, slash);
-    if (slash != std::string::npos) out.target = rest.substr(slash);
-    if (authority.find('@') != std::string::npos)
-    {
-        error = "addresses with credentials are refused";
-        return false;
-    }
-    size_t colon = authority.rfind(':');
-    if (colon != std::string::npos && authority.find(']') == std::string::npos)
-    {
-        out.port = authority.substr(colon + 1);
-        authority = authority.substr(0, colon);
-        if (out.port.empty() || out.port.find_first_not_of("0123456789") != std::string::npos)
-        {
-            error = "bad port in " + url;
-            return false;
-        }
-    }
-    if (!authority.empty() && authority.front() == '[' && authority.back() == ']')
-        authority = authority.substr(1, authority.size() - 2);
-    if (authority.empty())
-    {
-        error = "no host in " + url;
-        return false;
-    }
-    out.host = authority;
-    return true;
+    for (auto& c : s)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
 }
 
-int RemainingMs(Clock::time_point deadline)
+bool IsLoopback(const std::string& host)
 {
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return ms < 0 ? 0 : int(ms);
-}
-
-struct Fd
-{
-    int fd = -1;
-    ~Fd()
-    {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-bool ConnectWithDeadline(const Url& u, Clock::time_point deadline, Fd& sock, std::string& error)
-{
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* res = nullptr;
-    if (int rc = ::getaddrinfo(u.host.c_str(), u.port.c_str(), &hints, &res); rc != 0)
-    {
-        error = "cannot find host " + u.host + ": " + ::gai_strerror(rc);
-        return false;
-    }
-    std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> guard(res, ::freeaddrinfo);
-    error = "cannot connect to " + u.host + ":" + u.port;
-    for (addrinfo* ai = res; ai; ai = ai->ai_next)
-    {
-        Fd s;
-        s.fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, ai->ai_protocol);
-        if (s.fd < 0) continue;
-        int rc = ::connect(s.fd, ai->ai_addr, ai->ai_addrlen);
-        if (rc != 0 && errno != EINPROGRESS) continue;
-        if (rc != 0)
-        {
-            pollfd p{s.fd, POLLOUT, 0};
-            if (::poll(&p, 1, RemainingMs(deadline)) <= 0)
-            {
-                error = "timed out connecting to " + u.host + ":" + u.port;
-                continue;
-            }
-            int soErr = 0;
-            socklen_t len = sizeof soErr;
-            ::getsockopt(s.fd, SOL_SOCKET, SO_ERROR, &soErr, &len);
-            if (soErr != 0)
-            {
-                error = "cannot connect to " + u.host + ":" + u.port + ": " + std::strerror(soErr);
-                continue;
-            }
-        }
-        sock.fd = s.fd;
-        s.fd = -1;
-        return true;
-    }
+    if (Lower(host) == "localhost") return true;
+    in_addr v4{};
+    if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, host.c_str(), &v6) == 1) return IN6_IS_ADDR_LOOPBACK(&v6);
     return false;
 }
 
-bool DecodeChunked(const std::string& in, std::string& out)
+struct Answer
 {
-    size_t pos = 0;
-    for (;;)
+    WebResponse* response;
+    bool tooLarge = false;
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* user)
+{
+    auto* a = static_cast<Answer*>(user);
+    const size_t n = size * count;
+    if (a->response->body.size() + n > kMaxResponse)
     {
-        size_t eol = in.find("\r\n", pos);
-        if (eol == std::string::npos) return false;
-        size_t size = std::strtoul(in.substr(pos, eol - pos).c_str(), nullptr, 16);
-        pos = eol + 2;
-        if (size == 0) return true;
-        if (pos + size > in.size()) return false;
-        out.append(in, pos, size);
-        pos += size + 2;
+        a->tooLarge = true;
+        return 0;
     }
+    a->response->body.append(data, n);
+    return n;
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user)
+{
+    auto* a = static_cast<Answer*>(user);
+    const size_t n = size * count;
+    std::string line(data, n);
+    // A new status line (after a 100 Continue) starts the headers afresh.
+    if (line.rfind("HTTP/", 0) == 0) a->response->headers.clear();
+    const size_t colon = line.find(':');
+    if (colon != std::string::npos)
+    {
+        std::string value = line.substr(colon + 1);
+        const size_t b = value.find_first_not_of(" \t");
+        const size_t e = value.find_last_not_of(" \t\r\n");
+        value = b == std::string::npos ? std::string() : value.substr(b, e - b + 1);
+        a->response->headers[Lower(line.substr(0, colon))] = value;
+    }
+    return n;
+}
+
+// One handle per worker thread, so connections to the same service are reused.
+CURL* ThreadHandle()
+{
+    struct Holder
+    {
+        CURL* h = nullptr;
+        ~Holder()
+        {
+            if (h) curl_easy_cleanup(h);
+        }
+    };
+    thread_local Holder holder;
+    if (!holder.h)
+        holder.h = curl_easy_init();
+    else
+        curl_easy_reset(holder.h);
+    return holder.h;
 }
 
 } // namespace
@@ -162,113 +104,111 @@ bool DecodeChunked(const std::string& in, std::string& out)
 namespace Web
 {
 
-WebResponse Perform(const WebRequest& req)
+std::string RefusalReason(const std::string& url)
+{
+    for (unsigned char c : url)
+        if (c < 0x21 || c == 0x7f) return "address contains spaces or control characters";
+    const size_t schemeEnd = url.find("://");
+    if (schemeEnd == std::string::npos) return "not a web address: " + url;
+    const std::string scheme = Lower(url.substr(0, schemeEnd));
+    if (scheme != "http" && scheme != "https")
+        return "only https:// (and http:// to this machine) is spoken: " + url;
+    std::string rest = url.substr(schemeEnd + 3);
+    std::string authority = rest.substr(0, rest.find_first_of("/?#"));
+    if (authority.find('@') != std::string::npos) return "addresses with credentials are refused";
+    std::string host = authority;
+    if (!host.empty() && host.front() == '[')
+    {
+        const size_t close = host.find(']');
+        if (close == std::string::npos) return "bad address " + url;
+        const std::string port = host.substr(close + 1);
+        if (!port.empty() && (port[0] != ':' || port.size() == 1 ||
+                              port.find_first_not_of("0123456789", 1) != std::string::npos))
+            return "bad port in " + url;
+        host = host.substr(1, close - 1);
+    }
+    else if (const size_t colon = host.rfind(':'); colon != std::string::npos)
+    {
+        const std::string port = host.substr(colon + 1);
+        if (port.empty() || port.find_first_not_of("0123456789") != std::string::npos)
+            return "bad port in " + url;
+        host = host.substr(0, colon);
+    }
+    if (host.empty()) return "no host in " + url;
+    if (scheme == "http" && !IsLoopback(host))
+        return "plain http:// is only allowed to this machine; use https:// for " + host;
+    return {};
+}
+
+WebResponse Perform(const WebRequest& request)
 {
     WebResponse r;
-    Url u;
-    if (!ParseUrl(req.url, u, r.error)) return r;
-    for (auto& [k, v] : req.headers)
-        if (!SafeText(k) || v.find_first_of("\r\n") != std::string::npos)
-        {
-            r.error = "header " + k + " contains control characters";
-            return r;
-        }
-    if (!SafeText(req.method))
+    if (std::string why = RefusalReason(request.url); !why.empty())
     {
-        r.error = "bad method";
+        r.error = why;
         return r;
     }
-    const auto deadline =
-        Clock::now() + std::chrono::milliseconds(int(std::max(0.05f, req.timeoutSeconds) * 1000.f));
-    Fd sock;
-    if (!ConnectWithDeadline(u, deadline, sock, r.error)) return r;
-    r.error.clear();
-
-    std::string msg =
-        req.method + " " + u.target + " HTTP/1.1\r\nHost: " + u.host + "\r\nConnection: close\r\n";
-    for (auto& [k, v] : req.headers)
-        msg += k + ": " + v + "\r\n";
-    if (!req.body.empty() || req.method == "POST" || req.method == "PUT")
-        msg += "Content-Length: " + std::to_string(req.body.size()) + "\r\n";
-    msg += "\r\n" + req.body;
-
-    size_t sent = 0;
-    while (sent < msg.size())
+    GlobalInit();
+    CURL* h = ThreadHandle();
+    if (!h)
     {
-        pollfd p{sock.fd, POLLOUT, 0};
-        if (::poll(&p, 1, RemainingMs(deadline)) <= 0)
-        {
-            r.error = "timed out sending to " + u.host;
-            return r;
-        }
-        ssize_t n = ::send(sock.fd, msg.data() + sent, msg.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno != EAGAIN && errno != EINTR)
-        {
-            r.error = std::string("send failed: ") + std::strerror(errno);
-            return r;
-        }
-        if (n > 0) sent += size_t(n);
-    }
-
-    std::string raw;
-    char buf[16384];
-    constexpr size_t kMaxResponse = 32u << 20; // a download larger than this is not ours
-    for (;;)
-    {
-        pollfd p{sock.fd, POLLIN, 0};
-        int pr = ::poll(&p, 1, RemainingMs(deadline));
-        if (pr <= 0)
-        {
-            r.error = "timed out waiting for " + u.host;
-            return r;
-        }
-        ssize_t n = ::recv(sock.fd, buf, sizeof buf, 0);
-        if (n == 0) break;
-        if (n < 0)
-        {
-            if (errno == EAGAIN || errno == EINTR) continue;
-            r.error = std::string("receive failed: ") + std::strerror(errno);
-            return r;
-        }
-        raw.append(buf, size_t(n));
-        if (raw.size() > kMaxResponse)
-        {
-            r.error = "answer too large";
-            return r;
-        }
-    }
-
-    size_t headEnd = raw.find("\r\n\r\n");
-    if (raw.rfind("HTTP/", 0) != 0 || headEnd == std::string::npos)
-    {
-        r.error = "not an HTTP answer";
+        r.error = "cannot start a web request";
         return r;
     }
-    size_t sp = raw.find(' ');
-    r.status = std::atoi(raw.c_str() + sp + 1);
-    size_t lineStart = raw.find("\r\n") + 2;
-    while (lineStart < headEnd)
+    Answer answer{&r};
+    curl_slist* headers = nullptr;
+    for (const auto& [k, v] : request.headers)
     {
-        size_t eol = raw.find("\r\n", lineStart);
-        std::string line = raw.substr(lineStart, eol - lineStart);
-        size_t colon = line.find(':');
-        if (colon != std::string::npos)
+        const std::string line = k + ": " + v;
+        if (line.find_first_of("\r\n") != std::string::npos)
         {
-            std::string key = line.substr(0, colon);
-            for (auto& c : key)
-                c = char(std::tolower(static_cast<unsigned char>(c)));
-            size_t vs = line.find_first_not_of(' ', colon + 1);
-            r.headers[key] = vs == std::string::npos ? "" : line.substr(vs);
+            curl_slist_free_all(headers);
+            r.error = "header contains a line break";
+            return r;
         }
-        lineStart = eol + 2;
+        headers = curl_slist_append(headers, line.c_str());
     }
-    std::string body = raw.substr(headEnd + 4);
-    if (auto it = r.headers.find("transfer-encoding"); it != r.headers.end() && it->second == "chunked")
-    {
-        if (!DecodeChunked(body, r.body)) r.error = "broken chunked answer";
-    }
+    // Without this curl waits a second for "100 Continue" before larger bodies.
+    headers = curl_slist_append(headers, "Expect:");
+
+    curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!request.caFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, request.caFile.c_str());
+    const long timeoutMs = std::max(1L, long(request.timeoutSeconds * 1000.f));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &answer);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &answer);
+    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+    if (request.method == "GET")
+        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
     else
-        r.body = std::move(body);
+    {
+        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+    }
+    char errorText[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+
+    const CURLcode rc = curl_easy_perform(h);
+    curl_slist_free_all(headers);
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    if (answer.tooLarge)
+        r.error = "answer too large";
+    else if (rc == CURLE_OPERATION_TIMEDOUT)
+        r.error = "timed out after " + std::to_string(timeoutMs) + " ms";
+    else if (rc != CURLE_OK)
+        r.error = errorText[0] ? errorText : curl_easy_strerror(rc);
+    r.status = rc == CURLE_OK ? int(status) : 0;
     return r;
 }
 
@@ -277,7 +217,7 @@ void Send(WebRequest request, std::function<void(WebResponse)> done)
     Engine* e = Engine::Current();
     if (!e)
     {
-        Log::Error("[Web.Send] no engine to answer {}", request.url);
+        Log::Error("[Web.Send] no engine to answer a request");
         return;
     }
     e->jobs().Run<WebResponse>([request = std::move(request)] { return Perform(request); },

@@ -1,6 +1,7 @@
 #include "game/analytics/QVAnalytics.h"
 
 #include "engine/core/Engine.h"
+#include "engine/core/FileUtil.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -10,6 +11,7 @@
 
 #include <charconv>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace QV
@@ -175,6 +177,7 @@ std::filesystem::path Outbox::DefaultPath()
 std::string Outbox::ToJsonLine(const SentEvent& e)
 {
     nlohmann::ordered_json j;
+    if (!e.id.empty()) j["id"] = e.id;
     j["time"] = e.time;
     j["type"] = KindName(e.kind);
     if (e.kind == Kind::Progression) j["status"] = StatusName(e.status);
@@ -234,13 +237,63 @@ std::optional<SentEvent> Outbox::FromJsonLine(const std::string& line)
     e.level2 = str("level2");
     if (j.contains("score") && j["score"].is_number_integer()) e.score = j["score"].get<int>();
     if (j.contains("time") && j["time"].is_number()) e.time = j["time"].get<double>();
+    e.id = str("id").value_or("");
     return e;
 }
 
+namespace
+{
+
+std::string NewEventId()
+{
+    static std::random_device random;
+    static const char* digits = "0123456789abcdef";
+    std::string id;
+    for (int i = 0; i < 32; ++i)
+        id += digits[random() & 15];
+    return id;
+}
+
+std::vector<std::string> ReadLines(const std::filesystem::path& file)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty()) lines.push_back(std::move(line));
+    return lines;
+}
+
+bool WriteLines(const std::filesystem::path& file, const std::vector<std::string>& lines, size_t from)
+{
+    std::string text;
+    for (size_t i = from; i < lines.size(); ++i)
+        text += lines[i] + '\n';
+    std::string error;
+    if (!engine::WriteFileAtomic(file, text, &error))
+    {
+        engine::Log::Warn("[Analytics.Outbox] could not rewrite the outbox: {}", error);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool Outbox::Append(const std::filesystem::path& file, const SentEvent& event)
 {
+    std::error_code ec;
+    if (auto size = std::filesystem::file_size(file, ec); !ec && size > kMaxBytes)
+    {
+        auto lines = ReadLines(file);
+        engine::Log::Warn("[Analytics.Append] the outbox is full; dropping its oldest {} events",
+                          lines.size() / 2);
+        WriteLines(file, lines, lines.size() / 2);
+    }
+    SentEvent withId = event;
+    if (withId.id.empty()) withId.id = NewEventId();
     std::ofstream out(file, std::ios::app | std::ios::binary);
-    if (out) out << ToJsonLine(event) << '\n';
+    if (out) out << ToJsonLine(withId) << '\n';
     out.flush();
     if (!out)
     {
@@ -248,6 +301,25 @@ bool Outbox::Append(const std::filesystem::path& file, const SentEvent& event)
         return false;
     }
     return true;
+}
+
+std::vector<std::string> Outbox::Peek(const std::filesystem::path& file, size_t count)
+{
+    auto lines = ReadLines(file);
+    if (lines.size() > count) lines.resize(count);
+    return lines;
+}
+
+bool Outbox::DropFirst(const std::filesystem::path& file, size_t count)
+{
+    auto lines = ReadLines(file);
+    return WriteLines(file, lines, std::min(count, lines.size()));
+}
+
+void Outbox::Delete(const std::filesystem::path& file)
+{
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
 }
 
 std::vector<SentEvent> Outbox::Read(const std::filesystem::path& file)
@@ -272,6 +344,68 @@ std::vector<SentEvent> Outbox::Read(const std::filesystem::path& file)
 
 } // namespace Analytics
 
+namespace
+{
+struct Delivery
+{
+    bool inFlight = false;
+    double nextTry = 0;
+    double delay = 0;
+};
+Delivery& DeliveryState()
+{
+    static Delivery d;
+    return d;
+}
+} // namespace
+
+void DeliverOutbox(double now)
+{
+    Delivery& d = DeliveryState();
+    if (!QVAnalyticsConsent::AnalyticsServiceInitialized || d.inFlight || now < d.nextTry) return;
+    BackendHooks& backend = BackendHooks::Current();
+    if (!backend.SendAnalytics || !backend.IsSignedIn || !backend.IsSignedIn()) return;
+    const auto path = Analytics::Outbox::DefaultPath();
+    if (path.empty()) return;
+    // Looking at the file is cheap, but not every frame.
+    d.nextTry = now + 1.0;
+    const auto lines = Analytics::Outbox::Peek(path, kEventBatch);
+    if (lines.empty()) return;
+    nlohmann::json events = nlohmann::json::array();
+    for (const std::string& line : lines)
+    {
+        auto j = nlohmann::json::parse(line, nullptr, false);
+        if (!j.is_object()) continue;
+        // Lines written before events had ids get one from their own text, which a
+        // retry sends again unchanged.
+        if (!j.contains("id")) j["id"] = std::to_string(std::hash<std::string>()(line));
+        events.push_back(std::move(j));
+    }
+    d.inFlight = true;
+    const size_t count = lines.size();
+    backend.SendAnalytics(nlohmann::json{{"events", events}}.dump(),
+                          [path, count](bool sent, bool retry)
+                          {
+                              Delivery& state = DeliveryState();
+                              state.inFlight = false;
+                              const double t = engine::Time::unscaledTimeAsDouble();
+                              if (sent || !retry)
+                              {
+                                  // Refused for good (a malformed batch): dropping it keeps
+                                  // the rest of the outbox moving.
+                                  if (!sent)
+                                      engine::Log::Warn(
+                                          "[Analytics.DeliverOutbox] the service refused a batch; dropped");
+                                  Analytics::Outbox::DropFirst(path, count);
+                                  state.delay = 0;
+                                  state.nextTry = 0;
+                                  return;
+                              }
+                              state.delay = state.delay <= 0 ? 5.0 : std::min(300.0, state.delay * 2);
+                              state.nextTry = t + state.delay;
+                          });
+}
+
 double AnalyticsWatchdog::Now()
 {
     return engine::Time::unscaledTimeAsDouble();
@@ -295,7 +429,9 @@ void AnalyticsWatchdog::Touched()
 
 void AnalyticsWatchdog::Update()
 {
-    if (!m_checking || isDuplicate()) return;
+    if (isDuplicate()) return;
+    DeliverOutbox(Now());
+    if (!m_checking) return;
     const double now = Now();
     if (now - lastUpdateTime > IdleThresholdSec)
     {

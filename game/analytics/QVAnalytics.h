@@ -66,8 +66,14 @@ struct SentEvent
     std::optional<std::string> level2; ///< second progression level
     std::optional<int> score;
     double time = 0; ///< seconds of real time since app start
+    std::string id;  ///< made on the device; the service stores each id once
 
-    bool operator==(const SentEvent&) const = default;
+    /// Equal events (the id, which every event has its own, aside).
+    bool operator==(const SentEvent& o) const
+    {
+        return kind == o.kind && status == o.status && name == o.name && level2 == o.level2 &&
+               score == o.score && time == o.time;
+    }
 };
 
 /// Sends `type` as its table row says; does nothing before consent.
@@ -85,11 +91,26 @@ class Outbox
     static bool Append(const std::filesystem::path& file, const SentEvent& event);
     /// Every readable line; a broken line is skipped (and logged), never fatal.
     static std::vector<SentEvent> Read(const std::filesystem::path& file);
+    /// The first `count` lines as they stand (each one event's JSON text).
+    static std::vector<std::string> Peek(const std::filesystem::path& file, size_t count);
+    /// Removes the first `count` lines (they were delivered); false, logged, on failure.
+    static bool DropFirst(const std::filesystem::path& file, size_t count);
+    static void Delete(const std::filesystem::path& file);
+    /// Largest outbox kept; past it the oldest half is dropped (an offline player
+    /// must not fill the disk).
+    static constexpr uintmax_t kMaxBytes = 2 << 20;
     static std::string ToJsonLine(const SentEvent& event);
     static std::optional<SentEvent> FromJsonLine(const std::string& line);
 };
 
 } // namespace Analytics
+
+/// Delivers the outbox to the backend in batches once the player consented and the
+/// backend is signed in; a failed batch is sent again later (the service keeps each
+/// event id once, so a retry never doubles an event). Called every frame.
+void DeliverOutbox(double now);
+/// Events per delivery request.
+inline constexpr size_t kEventBatch = 50;
 
 /// Reports the end of a play session after a stretch without events. Lives for the
 /// whole run; idle (no per-frame work) until the first event after consent.

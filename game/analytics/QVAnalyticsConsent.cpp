@@ -4,8 +4,13 @@
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/SceneManager.h"
+#include "game/analytics/BackendInterface.h"
 #include "game/analytics/QVAnalytics.h"
+#include "game/profile/PlayerLocalData.h"
 #include "game/profile/SaveStore.h"
+#include "game/profile/SoundSettingsSection.h"
+
+#include <utility>
 
 namespace QV
 {
@@ -127,9 +132,22 @@ void QVAnalyticsConsent::UserHasOptedIntoLimitedDataCollection_LetsResumeAnalyti
 void QVAnalyticsConsent::DeleteUserProfile()
 {
     BackendHooks& backend = BackendHooks::Current();
-    if (!backend.IsSignedIn || !backend.IsSignedIn() || !backend.DeleteAccount)
+    const bool signedIn = backend.IsSignedIn && backend.IsSignedIn() && backend.DeleteAccount;
+    if (!signedIn && BackendInitialized)
     {
-        engine::Log::Info("[QVAnalyticsConsent.DeleteUserProfile] not signed in; nothing to delete");
+        // There may be a cloud copy we cannot reach now; wiping only this device
+        // would leave it behind while saying the data is gone.
+        engine::Log::Info(
+            "[QVAnalyticsConsent.DeleteUserProfile] not signed in to the server; nothing deleted");
+        pendingNotice = kDeleteUnreachableText;
+        if (onNotice) onNotice(TakePendingNotice());
+        return;
+    }
+    if (!signedIn)
+    {
+        engine::Log::Info("[QVAnalyticsConsent.DeleteUserProfile] never signed in: no cloud copy; deleting "
+                          "this device's data");
+        WipeLocalProfile(kDeletedLocalOnlyText);
         return;
     }
     backend.DeleteAccount(
@@ -138,15 +156,47 @@ void QVAnalyticsConsent::DeleteUserProfile()
             if (!ok)
             {
                 engine::Log::Warn("[QVAnalyticsConsent.DeleteUserProfile] the backend refused the deletion");
+                pendingNotice = kDeleteUnreachableText;
+                if (onNotice) onNotice(TakePendingNotice());
                 return;
             }
-            engine::Engine* e = engine::Engine::Current();
-            if (!e) return;
-            e->prefs().DeleteAll();
-            e->prefs().Save();
-            if (lexiclaw::SaveStore* store = lexiclaw::SaveStore::Instance()) store->DeleteSaveFile();
-            e->scenes().LoadScene(restartScene);
+            WipeLocalProfile(kDeletedText);
         });
+}
+
+void QVAnalyticsConsent::WipeLocalProfile(const std::string& notice)
+{
+    engine::Engine* e = engine::Engine::Current();
+    if (!e) return;
+    // Where our service lives is a setting of the installation, not the player's data.
+    const bool hadHost = e->prefs().HasKey(lexiclaw::BackendInterface::kWebHostPref);
+    const std::string host = e->prefs().GetString(lexiclaw::BackendInterface::kWebHostPref);
+    e->prefs().DeleteAll();
+    if (hadHost) e->prefs().SetString(lexiclaw::BackendInterface::kWebHostPref, host);
+    e->prefs().Save();
+    if (lexiclaw::SaveStore* store = lexiclaw::SaveStore::Instance())
+    {
+        store->DeleteSaveFile();
+        store->MarkWiped();
+    }
+    if (auto outbox = Analytics::Outbox::DefaultPath(); !outbox.empty()) Analytics::Outbox::Delete(outbox);
+    if (BackendHooks::Current().SignOut) BackendHooks::Current().SignOut();
+    // The profile services outlive scene loads and still hold the deleted profile;
+    // they go now (before the menu loads) so the menu builds them afresh and never
+    // writes the old profile back. The next consent starts everything again.
+    for (engine::Component* c : std::initializer_list<engine::Component*>{
+             lexiclaw::SaveStore::Instance(), lexiclaw::PlayerLocalData::Instance(),
+             lexiclaw::SoundSettingsSection::Instance()})
+        if (c) engine::Destroy(&c->gameObject());
+    AnalyticsServiceInitialized = false;
+    BackendInitialized = false;
+    pendingNotice = notice;
+    e->scenes().LoadScene(restartScene);
+}
+
+std::string QVAnalyticsConsent::TakePendingNotice()
+{
+    return std::exchange(pendingNotice, std::string());
 }
 
 bool QVAnalyticsConsent::RunStartCheck()

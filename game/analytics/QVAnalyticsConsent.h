@@ -21,6 +21,10 @@ struct BackendHooks
     std::function<void(std::function<void(bool)>)> RestoreAccount;
     /// Runs the server function "DeleteAccount"; the callback gets success.
     std::function<void(std::function<void(bool)>)> DeleteAccount;
+    /// Forgets the signed-in account (after it was deleted).
+    std::function<void()> SignOut;
+    /// Posts one batch of analytics events (a JSON body); `done(sent, retry)`.
+    std::function<void(std::string, std::function<void(bool, bool)>)> SendAnalytics;
 
     static BackendHooks& Current();
 };
@@ -59,8 +63,27 @@ class QVAnalyticsConsent
     static inline bool LimitedUserTracking = false;
 
     /// Deletes the backend account; only when the backend confirms are the stored
-    /// preferences and the save file wiped and the menu started afresh.
+    /// preferences, the save file and the analytics outbox wiped and the menu started
+    /// afresh (with the consent question). Never signed in: there is no cloud copy,
+    /// so this device's data is wiped at once. Signing in failed: nothing is wiped
+    /// and the player is told to try again.
     static void DeleteUserProfile();
+    /// Wipes this device's profile (preferences, save, outbox, the profile held in
+    /// memory), forgets the account and reloads the menu, which then shows `notice`.
+    static void WipeLocalProfile(const std::string& notice);
+
+    static constexpr const char* kDeletedText =
+        "Your data has been deleted from this device and from our server.";
+    static constexpr const char* kDeletedLocalOnlyText =
+        "There was no cloud copy of your progress to delete. The data on this device has been deleted.";
+    static constexpr const char* kDeleteUnreachableText =
+        "The server could not be reached, so nothing was deleted. Please try again later.";
+    /// What to tell the player about the last deletion (shown by the menu at its next
+    /// start); TakePendingNotice() hands it over once.
+    static inline std::string pendingNotice;
+    static std::string TakePendingNotice();
+    /// Shows a notice at once while the menu stays (set by the menu).
+    static inline std::function<void(const std::string&)> onNotice;
 
     /// What the menu does at start: true when the consent panel should be shown.
     static bool RunStartCheck();

@@ -71,8 +71,13 @@ void MainMenuManager::Start()
     // 1. No message of the day before its rules say so.
     if (components.motdPanel) components.motdPanel->gameObject().SetActive(false);
 
-    // 2. Consent.
+    // 2. Consent, and what became of a "Delete My Data" before this start.
     SetShown(components.consentPanel, ::QV::QVAnalyticsConsent::RunStartCheck());
+    ShowDeletionNotice(::QV::QVAnalyticsConsent::TakePendingNotice());
+    ::QV::QVAnalyticsConsent::onNotice = [self = engine::Ref<MainMenuManager>(this)](const std::string& text)
+    {
+        if (self) self->ShowDeletionNotice(text);
+    };
 
     // 3. The profile, and a name for a new player.
     if (!PlayerNetwork::Instance()) PlayerNetwork::Create(gameObject().scene());
@@ -150,6 +155,15 @@ void MainMenuManager::ReturnToScreen(const std::string& id)
     {
     }
     if (sm->current() != id) sm->Show(id);
+}
+
+void MainMenuManager::ShowDeletionNotice(const std::string& text)
+{
+    if (text.empty()) return;
+    if (DialogPanel* dialog = DialogPanel::Instance())
+        dialog->Show("Delete My Data", text, DialogButton("OK", {}), std::nullopt);
+    else
+        engine::Log::Warn("[MainMenuManager.ShowDeletionNotice] no dialog for: {}", text);
 }
 
 void MainMenuManager::ShowServerUnreachable()

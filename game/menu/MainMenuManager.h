@@ -139,6 +139,8 @@ class MainMenuManager : public engine::Singleton<MainMenuManager>
     void ReturnToScreen(const std::string& id);
     /// Tells the player the relay could not be reached.
     void ShowServerUnreachable();
+    /// Tells the player what a "Delete My Data" did (nothing when `text` is empty).
+    void ShowDeletionNotice(const std::string& text);
     /// The game server speaks a newer protocol: `text` asks the player to update.
     void ShowUpdateNotice(const std::string& text);
     bool isMotdShown() const;

@@ -11,6 +11,7 @@
 #include "engine/ui/ScreenManager.h"
 #include "engine/ui/UiFactory.h"
 #include "engine/ui/UiTweens.h"
+#include "game/analytics/BackendInterface.h"
 #include "game/analytics/QVAnalytics.h"
 #include "game/menu/HomeCustomizationView.h"
 #include "game/menu/InputSanitizer.h"
@@ -290,6 +291,9 @@ void EnsureProfileServices(Scene& scene, bool useSaveStore)
     if (Engine* e = Engine::Current()) ProfileLevelProgress::Install(*e);
     if (!::QV::AnalyticsWatchdog::Instance())
         scene.CreateObject("AnalyticsWatchdog")->AddComponent<::QV::AnalyticsWatchdog>();
+    // Before the menu's consent check, which may start the sign-in.
+    if (useSaveStore && !BackendInterface::Instance())
+        scene.CreateObject("BackendInterface")->AddComponent<BackendInterface>();
 }
 
 MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)

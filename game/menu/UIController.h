@@ -48,8 +48,8 @@ class UIController : public engine::Singleton<UIController>
     /// The computer opponent's item slots: each holds at most one picked-up item.
     std::vector<engine::Ref<engine::GameObject>> enemyInventorySlots;
     std::string RemoteConfigVersion;
-    /// This build's version ("major.minor.patch").
-    std::string appVersion = "1.0.0";
+    /// This build's version ("major.minor.patch"), from the project version.
+    std::string appVersion = LEXICLAW_VERSION;
     bool m_Inited = false;
 
     void Start() override;

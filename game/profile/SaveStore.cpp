@@ -1,5 +1,7 @@
 #include "game/profile/SaveStore.h"
 
+#include <fstream>
+
 #include "engine/core/FileUtil.h"
 #include "engine/core/Log.h"
 #include "game/profile/PlayerLocalData.h"
@@ -219,7 +221,112 @@ bool SaveStore::Write(const std::string& json, bool force)
     if (Exists(old)) Remove(old);
     m_fileLacksHeader = false;
     m_lastWriteFailed = false;
+    if (!force) SetGeneration(Generation() + 1);
     return true;
+}
+
+int64_t SaveStore::Generation()
+{
+    if (!m_generation)
+    {
+        int64_t g = 0;
+        std::ifstream(GenerationPath()) >> g;
+        m_generation = std::max<int64_t>(0, g);
+    }
+    return *m_generation;
+}
+
+void SaveStore::SetGeneration(int64_t generation)
+{
+    m_generation = generation;
+    std::string error;
+    if (!engine::WriteFileAtomic(GenerationPath(), std::to_string(generation), &error))
+        engine::Log::Warn("[SaveStore.SetGeneration] cannot store the save generation: {}", error);
+}
+
+SaveJson SaveStore::CloudCopy(const SaveJson& body)
+{
+    SaveJson copy = body;
+    copy[kGenerationMember] = SaveJson{{"gen", Generation()}};
+    return copy;
+}
+
+void SaveStore::MarkWiped()
+{
+    std::string error;
+    if (!engine::WriteFileAtomic(WipedMarkerPath(), "", &error))
+        engine::Log::Warn("[SaveStore.MarkWiped] cannot mark the profile as wiped: {}", error);
+}
+
+void SaveStore::OfferToCloud()
+{
+    if (!IsLive()) return;
+    m_cloudHash = {};
+    SaveAll(true);
+}
+
+SaveStore::CloudMerge SaveStore::MergeCloudSave(const std::string& text)
+{
+    if (!IsLive()) return CloudMerge::Unreadable;
+    savefile::ReadResult cloud = savefile::Read(text);
+    if (cloud.status != savefile::ReadStatus::Loaded || !cloud.body.is_object())
+    {
+        engine::Log::Warn("[SaveStore.MergeCloudSave] cloud copy ignored: {}",
+                          cloud.error.empty() ? "not a save body" : cloud.error);
+        return CloudMerge::Unreadable;
+    }
+    int64_t cloudGeneration = 0;
+    if (auto g = cloud.body.find(kGenerationMember); g != cloud.body.end())
+    {
+        if (g->is_object()) cloudGeneration = savefile::AsInt(*g, "gen");
+        cloud.body.erase(g);
+    }
+    savefile::ReadResult local;
+    if (ReadFile(local))
+    {
+        m_body = std::move(local.body);
+        m_fileHash = local.hash;
+    }
+    const bool haveLocal = m_body.is_object() && !m_body.empty();
+    const std::string cloudText = savefile::WriteCompact(cloud.body);
+    if (haveLocal && savefile::WriteCompact(m_body) == cloudText)
+    {
+        m_cloudHash = savefile::Hash(cloudText);
+        return CloudMerge::Same;
+    }
+    std::string error;
+    // A profile made after "Delete My Data" holds no progress of the account that
+    // consenting again restores, whatever its generation.
+    const bool wiped = Exists(WipedMarkerPath());
+    if (wiped) Remove(WipedMarkerPath());
+    if (haveLocal && !wiped && cloudGeneration <= Generation())
+    {
+        // This device has the newer progress: it stays, goes up, and the older cloud
+        // copy is kept beside the save.
+        if (!engine::WriteFileAtomic(CloudCopyPath(), savefile::Compose(cloudText, savefile::Hash(cloudText)),
+                                     &error))
+            engine::Log::Warn("[SaveStore.MergeCloudSave] cannot keep the older cloud copy: {}", error);
+        engine::Log::Info(
+            "[SaveStore.MergeCloudSave] the local save (generation {}) is newer than the cloud copy "
+            "(generation {}); the cloud copy is kept as {}",
+            Generation(), cloudGeneration, CloudCopyPath().filename().string());
+        OfferToCloud();
+        return CloudMerge::KeptLocal;
+    }
+    if (haveLocal)
+    {
+        const std::string localText = savefile::WriteCompact(m_body);
+        if (!engine::WriteFileAtomic(LocalCopyPath(), savefile::Compose(localText, savefile::Hash(localText)),
+                                     &error))
+            engine::Log::Warn("[SaveStore.MergeCloudSave] cannot keep the older local save: {}", error);
+        engine::Log::Info(
+            "[SaveStore.MergeCloudSave] the cloud copy (generation {}) is newer; the local save is "
+            "kept as {}",
+            cloudGeneration, LocalCopyPath().filename().string());
+    }
+    if (!ApplyCloudSave(cloudText)) return CloudMerge::Unreadable;
+    SetGeneration(cloudGeneration);
+    return CloudMerge::Applied;
 }
 
 void SaveStore::SaveAll(bool uploadToCloud)
@@ -297,6 +404,10 @@ void SaveStore::DeleteSaveFile()
     Remove(OldPath());
     Remove(NewPath());
     Remove(MainPath());
+    Remove(GenerationPath());
+    Remove(CloudCopyPath());
+    Remove(LocalCopyPath());
+    m_generation = 0;
 }
 
 bool SaveStore::ApplyCloudSave(const std::string& text)

@@ -54,6 +54,31 @@ class SaveStore : public engine::PersistentSingleton<SaveStore>
     /// and every section reloads; otherwise nothing changes. Returns whether it read.
     bool ApplyCloudSave(const std::string& text);
 
+    /// Cloud copies carry this member with the save generation: {"gen": N}.
+    static constexpr const char* kGenerationMember = "save_generation";
+    /// How many times new content was written to this device's save (kept beside
+    /// it), so a cloud copy can be told older or newer than the local save.
+    int64_t Generation();
+    void SetGeneration(int64_t generation);
+    /// `body` with the generation member added, as it goes to the cloud.
+    SaveJson CloudCopy(const SaveJson& body);
+    /// After "Delete My Data": the next cloud copy wins over the new local profile.
+    void MarkWiped();
+    /// Hands the current content to the cloud again, even if it was handed before.
+    void OfferToCloud();
+
+    enum class CloudMerge
+    {
+        Applied,    ///< the cloud copy was newer and is now the save
+        KeptLocal,  ///< the local save was newer (or as new); it stays and goes up
+        Same,       ///< both hold the same content
+        Unreadable, ///< the cloud copy could not be read; nothing changed
+    };
+    /// Takes a downloaded cloud copy by the newer-wins rule: the copy with the higher
+    /// generation becomes the save, and the other one is kept beside it
+    /// (LocalCopyPath / CloudCopyPath), so no progress is lost either way.
+    CloudMerge MergeCloudSave(const std::string& text);
+
     /// The hash of the last content handed to cloud save (zero before any).
     const SaveHash& CloudHash() const { return m_cloudHash; }
     /// The hash of the body last read or written (zero when none).
@@ -65,6 +90,12 @@ class SaveStore : public engine::PersistentSingleton<SaveStore>
     std::filesystem::path NewPath() const { return MainPath().string() + ".new"; }
     std::filesystem::path OldPath() const { return MainPath().string() + ".old"; }
     std::filesystem::path DiscardedPath() const { return MainPath().string() + ".discarded"; }
+    std::filesystem::path GenerationPath() const { return MainPath().string() + ".generation"; }
+    /// The older cloud copy when the local save won, and the older local save when
+    /// the cloud copy won.
+    std::filesystem::path CloudCopyPath() const { return MainPath().string() + ".cloud-older"; }
+    std::filesystem::path LocalCopyPath() const { return MainPath().string() + ".local-older"; }
+    std::filesystem::path WipedMarkerPath() const { return MainPath().string() + ".wiped"; }
 
     /// True once after this run set a damaged save aside, so the player can be told
     /// (the next call returns false).
@@ -134,6 +165,7 @@ class SaveStore : public engine::PersistentSingleton<SaveStore>
     bool m_unreadableTold = false;
     bool m_unwritableTold = false;
     std::vector<std::string> m_notices;
+    std::optional<int64_t> m_generation;
     engine::Event<engine::Scene&, engine::LoadSceneMode>::Id m_sceneLoadedId = 0;
     engine::Ref<engine::ui::ScreenManager> m_screens;
     uint32_t m_screenSwitchedId = 0;

@@ -123,6 +123,9 @@ BackendService::BackendService(ServiceConfig config)
 
     const int threads = std::max(1, m_config.threads);
     m_server->new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
+    // Headers and body go out in separate writes; without this each answer waits
+    // for the client's delayed acknowledgement.
+    m_server->set_tcp_nodelay(true);
     m_server->set_keep_alive_max_count(100000);
     m_server->set_keep_alive_timeout(10);
     m_server->set_payload_max_length(m_config.maxBodyBytes);

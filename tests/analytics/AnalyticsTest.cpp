@@ -235,10 +235,14 @@ TEST_F(AnalyticsFixture, DeletionNeedsTheBackendsYes)
     std::ofstream(save) << "{}";
     ASSERT_TRUE(std::filesystem::exists(save));
 
-    // Not signed in: nothing happens.
+    // The sign-in was started but did not get through: a cloud copy may exist, so
+    // nothing is deleted and the player is told to try again.
+    QVAnalyticsConsent::BackendInitialized = true;
     QVAnalyticsConsent::DeleteUserProfile();
+    QVAnalyticsConsent::BackendInitialized = false;
     EXPECT_TRUE(world.engine().prefs().HasKey("QVConsent"));
     EXPECT_TRUE(std::filesystem::exists(save));
+    EXPECT_EQ(QVAnalyticsConsent::TakePendingNotice(), QVAnalyticsConsent::kDeleteUnreachableText);
 
     // Signed in, refused: everything local stays.
     bool answer = false;

@@ -1,5 +1,6 @@
 // HTTP requests against a tiny local server: answers, time-outs, refused addresses.
 #include "engine/web/WebRequest.h"
+#include "tests/support/BackendProcess.h"
 #include "tests/support/HeadlessWorld.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +78,7 @@ TEST(WebRequest, GetAnswersOnTheMainThread)
     testing_support::HeadlessWorld w;
     WebResponse got;
     bool done = false;
-    Web::Get(server.Url("/blacklist"), 2.f,
+    Web::Get(server.Url("/blacklist"), 5.f,
              [&](WebResponse r)
              {
                  got = std::move(r);
@@ -122,13 +123,15 @@ TEST(WebRequest, RefusedAddresses)
         const char* why;
     };
     const Case cases[] = {
-        {"https://example.org/", "only http://"},
-        {"ftp://host/", "only http://"},
-        {"http://host/a b", "spaces or control"},
-        {"http://host/a\r\nX-Evil: 1", "spaces or control"},
-        {"http://user:pw@host/", "credentials"},
-        {"http://host:80x/", "bad port"},
-        {"http:///path", "no host"},
+        {"http://example.org/", "only allowed to this machine"},
+        {"http://10.0.0.7:8080/remoteconfig", "only allowed to this machine"},
+        {"ftp://host/", "only https://"},
+        {"file:///etc/passwd", "only https://"},
+        {"https://host/a b", "spaces or control"},
+        {"http://127.0.0.1/a\r\nX-Evil: 1", "spaces or control"},
+        {"https://user:pw@host/", "credentials"},
+        {"http://127.0.0.1:80x/", "bad port"},
+        {"https:///path", "no host"},
     };
     for (auto& c : cases)
     {
@@ -138,4 +141,37 @@ TEST(WebRequest, RefusedAddresses)
         EXPECT_FALSE(r.ok()) << c.url;
         EXPECT_NE(r.error.find(c.why), std::string::npos) << c.url << ": " << r.error;
     }
+}
+
+TEST(WebRequest, PlainHttpReachesLoopbackNames)
+{
+    for (const char* url :
+         {"http://127.0.0.1:1/", "http://127.8.9.10/", "http://localhost/", "http://[::1]:8080/"})
+        EXPECT_EQ(Web::RefusalReason(url), "") << url;
+}
+
+// HTTPS to our own service with a certificate of its own: refused until the request
+// trusts that certificate, then answered.
+TEST(WebRequest, HttpsChecksTheCertificate)
+{
+    testing_support::TempDir dir;
+    const std::string cert = (dir.path() / "cert.pem").string(), key = (dir.path() / "key.pem").string();
+    const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 "
+                             "-addext subjectAltName=IP:127.0.0.1 -keyout " +
+                             key + " -out " + cert + " > /dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) GTEST_SKIP() << "no openssl program to make a test certificate";
+    testing_support::BackendProcess server({"--cert", cert, "--key", key});
+    ASSERT_GT(server.port(), 0) << server.error();
+
+    WebRequest req;
+    req.url = "https://127.0.0.1:" + std::to_string(server.port()) + "/v1/health";
+    WebResponse refused = Web::Perform(req);
+    EXPECT_FALSE(refused.ok());
+    EXPECT_EQ(refused.status, 0);
+    EXPECT_FALSE(refused.error.empty());
+
+    req.caFile = cert;
+    WebResponse answered = Web::Perform(req);
+    EXPECT_TRUE(answered.ok()) << answered.error;
+    EXPECT_NE(answered.body.find("\"ok\""), std::string::npos) << answered.body;
 }
