@@ -22,6 +22,7 @@
 #include "game/inventory/TslSlot.h"
 #include "game/inventory/TslView.h"
 #include "game/items/BaseItem.h"
+#include "game/items/ItemInteractionHandler.h"
 #include "game/items/ItemsManager.h"
 #include "game/items/PowerupPickup.h"
 #include "game/match/AIPlayer.h"
@@ -86,6 +87,34 @@ Vec2 OnScreen(Vec2 world)
     return r ? r->WorldToCanvas(world) : world;
 }
 
+/// Drags the grid item of `asset`, the pointer a thumb's width beside `crowd`.
+void StartDrag(const std::string& asset, Ref<Troop> crowd)
+{
+    Engine* e = Engine::Current();
+    auto* view = e->scenes().FindObjectOfType<Tessel::TslView>();
+    auto* handler = e->scenes().FindObjectOfType<ItemInteractionHandler>();
+    if (!view || !handler) return;
+    auto pointer = [crowd]() -> std::optional<Vec2>
+    {
+        if (const Troop* t = crowd.Get()) return t->transform().position() + Vec2{55.f, -35.f};
+        return std::nullopt;
+    };
+    view->pointerInput = false;
+    handler->pointerWorldPosition = pointer;
+    for (auto& r : view->Slots)
+    {
+        Tessel::TslSlot* slot = r.Get();
+        Tessel::TslSlotItem* it = slot ? slot->Item.Get() : nullptr;
+        const BaseItem* b = it ? it->gameObject().GetComponent<BaseItem>() : nullptr;
+        if (b && b->item && b->item->assetName == asset)
+        {
+            view->OnDragBegin(*slot);
+            if (auto p = pointer()) view->OnDrag(nullptr, OnScreen(*p));
+            return;
+        }
+    }
+}
+
 void BuildReadable(Scene& scene)
 {
     app::BuildScriptedMatch(scene, OfflineMode::Fallback,
@@ -114,39 +143,30 @@ void BuildReadable(Scene& scene)
 
 void BuildDragTargets(Scene& scene)
 {
-    app::BuildScriptedMatch(
-        scene, OfflineMode::Fallback,
-        [](uint64_t f)
-        {
-            BattleBoard* board = BattleBoard::Instance();
-            if (!board) return;
-            Input& in = Input::Of(*Engine::Current());
-            if (f == 2) QuietComputer();
-            static Ref<Troop> aimed;
-            if (f == 10)
-            {
-                board->settings.troopSpeed = 0.2f;
-                BattleDemo demo = DemoOf(*board);
-                const int lanes = std::max(1, board->boardLaneCount());
-                TroopMaster* t = demo.Spawn(0, 8, 1 % lanes, 0.35f);
-                demo.Spawn(0, 4, 3 % lanes, 0.20f);
-                demo.Spawn(1, 10, 2 % lanes, 0.45f);
-                demo.Spawn(1, 5, 4 % lanes, 0.40f);
-                aimed = t ? t->myTroop : Ref<Troop>();
-                GiveItem("PU_Zoomies");
-                GiveItem("PU_LaneSweeper");
-            }
-            if (f == 40)
-                if (auto cell = CellOf("PU_Zoomies")) in.PointerDown(*cell);
-            if (f > 40 && f <= 60)
-                if (auto cell = CellOf("PU_Zoomies"); Troop* t = aimed.Get())
-                {
-                    // The finger comes in beside the crowd, as a thumb does.
-                    const Vec2 to = OnScreen(t->transform().position()) + Vec2{34.f, -22.f};
-                    const float k = float(f - 40) / 20.f;
-                    in.PointerMove(*cell + (to - *cell) * k);
-                }
-        });
+    app::BuildScriptedMatch(scene, OfflineMode::Fallback,
+                            [](uint64_t f)
+                            {
+                                BattleBoard* board = BattleBoard::Instance();
+                                if (!board) return;
+                                if (f == 2) QuietComputer();
+                                static Ref<Troop> aimed;
+                                if (f == 10)
+                                {
+                                    board->settings.troopSpeed = 0.2f;
+                                    BattleDemo demo = DemoOf(*board);
+                                    const int lanes = std::max(1, board->boardLaneCount());
+                                    TroopMaster* t = demo.Spawn(0, 8, 1 % lanes, 0.35f);
+                                    demo.Spawn(0, 4, 3 % lanes, 0.20f);
+                                    demo.Spawn(1, 10, 2 % lanes, 0.45f);
+                                    demo.Spawn(1, 5, 4 % lanes, 0.40f);
+                                    aimed = t ? t->myTroop : Ref<Troop>();
+                                    GiveItem("PU_Zoomies");
+                                    GiveItem("PU_LaneSweeper");
+                                }
+                                // A still has no finger: the drag is picked up as a press would pick
+                                // it, and the pointer follows the crowd a thumb's width off its centre.
+                                if (f == 40) StartDrag("PU_Zoomies", aimed);
+                            });
 }
 
 void BuildInfo(Scene& scene)
@@ -160,9 +180,10 @@ void BuildInfo(Scene& scene)
                                     GiveItem("PU_SplitWhiskers");
                                     GiveItem("PU_FrostBite");
                                 }
-                                if (f == 30)
+                                // A mouse resting on the item, as a press shows it too.
+                                if (f >= 30)
                                     if (auto cell = CellOf("PU_SplitWhiskers"))
-                                        Input::Of(*Engine::Current()).PointerDown(*cell);
+                                        Input::Of(*Engine::Current()).PointerMove(*cell);
                             });
 }
 

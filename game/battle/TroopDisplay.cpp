@@ -446,7 +446,8 @@ void Troop::Draw(engine::Renderer& renderer)
                 Ring(renderer, centre, footprint + 12.f, 9.f, kTargetGlow, false);
             }
             else
-                Ring(renderer, centre, footprint + 6.f + 4.f * pulse, 4.f, kTargetGlow.WithAlpha(0.9f), true);
+                Ring(renderer, centre, footprint + 6.f + 4.f * pulse, 6.f, kTargetGlow.WithAlpha(0.95f),
+                     true);
         }
     }
 

@@ -1,8 +1,10 @@
 #pragma once
 // ItemInteractionHandler: while an item is dragged out of the grid, finds what it
-// would hit - the nearest lane, the crowd under the pointer, the nearer house or
-// the board - and shows the matching marker. It also owns the frozen-opponent
-// marker on the opponent's house. One per match screen; main thread only.
+// would hit - the nearest lane, the crowd under the pointer (or within a fingertip
+// of it), the nearer house or the board - lights every target the item could go on
+// and marks the one it would hit. A refused drop is told to the player. It also
+// owns the frozen-opponent marker on the opponent's house. One per match screen;
+// main thread only.
 //
 // Positions are board (world) coordinates, in the board's canvas units.
 #include "engine/core/Math.h"

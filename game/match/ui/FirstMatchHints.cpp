@@ -155,7 +155,8 @@ void FirstMatchHints::LateUpdate()
 
     if (!Seen(Hint::Spell))
     {
-        Show(Hint::Spell, {0.f, G::kSelectedLettersY}, {0.f, G::kWheelY});
+        // Over the player's strip, clear of the wheel's top tile; the ring sits on the wheel.
+        Show(Hint::Spell, {-160.f, G::kPlayerStripY - 35.f}, {0.f, G::kWheelY});
         return;
     }
     if (!Seen(Hint::Lane) && LocalWords() > 0)

@@ -388,9 +388,9 @@ void BuildSideColumns(Scene& scene, Transform& root, GameUIManagerComponents& c,
     RectOf(*arcade).SetFixed({0.5f, 1.f}, {190.f, 170.f}, {0.f, -85.f});
     Label(arcade->transform(), "Caption", "Score", 32.f, style.ink, {0.5f, 1.f}, {180.f, 48.f}, {0.f, -32.f});
     c.arcadeScore =
-        Label(arcade->transform(), "Score", "0", 60.f, style.ink, {0.5f, 0.f}, {180.f, 70.f}, {0.f, 62.f});
-    Label(arcade->transform(), "What", "damage dealt", 22.f, style.link, {0.5f, 0.f}, {180.f, 30.f},
-          {0.f, 24.f});
+        Label(arcade->transform(), "Score", "0", 56.f, style.ink, {0.5f, 0.f}, {180.f, 64.f}, {0.f, 82.f});
+    Label(arcade->transform(), "What", "damage dealt", 20.f, style.link, {0.5f, 0.f}, {160.f, 28.f},
+          {0.f, 38.f});
     c.arcadeScore->SetBold(true);
     c.arcadeScorePanel = arcade;
     arcade->SetActive(false);
@@ -747,20 +747,21 @@ void BuildFirstMatchHints(Transform& root)
     const UiStyle& style = UiStyle::Default();
     GameObject* layer = CreateElement(root, "FirstMatchHints");
     RectOf(*layer).Stretch();
-    Image* ring = CreateImage(layer->transform(), "HintPointer", "", {150.f, 150.f}, Color::Clear());
+    Image* ring =
+        CreateImage(layer->transform(), "HintPointer", "", {150.f, 150.f}, style.accent.WithAlpha(0.18f));
     ring->cornerRadius = 75.f;
     ring->outlineWidth = 10.f;
     ring->outlineColor = style.accent;
     ring->raycastTarget = false;
-    GameObject* card = CreatePanel(layer->transform(), "HintCard", {860.f, 170.f});
-    RectOf(*card).SetFixed({0.5f, 0.5f}, {860.f, 170.f}, {});
+    GameObject* card = CreatePanel(layer->transform(), "HintCard", {720.f, 150.f});
+    RectOf(*card).SetFixed({0.5f, 0.5f}, {720.f, 150.f}, {});
     // The prompts never catch a press meant for the wheel or the board beneath them.
     if (Image* bg = card->GetComponent<Image>())
     {
         bg->color = style.accent;
         bg->raycastTarget = false;
     }
-    Text* text = Label(card->transform(), "Text", "", 42.f, style.ink, {0.5f, 0.5f}, {800.f, 150.f}, {});
+    Text* text = Label(card->transform(), "Text", "", 38.f, style.ink, {0.5f, 0.5f}, {670.f, 130.f}, {});
     text->wrap = true;
     text->raycastTarget = false;
     auto* hints = layer->AddComponent<FirstMatchHints>();
@@ -787,8 +788,8 @@ void BuildItemInfo(Transform& root, Tessel::TslView* grid)
     const float textW = size.x - 150.f;
     Text* title = Label(card->transform(), "Name", "", 40.f, style.ink, {0.f, 1.f}, {textW, 50.f},
                         {130.f + textW / 2.f, -36.f}, TextAlign::Left);
-    Text* body = Label(card->transform(), "What", "", 30.f, style.ink, {0.f, 1.f}, {textW, 90.f},
-                       {130.f + textW / 2.f, -108.f}, TextAlign::Left);
+    Text* body = Label(card->transform(), "What", "", 28.f, style.ink, {0.f, 1.f}, {textW, 86.f},
+                       {130.f + textW / 2.f, -100.f}, TextAlign::Left);
     body->wrap = true;
     card->SetActive(false);
     // The card itself is switched off and on, so the component that shows it lives beside it.
