@@ -262,6 +262,20 @@ void TslView::PollPress(const engine::Input& in, engine::Vec2 p)
     if (slot->PointerClick(false, touchScreen, rested) && ref) OnClickSlot.Invoke(*slot);
 }
 
+TslSlotItem* TslView::InspectedItem(bool* dragging) const
+{
+    if (dragging) *dragging = false;
+    if (DraggedItem)
+    {
+        if (dragging) *dragging = true;
+        return DraggedItem->Item.Get();
+    }
+    if (TslSlot* pressed = m_pressSlot.Get())
+        if (TslSlotItem* it = pressed->Item.Get()) return it;
+    if (TslSlot* hover = m_hoverSlot.Get()) return hover->Item.Get();
+    return nullptr;
+}
+
 void TslView::SetHoverSlot(TslSlot* slot)
 {
     if (slot && !slot->Item.Get()) slot = nullptr;

@@ -192,6 +192,14 @@ LevelPresentation PresentationForLevel(const std::string& id)
     return p;
 }
 
+OfflineOpponent OfflineOpponentFor(const std::string& levelId, bool arcade)
+{
+    if (arcade) return {"The Castle Keeper", "customizations/avatar-wizard-4"};
+    // The mirror marsh is Sipapi's own reflection; every other story level is the Count's.
+    if (levelId == "sipapislevel_1034301") return {"Mirror Sipapi", "story/cat-sipapi"};
+    return {"Count Clawdius", "story/cat-count"};
+}
+
 namespace
 {
 // One of `ids` the catalogue knows as a `type`, or, when none is, any of the
@@ -569,7 +577,18 @@ void GameUIManager::SetPlayerNames()
             showBadge(components.EnemyBadge, bot.level);
         }
         else
-            SetText(components.EnemyPlrNameText, "Crazy Cat Man");
+        {
+            const LevelDataController* levels = LevelDataController::Instance();
+            LevelData* level =
+                levels && levels->CurrentActiveLevel ? levels->CurrentActiveLevel->levelData.get() : nullptr;
+            const OfflineOpponent who =
+                OfflineOpponentFor(level ? level->id() : "", gc && gc->isPlayingArcadeMode);
+            SetText(components.EnemyPlrNameText, who.name);
+            if (engine::ui::Image* ring = components.enemyAvatar.Get())
+                if (const auto& kids = ring->gameObject().transform().children(); !kids.empty())
+                    if (auto* face = kids.back()->gameObject().GetComponent<engine::ui::Image>())
+                        face->SetSprite(who.face);
+        }
         return;
     }
     const engine::net::PlayerInfo* me = net ? net->localPlayer() : nullptr;

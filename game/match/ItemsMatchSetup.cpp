@@ -173,6 +173,18 @@ void InstallItemsInMatch(engine::Scene& scene)
     engine::GameObject* handlerGo = scene.CreateObject("ItemInteractionHandler");
     auto* handler = handlerGo->AddComponent<ItemInteractionHandler>();
     handler->view = engine::Ref<Tessel::TslView>(view);
+    // A drop that did nothing says why; the item is back in its cell already.
+    engine::Ref<ItemInteractionHandler> handlerRef(handler);
+    view->OnDragEndInvalid.Add(
+        [handlerRef](Tessel::TslSlotItem& it, Tessel::TslSlot*, engine::GameObject* over)
+        {
+            const BaseItem* base = it.gameObject().GetComponent<BaseItem>();
+            ItemInteractionHandler* h = handlerRef.Get();
+            // Put back onto the grid's own panel: nothing to explain.
+            if (!h || !base || !base->item || !over || over->name() == Tessel::TslView::kInventoryPanelName)
+                return;
+            h->DropRefused(*base->item);
+        });
     BattleBoard& board = Board();
     auto marker =
         [&](const char* name, const char* sprite, engine::Vec2 size, engine::Vec2 at, engine::Color tint)

@@ -156,7 +156,9 @@ void BuildMatchScene(engine::Scene& scene)
             PlayerData* p = n->GetPlayer(seat);
             if (!p) continue;
             AIPlayer* ai = p->gameObject().GetComponent<AIPlayer>();
-            if (!ai && seat == 0 && l.botOnHumanSeat && n->IsOffline())
+            // Online the computer can only play this device's own seat.
+            const bool humanSeat = n->IsOffline() ? seat == 0 : p->IsMine();
+            if (!ai && humanSeat && l.botOnHumanSeat)
             {
                 ai = p->gameObject().AddComponent<AIPlayer>();
                 ai->drivesHumanSeat = true;
@@ -174,9 +176,9 @@ void BuildMatchScene(engine::Scene& scene)
             previousWheel();
         else
             g->GetLettersFromServer();
-        if (!g->room().IsOffline()) return;
+        const bool offline = g->room().IsOffline();
         for (AIPlayer* ai : e->scenes().FindObjectsOfType<AIPlayer>())
-            ai->GetNewWordList(g->currentLetterList);
+            if (offline || ai->drivesHumanSeat) ai->GetNewWordList(g->currentLetterList);
     };
     gc->hooks.isGameInProgress = [nmRef] { return nmRef && nmRef->bGameInProgress(); };
     gc->hooks.isMatchmakingFallback = []

@@ -158,6 +158,14 @@ void MainMenuManager::ShowServerUnreachable()
         engine::Log::Warn("[MainMenuManager.ShowServerUnreachable] no dialog for the message");
 }
 
+void MainMenuManager::ShowUpdateNotice(const std::string& text)
+{
+    if (DialogPanel* dialog = DialogPanel::Instance())
+        dialog->Show("Update needed", text, DialogButton("OK", {}), std::nullopt);
+    else
+        engine::Log::Warn("[MainMenuManager.ShowUpdateNotice] no dialog for the message: {}", text);
+}
+
 void MainMenuManager::GoToMatchScene()
 {
     engine::Engine* e = engine::Engine::Current();
@@ -312,7 +320,18 @@ void MainMenuManager::OnClick_Exit()
 
 void MainMenuManager::OnClick_AskConsentPanel()
 {
+    // Asked again from Settings: the player sees what they chose before choosing anew.
+    if (engine::ui::Text* t = components.consentChoiceText.Get())
+        t->SetText(ConsentChoiceLine(::QV::QVAnalyticsConsent::HasAskUserForConsent(false),
+                                     ::QV::QVAnalyticsConsent::HasGivenConsent()));
     SetShown(components.consentPanel, true);
+}
+
+std::string MainMenuManager::ConsentChoiceLine(bool asked, bool given)
+{
+    if (!asked) return "";
+    return given ? "Your choice now: <b>sharing</b> play data and a cloud copy."
+                 : "Your choice now: <b>not sharing</b> anything.";
 }
 
 void MainMenuManager::OnClick_GiveConsent()
@@ -626,6 +645,7 @@ void MainMenuManager::SetupVibrateSetting()
     engine::Engine* e = engine::Engine::Current();
     const bool on = !e || engine::SoundManager::Of(*e).settings().vibrate;
     if (components.vibrateSlider) components.vibrateSlider->SetValue(on ? 1.f : 0.f, false);
+    if (components.vibrateToggle) components.vibrateToggle->SetIsOn(on, false);
 }
 
 void MainMenuManager::UpdateMMPlayerProgression()

@@ -346,9 +346,11 @@ void BuildChoices(Transform& page, const json& m)
     }
 }
 
-void BuildMadLibs(Transform& page, const json& m)
+void BuildMadLibs(Transform& page, const json& m, TurnPage& turn)
 {
     auto* libs = page.gameObject().AddComponent<FinalChapterMadLibs>();
+    libs->proceedButton = &turn.gameObject();
+    turn.gameObject().SetActive(false);
     Image* sheet = engine::ui::CreateImage(page, "Review", "story/caption", {1000, 620});
     sheet->type = engine::ui::ImageType::Sliced;
     sheet->sliceBorder = 30.f;
@@ -397,7 +399,7 @@ void BuildMiniScene(Transform& page, const json& m, TurnPage& turn)
     else if (type == "choices")
         BuildChoices(page, m);
     else if (type == "madlibs")
-        BuildMadLibs(page, m);
+        BuildMadLibs(page, m, turn);
     else
         engine::Log::Warn("[ComicBuilder.BuildMiniScene] unknown mini-scene '{}'", type);
 }
@@ -604,8 +606,9 @@ GameObject* BuildComic(Transform& parent, const json& doc, const std::string& na
                                                   {"size", 66},
                                                   {"rect", json::array({90, 170, 900, 330})}});
         (void)title;
+        // Wide enough for the cover's own words ("Open the book") with room around them.
         Button* open = BuildButton(cover->transform(), "OpenButton", JsonText(c, "button", "Open"),
-                                   ButtonKind::Primary, json::array({340, 1600, 400, 150}), {400, 150});
+                                   ButtonKind::Primary, json::array({240, 1600, 600, 150}), {600, 150});
         const engine::Ref<Cover> ref(comp);
         open->onClick.Add(
             [ref]
