@@ -29,7 +29,7 @@ bool UrlOpener::IsAllowed(std::string_view url)
         return true;
     };
     if (startsWith("http://") || startsWith("https://"))
-        return url.find_first_not_of("/", url.find(':') + 1) != std::string_view::npos;
+        return url.find_first_not_of('/', url.find(':') + 1) != std::string_view::npos;
     if (startsWith("mailto:")) return url.size() > 7;
     return false;
 }

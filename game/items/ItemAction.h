@@ -45,6 +45,8 @@ class ItemAction : public engine::Component
     void ScheduleRemoval();
 };
 
+// The arguments are a class name and a parameter declaration, which parentheses would break.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define LEXICLAW_ITEM_ACTION(Name, Arg)                                                                      \
     class Name : public ItemAction                                                                           \
     {                                                                                                        \
@@ -52,6 +54,7 @@ class ItemAction : public engine::Component
         using ItemAction::OnUseItem;                                                                         \
         void OnUseItem(Arg, int castingPlayerID) override;                                                   \
     };
+// NOLINTEND(bugprone-macro-parentheses)
 
 /// The group's health doubles (locally).
 LEXICLAW_ITEM_ACTION(IA_DoubleTroopSize, Troop* minion)

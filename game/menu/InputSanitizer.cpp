@@ -29,7 +29,7 @@ namespace
 // Culture-independent lower case, letter by letter.
 std::u32string Lower(const std::string& utf8)
 {
-    static locale_t loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+    static locale_t loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
     std::u32string s = engine::DecodeUtf8(utf8);
     for (char32_t& c : s)
     {

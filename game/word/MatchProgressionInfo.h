@@ -48,7 +48,7 @@ struct MatchProgressionInfo : MatchProgressionCurves
     MatchProgressionInfo(const MatchProgressionInfo& o) : MatchProgressionCurves(o) {}
     MatchProgressionInfo& operator=(const MatchProgressionInfo& o)
     {
-        MatchProgressionCurves::operator=(o);
+        if (this != &o) MatchProgressionCurves::operator=(o);
         return *this;
     }
     ~MatchProgressionInfo();

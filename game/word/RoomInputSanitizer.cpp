@@ -19,8 +19,8 @@ locale_t Utf8Ctype()
 {
     static locale_t loc = []
     {
-        locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
-        if (!l) l = newlocale(LC_CTYPE_MASK, "en_US.UTF-8", locale_t(0));
+        locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+        if (!l) l = newlocale(LC_CTYPE_MASK, "en_US.UTF-8", nullptr);
         return l;
     }();
     return loc;

@@ -1,5 +1,5 @@
 #include "game/ui/UIImageAnimation.h"
-#include "tests/ui/UiTestKit.h"
+#include "tests/support/UiTestKit.h"
 
 #include <gtest/gtest.h>
 

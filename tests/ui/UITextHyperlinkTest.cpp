@@ -1,6 +1,6 @@
 #include "game/ui/UITextHyperlink.h"
 #include "engine/ui/UrlOpener.h"
-#include "tests/ui/UiTestKit.h"
+#include "tests/support/UiTestKit.h"
 
 #include <gtest/gtest.h>
 

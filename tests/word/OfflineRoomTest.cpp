@@ -31,7 +31,10 @@ class ServiceRoom : public MatchRoom, engine::net::NetworkCallbacks
     void Set(const RoomUpdate& update) override
     {
         engine::net::Properties props;
-        for (const auto& [k, v] : update)
+        // Not a structured binding: clang 14 cannot capture one in the lambda.
+        for (const auto& entry : update)
+        {
+            const auto& k = entry.first;
             std::visit(
                 [&](const auto& x)
                 {
@@ -41,7 +44,8 @@ class ServiceRoom : public MatchRoom, engine::net::NetworkCallbacks
                     else
                         props[k] = engine::net::Value(x);
                 },
-                v);
+                entry.second);
+        }
         m_net.SetRoomProperties(props);
     }
 

@@ -42,7 +42,7 @@
 #include "game/word/MatchSettingKeys.h"
 #include "game/word/SelectedLetters.h"
 #include "game/word/StringTools.h"
-#include "tests/matchscreen/QuietMatch.h"
+#include "tests/match/QuietMatch.h"
 #include "tests/support/HeadlessWorld.h"
 
 #include <gtest/gtest.h>

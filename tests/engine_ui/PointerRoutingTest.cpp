@@ -1,6 +1,6 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/PickShape.h"
-#include "tests/ui/UiTestKit.h"
+#include "tests/support/UiTestKit.h"
 
 #include <gtest/gtest.h>
 

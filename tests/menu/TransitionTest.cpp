@@ -5,7 +5,7 @@
 #include "game/menu/PersistentObjectMarker.h"
 #include "game/menu/SceneLoader.h"
 #include "game/menu/TransitionerPageTurn.h"
-#include "tests/ui/UiTestKit.h"
+#include "tests/support/UiTestKit.h"
 
 #include <gtest/gtest.h>
 

@@ -19,7 +19,7 @@
 #include "game/items/ItemsManager.h"
 #include "game/items/PowerupPickup.h"
 #include "game/match/MessageGamePanel.h"
-#include "tests/matchscreen/QuietMatch.h"
+#include "tests/match/QuietMatch.h"
 #include "tests/support/HeadlessWorld.h"
 
 #include <gtest/gtest.h>

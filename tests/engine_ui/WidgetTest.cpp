@@ -2,7 +2,7 @@
 #include "engine/ui/ScreenManager.h"
 #include "engine/ui/TemplatePool.h"
 #include "engine/ui/UiTweens.h"
-#include "tests/ui/UiTestKit.h"
+#include "tests/support/UiTestKit.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "game/match/MatchScene.h"
 #include "game/match/ui/MatchScreenLayout.h"
 #include "game/word/GameController.h"
-#include "tests/matchscreen/QuietMatch.h"
+#include "tests/match/QuietMatch.h"
 #include "tests/support/HeadlessWorld.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "engine/gfx/Renderer.h"
 #include "game/menu/LoadingScreen.h"
 #include "game/ui/DialogPanel.h"
-#include "tests/ui/UiTestKit.h"
+#include "tests/support/UiTestKit.h"
 
 #include <gtest/gtest.h>
 

@@ -26,7 +26,7 @@
 #include "game/word/GameController.h"
 #include "game/word/JumbleSolver.h"
 #include "game/word/StringTools.h"
-#include "tests/matchscreen/QuietMatch.h"
+#include "tests/match/QuietMatch.h"
 #include "tests/support/HeadlessWorld.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "game/word/LevelCatalogue.h"
 #include "game/word/MatchRoom.h"
 #include "game/word/MatchSettingKeys.h"
-#include "tests/wheel/WheelFixture.h"
+#include "tests/word/WheelFixture.h"
 
 #include <memory>
 

@@ -10,7 +10,7 @@
 #include "game/profile/SaveStore.h"
 #include "game/word/GameController.h"
 #include "game/word/JumbleSolver.h"
-#include "tests/matchscreen/QuietMatch.h"
+#include "tests/match/QuietMatch.h"
 #include "tests/support/HeadlessWorld.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "game/word/TileBuff.h"
 #include "game/word/TileBuffEffect.h"
 #include "game/word/TileBuffLibrary.h"
-#include "tests/wheel/WheelFixture.h"
+#include "tests/word/WheelFixture.h"
 
 using lexiclaw::TileBuff;
 using lexiclaw::TileBuffs;

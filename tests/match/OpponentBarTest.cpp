@@ -9,7 +9,7 @@
 #include "game/battle/ProgBarHealth.h"
 #include "game/match/GameUIManager.h"
 #include "game/match/MatchScene.h"
-#include "tests/matchscreen/QuietMatch.h"
+#include "tests/match/QuietMatch.h"
 #include "tests/support/HeadlessWorld.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
 #include "game/word/GameController.h"
-#include "tests/wheel/WheelFixture.h"
+#include "tests/word/WheelFixture.h"
 
 #include <algorithm>
 #include <cmath>
