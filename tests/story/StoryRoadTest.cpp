@@ -62,7 +62,7 @@ struct GameRun
             [e](engine::Scene& s)
             {
                 MatchLaunch& launch = MatchLaunch::Of(*e);
-                launch.storyComics = true;
+                story::UseStoryComics(launch);
                 launch.dictionary = SharedShippedDictionary(*e);
                 launch.decorate = [](engine::Scene& scene) { BuildMatchScreen(scene); };
                 BuildMatchScene(s);
