@@ -9,6 +9,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
+#include "game/match/MatchScene.h"
 
 #include <cstdio>
 #include <string>
@@ -57,6 +58,8 @@ int main(int argc, char** argv)
     engine::Engine engine(config);
     for (auto& s : app::AppSceneList())
         engine.scenes().Register(s.name, s.build);
+    // The word lists load while the menu is up; a match waits for them behind its loading screen.
+    lexiclaw::PreloadWordLists(engine);
 
     if (!options.screenshot.empty()) return app::RunScreenshot(engine, options);
     if (options.headless) return app::RunHeadless(engine, options);
