@@ -3,6 +3,8 @@
 #include "app/AppScenes.h"
 #include "app/Frontend.h"
 #include "app/Headless.h"
+#include "app/HeadlessOnline.h"
+#include "app/OnlineConnector.h"
 #include "app/Options.h"
 #include "app/scenes/PlayRouting.h"
 
@@ -10,6 +12,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
 #include "game/match/MatchScene.h"
+#include "game/menu/GameScenes.h"
 
 #include <cstdio>
 #include <string>
@@ -56,12 +59,21 @@ int main(int argc, char** argv)
         config.randomSeed = false;
     }
     engine::Engine engine(config);
+    // The menu is scene 0 and the match scene 1, whatever the galleries are called:
+    // restarting the scene flow loads scene 0.
+    const app::AppScene* menu = app::FindAppScene(lexiclaw::kSceneOrder[0]);
+    const app::AppScene* match = app::FindAppScene(lexiclaw::kSceneOrder[1]);
+    if (menu && match) lexiclaw::RegisterGameScenes(engine.scenes(), menu->build, match->build);
     for (auto& s : app::AppSceneList())
-        engine.scenes().Register(s.name, s.build);
+        if (!engine.scenes().IsRegistered(s.name)) engine.scenes().Register(s.name, s.build);
+    // Online play, from the menu or the command line, reaches lexiclaw-relay.
+    app::InstallOnlineConnector(engine, options.relay);
     // The word lists load while the menu is up; a match waits for them behind its loading screen.
     lexiclaw::PreloadWordLists(engine);
 
     if (!options.screenshot.empty()) return app::RunScreenshot(engine, options);
+    if (options.headless && options.online != app::Options::Online::None)
+        return app::RunHeadlessOnline(engine, options);
     if (options.headless) return app::RunHeadless(engine, options);
     if (!app::DisplayAvailable())
     {

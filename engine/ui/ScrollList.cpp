@@ -87,7 +87,9 @@ void ScrollList::OnEndDrag(PointerEventData&)
 
 void ScrollList::OnScroll(PointerEventData& e)
 {
-    ScrollBy(e.scrollDelta * wheelSensitivity);
+    // The wheel turned down (negative y) brings what lies below into view: the
+    // content moves up, the opposite way to the wheel.
+    ScrollBy(Vec2{-e.scrollDelta.x, -e.scrollDelta.y} * wheelSensitivity);
 }
 
 void ScrollList::LateUpdate()

@@ -6,12 +6,15 @@
 #include "engine/core/Routine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/gfx/Input.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/ScreenManager.h"
 #include "engine/ui/UiFactory.h"
 #include "engine/ui/UiTweens.h"
 #include "game/analytics/QVAnalytics.h"
 #include "game/menu/HomeCustomizationView.h"
+#include "game/menu/InputSanitizer.h"
+#include "game/menu/LevelItemUI.h"
 #include "game/menu/LoadingScreen.h"
 #include "game/menu/MOTDPanel.h"
 #include "game/menu/MainMenuManager.h"
@@ -22,15 +25,15 @@
 #include "game/profile/DataManager.h"
 #include "game/profile/PlayerLocalData.h"
 #include "game/profile/ProfileLevelProgress.h"
+#include "game/profile/ProfileStatPanel.h"
 #include "game/profile/ProfileWidgets.h"
 #include "game/profile/SaveStore.h"
 #include "game/profile/SoundSettingsSection.h"
+#include "game/profile/StatLineScript.h"
 #include "game/ui/DialogPanel.h"
 #include "game/ui/UITextHyperlink.h"
-#include "game/word/InputSanitizer.h"
 #include "game/word/LevelData.h"
 #include "game/word/LevelDataController.h"
-#include "game/word/LevelItemUI.h"
 #include "game/word/RoomInputSanitizer.h"
 
 #include <cmath>
@@ -96,21 +99,69 @@ class Bob : public Component
     float m_t = 0.f;
 };
 
-/// The title splash: shown at the first menu of a run, then fades away.
+/// The title splash: shown at the first menu of a run, then fades away; a click, a
+/// touch or a key skips it at once.
 class MenuSplash : public Component
 {
   public:
     float hold = 1.4f;
-    void OnEnable() override { StartRoutine(Play()); }
+    void OnEnable() override
+    {
+        m_leaving = false;
+        StartRoutine(Play());
+    }
+    void Update() override
+    {
+        if (m_leaving) return;
+        Engine* e = Engine::Current();
+        if (!e) return;
+        Input& in = Input::Of(*e);
+        if (!in.pointerDown() && in.keysPressed().empty() && in.text().empty()) return;
+        // The key that skips the splash is spent on it: Escape here does not also leave.
+        if (in.KeyPressed(Key::Escape)) in.ConsumeEscape();
+        StopAllRoutines();
+        StartRoutine(Leave(0.15f));
+    }
 
   private:
     Routine Play()
     {
-        auto* group = gameObject().GetComponent<CanvasGroup>();
         co_await WaitRealtime(hold);
-        if (group) UiTweens::Fade(group, 1.f, 0.f, 0.45f);
-        co_await WaitRealtime(0.5f);
+        co_await Leave(0.45f);
+    }
+    Routine Leave(float fade)
+    {
+        m_leaving = true;
+        if (auto* group = gameObject().GetComponent<CanvasGroup>())
+            UiTweens::Fade(group, group->alpha, 0.f, fade);
+        co_await WaitRealtime(fade + 0.05f);
         gameObject().SetActive(false);
+    }
+    bool m_leaving = false;
+};
+
+/// The record screen's counters, read from the profile whenever the screen shows.
+class RecordLines : public Component
+{
+  public:
+    static constexpr int kLines = 5;
+    std::vector<Ref<StatLineScript>> lines;
+    void OnEnable() override
+    {
+        const PlayerLocalData* p = PlayerLocalData::Instance();
+        if (!p) return;
+        using Category = PlayerStats::Category;
+        const PlayerStats& st = p->Stats();
+        const std::pair<const char*, int> values[kLines] = {
+            {"Story levels done", st.GetStat(Category::StoryProgression)},
+            {"Arcade matches", st.GetStat(Category::ArcadeMatches)},
+            {"Matchmaking matches", st.GetStat(Category::MP_MatchmakingMatches)},
+            {"Friend matches", st.GetStat(Category::MP_FriendMatches)},
+            {"Rating", p->MMR()},
+        };
+        for (size_t i = 0; i < lines.size() && i < size_t(kLines); ++i)
+            if (StatLineScript* line = lines[i].Get())
+                line->SetStatAndValue(values[i].first, std::to_string(values[i].second));
     }
 };
 
@@ -328,10 +379,11 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
             Btn(s, "SinglePlayer", "Single Player", ButtonKind::Primary, {0.f, -255.f}, nullptr);
         mc.multiplayerBtn =
             Btn(s, "Multiplayer", "Multiplayer", ButtonKind::Secondary, {0.f, -445.f}, nullptr);
-        Btn(s, "Avatar", "My Cat", ButtonKind::Secondary, {-200.f, -640.f}, show("avatar_select"),
-            {360.f, 150.f});
-        Btn(s, "Settings", "Settings", ButtonKind::Secondary, {200.f, -640.f}, show("settings_screen"),
-            {360.f, 150.f});
+        Btn(s, "Avatar", "My Cat", ButtonKind::Secondary, {-330.f, -640.f}, show("avatar_select"),
+            {300.f, 150.f});
+        Btn(s, "Record", "Record", ButtonKind::Secondary, {0.f, -640.f}, show("stats"), {300.f, 150.f});
+        Btn(s, "Settings", "Settings", ButtonKind::Secondary, {330.f, -640.f}, show("settings_screen"),
+            {300.f, 150.f});
         Btn(s, "Quit", "Quit", ButtonKind::Danger, {0.f, -825.f},
             [m]
             {
@@ -346,8 +398,9 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
         Title(s, "Single Player");
         GameObject* story = Card(s, "StoryCard", {900.f, 520.f}, {0.f, 330.f});
         Label(story->transform(), "StoryTitle", "<b>Story</b>", 70.f, S().ink, {0.f, 170.f});
-        Label(story->transform(), "StoryText", "Thirteen levels, three lands, one very long word.", 42.f,
-              S().ink, {0.f, 50.f}, {780.f, 130.f});
+        Label(story->transform(), "StoryText",
+              "Thirteen levels in two lands: Whisker Woods and Mirror Marsh.", 42.f, S().ink, {0.f, 50.f},
+              {780.f, 130.f});
         At(CreateImage(story->transform(), "StoryCat", "battle/cat-knight-0", {170.f, 170.f}),
            {-320.f, -140.f});
         Btn(story->transform(), "PlayStory", "Play Story", ButtonKind::Primary, {60.f, -140.f},
@@ -376,11 +429,13 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
         Label(arcade->transform(), "ArcadeText", "One long match. It only gets harder.", 42.f, S().ink,
               {0.f, 100.f});
         Label(arcade->transform(), "HighLabel", "Best", 40.f, S().ink, {-220.f, 20.f}, {300.f, 60.f});
-        Label(arcade->transform(), "LastLabel", "Last", 40.f, S().ink, {220.f, 20.f}, {300.f, 60.f});
         ui->arcadeHighScore =
             Label(arcade->transform(), "HighScore", "0", 72.f, S().ink, {-220.f, -50.f}, {300.f, 90.f});
         ui->arcadePrevScore =
             Label(arcade->transform(), "PrevScore", "...", 72.f, S().ink, {220.f, -50.f}, {300.f, 90.f});
+        // Goes with its score: before the first run there is no last one to show.
+        Label(ui->arcadePrevScore->gameObject().transform(), "LastLabel", "Last", 40.f, S().ink, {0.f, 70.f},
+              {300.f, 60.f});
         Btn(arcade->transform(), "PlayArcade", "Play Arcade", ButtonKind::Primary, {0.f, -180.f},
             [m]
             {
@@ -413,7 +468,7 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
             {150.f, 130.f});
         Btn(s, "NextChapter", ">", ButtonKind::Secondary, {400.f, 640.f}, [step] { step(1); },
             {150.f, 130.f});
-        Label(s, "Hint", "Pick a level", 44.f, S().cream, {0.f, 640.f}, {560.f, 90.f});
+        Label(s, "Hint", "Pick a level", 40.f, S().cream, {0.f, 620.f}, {560.f, 70.f});
         ScrollList* list = CreateScrollList(s, "LevelList", {960.f, 1200.f}, 24.f);
         At(list, {0.f, -30.f});
         GameObject* content = &list->content->gameObject();
@@ -422,7 +477,18 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
         ui->levelListContainer = content;
         ui->levelItemFactory = [](Transform& parent) { return MakeLevelItem(parent); };
         ui->storyBackButton =
-            Btn(s, "Back", "Back", ButtonKind::Secondary, {0.f, -780.f}, back, {400.f, 140.f});
+            Btn(s, "Back", "Back", ButtonKind::Secondary, {-270.f, -780.f}, back, {340.f, 140.f});
+        // Straight on with the story: the level after the last one done.
+        ui->playButton = Btn(s, "PlayLevel", "PLAY LEVEL 1", ButtonKind::Primary, {200.f, -780.f},
+                             [u]
+                             {
+                                 if (u) u->PlayNextStoryLevel();
+                             },
+                             {500.f, 140.f});
+        ui->playButtonText = ui->playButton->label;
+        Text* where = Label(s, "TopBarLevel", "", 44.f, S().cream, {0.f, 700.f}, {560.f, 70.f});
+        where->SetBold(true);
+        ui->topBarLevelText = where;
         if (developer)
         {
             Btn(s, "CheatFinish", "Finish story", ButtonKind::Danger, {-330.f, -880.f},
@@ -595,12 +661,22 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
             else
                 mc.housePanel = tab;
         }
+        // The open tab is marked by a bar under its button, so the page's type reads at a glance.
+        Image* activeTab = CreateImage(s, "ActiveTabMarker", "", {270.f, 16.f}, S().accent);
+        activeTab->cornerRadius = 8.f;
+        activeTab->outlineWidth = 4.f;
+        activeTab->outlineColor = S().ink;
+        activeTab->raycastTarget = false;
+        At(activeTab, {-330.f, 648.f});
+        const Ref<Image> marker(activeTab);
         for (size_t i = 0; i < 3; ++i)
         {
-            auto pick = [tabs, i]
+            auto pick = [tabs, i, marker]
             {
                 for (size_t k = 0; k < tabs.size(); ++k)
                     if (tabs[k]) tabs[k]->SetActive(k == i);
+                if (Image* m = marker.Get())
+                    RectOf(m->gameObject()).anchoredPosition = {-330.f + 330.f * float(i), 648.f};
             };
             Btn(s, std::string("Tab") + types[i].second, types[i].second, ButtonKind::Secondary,
                 {-330.f + 330.f * float(i), 720.f}, pick, {310.f, 120.f});
@@ -631,8 +707,11 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
         };
         mc.musicSlider = row("Music", "icons/music", 200.f);
         mc.soundEffectSlider = row("Sounds", "icons/sound", 0.f);
-        mc.vibrateSlider = row("Vibration", "icons/vibration", -200.f);
-        mc.vibrateSlider->wholeNumbers = true;
+        At(CreateImage(card->transform(), "VibrationIcon", "icons/vibration", {110.f, 110.f}, S().ink),
+           {-340.f, -200.f});
+        Toggle* vibrate = CreateToggle(card->transform(), "Vibrate", "Vibration", {600.f, 90.f});
+        At(vibrate, {60.f, -200.f});
+        mc.vibrateToggle = vibrate;
         mc.musicSlider->onValueChanged.Add(
             [u](float v)
             {
@@ -643,10 +722,10 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
             {
                 if (u) u->SetSoundEffectVolume(v);
             });
-        mc.vibrateSlider->onValueChanged.Add(
-            [u](float v)
+        vibrate->onValueChanged.Add(
+            [u](bool on)
             {
-                if (u) u->SetVibrateSetting(v);
+                if (u) u->SetVibrateSetting(on ? 1.f : 0.f);
             });
         Btn(s, "Privacy", "Privacy Choices", ButtonKind::Secondary, {0.f, -270.f},
             [m]
@@ -664,6 +743,24 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
                 if (u) u->GameOptionsScreenBack();
             },
             {400.f, 140.f});
+    }
+
+    // ---- the player's record ----------------------------------------------------
+    {
+        Transform& s = NewScreen(sroot, "stats");
+        Title(s, "My Record", 850.f);
+        ProfileStatPanel* panel = CreateProfileStatPanel(s);
+        At(panel, {0.f, 300.f});
+        GameObject* more = Card(s, "MoreStats", {960.f, 560.f}, {0.f, -390.f});
+        GameObject* column = CreateElement(more->transform(), "Lines");
+        RectOf(*column).Stretch(60.f, 50.f, 60.f, 50.f);
+        auto* layout = column->AddComponent<VerticalLayoutGroup>();
+        layout->spacing = 12.f;
+        layout->childAlignment = Alignment::UpperCenter;
+        auto* lines = s.gameObject().AddComponent<RecordLines>();
+        for (int i = 0; i < RecordLines::kLines; ++i)
+            lines->lines.emplace_back(CreateStatLine(column->transform()));
+        Btn(s, "Back", "Back", ButtonKind::Secondary, {0.f, -850.f}, back, {400.f, 130.f});
     }
 
     // ---- overlays: consent, message of the day, delete, dialog, splash ---------------
@@ -687,7 +784,9 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
               "We'd like to collect anonymous play data (matches, screens, matchmaking) to make Lexiclaw "
               "better, "
               "and keep a cloud copy of your progress. You can change your mind in Settings.",
-              40.f, S().ink, {0.f, -60.f}, {840.f, 330.f});
+              40.f, S().ink, {0.f, -40.f}, {840.f, 300.f});
+        mc.consentChoiceText =
+            Label(card->transform(), "CurrentChoice", "", 36.f, S().link, {0.f, -200.f}, {840.f, 60.f});
         Btn(card->transform(), "Yes", "Sure!", ButtonKind::Primary, {0.f, -300.f},
             [m]
             {

@@ -10,13 +10,13 @@
 #include "engine/ui/UiFactory.h"
 #include "engine/ui/UiTweens.h"
 #include "game/analytics/QVAnalytics.h"
+#include "game/menu/LevelItemUI.h"
 #include "game/menu/MainMenuManager.h"
 #include "game/profile/PlayerLocalData.h"
 #include "game/profile/SaveStore.h"
 #include "game/ui/DialogPanel.h"
 #include "game/word/LevelData.h"
 #include "game/word/LevelDataController.h"
-#include "game/word/LevelItemUI.h"
 
 #include <charconv>
 
@@ -89,9 +89,6 @@ void UIController::Init()
         selectedCategoryInfo = c->CurrentActiveLevel->categoryInfo;
     }
     UpdateUI();
-    if (playButton)
-        if (LevelDataController* c = LevelDataController::Instance())
-            playButton->gameObject().SetActive(!c->IsLastLevelInGameCompleted());
     if (auto* sm = engine::ui::ScreenManager::Instance())
     {
         engine::Ref<UIController> self(this);
@@ -111,9 +108,24 @@ void UIController::Init()
 void UIController::UpdateUI()
 {
     LevelDataController* c = LevelDataController::Instance();
-    if (c && playButtonText && !c->IsLastLevelInGameCompleted())
-        playButtonText->SetText("PLAY LEVEL " + std::to_string(c->LastCompletedLevelNumber() + 1));
+    const bool done = !c || c->IsLastLevelInGameCompleted();
+    const std::string next = c ? std::to_string(c->LastCompletedLevelNumber() + 1) : std::string();
+    if (c && playButtonText && !done) playButtonText->SetText("PLAY LEVEL " + next);
+    // With the whole story done there is no next level to play.
+    if (playButton) playButton->gameObject().SetActive(!done);
+    if (topBarLevelText) topBarLevelText->SetText(done ? std::string("STORY COMPLETE") : "LEVEL " + next);
     UpdateLevelListItems();
+}
+
+void UIController::PlayNextStoryLevel()
+{
+    LevelDataController* c = LevelDataController::Instance();
+    if (!c || c->IsLastLevelInGameCompleted()) return;
+    c->SetCurrentSelectedLevel(c->LastCompletedLevelNumber());
+    // One start per tap, as a level of the list.
+    SetLevelListInteractable(false);
+    if (playButton) playButton->interactable = false;
+    StartStoryLevel();
 }
 
 void UIController::UpdateLevelListItems()
@@ -130,6 +142,7 @@ void UIController::UpdateLevelListItems()
         item->Setup(level, selectedPackInfo->color, level ? level->GameLevelNumber - 1 : 0);
     }
     SetLevelListInteractable(true);
+    if (playButton) playButton->interactable = true;
 }
 
 std::vector<LevelItemUI*> UIController::LevelItems() const
@@ -215,7 +228,7 @@ void UIController::OnCategorySelected(const std::shared_ptr<PackInfo>& packInfo,
         backgroundImage->color = engine::Color{c.r * 0.45f + 0.29f * 0.55f, c.g * 0.45f + 0.18f * 0.55f,
                                                c.b * 0.45f + 0.14f * 0.55f, 1.f};
     }
-    UpdateLevelListItems();
+    UpdateUI();
     if (MainMenuManager* m = Menu(*this)) m->ShowScreen("story");
 }
 
@@ -249,7 +262,13 @@ void UIController::UpdateArcadeScore()
     const int high = p ? p->HighScore() : -1;
     const int last = p ? p->Score() : -1;
     if (arcadeHighScore) arcadeHighScore->SetText(high < 0 ? "0" : std::to_string(high));
-    if (arcadePrevScore) arcadePrevScore->SetText(high < 0 || last < 0 ? "..." : std::to_string(last));
+    if (arcadePrevScore)
+    {
+        const bool none = high < 0 || last < 0;
+        arcadePrevScore->SetText(none ? "..." : std::to_string(last));
+        // Before the first arcade run the card has no last score to speak of.
+        arcadePrevScore->gameObject().SetActive(!none);
+    }
 }
 
 void UIController::StartSingleplayerGame()

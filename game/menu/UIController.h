@@ -87,6 +87,8 @@ class UIController : public engine::Singleton<UIController>
     void SetLevelListInteractable(bool on);
     /// Starts the selected story level (the menu's single-player start).
     void StartStoryLevel();
+    /// The play button: starts the level after the last completed one.
+    void PlayNextStoryLevel();
     std::vector<LevelItemUI*> LevelItems() const;
 
   private:

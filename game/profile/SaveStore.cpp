@@ -3,6 +3,7 @@
 #include "engine/core/FileUtil.h"
 #include "engine/core/Log.h"
 #include "game/profile/PlayerLocalData.h"
+#include "game/ui/DialogPanel.h"
 
 #include <algorithm>
 
@@ -123,12 +124,20 @@ bool SaveStore::ReadFile(savefile::ReadResult& out)
     RecoverInterruptedReplace();
     const fs::path main = MainPath();
     if (!Exists(main)) return false;
-    std::optional<std::string> text = engine::ReadFile(main);
+    std::error_code ec;
+    std::optional<std::string> text =
+        fs::is_regular_file(main, ec) ? engine::ReadFile(main) : std::optional<std::string>();
     if (!text)
     {
-        engine::Log::Error("[SaveStore.Read] cannot read {}", main.string());
+        // There but not readable (access rights, a folder in its place): it may hold
+        // the player's whole progress, so it is neither discarded nor written over.
+        engine::Log::Error("[SaveStore.Read] cannot read {}; it is kept and nothing is saved over it",
+                           main.string());
+        m_unreadable = true;
+        if (!std::exchange(m_unreadableTold, true)) m_notices.emplace_back(kUnreadableText);
         return false;
     }
+    m_unreadable = false;
     out = savefile::Read(*text);
     switch (out.status)
     {
@@ -187,6 +196,8 @@ bool SaveStore::Write(const std::string& json, bool force)
     auto fail = [&](const std::string& why)
     {
         engine::Log::Error("[SaveStore.Write] save not written: {}", why);
+        m_lastWriteFailed = true;
+        if (!std::exchange(m_unwritableTold, true)) m_notices.emplace_back(kUnwritableText);
         // The file on disk still holds the previous body; the next save tries again.
         m_body = previousBody;
         m_fileHash = previousHash;
@@ -207,6 +218,7 @@ bool SaveStore::Write(const std::string& json, bool force)
     if (!step(ReplaceStep::NewMovedToMain)) return false;
     if (Exists(old)) Remove(old);
     m_fileLacksHeader = false;
+    m_lastWriteFailed = false;
     return true;
 }
 
@@ -221,11 +233,26 @@ void SaveStore::SaveAll(bool uploadToCloud)
         return;
     }
 
+    const bool wasUnreadable = m_unreadable;
     savefile::ReadResult r;
     if (ReadFile(r))
     {
         m_body = std::move(r.body);
         m_fileHash = r.hash;
+    }
+    if (m_unreadable)
+    {
+        engine::Log::Warn("[SaveStore.SaveAll] save skipped: {} cannot be read and is kept as it is",
+                          MainPath().filename().string());
+        return;
+    }
+    if (wasUnreadable)
+    {
+        // The stored progress can be read again: it wins over the defaults this run
+        // started from.
+        engine::Log::Info("[SaveStore.SaveAll] {} can be read again; loading it",
+                          MainPath().filename().string());
+        ReloadAll();
     }
 
     SaveJson map = SaveJson::object();
@@ -314,10 +341,21 @@ void SaveStore::WatchScreens()
     m_screenSwitchedId = 0;
     if (!screens) return;
     m_screenSwitchedId = screens->screenSwitched.Add(
-        [this](const std::string& from, const std::string& to)
+        [this](const std::string& from, const std::string&)
         {
-            if (to == "main" && (from == "avatar_select" || from == "settings_screen")) SaveAll(true);
+            // However the player leaves (Back, Escape, another screen), what was
+            // chosen there is kept.
+            if (from == "avatar_select" || from == "settings_screen") SaveAll(true);
         });
+}
+
+void SaveStore::LateUpdate()
+{
+    if (m_notices.empty() || !IsLive()) return;
+    DialogPanel* dialog = DialogPanel::Instance();
+    if (!dialog || dialog->isShown()) return;
+    dialog->Show(kNoticeTitle, m_notices.front(), DialogButton("OK", {}), std::nullopt);
+    m_notices.erase(m_notices.begin());
 }
 
 void SaveStore::OnDestroy()

@@ -70,6 +70,19 @@ class SaveStore : public engine::PersistentSingleton<SaveStore>
     /// (the next call returns false).
     bool TakeDiscardNotice() { return std::exchange(m_discardNotice, false); }
 
+    static constexpr const char* kNoticeTitle = "Saved progress";
+    static constexpr const char* kUnreadableText =
+        "Your saved progress is there but could not be opened, so this game starts fresh. The save "
+        "file is left untouched and nothing is saved over it until it can be read again.";
+    static constexpr const char* kUnwritableText =
+        "Your progress could not be saved: the game's data folder cannot be written to. The game "
+        "keeps trying at every save.";
+    /// True while the save file exists but cannot be read. Nothing is written
+    /// then, so the player's stored progress is never replaced by defaults.
+    bool saveUnreadable() const { return m_unreadable; }
+    /// True when the last write of the file failed (it is tried again at every save).
+    bool lastWriteFailed() const { return m_lastWriteFailed; }
+
     /// New content for the backend (cloud save subscribes; nothing is sent here).
     engine::Event<const SaveJson&> cloudUploadRequested;
 
@@ -84,12 +97,13 @@ class SaveStore : public engine::PersistentSingleton<SaveStore>
     /// there, as a crash would.
     std::function<bool(ReplaceStep)> replaceStepHook;
 
-    /// Saves (with upload) when the menu returns to "main" from the customization or
-    /// settings screen. Watches the loaded scenes' screen manager; done at start and
+    /// Saves (with upload) when the menu leaves the customization ("avatar_select")
+    /// or settings ("settings_screen") screen. Watches the loaded scenes' screen manager; done at start and
     /// after every scene load, call again after creating a screen manager later.
     void WatchScreens();
 
     void Start() override;
+    void LateUpdate() override;
     void OnDestroy() override;
 
   private:
@@ -114,6 +128,12 @@ class SaveStore : public engine::PersistentSingleton<SaveStore>
     SaveHash m_cloudHash;
     bool m_fileLacksHeader = false;
     bool m_discardNotice = false;
+    bool m_unreadable = false;
+    bool m_lastWriteFailed = false;
+    // Told once per run each; shown by the dialog of whichever scene is up.
+    bool m_unreadableTold = false;
+    bool m_unwritableTold = false;
+    std::vector<std::string> m_notices;
     engine::Event<engine::Scene&, engine::LoadSceneMode>::Id m_sceneLoadedId = 0;
     engine::Ref<engine::ui::ScreenManager> m_screens;
     uint32_t m_screenSwitchedId = 0;

@@ -14,16 +14,26 @@ using engine::ui::RectOf;
 
 using engine::Vec2;
 
+std::vector<Vec2> SignatureStroke::DrawnPoints() const
+{
+    std::vector<Vec2> out;
+    out.reserve(points.size() + 1);
+    if (origin) out.push_back(*origin);
+    out.insert(out.end(), points.begin(), points.end());
+    return out;
+}
+
 void SignatureStroke::DrawGraphic(engine::Renderer& renderer, const engine::Rect&, float alpha)
 {
-    if (points.size() < 2) return;
+    const std::vector<Vec2> drawn = DrawnPoints();
+    if (drawn.size() < 2) return;
     // Points are in the signature area's space (the stroke's parent).
     engine::Transform* parent = transform().parent();
     if (!parent) return;
     const engine::ui::UiSpace space = RectOf(parent->gameObject()).Space();
     std::vector<Vec2> canvas;
-    canvas.reserve(points.size());
-    for (Vec2 p : points)
+    canvas.reserve(drawn.size());
+    for (Vec2 p : drawn)
         canvas.push_back(space.ToCanvas(p));
     engine::Color c = color;
     c.a *= alpha;
@@ -57,12 +67,13 @@ void Signature::Update()
     if (waitTime >= timeLimit) AllowProceed();
 }
 
-void Signature::OnBeginDrag(engine::ui::PointerEventData&)
+void Signature::OnBeginDrag(engine::ui::PointerEventData& e)
 {
     if (drawLines.size() >= size_t(kMaxStrokes)) return;
     engine::GameObject* go = engine::ui::CreateElement(transform(), "Stroke");
     RectOf(*go).Stretch();
     auto* stroke = go->AddComponent<SignatureStroke>();
+    stroke->origin = RectOf(gameObject()).Space().ToLocal(e.pressPosition);
     drawLines.push_back(stroke);
     drawingLine = stroke;
 }

@@ -5,6 +5,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/PointerEvents.h"
 
+#include <optional>
 #include <vector>
 
 namespace lexiclaw::story
@@ -15,7 +16,14 @@ class SignatureStroke : public engine::ui::Graphic
 {
   public:
     std::vector<engine::Vec2> points;
+    /// Where the finger went down. The drag reports its first point only once the
+    /// finger has moved a little, so the line starts here, or its first piece
+    /// would be missing. Not one of the counted `points`.
+    std::optional<engine::Vec2> origin;
     float width = 10.f;
+
+    /// The line as drawn: the origin (when set), then the points.
+    std::vector<engine::Vec2> DrawnPoints() const;
 
     SignatureStroke()
     {

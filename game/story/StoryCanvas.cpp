@@ -10,6 +10,7 @@
 #include "engine/ui/UiFactory.h"
 #include "game/match/GameManager.h"
 #include "game/match/GameUIManager.h"
+#include "game/match/MatchScene.h"
 #include "game/story/ComicBuilder.h"
 #include "game/story/StoryContext.h"
 
@@ -209,10 +210,17 @@ storycanvasui* InstallStoryCanvas(engine::Scene& scene, GameManager& gm)
     auto* quit = engine::ui::CreateButton(canvas->transform(), "StoryQuitButton", "Quit",
                                           engine::ui::ButtonKind::Danger, {180, 100});
     RectOf(quit->gameObject()).SetFixed({0.f, 1.f}, {180, 100}, {260, -90});
+    // Leaving loses the level in progress, so the player is asked first, as from
+    // the pause panel; a match screen without the question leaves at once.
+    const engine::Ref<GameManager> gmRef(&gm);
     quit->onClick.Add(
-        []
+        [gmRef]
         {
-            if (Hooks().returnToMain) Hooks().returnToMain();
+            auto* ui = gmRef ? dynamic_cast<GameUIManager*>(gmRef->components.uIManager.Get()) : nullptr;
+            if (ui)
+                ui->OnClickLeaveStory();
+            else if (Hooks().returnToMain)
+                Hooks().returnToMain();
         });
     ui->storyPanelPauseButton = &pause->gameObject();
     ui->storyPanelQuitButton = &quit->gameObject();
@@ -220,6 +228,15 @@ storycanvasui* InstallStoryCanvas(engine::Scene& scene, GameManager& gm)
     if (!gm.hooks.showStory)
         gm.hooks.showStory = [](const std::string& resource) { return storycanvasui::ShowComic(resource); };
     return ui;
+}
+
+void UseStoryComics(MatchLaunch& launch, bool on)
+{
+    launch.storyComics = on;
+    if (on)
+        launch.storyCanvas = [](engine::Scene& scene, GameManager& gm) { InstallStoryCanvas(scene, gm); };
+    else
+        launch.storyCanvas = nullptr;
 }
 
 } // namespace lexiclaw::story

@@ -67,8 +67,10 @@ StoryHooks DefaultStoryHooks()
     };
     h.returnToMain = []
     {
+        // Leaving the room alone would keep the player in the match scene with
+        // nothing to press: the way out goes back to the menu as well.
         if (GameNetworkManager* nm = GameNetworkManager::Instance())
-            nm->Disconect();
+            nm->ExitGame();
         else
             engine::Log::Error("[TurnPage.ReturnToMain] no match network manager");
     };

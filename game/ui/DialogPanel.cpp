@@ -57,7 +57,14 @@ void DialogPanel::Show(const std::string& title, const std::string& content,
             b->gameObject().SetActive(false);
             b->onClick.Clear();
         }
-    if (Text* t = titleText.Get()) t->SetText(title);
+    if (Text* t = titleText.Get())
+    {
+        t->SetText(title);
+        // An empty ribbon looks like a fault: a dialog without a title has none.
+        if (engine::Transform* ribbon = t->transform().parent();
+            ribbon && ribbon->gameObject().name() == "Header")
+            ribbon->gameObject().SetActive(!title.empty());
+    }
     if (Text* t = contentText.Get()) t->SetText(content);
     SetUpButton(primaryButton.Get(), primaryButtonText.Get(), primary);
     SetUpButton(closeButton.Get(), closeButtonText.Get(), close);

@@ -2,16 +2,20 @@
 #include "MenuFixture.h"
 
 #include "game/match/GameNetworkManager.h"
+#include "game/menu/DestroyAndReload.h"
+#include "game/menu/GameScenes.h"
+#include "game/menu/InputSanitizer.h"
+#include "game/menu/LevelItemUI.h"
 #include "game/menu/LoadingScreen.h"
 #include "game/menu/TransitionerPageTurn.h"
 #include "game/profile/PlayerLocalData.h"
+#include "game/profile/ProfileStatPanel.h"
 #include "game/profile/SaveStore.h"
+#include "game/profile/StatLineScript.h"
 #include "game/story/StoryCanvas.h"
 #include "game/story/StoryContext.h"
 #include "game/ui/DialogPanel.h"
-#include "game/word/InputSanitizer.h"
 #include "game/word/LevelDataController.h"
-#include "game/word/LevelItemUI.h"
 
 #include <gtest/gtest.h>
 
@@ -178,7 +182,7 @@ TEST_F(Menu, StartingALevelTurnsThePageLoadsBehindItAndTurnsItBack)
     d.world.Step(2);
     EXPECT_EQ(t->animator->pose(), PageTurnAnimator::Pose::TurningOver);
     // The menu stays while the page turns over it.
-    d.world.StepSeconds(1.5f);
+    d.world.StepSeconds(kGameTurnTime * 0.8f);
     EXPECT_EQ(d.sceneName(), menuScene);
 
     bool sawProgress = false;
@@ -287,7 +291,7 @@ TEST_F(Menu, AStoryLevelsComicIsRevealedByThePageTurningAway)
 {
     story::ResetStoryHooks();
     MenuDevice d;
-    MatchLaunch::Of(d.world.engine()).storyComics = true;
+    story::UseStoryComics(MatchLaunch::Of(d.world.engine()));
     auto* t = engine::Singleton<TransitionerPageTurn>::Instance();
     UIController* ui = d.parts.ui;
     ui->OnCategorySelected(LevelDataController::Instance()->packInfos.front(), 0);
@@ -397,7 +401,8 @@ TEST_F(Menu, SettingsSlidersShowTheSoundSettingsWithoutFiringChanges)
     d.world.Step();
     EXPECT_FLOAT_EQ(d.menu()->components.musicSlider->value(), 0.25f);
     EXPECT_FLOAT_EQ(d.menu()->components.soundEffectSlider->value(), 0.75f);
-    EXPECT_FLOAT_EQ(d.menu()->components.vibrateSlider->value(), 0.f);
+    EXPECT_FALSE(d.menu()->components.vibrateToggle->isOn())
+        << "vibration is a switch, as in the pause panel";
     EXPECT_EQ(changes, 0);
     d.menu()->components.musicSlider->SetValue(0.5f);
     EXPECT_FLOAT_EQ(sound.settings().musicVolume, 0.5f);
@@ -455,4 +460,110 @@ TEST(MenuVersion, NewerRemoteVersionComparesPartsAsNumbers)
     for (const Row& row : rows)
         EXPECT_EQ(UIController::IsRemoteVersionNewer(row.remote, row.local), row.newer)
             << row.remote << " vs " << row.local;
+}
+
+TEST_F(Menu, TheMenuIsSceneZeroSoARestartBeginsThere)
+{
+    testing_support::HeadlessWorld world;
+    testing_support::InstallDeviceNetwork(world, nullptr, "A");
+    // Galleries named before "MenuScene" in the alphabet come after it all the same.
+    RegisterGameScenes(
+        world.engine().scenes(),
+        [](engine::Scene& s)
+        {
+            MenuSceneOptions options;
+            options.splash = false;
+            BuildMenuScene(s, options);
+        },
+        BuildMatchScene);
+    world.engine().scenes().Register("AAA-gallery", [](engine::Scene&) {});
+    EXPECT_EQ(world.engine().scenes().RegisteredNames().front(), "MenuScene");
+    ASSERT_TRUE(world.engine().scenes().LoadScene(1));
+    ASSERT_TRUE(world.StepUntil([&] { return world.scene().name() == "GameScene2"; }, 60));
+    world.Create("Restart")->AddComponent<DestroyAndReload>();
+    ASSERT_TRUE(world.StepUntil([&] { return world.scene().name() == "MenuScene"; }, 60));
+    EXPECT_NE(MainMenuManager::Instance(), nullptr);
+}
+
+TEST_F(Menu, ThePlayButtonAndTheTopBarFollowTheStory)
+{
+    MenuDevice d;
+    UIController* ui = d.parts.ui;
+    ASSERT_TRUE(ui->playButton && ui->playButtonText && ui->topBarLevelText);
+    PlayerLocalData::Instance()->SetLastCompletedLevelNumber(4);
+    ui->OnCategorySelected(LevelDataController::Instance()->packInfos.front(), 1);
+    d.world.Step();
+    EXPECT_EQ(d.screen(), "story");
+    EXPECT_TRUE(ui->playButton->gameObject().activeInHierarchy());
+    EXPECT_EQ(ui->playButtonText->text(), "PLAY LEVEL 5");
+    EXPECT_EQ(ui->topBarLevelText->text(), "LEVEL 5");
+    ui->playButton->Press();
+    ASSERT_TRUE(d.world.StepUntil([&] { return d.sceneName() == "GameScene2"; }, 400));
+    EXPECT_EQ(MatchLaunch::Of(d.world.engine()).selectedLevelIndex, 4);
+}
+
+TEST_F(Menu, WithTheStoryDoneThePlayButtonIsGone)
+{
+    MenuDevice d;
+    UIController* ui = d.parts.ui;
+    PlayerLocalData::Instance()->SetLastCompletedLevelNumber(13);
+    ui->OnCategorySelected(LevelDataController::Instance()->packInfos.front(), 0);
+    d.world.Step();
+    EXPECT_FALSE(ui->playButton->gameObject().activeSelf());
+    EXPECT_EQ(ui->topBarLevelText->text(), "STORY COMPLETE");
+}
+
+TEST_F(Menu, TheRecordScreenShowsTheBestWordAndTheMatchRecord)
+{
+    MenuDevice d;
+    PlayerStats& st = PlayerLocalData::Instance()->Stats();
+    st.Set(Category::WordScore, 31, std::string("MICE"));
+    st.Set(Category::MP_MM_Wins, 3);
+    st.Set(Category::MP_MM_Losts, 2);
+    st.Set(Category::ArcadeScore, 420);
+    engine::GameObject* home = d.world.engine().scenes().Find("screen_home");
+    ASSERT_NE(home, nullptr);
+    home->transform().Find("Record")->gameObject().GetComponent<engine::ui::Button>()->Press();
+    d.world.Step(2);
+    EXPECT_EQ(d.screen(), "stats");
+    auto* panel = d.world.scene().FindObjectOfType<ProfileStatPanel>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->bestWordText->text(), "MICE (31 points)");
+    EXPECT_EQ(panel->arcadeScoreText->text(), "420");
+    EXPECT_EQ(panel->winsLossesText->text(),
+              "Wins: <color=#C5293E>3</color>\nLosses: <color=#C5293E>2</color>");
+    std::vector<std::string> lines;
+    for (auto* line : d.world.scene().FindObjectsOfType<StatLineScript>())
+        lines.push_back(line->statText->text() + "=" + line->valueText->text());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Rating=1000"), lines.end());
+}
+
+TEST_F(Menu, NoLastArcadeScoreIsShownBeforeTheFirstRun)
+{
+    MenuDevice d;
+    UIController* ui = d.parts.ui;
+    engine::ui::ScreenManager::Instance()->Show("single");
+    d.world.Step();
+    EXPECT_FALSE(ui->arcadePrevScore->gameObject().activeSelf());
+    EXPECT_EQ(ui->arcadeHighScore->text(), "0");
+    PlayerLocalData::Instance()->SetScore(310);
+    engine::ui::ScreenManager::Instance()->Show("home");
+    engine::ui::ScreenManager::Instance()->Show("single");
+    d.world.Step();
+    EXPECT_TRUE(ui->arcadePrevScore->gameObject().activeSelf());
+    EXPECT_EQ(ui->arcadePrevScore->text(), "310");
+}
+
+TEST_F(Menu, ADialogWithoutATitleShowsNoEmptyRibbon)
+{
+    MenuDevice d;
+    DialogPanel* dialog = DialogPanel::Instance();
+    ASSERT_NE(dialog, nullptr);
+    d.menu()->ShowServerUnreachable();
+    engine::GameObject* ribbon = &dialog->titleText->transform().parent()->gameObject();
+    EXPECT_TRUE(ribbon->activeInHierarchy());
+    EXPECT_FALSE(dialog->titleText->text().empty());
+    dialog->ClosePanel();
+    dialog->Show("", "Just a line.", DialogButton("OK", {}), std::nullopt);
+    EXPECT_FALSE(ribbon->activeSelf());
 }

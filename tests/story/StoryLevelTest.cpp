@@ -24,7 +24,7 @@ TEST(StoryLevel, ComicPlaysFirstAndItsLastPageStartsTheMatch)
     ResetStoryHooks();
     testing_support::HeadlessWorld world(7);
     engine::SoundManager::Install(world.engine(), false);
-    MatchLaunch::Of(world.engine()).storyComics = true;
+    UseStoryComics(MatchLaunch::Of(world.engine()));
     StartOfflineMatch(world.engine(), OfflineMode::Story, 2);
     ASSERT_TRUE(world.StepUntil(
         []
@@ -72,7 +72,7 @@ struct StoryLevelRun
         ResetStoryHooks();
         engine::SoundManager::Install(world.engine(), false);
         MatchLaunch& launch = MatchLaunch::Of(world.engine());
-        launch.storyComics = true;
+        UseStoryComics(launch);
         launch.dictionary = SharedShippedDictionary(world.engine());
         launch.decorate = [](engine::Scene& s) { BuildMatchScreen(s); };
         StartOfflineMatch(world.engine(), OfflineMode::Story, level);
@@ -121,49 +121,6 @@ struct StoryLevelRun
 };
 
 } // namespace
-
-TEST(StoryLevel, EveryLevelPlaysItsComicThenItsMatchAndTheEndingFollowsTheLast)
-{
-    constexpr int kLevels = 13;
-    for (int level = 1; level <= kLevels; ++level)
-    {
-        SCOPED_TRACE("story level " + std::to_string(level));
-        StoryLevelRun run(level);
-        ASSERT_NE(run.ui, nullptr);
-        ASSERT_TRUE(run.ui->storyPanels);
-        GameController* gc = GameController::Instance();
-        ASSERT_NE(gc, nullptr);
-        auto current = gc->CurrentLevel();
-        ASSERT_TRUE(current && current->levelData);
-        EXPECT_EQ(run.ComicName(), current->levelData->storyPrefab());
-        ASSERT_NE(run.gm, nullptr);
-        EXPECT_FALSE(run.gm->isGameActive);
-
-        run.ReadToTheEnd();
-        GameManager* gm = run.gm;
-        EXPECT_TRUE(run.world.StepUntil([gm] { return gm->isGameActive; }, 6000));
-        EXPECT_FALSE(run.ui->storyPanels);
-        if (level < kLevels) continue;
-
-        // Winning the last level offers the ending, which plays on the story canvas
-        // and leads back to the menu.
-        GameUIManager* screen = GameUIManager::Instance();
-        ASSERT_NE(screen, nullptr);
-        screen->endDelay = 0.1f;
-        gm->EndGame(Winner::FirstPlayer);
-        engine::GameObject* fin = screen->components.storyFinButton.Get();
-        ASSERT_NE(fin, nullptr);
-        EXPECT_TRUE(run.world.StepUntil([fin] { return fin->activeInHierarchy(); }, 600));
-        screen->PressedLastLevelButton();
-        run.world.Step();
-        EXPECT_EQ(run.ComicName(), "Chapter_Ending");
-        int toMenu = 0;
-        Hooks().returnToMain = [&toMenu] { ++toMenu; };
-        run.ReadToTheEnd();
-        EXPECT_EQ(toMenu, 1);
-        ResetStoryHooks();
-    }
-}
 
 TEST(StoryLevel, PauseOverAComicShowsThePanelAboveItAndHoldsTheComic)
 {

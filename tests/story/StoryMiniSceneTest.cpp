@@ -2,6 +2,7 @@
 // picker, the two-letter buttons and the path of choices.
 #include "StoryFixture.h"
 
+#include "engine/gfx/Input.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
@@ -144,6 +145,37 @@ TEST_F(SignatureTest, LeavingTheAreaEndsTheStrokeAndStrokesAreCappedAtEleven)
     EXPECT_EQ(sig->currNumPoints, 11);
     world.Step();
     EXPECT_EQ(sig->drawLines.size(), 11u);
+}
+
+TEST_F(SignatureTest, TheLineStartsWhereTheFingerWentDown)
+{
+    area->AddComponent<engine::ui::Image>()->color = engine::Color::White();
+    world.Step();
+    const engine::Vec2 down = RectOf(*area).WorldRect().Center() + engine::Vec2{-200.f, 0.f};
+    engine::Input& in = engine::Input::Of(world.engine());
+    in.PointerMove(down);
+    in.PointerDown(down);
+    world.Step();
+    for (int i = 1; i <= 6; ++i)
+    {
+        in.PointerMove(down + engine::Vec2{40.f * float(i), 10.f * float(i)});
+        world.Step();
+    }
+    in.PointerUp(down + engine::Vec2{240.f, 60.f});
+    world.Step();
+    ASSERT_EQ(sig->drawLines.size(), 1u);
+    const SignatureStroke* stroke = sig->drawLines[0].Get();
+    ASSERT_NE(stroke, nullptr);
+    ASSERT_FALSE(stroke->points.empty());
+    const std::vector<engine::Vec2> drawn = stroke->DrawnPoints();
+    ASSERT_EQ(drawn.size(), stroke->points.size() + 1);
+    const engine::Vec2 pressed = RectOf(*area).Space().ToLocal(down);
+    EXPECT_NEAR(drawn.front().x, pressed.x, 0.5f);
+    EXPECT_NEAR(drawn.front().y, pressed.y, 0.5f);
+    // The drag's first point comes only after the finger moved: without the press
+    // point the line would begin there.
+    EXPECT_GT(engine::Vec2::Distance(stroke->points.front(), pressed), 1.f);
+    EXPECT_EQ(sig->currNumPoints, int(stroke->points.size()));
 }
 
 TEST_F(SignatureTest, TheTimeLimitAlsoLetsThePlayerOn)
@@ -363,4 +395,22 @@ TEST_F(StoryTest, ThePactWaitsForItsSignatureFromWhenItsPageIsOpened)
         engine::Destroy(comic);
         world.Step();
     }
+}
+
+TEST_F(StoryTest, TheReviewPageLetsThePlayerOnOnlyWithEveryBlankChosen)
+{
+    engine::GameObject* comic = LoadComic(canvas->transform(), "Story/Chapter_Ending");
+    ASSERT_NE(comic, nullptr);
+    world.Step();
+    auto* libs = comic->GetComponentInChildren<FinalChapterMadLibs>(true);
+    ASSERT_NE(libs, nullptr);
+    engine::GameObject* onward = libs->proceedButton.Get();
+    ASSERT_NE(onward, nullptr);
+    EXPECT_NE(onward->GetComponent<TurnPage>(), nullptr) << "the page's own way on";
+    EXPECT_FALSE(onward->activeSelf()) << "no blank chosen yet";
+    for (int i = FinalChapterMadLibs::kBlanks - 1; i >= 1; --i)
+        libs->SetWord(i, "cheese");
+    EXPECT_FALSE(onward->activeSelf()) << "the tenth word alone does not finish the review";
+    libs->SetWord(0, "smelly");
+    EXPECT_TRUE(onward->activeSelf());
 }
