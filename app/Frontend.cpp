@@ -14,6 +14,7 @@
 #include "engine/gfx/Input.h"
 #include "engine/gfx/Renderer.h"
 #include "engine/gfx/Window.h"
+#include "game/match/MatchScene.h"
 
 #include <SDL.h>
 
@@ -71,6 +72,8 @@ int RunWindowed(engine::Engine& engine, const Options& options)
         });
     input = &engine::Input::Of(engine);
 
+    // A match scene waits behind its loading screen for the word lists, never the frames for it.
+    lexiclaw::PreloadWordLists(engine, /*holdMatchScene=*/true);
     std::string scene = StartScene(engine, options);
     if (scene.empty() || !engine.scenes().LoadScene(scene))
     {

@@ -13,6 +13,7 @@
 #include "engine/core/Prefs.h"
 #include "engine/core/SceneManager.h"
 #include "game/analytics/BackendInterface.h"
+#include "game/match/MatchScene.h"
 #include "game/menu/GameScenes.h"
 
 #include <cstdio>
@@ -74,6 +75,8 @@ int main(int argc, char** argv)
         engine.prefs().SetString(lexiclaw::BackendInterface::kWebHostPref, options.webHost);
         engine.prefs().Save();
     }
+    // The word lists load while the menu is up; a match waits for them behind its loading screen.
+    lexiclaw::PreloadWordLists(engine);
 
     if (auto refused = app::CheckPlayChoice(engine, options))
     {

@@ -1,12 +1,14 @@
-// The word lists from files to a ready dictionary, as the game loads them before
-// its first match: the three shipped word files read and the lookup structures
-// built, every iteration from scratch (no process-wide copy reused).
+// The word lists from files to a ready dictionary, as the game's loader does it on
+// its own thread before the first match (LoadWordLists): the three shipped word
+// files read and the lookup structures built, every iteration from scratch (the
+// process-wide copy the game keeps is not reused here).
 // Goal: <= 10 ms on one core.
 #include "BenchSupport.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Resources.h"
 #include "game/word/JumbleSolver.h"
 #include "game/word/WordDictionary.h"
+#include "game/word/WordListLoader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,12 +23,9 @@ void BM_DictionaryLoad(benchmark::State& state)
     size_t words = 0;
     for (auto _ : state)
     {
-        auto& res = engine->resources();
-        const auto full = res.LoadText(files.fullDictionaryFile);
-        const auto normal = res.LoadText(files.normalAnagramWordFile);
-        const auto easy = res.LoadText(files.easyAnagramWordFile);
-        auto dict =
-            lexiclaw::WordDictionary::Build(full.value_or(""), normal.value_or(""), easy.value_or(""));
+        const auto paths = lexiclaw::WordListLoader::Resolve(
+            *engine, files.fullDictionaryFile, files.normalAnagramWordFile, files.easyAnagramWordFile);
+        auto dict = lexiclaw::LoadWordLists(paths);
         words = dict->WordCount();
         benchmark::DoNotOptimize(dict);
     }

@@ -125,6 +125,7 @@ GameObject::GameObject(Scene& scene, std::string name)
 GameObject::~GameObject()
 {
     // Components go first, while the object they point to is still whole.
+    m_scene->ForgetAll(*this);
     m_components.clear();
 }
 
@@ -165,6 +166,7 @@ void GameObject::Attach(std::unique_ptr<Component> c)
     c->m_owner = this;
     Component& ref = *c;
     m_components.push_back(std::move(c));
+    m_scene->Register(ref);
     if (activeInHierarchy()) Activate(ref);
 }
 

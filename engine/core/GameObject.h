@@ -165,6 +165,7 @@ class GameObject : public Object
     bool m_activeSelf = true;
     bool m_destroyPending = false;
     bool m_persistent = false;
+    uint64_t m_order = 0; // place in its scene's object list, for the type registry
     Transform m_transform;
     std::vector<std::unique_ptr<Component>> m_components;
 };

@@ -17,6 +17,7 @@ GameObject* Scene::CreateObject(std::string name, Transform* parent)
 {
     auto o = std::make_unique<GameObject>(*this, std::move(name));
     GameObject* raw = o.get();
+    raw->m_order = m_nextOrder++;
     m_objects.push_back(std::move(o));
     if (parent) raw->transform().SetParent(parent, false);
     return raw;
@@ -80,6 +81,8 @@ size_t Scene::FlushDestroyed()
                 }
                 if (any)
                 {
+                    for (auto& c : comps)
+                        if (c->m_destroyed) Forget(*c);
                     total += size_t(std::erase_if(comps, [](auto& c) { return c->m_destroyed; }));
                 }
             }
@@ -122,6 +125,7 @@ std::unique_ptr<GameObject> Scene::Release(GameObject* o)
     for (auto it = m_objects.begin(); it != m_objects.end(); ++it)
         if (it->get() == o)
         {
+            ForgetAll(*o);
             auto out = std::move(*it);
             m_objects.erase(it);
             return out;
@@ -132,7 +136,102 @@ std::unique_ptr<GameObject> Scene::Release(GameObject* o)
 void Scene::Adopt(std::unique_ptr<GameObject> o)
 {
     o->m_scene = this;
+    o->m_order = m_nextOrder++;
+    GameObject& added = *o;
     m_objects.push_back(std::move(o));
+    RegisterAll(added);
+}
+
+// --- the per-type registry ---------------------------------------------------------
+
+bool Scene::Before(const Component& a, const Component& b)
+{
+    const uint64_t oa = a.m_owner->m_order, ob = b.m_owner->m_order;
+    return oa != ob ? oa < ob : a.InstanceId() < b.InstanceId();
+}
+
+bool Scene::Qualifies(const Component& c, bool includeInactive)
+{
+    const GameObject& o = *c.m_owner;
+    return !c.m_destroyed && !o.m_destroyPending && (includeInactive || o.activeInHierarchy());
+}
+
+const Scene::TypeQuery& Scene::Query(std::type_index type, bool (*isA)(const Component&)) const
+{
+    auto [it, made] = m_queries.try_emplace(type);
+    TypeQuery& q = it->second;
+    if (made)
+    {
+        q.isA = isA;
+        for (const auto& [t, bucket] : m_buckets)
+        {
+            if (bucket->items.empty())
+                q.unknown.push_back(bucket.get());
+            else if (isA(*bucket->items.front()))
+                q.buckets.push_back(bucket.get());
+        }
+        q.filledSeen = m_bucketsFilled;
+    }
+    else if (!q.unknown.empty() && q.filledSeen != m_bucketsFilled)
+    {
+        // A list that was empty when the query was made has a member now: tell it apart.
+        std::erase_if(q.unknown,
+                      [&](const TypeBucket* b)
+                      {
+                          if (b->items.empty()) return false;
+                          if (q.isA(*b->items.front())) q.buckets.push_back(b);
+                          return true;
+                      });
+        q.filledSeen = m_bucketsFilled;
+    }
+    return q;
+}
+
+void Scene::Register(Component& c)
+{
+    auto [it, made] = m_buckets.try_emplace(std::type_index(typeid(c)));
+    if (made)
+    {
+        it->second = std::make_unique<TypeBucket>();
+        for (auto& [t, q] : m_queries)
+            if (q.isA(c)) q.buckets.push_back(it->second.get());
+    }
+    std::vector<Component*>& items = it->second->items;
+    if (items.empty()) ++m_bucketsFilled;
+    // Nearly always the newest object: the end of the list.
+    if (items.empty() || Before(*items.back(), c))
+        items.push_back(&c);
+    else
+        items.insert(std::upper_bound(items.begin(), items.end(), &c,
+                                      [](const Component* a, const Component* b) { return Before(*a, *b); }),
+                     &c);
+}
+
+void Scene::Forget(Component& c)
+{
+    auto it = m_buckets.find(std::type_index(typeid(c)));
+    if (it == m_buckets.end()) return;
+    std::vector<Component*>& items = it->second->items;
+    auto at = std::lower_bound(items.begin(), items.end(), &c,
+                               [](const Component* a, const Component* b) { return Before(*a, *b); });
+    for (; at != items.end(); ++at)
+        if (*at == &c)
+        {
+            items.erase(at);
+            return;
+        }
+}
+
+void Scene::RegisterAll(GameObject& o)
+{
+    for (auto& c : o.m_components)
+        if (!c->m_destroyed) Register(*c);
+}
+
+void Scene::ForgetAll(GameObject& o)
+{
+    for (auto& c : o.m_components)
+        Forget(*c);
 }
 
 } // namespace engine

@@ -3,8 +3,11 @@
 // join the walk in the next frame; destroyed ones leave at the end of the frame.
 #include "engine/core/GameObject.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 namespace engine
@@ -27,24 +30,40 @@ class Scene
     GameObject* Find(std::string_view name) const;
     GameObject* FindWithTag(std::string_view tag) const;
     std::vector<GameObject*> FindAllWithTag(std::string_view tag) const;
+    /// The first T (in object order, then component order) on a live object; the
+    /// search looks only at the components whose type is a T (a per-type registry),
+    /// so a miss costs a table lookup, not a walk over the scene.
     template <typename T> T* FindObjectOfType(bool includeInactive = false) const
     {
-        for (auto& o : m_objects)
-        {
-            if (o->m_destroyPending || (!includeInactive && !o->activeInHierarchy())) continue;
-            if (auto* t = o->GetComponent<T>()) return t;
-        }
-        return nullptr;
+        const TypeQuery& q = Query(typeid(T), &IsA<T>);
+        Component* best = nullptr;
+        for (const TypeBucket* b : q.buckets)
+            for (Component* c : b->items)
+                if (Qualifies(*c, includeInactive))
+                {
+                    if (!best || Before(*c, *best)) best = c;
+                    break;
+                }
+        return best ? dynamic_cast<T*>(best) : nullptr;
     }
     template <typename T> std::vector<T*> FindObjectsOfType(bool includeInactive = false) const
     {
+        const TypeQuery& q = Query(typeid(T), &IsA<T>);
         std::vector<T*> out;
-        for (auto& o : m_objects)
+        if (q.buckets.size() == 1)
         {
-            if (o->m_destroyPending || (!includeInactive && !o->activeInHierarchy())) continue;
-            for (T* t : o->GetComponents<T>())
-                out.push_back(t);
+            for (Component* c : q.buckets.front()->items)
+                if (Qualifies(*c, includeInactive)) out.push_back(dynamic_cast<T*>(c));
+            return out;
         }
+        std::vector<Component*> found;
+        for (const TypeBucket* b : q.buckets)
+            for (Component* c : b->items)
+                if (Qualifies(*c, includeInactive)) found.push_back(c);
+        std::sort(found.begin(), found.end(), [](Component* a, Component* b) { return Before(*a, *b); });
+        out.reserve(found.size());
+        for (Component* c : found)
+            out.push_back(dynamic_cast<T*>(c));
         return out;
     }
 
@@ -60,7 +79,37 @@ class Scene
     std::unique_ptr<GameObject> Release(GameObject* o);
     void Adopt(std::unique_ptr<GameObject> o);
 
+    // The per-type registry: every component of the scene filed under its own
+    // type, each list in scene order. A query for T keeps the lists whose type is a T.
+    struct TypeBucket
+    {
+        std::vector<Component*> items; // by (object order, component id)
+    };
+    struct TypeQuery
+    {
+        bool (*isA)(const Component&) = nullptr;
+        std::vector<const TypeBucket*> buckets;
+        std::vector<const TypeBucket*> unknown; // empty when the query was made: not yet told apart
+        uint64_t filledSeen = 0;
+    };
+    template <typename T> static bool IsA(const Component& c)
+    {
+        return dynamic_cast<const T*>(&c) != nullptr;
+    }
+    static bool Before(const Component& a, const Component& b);
+    static bool Qualifies(const Component& c, bool includeInactive);
+    const TypeQuery& Query(std::type_index type, bool (*isA)(const Component&)) const;
+    void Register(Component& c);
+    void Forget(Component& c);
+    void RegisterAll(GameObject& o);
+    void ForgetAll(GameObject& o);
+
     std::string m_name;
+    // Declared before the objects, so the registry outlives every object freed with the scene.
+    std::unordered_map<std::type_index, std::unique_ptr<TypeBucket>> m_buckets;
+    mutable std::unordered_map<std::type_index, TypeQuery> m_queries;
+    uint64_t m_bucketsFilled = 0; // counts lists that went from empty to not empty
+    uint64_t m_nextOrder = 1;
     std::vector<std::unique_ptr<GameObject>> m_objects;
     bool m_hasPendingDestroy = false;
 };

@@ -72,6 +72,11 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
     return op;
 }
 
+void SceneManager::HoldLoadsUntil(const std::string& name, std::function<bool()> ready)
+{
+    m_holds[name] = std::move(ready);
+}
+
 void SceneManager::UnloadScene(const std::string& name)
 {
     for (auto it = m_scenes.begin(); it != m_scenes.end(); ++it)
@@ -154,8 +159,22 @@ void SceneManager::EndOfFrame()
     if (m_pending.empty()) return;
     auto pending = std::move(m_pending);
     m_pending.clear();
+    bool held = false;
     for (auto& p : pending)
     {
+        if (!held)
+            if (auto hold = m_holds.find(p.name); hold != m_holds.end() && hold->second && !hold->second())
+                held = true;
+        if (held)
+        {
+            if (p.op && p.framesWaited < kAsyncFrames)
+            {
+                ++p.framesWaited;
+                p.op->progress = 0.9f * float(p.framesWaited) / float(kAsyncFrames + 1);
+            }
+            m_pending.push_back(std::move(p));
+            continue;
+        }
         if (p.op && p.framesWaited < kAsyncFrames)
         {
             ++p.framesWaited;

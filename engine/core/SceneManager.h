@@ -48,6 +48,11 @@ class SceneManager
     std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& name,
                                                    LoadSceneMode mode = LoadSceneMode::Single);
     void UnloadScene(const std::string& name);
+    /// Holds every load of `name` (plain or background) until `ready()` answers true,
+    /// asked once a frame; the frames go on meanwhile and a background load's
+    /// progress stays below 0.9. For work a scene needs before it is built (the word
+    /// lists) that runs off the main thread. Loads asked after a held one wait with it.
+    void HoldLoadsUntil(const std::string& name, std::function<bool()> ready);
 
     /// The scene new objects go into; the most recently loaded one.
     Scene& ActiveScene();
@@ -98,6 +103,7 @@ class SceneManager
     std::unique_ptr<Scene> m_persistent;
     std::vector<std::unique_ptr<Scene>> m_scenes;
     std::vector<Pending> m_pending;
+    std::map<std::string, std::function<bool()>> m_holds;
     std::vector<Ref<GameObject>> m_toPersist;
 };
 

@@ -361,9 +361,14 @@ void Renderer::DrawRect(const Rect& rect, const RectStyle& style)
         {
             Vec2 tl = toPx({rect.x, rect.yMax()});
             SDL_FRect r{tl.x, tl.y, rect.w * m_scale, rect.h * m_scale};
-            SDL_SetRenderDrawColor(im.sdl, col.r, col.g, col.b, col.a);
-            SDL_RenderFillRectF(im.sdl, &r);
-            im.CountPixels(r.w, r.h);
+            if (im.direct())
+                im.FillRect(r, col);
+            else
+            {
+                SDL_SetRenderDrawColor(im.sdl, col.r, col.g, col.b, col.a);
+                SDL_RenderFillRectF(im.sdl, &r);
+                im.CountPixels(r.w, r.h);
+            }
         }
         else
         {

@@ -6,6 +6,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define LEXICLAW_BLEND_AVX2 1
+#endif
 
 namespace engine
 {
@@ -28,9 +32,50 @@ inline Uint32 BlendPixel(Uint32 d, Uint32 s)
     return s + rb + ag;
 }
 
+#if defined(LEXICLAW_BLEND_AVX2)
+// Eight pixels at a time where the processor has AVX2 (chosen at run time, so the
+// program still runs on any x86-64); the same arithmetic as the SSE2 rows.
+__attribute__((target("avx2"))) int BlendRowAvx2(Uint32* d, const Uint32* s, int n)
+{
+    int i = 0;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alphaMask = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i c255 = _mm256_set1_epi16(255);
+    const __m256i c128 = _mm256_set1_epi16(128);
+    for (; i + 8 <= n; i += 8)
+    {
+        __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        __m256i alpha = _mm256_and_si256(sv, alphaMask);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, zero)) == -1) continue;
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, alphaMask)) == -1)
+        {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), sv);
+            continue;
+        }
+        __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        __m256i slo = _mm256_unpacklo_epi8(sv, zero), shi = _mm256_unpackhi_epi8(sv, zero);
+        __m256i dlo = _mm256_unpacklo_epi8(dv, zero), dhi = _mm256_unpackhi_epi8(dv, zero);
+        __m256i alo = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(slo, 0xFF), 0xFF);
+        __m256i ahi = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(shi, 0xFF), 0xFF);
+        __m256i plo = _mm256_add_epi16(_mm256_mullo_epi16(dlo, _mm256_sub_epi16(c255, alo)), c128);
+        __m256i phi = _mm256_add_epi16(_mm256_mullo_epi16(dhi, _mm256_sub_epi16(c255, ahi)), c128);
+        plo = _mm256_srli_epi16(_mm256_add_epi16(plo, _mm256_srli_epi16(plo, 8)), 8);
+        phi = _mm256_srli_epi16(_mm256_add_epi16(phi, _mm256_srli_epi16(phi, 8)), 8);
+        __m256i out = _mm256_packus_epi16(_mm256_add_epi16(plo, slo), _mm256_add_epi16(phi, shi));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
+    }
+    return i;
+}
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
 void BlendRow(Uint32* d, const Uint32* s, int n)
 {
     int i = 0;
+#if defined(LEXICLAW_BLEND_AVX2)
+    if (kHasAvx2) i = BlendRowAvx2(d, s, n);
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
@@ -231,13 +276,41 @@ void BlendSolidRow(Uint32* d, int n, Uint32 color)
 
 // One colour over a run of pixels as SDL's software rectangle fill blends it:
 // dst * (255 - a) / 255 + src * a / 255, alpha included (so an opaque image stays so).
+// Opaque colours are a plain fill (the blend gives the colour itself).
 void BlendRectRow(Uint32* d, int n, SDL_Color c)
 {
     if (c.a == 0) return;
+    if (c.a == 255)
+    {
+        std::fill(d, d + n, Pack(c));
+        return;
+    }
     auto mul = [](Uint32 x, Uint32 y) { return x * y / 255; };
     Uint32 inv = 255u - c.a;
     Uint32 r = mul(c.r, c.a), g = mul(c.g, c.a), b = mul(c.b, c.a), a = c.a;
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+#if defined(__SSE2__)
+    // x * inv / 255 for x, inv <= 255 is exactly ((t + 1) + ((t + 1) >> 8)) >> 8 with
+    // t = x * inv, and every step fits 16 bits: four pixels at a time.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i invv = _mm_set1_epi16(short(inv));
+    const __m128i pre = _mm_unpacklo_epi8(_mm_set1_epi32(int((a << 24) | (r << 16) | (g << 8) | b)), zero);
+    auto div255 = [&](__m128i t)
+    {
+        t = _mm_add_epi16(t, one);
+        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    };
+    for (; i + 4 <= n; i += 4)
+    {
+        __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        __m128i lo = div255(_mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), invv));
+        __m128i hi = div255(_mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), invv));
+        __m128i out = _mm_packus_epi16(_mm_add_epi16(lo, pre), _mm_add_epi16(hi, pre));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), out);
+    }
+#endif
+    for (; i < n; ++i)
     {
         Uint32 p = d[i];
         Uint32 dr = mul(inv, (p >> 16) & 0xFF) + r, dg = mul(inv, (p >> 8) & 0xFF) + g;
@@ -353,6 +426,85 @@ void Renderer::Impl::FillTriangles(std::span<const SDL_Vertex> verts, std::span<
     if (held != kNone) fillTriangle(held);
 }
 
+void Renderer::Impl::FillRect(const SDL_FRect& f, SDL_Color col)
+{
+    if (!surface || col.a == 0) return;
+    SDL_RenderFlush(sdl);
+    SDL_Rect area{0, 0, surface->w, surface->h};
+    if (clipped && !SDL_IntersectRect(&area, &clipPx, &area)) return;
+    // Whole pixels as SDL's software renderer takes a rectangle: the fraction dropped, at least one.
+    SDL_Rect r{int(f.x), int(f.y), std::max(int(f.w), 1), std::max(int(f.h), 1)};
+    if (!SDL_IntersectRect(&r, &area, &r)) return;
+    CountPixels(float(r.w), float(r.h));
+    for (int y = r.y; y < r.y + r.h; ++y)
+        BlendRectRow(reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + y * surface->pitch) +
+                         r.x,
+                     r.w, col);
+}
+
+namespace
+{
+
+// (src * a >> 8) + (dst * (255 - a) >> 8) per channel, alpha as if its colour were
+// 255, as SDL's per-pixel-alpha blit does; a clear source pixel leaves the target,
+// an opaque one replaces it.
+inline Uint32 BlendStraightPixel(Uint32 dv, Uint32 sv)
+{
+    const Uint32 a = sv >> 24;
+    if (a == 0) return dv;
+    if (a == 255) return sv;
+    const Uint32 inv = 255 - a;
+    const Uint32 srb = ((sv & 0x00ff00ffu) * a >> 8) & 0x00ff00ffu;
+    const Uint32 sag = ((0xffu * a >> 8) << 16) | (((sv >> 8) & 0xffu) * a >> 8);
+    const Uint32 rb = ((dv & 0x00ff00ffu) * inv >> 8) & 0x00ff00ffu;
+    const Uint32 ag = (((dv >> 8) & 0x00ff00ffu) * inv >> 8) & 0x00ff00ffu;
+    return (srb + rb) | ((sag + ag) << 8);
+}
+
+void BlendStraightRow(Uint32* dp, const Uint32* sp, int n)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    // The same per-channel sums four pixels at a time (each product fits 16 bits and
+    // each sum stays below 255), with clear and opaque pixels chosen as above.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
+    const __m128i c255 = _mm_set1_epi16(255);
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sp + i));
+        const __m128i alpha = _mm_and_si128(sv, alphaMask);
+        const __m128i clear = _mm_cmpeq_epi32(alpha, zero);
+        if (_mm_movemask_epi8(clear) == 0xFFFF) continue;
+        const __m128i opaque = _mm_cmpeq_epi32(alpha, alphaMask);
+        if (_mm_movemask_epi8(opaque) == 0xFFFF)
+        {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dp + i), sv);
+            continue;
+        }
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dp + i));
+        const __m128i colour = _mm_or_si128(sv, alphaMask);
+        const __m128i clo = _mm_unpacklo_epi8(colour, zero), chi = _mm_unpackhi_epi8(colour, zero);
+        const __m128i dlo = _mm_unpacklo_epi8(dv, zero), dhi = _mm_unpackhi_epi8(dv, zero);
+        const __m128i slo = _mm_unpacklo_epi8(sv, zero), shi = _mm_unpackhi_epi8(sv, zero);
+        const __m128i alo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xFF), 0xFF);
+        const __m128i ahi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xFF), 0xFF);
+        const __m128i lo = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(clo, alo), 8),
+                                         _mm_srli_epi16(_mm_mullo_epi16(dlo, _mm_sub_epi16(c255, alo)), 8));
+        const __m128i hi = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(chi, ahi), 8),
+                                         _mm_srli_epi16(_mm_mullo_epi16(dhi, _mm_sub_epi16(c255, ahi)), 8));
+        __m128i out = _mm_packus_epi16(lo, hi);
+        out = _mm_or_si128(_mm_and_si128(clear, dv), _mm_andnot_si128(clear, out));
+        out = _mm_or_si128(_mm_and_si128(opaque, sv), _mm_andnot_si128(opaque, out));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dp + i), out);
+    }
+#endif
+    for (; i < n; ++i)
+        dp[i] = BlendStraightPixel(dp[i], sp[i]);
+}
+
+} // namespace
+
 void Renderer::Impl::BlendStraight(SDL_Surface* src, int x, int y)
 {
     if (!src || !surface) return;
@@ -364,24 +516,7 @@ void Renderer::Impl::BlendStraight(SDL_Surface* src, int x, int y)
             reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) + row * src->pitch);
         Uint32* dp =
             reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + (y + row) * surface->pitch) + x;
-        for (int i = 0; i < src->w; ++i)
-        {
-            const Uint32 sv = sp[i];
-            const Uint32 a = sv >> 24;
-            if (a == 0) continue;
-            if (a == 255)
-            {
-                dp[i] = sv;
-                continue;
-            }
-            // (src * a >> 8) + (dst * (255 - a) >> 8) per channel; alpha as if its colour.
-            const Uint32 inv = 255 - a, dv = dp[i];
-            const Uint32 srb = ((sv & 0x00ff00ffu) * a >> 8) & 0x00ff00ffu;
-            const Uint32 sag = ((0xffu * a >> 8) << 16) | (((sv >> 8) & 0xffu) * a >> 8);
-            const Uint32 rb = ((dv & 0x00ff00ffu) * inv >> 8) & 0x00ff00ffu;
-            const Uint32 ag = (((dv >> 8) & 0x00ff00ffu) * inv >> 8) & 0x00ff00ffu;
-            dp[i] = (srb + rb) | ((sag + ag) << 8);
-        }
+        BlendStraightRow(dp, sp, src->w);
     }
 }
 

@@ -138,6 +138,10 @@ struct Renderer::Impl
     /// the arithmetic of SDL's per-pixel-alpha blit. The caller checks `src` lies
     /// wholly inside the target and the clip. Direct mode only.
     void BlendStraight(SDL_Surface* src, int x, int y);
+    /// One colour over a rectangle of target pixels, rounded and blended as SDL's
+    /// software renderer fills a rectangle (an opaque colour is a plain fill), within
+    /// the current clip. Direct mode only.
+    void FillRect(const SDL_FRect& rect, SDL_Color color);
 };
 
 namespace gfxdetail

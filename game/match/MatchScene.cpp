@@ -32,6 +32,7 @@
 #include "game/word/MatchSettings.h"
 #include "game/word/TileBuffs.h"
 #include "game/word/WordDictionary.h"
+#include "game/word/WordListLoader.h"
 
 #include <algorithm>
 #include <cassert>
@@ -76,15 +77,16 @@ MatchLaunch& MatchLaunch::Of(engine::Engine& engine)
 
 std::shared_ptr<const WordDictionary> SharedShippedDictionary(engine::Engine& engine)
 {
-    static std::shared_ptr<const WordDictionary> dict;
-    if (dict) return dict;
-    const JumbleSolver::Files files;
-    auto& res = engine.resources();
-    const auto full = res.LoadText(files.fullDictionaryFile);
-    const auto normal = res.LoadText(files.normalAnagramWordFile);
-    const auto easy = res.LoadText(files.easyAnagramWordFile);
-    dict = WordDictionary::Build(full.value_or(""), normal.value_or(""), easy.value_or(""));
-    return dict;
+    return WordListLoader::StartShipped(engine)->Wait();
+}
+
+void PreloadWordLists(engine::Engine& engine, bool holdMatchScene)
+{
+    auto load = WordListLoader::StartShipped(engine);
+    // The match deals its first tiles as it is built; in a window it is built once the
+    // lists are there, behind the loading screen, while the frames go on.
+    if (holdMatchScene)
+        engine.scenes().HoldLoadsUntil(MatchKeys::GameScene, [load] { return load->Ready(); });
 }
 
 void BuildMatchScene(engine::Scene& scene)
@@ -293,6 +295,7 @@ void RegisterMatchScene(engine::Engine& engine)
 {
     if (!engine.scenes().IsRegistered(MatchKeys::GameScene))
         engine.scenes().Register(MatchKeys::GameScene, BuildMatchScene);
+    PreloadWordLists(engine);
 }
 
 void StartOfflineMatch(engine::Engine& engine, OfflineMode mode, int storyLevel)

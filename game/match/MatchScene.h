@@ -61,8 +61,17 @@ enum class OfflineMode
 /// Builds the match scene's objects and wires them together.
 void BuildMatchScene(engine::Scene& scene);
 
-/// Registers "GameScene2" (BuildMatchScene) unless the app already did.
+/// Registers "GameScene2" (BuildMatchScene) unless the app already did, and
+/// preloads the word lists (PreloadWordLists).
 void RegisterMatchScene(engine::Engine& engine);
+
+/// Starts reading and building the shipped word lists off the main thread (once per
+/// process). With `holdMatchScene` (the window) every load of "GameScene2" also waits
+/// until they are ready while the frames go on, so no match deals before its
+/// dictionary is there and the main thread never waits for it; without, a match
+/// scene built early waits for the lists as it is built (programs with no one
+/// watching: the terminal match, screenshots, tests).
+void PreloadWordLists(engine::Engine& engine, bool holdMatchScene = false);
 
 /// Offline mode with its local room, the persistent PlayerNetwork with the mode's
 /// flags, and the scene load of "GameScene2". Steps no frame; the room and the
@@ -73,8 +82,9 @@ void StartOfflineMatch(engine::Engine& engine, OfflineMode mode, int storyLevel 
 /// itself (the window's frame loop).
 void PrepareOfflineMatch(engine::Engine& engine, OfflineMode mode, int storyLevel = 1);
 
-/// The word structures built from the shipped files, once per process (slow: about
-/// a second). For programs that run many matches.
+/// The word structures built from the shipped files, once per process, waiting for
+/// the preload if it is still running. For programs with no frame loop to keep
+/// going meanwhile (the terminal match, tools, tests).
 std::shared_ptr<const WordDictionary> SharedShippedDictionary(engine::Engine& engine);
 
 } // namespace lexiclaw

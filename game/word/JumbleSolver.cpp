@@ -1,11 +1,11 @@
 #include "game/word/JumbleSolver.h"
 
 #include "engine/core/Engine.h"
-#include "engine/core/Jobs.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "game/word/GameController.h"
 #include "game/word/StringTools.h"
+#include "game/word/WordListLoader.h"
 
 #include <algorithm>
 #include <bit>
@@ -23,28 +23,16 @@ void JumbleSolver::Awake()
     }
     engine::Engine* e = engine::Engine::Current();
     if (!e) return;
-    auto& res = e->resources();
-    // The texts are read here, on the main thread, so the worker touches no engine state.
-    auto fullDictText = std::make_shared<std::string>(res.LoadText(m_files.fullDictionaryFile).value_or(""));
-    auto normalAnagramText =
-        std::make_shared<std::string>(res.LoadText(m_files.normalAnagramWordFile).value_or(""));
-    auto easyAnagramText =
-        std::make_shared<std::string>(res.LoadText(m_files.easyAnagramWordFile).value_or(""));
-    if (fullDictText->empty())
-        engine::Log::Error("[JumbleSolver.Awake] the dictionary '{}' is empty or missing",
-                           m_files.fullDictionaryFile);
-
-    engine::Ref<JumbleSolver> self(this);
-    e->jobs().Run<std::shared_ptr<const WordDictionary>>(
-        [fullDictText, normalAnagramText, easyAnagramText]
-        { return WordDictionary::Build(*fullDictText, *normalAnagramText, *easyAnagramText); },
-        [self](std::shared_ptr<const WordDictionary> dict)
-        {
-            JumbleSolver* solver = self.Get();
-            if (!solver) return; // the scene went while the build ran
-            solver->m_dict = std::move(dict);
-            solver->loadingComplete = true;
-        });
+    // The lists are read and built on the loader's own thread, usually long before a
+    // match scene is built: the game starts the load at launch and holds the match
+    // scene's load until it is done. Waiting here only happens on a path that built
+    // a match scene without that hold.
+    auto load = WordListLoader::Start(WordListLoader::Resolve(
+        *e, m_files.fullDictionaryFile, m_files.normalAnagramWordFile, m_files.easyAnagramWordFile));
+    if (!load->Ready())
+        engine::Log::Warn("[JumbleSolver.Awake] the word lists are not ready yet; waiting for them");
+    m_dict = load->Wait();
+    loadingComplete = m_dict != nullptr;
 }
 
 bool JumbleSolver::IsAWord(std::string_view v) const

@@ -3,10 +3,11 @@
 // the dealing lists (a random word to deal tiles from) and the numbered lists the
 // computer opponent searches. One per scene.
 //
-// Threading: the dictionary and dealing lists are built on a background job when
-// the component is created; until IsDictionaryReady() they read as empty (IsAWord
-// answers false, GetRandomWord falls back to the numbered lists). Everything else is
-// main-thread only.
+// Threading: the dictionary and dealing lists are read and built off the main thread
+// by the word-list loader (WordListLoader), which the game starts at launch; the
+// match scene is not built before they are ready, so the solver has them from its
+// first frame. Without a dictionary IsAWord answers false and GetRandomWord falls
+// back to the numbered lists. Everything else is main-thread only.
 #include "engine/core/Random.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Singleton.h"
@@ -39,7 +40,7 @@ class JumbleSolver : public engine::Singleton<JumbleSolver>
     /// instead of building them again.
     explicit JumbleSolver(std::shared_ptr<const WordDictionary> prebuilt) : m_dict(std::move(prebuilt)) {}
 
-    /// Reads the three texts and starts the background build.
+    /// Takes the dictionary of the loader for its files (see the threading note).
     void Awake() override;
 
     /// Whether `v`, lower-cased, is a dictionary word; false before the build is done.

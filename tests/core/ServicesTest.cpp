@@ -109,6 +109,27 @@ TEST(SceneManager, AsyncLoadReportsProgressAndWaitsForActivation)
     EXPECT_NE(scenes.Find("menu"), nullptr);
 }
 
+TEST(SceneManager, HeldLoadsWaitWhileFramesGoOnThenRunInOrder)
+{
+    HeadlessWorld w;
+    bool ready = false;
+    std::vector<std::string> built;
+    auto& scenes = w.engine().scenes();
+    scenes.Register("held", [&](Scene&) { built.push_back("held"); });
+    scenes.Register("after", [&](Scene&) { built.push_back("after"); });
+    scenes.HoldLoadsUntil("held", [&] { return ready; });
+    auto op = scenes.LoadSceneAsync("held");
+    scenes.LoadScene("after", LoadSceneMode::Additive);
+    w.Step(10);
+    EXPECT_TRUE(built.empty());
+    EXPECT_FALSE(op->isDone);
+    EXPECT_LT(op->progress, 0.9f);
+    ready = true;
+    w.Step(6);
+    EXPECT_EQ(built, (std::vector<std::string>{"held", "after"}));
+    EXPECT_TRUE(op->isDone);
+}
+
 TEST(Prefs, SurviveReopenAndInterruptedFlush)
 {
     TempDir dir;

@@ -1,12 +1,14 @@
 #include "game/word/JumbleSolver.h"
 #include "engine/core/Jobs.h"
 #include "game/word/StringTools.h"
+#include "game/word/WordListLoader.h"
 #include "tests/word/WordTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
+#include <thread>
 
 using namespace lexiclaw;
 using word_tests::MatchScene;
@@ -37,16 +39,13 @@ TEST(StringTools, WordLinesAreCleaned)
     EXPECT_EQ(lines, (std::vector<std::string>{"one", "", "two", "three"}));
 }
 
-TEST(JumbleSolver, BuildsDictionaryInBackgroundAndAnswersCaseInsensitively)
+TEST(JumbleSolver, TakesTheListsBuiltOffTheMainThreadAndAnswersCaseInsensitively)
 {
     testing_support::HeadlessWorld world;
     auto* solver = world.Create("JumbleSolver")->AddComponent<JumbleSolver>();
-    EXPECT_FALSE(solver->IsAWord("cat")); // before the build, nothing is a word
-    world.Step();
-    EXPECT_FALSE(solver->IsDictionaryReady());
-    world.engine().jobs().WaitIdle(); // the build runs on a worker; its result lands in the next frame
-    world.Step();
+    // The loader read and built the lists on a thread of its own; the solver has them when it wakes.
     ASSERT_TRUE(solver->IsDictionaryReady());
+    EXPECT_NE(WordListLoader::StartShipped(world.engine())->builtOn(), std::this_thread::get_id());
     EXPECT_TRUE(solver->IsAWord("cat"));
     EXPECT_TRUE(solver->IsAWord("CAT"));
     EXPECT_TRUE(solver->IsAWord("Walked")); // inflections are in
