@@ -101,7 +101,8 @@ int RunWindowed(engine::Engine& engine, const Options& options)
 int RunScreenshot(engine::Engine& engine, const Options& options)
 {
     // Nothing here needs a display; SDL's own video driver is never started.
-    std::shared_ptr<engine::Renderer> renderer = engine::Renderer::CreateOffscreen(1080, 1920);
+    std::shared_ptr<engine::Renderer> renderer =
+        engine::Renderer::CreateOffscreen(options.screenshotWidth, options.screenshotHeight);
     if (!renderer)
     {
         std::fprintf(stderr, "lexiclaw: cannot make the offscreen renderer; see the log\n");

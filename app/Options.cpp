@@ -1,5 +1,8 @@
 #include "app/Options.h"
 
+#include "engine/net/RelayWire.h"
+
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 
@@ -38,7 +41,15 @@ std::string Usage()
            "  --screenshot FILE            render offscreen and write a PNG\n"
            "  --scene NAME                 the scene to start in (an unknown name lists them)\n"
            "  --frames N                   frames to run before the screenshot (default 60)\n"
+           "  --size WxH                   pixel size of the screenshot (default 1080x1920)\n"
            "  --data-dir DIR               where the save file, preferences and logs live\n"
+           "  --relay HOST:PORT            the game server for online play (else the stored\n"
+           "                               \"RelayAddress\", default 127.0.0.1:5055)\n"
+           "  --matchmake                  headless: find a rated online match; the computer plays\n"
+           "                               this side\n"
+           "  --friend-host                headless: make a friend room, print \"code: XXXX\", play\n"
+           "  --friend-join CODE           headless: join the friend room CODE and play\n"
+           "  --rematch N                  headless online: play N rematches in the same room\n"
            "  --version                    print the version\n"
            "  --help                       this text\n";
 }
@@ -135,6 +146,61 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 return std::nullopt;
             }
         }
+        else if (a == "--relay")
+        {
+            auto* v = need(i, "--relay");
+            if (!v) return std::nullopt;
+            std::string host;
+            uint16_t port = 0;
+            if (!engine::net::wire::ParseAddress(*v, host, port))
+            {
+                error = "--relay needs HOST:PORT such as 127.0.0.1:5055, not '" + *v + "'";
+                return std::nullopt;
+            }
+            o.relay = *v;
+        }
+        else if (a == "--matchmake")
+            o.online = Options::Online::Matchmake;
+        else if (a == "--friend-host")
+            o.online = Options::Online::FriendHost;
+        else if (a == "--friend-join")
+        {
+            auto* v = need(i, "--friend-join");
+            if (!v) return std::nullopt;
+            std::string code;
+            for (char ch : *v)
+                code += char(std::toupper(static_cast<unsigned char>(ch)));
+            if (code.size() != 4 || code.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") != std::string::npos)
+            {
+                error = "--friend-join needs a four-letter room code, not '" + *v + "'";
+                return std::nullopt;
+            }
+            o.online = Options::Online::FriendJoin;
+            o.friendCode = code;
+        }
+        else if (a == "--rematch")
+        {
+            auto* v = need(i, "--rematch");
+            if (!v) return std::nullopt;
+            if (!ParseNumber(*v, o.rematches) || o.rematches < 0 || o.rematches > 100)
+            {
+                error = "--rematch needs a whole number from 0 to 100, not '" + *v + "'";
+                return std::nullopt;
+            }
+        }
+        else if (a == "--size")
+        {
+            auto* v = need(i, "--size");
+            if (!v) return std::nullopt;
+            const size_t x = v->find('x');
+            if (x == std::string::npos || !ParseNumber(v->substr(0, x), o.screenshotWidth) ||
+                !ParseNumber(v->substr(x + 1), o.screenshotHeight) || o.screenshotWidth < 90 ||
+                o.screenshotHeight < 160 || o.screenshotWidth > 4320 || o.screenshotHeight > 7680)
+            {
+                error = "--size needs WIDTHxHEIGHT in pixels, e.g. 540x960, not '" + *v + "'";
+                return std::nullopt;
+            }
+        }
         else if (a == "--data-dir")
         {
             auto* v = need(i, "--data-dir");
@@ -146,6 +212,18 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             error = "unknown option '" + a + "'";
             return std::nullopt;
         }
+    }
+    if (o.online != Options::Online::None && !o.headless)
+    {
+        error =
+            "--matchmake, --friend-host and --friend-join work with --headless only (in a window, use the "
+            "menu)";
+        return std::nullopt;
+    }
+    if (o.rematches > 0 && o.online == Options::Online::None)
+    {
+        error = "--rematch works with --matchmake, --friend-host or --friend-join";
+        return std::nullopt;
     }
     if (o.speed && !o.headless)
     {

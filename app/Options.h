@@ -25,9 +25,24 @@ struct Options
     std::string screenshot;      // PNG path; empty: no screenshot
     std::string scene;           // --scene NAME
     int frames = 60;
+    int screenshotWidth = 1080; // pixels of the PNG; the canvas scales into it
+    int screenshotHeight = 1920;
     std::string dataDir;
     bool version = false;
     bool help = false;
+
+    // Online play through lexiclaw-relay.
+    enum class Online
+    {
+        None,
+        Matchmake,  ///< --matchmake: a rated match with whoever searches too
+        FriendHost, ///< --friend-host: make a friend room and print its code
+        FriendJoin, ///< --friend-join CODE
+    };
+    Online online = Online::None;
+    std::string relay;      ///< --relay HOST:PORT; empty: the "RelayAddress" preference
+    std::string friendCode; ///< --friend-join CODE, upper case
+    int rematches = 0;      ///< --rematch N: rematches played in the same room
 };
 
 /// Parses argv. On a bad flag or value returns nullopt and puts the reason in `error`.

@@ -3,6 +3,8 @@
 #include "app/AppScenes.h"
 #include "app/Frontend.h"
 #include "app/Headless.h"
+#include "app/HeadlessOnline.h"
+#include "app/OnlineConnector.h"
 #include "app/Options.h"
 #include "app/scenes/PlayRouting.h"
 
@@ -57,8 +59,12 @@ int main(int argc, char** argv)
     engine::Engine engine(config);
     for (auto& s : app::AppSceneList())
         engine.scenes().Register(s.name, s.build);
+    // Online play, from the menu or the command line, reaches lexiclaw-relay.
+    app::InstallOnlineConnector(engine, options.relay);
 
     if (!options.screenshot.empty()) return app::RunScreenshot(engine, options);
+    if (options.headless && options.online != app::Options::Online::None)
+        return app::RunHeadlessOnline(engine, options);
     if (options.headless) return app::RunHeadless(engine, options);
     if (!app::DisplayAvailable())
     {

@@ -21,8 +21,8 @@
 #include "game/items/Deer.h"
 #include "game/items/ItemInteractionHandler.h"
 #include "game/items/ItemsManager.h"
-#include "game/items/ItemsMatchSetup.h"
 #include "game/items/PowerupPickup.h"
+#include "game/match/ItemsMatchSetup.h"
 
 #include <functional>
 #include <utility>

@@ -12,6 +12,7 @@
 //   "match-rival-house" a busy fallback match against an opponent the menu made,
 //                       its lighthouse's pale ground behind its fence
 #include "app/AppScenes.h"
+#include "app/scenes/ScriptedMatch.h"
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -23,10 +24,10 @@
 #include "game/battle/BattleDemo.h"
 #include "game/battle/PlayerData.h"
 #include "game/battle/TroopDataLibrary.h"
-#include "game/items/ItemsMatchSetup.h"
 #include "game/match/AIPlayer.h"
 #include "game/match/GameManager.h"
 #include "game/match/GameUIManager.h"
+#include "game/match/ItemsMatchSetup.h"
 #include "game/match/MatchScene.h"
 #include "game/match/NetworkMatchRoom.h"
 #include "game/match/PlayerNetwork.h"
@@ -270,7 +271,59 @@ void BuildMoment(Scene& scene, Moment moment, OfflineMode mode)
     launch.decorate = nullptr;
 }
 
+/// Hands each frame of play to a still's own script.
+class ScriptedMatchDriver : public Component
+{
+  public:
+    OfflineMode mode = OfflineMode::Fallback;
+    std::function<void(uint64_t)> onPlayFrame;
+
+    void Start() override
+    {
+        GameManager* gm = GameManager::Instance();
+        if (!gm) return;
+        if (mode == OfflineMode::Story)
+            gm->LoadSinglePlayerStory();
+        else if (mode == OfflineMode::Fallback)
+            gm->LoadFakeMMBotGame();
+        else
+            gm->LoadOfflineBotGame();
+        gm->LoadCustomBoardImages();
+    }
+
+    void Update() override
+    {
+        GameManager* gm = GameManager::Instance();
+        BattleBoard* board = BattleBoard::Instance();
+        if (!gm || !board) return;
+        if (!m_playFrame && !(gm->isGameActive && board->GetPlayer(0) && board->GetPlayer(1))) return;
+        ++m_playFrame;
+        if (onPlayFrame) onPlayFrame(m_playFrame);
+    }
+
+  private:
+    uint64_t m_playFrame = 0;
+};
+
 } // namespace
+
+void app::BuildScriptedMatch(Scene& scene, OfflineMode mode, std::function<void(uint64_t)> onPlayFrame)
+{
+    Engine* e = Engine::Current();
+    if (!e) return;
+    Prepare(*e, mode);
+    MatchLaunch& launch = MatchLaunch::Of(*e);
+    launch.dictionary = SharedShippedDictionary(*e);
+    launch.decorate = [mode, onPlayFrame](Scene& s)
+    {
+        BuildMatchScreen(s);
+        auto* d = s.CreateObject("ScriptedMatchDriver")->AddComponent<ScriptedMatchDriver>();
+        d->mode = mode;
+        d->onPlayFrame = onPlayFrame;
+    };
+    BuildMatchScene(scene);
+    launch.decorate = nullptr;
+}
 
 LEXICLAW_APP_SCENE("match-countdown", "the match screen during the start countdown",
                    [](Scene& s) { BuildMoment(s, Moment::Countdown, OfflineMode::Fallback); });

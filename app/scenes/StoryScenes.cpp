@@ -305,7 +305,7 @@ void BuildStoryLevel(Scene& scene, bool pause)
         e->scenes().ActiveScene().CreateObject("PlayerLocalData")->AddComponent<lexiclaw::PlayerLocalData>();
     lexiclaw::MatchLaunch& launch = lexiclaw::MatchLaunch::Of(*e);
     launch.selectedLevelIndex = 0;
-    launch.storyComics = true;
+    lexiclaw::story::UseStoryComics(launch);
     launch.dictionary = lexiclaw::SharedShippedDictionary(*e);
     launch.decorate = [pause](Scene& s)
     {

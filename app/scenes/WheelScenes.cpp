@@ -13,11 +13,11 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiFactory.h"
-#include "game/battle/TileBuffs.h"
 #include "game/word/AlphabetScore.h"
 #include "game/word/LetterUI.h"
 #include "game/word/LetterWheel.h"
 #include "game/word/SelectedLetters.h"
+#include "game/word/TileBuffs.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,35 +1,20 @@
 #include "engine/core/Math.h"
 
-#include <cstring>
+#include "engine/core/ColorParse.h"
+
+#include <string_view>
 
 namespace engine
 {
 
-namespace
-{
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-} // namespace
-
 Color Color::FromHex(const char* hex, Color fallback)
 {
     if (!hex) return fallback;
-    if (*hex == '#') ++hex;
-    size_t n = std::strlen(hex);
-    if (n != 6 && n != 8) return fallback;
-    float ch[4] = {0, 0, 0, 1};
-    for (size_t i = 0; i < n / 2; ++i)
-    {
-        int hi = HexDigit(hex[2 * i]), lo = HexDigit(hex[2 * i + 1]);
-        if (hi < 0 || lo < 0) return fallback;
-        ch[i] = float(hi * 16 + lo) / 255.f;
-    }
-    return {ch[0], ch[1], ch[2], ch[3]};
+    const std::string_view text(hex);
+    // The long forms only, as promised; ParseColor reads the short ones and names.
+    const size_t digits = text.size() - (text.starts_with('#') ? 1 : 0);
+    if (digits != 6 && digits != 8) return fallback;
+    return ParseHexColor(text).value_or(fallback);
 }
 
 } // namespace engine

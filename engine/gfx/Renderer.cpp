@@ -193,6 +193,7 @@ void Renderer::BeginFrame()
     Impl& im = *m_impl;
     ++im.frame;
     m_stats.drawCalls = 0;
+    im.pixelsBlended = 0;
     im.clips.clear();
     im.clipped = false;
     SDL_RenderSetClipRect(im.sdl, nullptr);
@@ -218,6 +219,7 @@ void Renderer::EndFrame()
 {
     Impl& im = *m_impl;
     SDL_RenderPresent(im.sdl);
+    m_stats.pixelsBlended = im.pixelsBlended;
     if (im.frame % 30 != 0) return;
     // Forget what has not been drawn for a while (labels that are gone, sizes no longer used).
     for (auto it = im.texts.begin(); it != im.texts.end();)
@@ -361,6 +363,7 @@ void Renderer::DrawRect(const Rect& rect, const RectStyle& style)
             SDL_FRect r{tl.x, tl.y, rect.w * m_scale, rect.h * m_scale};
             SDL_SetRenderDrawColor(im.sdl, col.r, col.g, col.b, col.a);
             SDL_RenderFillRectF(im.sdl, &r);
+            im.CountPixels(r.w, r.h);
         }
         else
         {

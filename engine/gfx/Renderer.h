@@ -160,7 +160,10 @@ class DrawList
 
 struct RendererStats
 {
-    int drawCalls = 0;         ///< this frame
+    int drawCalls = 0; ///< this frame
+    /// Target pixels written by blends and fills in the last frame (a pixel drawn
+    /// twice counts twice); what a software frame's cost follows.
+    uint64_t pixelsBlended = 0;
     int spritesRasterised = 0; ///< SVG rasterisations since start (cache misses)
     int textRunsRendered = 0;  ///< text runs rasterised since start (cache misses)
     size_t spriteCacheEntries = 0;

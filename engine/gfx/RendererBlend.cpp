@@ -112,6 +112,7 @@ void Renderer::Impl::Blend(SDL_Surface* src, SDL_Rect from, int x, int y)
     int x0 = std::max(x, area.x), y0 = std::max(y, area.y);
     int x1 = std::min(x + from.w, area.x + area.w), y1 = std::min(y + from.h, area.y + area.h);
     if (x1 <= x0 || y1 <= y0) return;
+    CountPixels(float(x1 - x0), float(y1 - y0));
     for (int row = y0; row < y1; ++row)
     {
         const Uint32* s = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) +
@@ -286,7 +287,11 @@ void Renderer::Impl::FillTriangles(std::span<const SDL_Vertex> verts, std::span<
             if (!RowSpan(t, y, x0, x1)) continue;
             x0 = std::max(x0, area.x);
             x1 = std::min(x1, area.x + area.w);
-            if (x1 > x0) BlendSolidRow(rowOf(y) + x0, x1 - x0, c);
+            if (x1 > x0)
+            {
+                BlendSolidRow(rowOf(y) + x0, x1 - x0, c);
+                pixelsBlended += uint64_t(x1 - x0);
+            }
         }
     };
     // SDL draws two triangles that make an upright rectangle in one colour, split
@@ -326,6 +331,7 @@ void Renderer::Impl::FillTriangles(std::span<const SDL_Vertex> verts, std::span<
     {
         SDL_Rect r{int(f.x), int(f.y), std::max(int(f.w), 1), std::max(int(f.h), 1)};
         if (!SDL_IntersectRect(&r, &area, &r)) return;
+        CountPixels(float(r.w), float(r.h));
         for (int y = r.y; y < r.y + r.h; ++y)
             BlendRectRow(rowOf(y) + r.x, r.w, col);
     };
@@ -351,6 +357,7 @@ void Renderer::Impl::BlendStraight(SDL_Surface* src, int x, int y)
 {
     if (!src || !surface) return;
     SDL_RenderFlush(sdl);
+    CountPixels(float(src->w), float(src->h));
     for (int row = 0; row < src->h; ++row)
     {
         const Uint32* sp =

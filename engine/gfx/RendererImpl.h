@@ -108,6 +108,11 @@ struct Renderer::Impl
     std::unique_ptr<Fonts> ownFonts; ///< when no engine provides one
     std::vector<Rect> clips;
     uint64_t frame = 0;
+    uint64_t pixelsBlended = 0; ///< this frame, see RendererStats
+    void CountPixels(float w, float h)
+    {
+        if (w > 0 && h > 0) pixelsBlended += uint64_t(w * h);
+    }
 
     ~Impl();
     void DestroyTextures();

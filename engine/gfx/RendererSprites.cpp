@@ -481,7 +481,10 @@ void Renderer::DrawSprite(const std::string& name, const SpriteDraw& d)
     if (exact && im.direct())
         im.Blend(im.Premultiplied(*r, tint), src, int(dst.x), int(dst.y));
     else
+    {
         SDL_RenderCopyF(im.sdl, im.Tinted(*r, tint), &src, &dst);
+        im.CountPixels(dst.w, dst.h);
+    }
     ++m_stats.drawCalls;
 }
 
@@ -630,6 +633,7 @@ void Renderer::DrawSpriteSliced(const std::string& name, const SlicedDraw& d)
             SDL_FRect dst{l, t, std::round(dx[i + 1]) - l, std::round(dy[j + 1]) - t};
             if (src.w <= 0 || src.h <= 0 || dst.w <= 0 || dst.h <= 0) continue;
             SDL_RenderCopyF(im.sdl, tex, &src, &dst);
+            im.CountPixels(dst.w, dst.h);
             ++m_stats.drawCalls;
         }
 }
@@ -648,7 +652,10 @@ void Renderer::DrawCircle(Vec2 center, float radius, Color color)
     if (im.direct() && shown == float(r->w))
         im.Blend(im.Premultiplied(*r, ToSdl(color)), {0, 0, r->w, r->h}, int(dst.x), int(dst.y));
     else
+    {
         SDL_RenderCopyF(im.sdl, im.Tinted(*r, ToSdl(color)), nullptr, &dst);
+        im.CountPixels(dst.w, dst.h);
+    }
     ++m_stats.drawCalls;
 }
 

@@ -160,7 +160,10 @@ void Renderer::DrawText(const TextLayout& layout, Vec2 position, Vec2 pivot, Col
                     if (rt->pm)
                         im.Blend(rt->pm, src, int(dst.x), int(dst.y));
                     else
+                    {
                         SDL_RenderCopyF(im.sdl, rt->tex, &src, &dst);
+                        im.CountPixels(dst.w, dst.h);
+                    }
                     ++m_stats.drawCalls;
                 }
             }

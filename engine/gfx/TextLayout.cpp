@@ -1,6 +1,8 @@
 #include "engine/gfx/TextLayout.h"
 
+#include "engine/core/ColorParse.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Utf8.h"
 #include "engine/gfx/Fonts.h"
 
 #include <algorithm>
@@ -17,63 +19,6 @@ namespace
 {
 
 std::atomic<uint64_t> g_nextLayoutId{1};
-
-// --- UTF-8 -------------------------------------------------------------------
-
-// Decodes one code point at `i`; malformed bytes read as U+FFFD, one byte each.
-char32_t DecodeUtf8(std::string_view s, size_t& i)
-{
-    auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char c = byte(i);
-    if (c < 0x80)
-    {
-        ++i;
-        return c;
-    }
-    int len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-    if (len == 0 || i + size_t(len) > s.size())
-    {
-        ++i;
-        return 0xFFFD;
-    }
-    char32_t cp = c & (0x7F >> len);
-    for (int k = 1; k < len; ++k)
-    {
-        unsigned char cc = byte(i + size_t(k));
-        if ((cc & 0xC0) != 0x80)
-        {
-            ++i;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (cc & 0x3F);
-    }
-    i += size_t(len);
-    return cp;
-}
-
-void AppendUtf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80)
-        out += char(cp);
-    else if (cp < 0x800)
-    {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    }
-    else if (cp < 0x10000)
-    {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-    else
-    {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
 
 // --- rich-text tags ------------------------------------------------------------
 
@@ -100,26 +45,9 @@ struct Tag
 std::optional<Color> ParseColor(std::string_view v)
 {
     if (!v.empty() && v.front() == '"' && v.back() == '"' && v.size() >= 2) v = v.substr(1, v.size() - 2);
-    if (!v.empty() && v[0] == '#')
-    {
-        if (v.size() != 7 && v.size() != 9) return std::nullopt;
-        for (size_t i = 1; i < v.size(); ++i)
-            if (!std::isxdigit(static_cast<unsigned char>(v[i]))) return std::nullopt;
-        return Color::FromHex(std::string(v).c_str());
-    }
-    struct Named
-    {
-        std::string_view name;
-        const char* hex;
-    };
-    static constexpr Named kNames[] = {
-        {"red", "#FF0000"},  {"green", "#00FF00"},   {"blue", "#0000FF"},   {"yellow", "#FFFF00"},
-        {"cyan", "#00FFFF"}, {"magenta", "#FF00FF"}, {"white", "#FFFFFF"},  {"black", "#000000"},
-        {"grey", "#808080"}, {"gray", "#808080"},    {"orange", "#FFA500"}, {"purple", "#A020F0"},
-    };
-    for (const auto& n : kNames)
-        if (n.name == v) return Color::FromHex(n.hex);
-    return std::nullopt;
+    // Rich text takes the long hex forms only ("#RRGGBB", "#RRGGBBAA") and names.
+    if (!v.empty() && v.front() == '#' && v.size() != 7 && v.size() != 9) return std::nullopt;
+    return engine::ParseColor(v);
 }
 
 // Reads the tag starting at `lt` (a '<'); nullopt if it is not one we know.
@@ -296,8 +224,8 @@ void TextLayout::Touch()
 #define LEXICLAW_TEXT_SETTER(Name, field, Type)                                                              \
     void TextLayout::Name(Type v)                                                                            \
     {                                                                                                        \
-        if (field == v) return;                                                                              \
-        field = std::move(v);                                                                                \
+        if ((field) == v) return;                                                                            \
+        (field) = std::move(v);                                                                              \
         Touch();                                                                                             \
     }
 LEXICLAW_TEXT_SETTER(SetText, m_text, std::string)
@@ -409,7 +337,7 @@ void TextLayout::EnsureLayout() const
                 }
                 // An unpaired tag falls through and is read as characters.
             }
-            StyledChar c{DecodeUtf8(s, i), m_size, m_bold, false, m_color, -1};
+            StyledChar c{DecodeUtf8At(s, i), m_size, m_bold, false, m_color, -1};
             for (const Style& st : stack)
             {
                 switch (st.kind)

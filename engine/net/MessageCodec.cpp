@@ -115,7 +115,7 @@ void Io(Writer& w, const E& e)
 // The largest valid value of each enum, so a hostile number is refused.
 constexpr int32_t MaxOf(ErrorCode)
 {
-    return int32_t(ErrorCode::InvalidArgument);
+    return int32_t(ErrorCode::RateLimited);
 }
 constexpr int32_t MaxOf(DisconnectCause)
 {

@@ -71,6 +71,8 @@ Network& Network::Install(Engine& engine)
     auto net = std::make_shared<Network>(engine);
     Network& ref = engine.SetService(net);
     engine.AddHook(FramePhase::NetworkEvents, [p = &ref](float dt) { p->Update(dt); });
+    // What the frame's components sent goes out before the frame ends, not a frame late.
+    engine.AddHook(FramePhase::Render, [p = &ref](float) { p->Flush(); });
     return ref;
 }
 
@@ -627,6 +629,13 @@ void Network::Update(float dt)
         if (m_generation != generation) break; // disconnected by a handler: the rest is stale
         Dispatch(*m);
     }
+    // What the handlers sent this frame leaves together.
+    if (m_transport) m_transport->Flush();
+}
+
+void Network::Flush()
+{
+    if (m_transport) m_transport->Flush();
 }
 
 void Network::SerializeViews()
@@ -797,6 +806,8 @@ void Network::Dispatch(const ServerMessage& message)
                 if (NetworkView* view = FindView(m.viewId))
                     view->ReadSerialization(m.values, MessageInfo{m.sender, m.sentTime});
             }
+            else
+                static_assert(sizeof(M) == 0, "a service event without a case here");
         },
         message);
 }
@@ -831,6 +842,12 @@ const char* ErrorCodeName(ErrorCode code)
         return "value too large";
     case ErrorCode::InvalidArgument:
         return "invalid argument";
+    case ErrorCode::VersionMismatch:
+        return "version mismatch";
+    case ErrorCode::TooManyTries:
+        return "too many tries";
+    case ErrorCode::RateLimited:
+        return "rate limited";
     }
     return "unknown error";
 }

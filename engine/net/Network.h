@@ -194,6 +194,8 @@ class Network : public std::enable_shared_from_this<Network>
 
     /// Runs one network-events phase (the engine hook calls this each frame).
     void Update(float dt);
+    /// Sends what this frame gathered (the engine calls it at the end of each frame).
+    void Flush();
 
   private:
     friend class NetworkView;

@@ -31,6 +31,9 @@ enum class ErrorCode : int32_t
     NotAllowed = 9,     ///< e.g. writing another player's properties
     ValueTooLarge = 10, ///< a property over 32 KB or an RPC over 64 KB
     InvalidArgument = 11,
+    VersionMismatch = 12, ///< the game and the relay speak different protocol versions
+    TooManyTries = 13,    ///< too many failed joins by code in a short time: wait
+    RateLimited = 14,     ///< too many messages: some were dropped
 };
 const char* ErrorCodeName(ErrorCode code);
 

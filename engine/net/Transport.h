@@ -1,6 +1,6 @@
 #pragma once
 // How a Network client reaches a room service: the in-process hub, the offline
-// loopback, or (later) a socket to the relay. Main thread only.
+// loopback, or a socket to the relay. Main thread only.
 #include "engine/net/Protocol.h"
 
 #include <vector>
@@ -16,6 +16,9 @@ class Transport
     virtual void Send(ClientMessage message) = 0;
     /// Appends every message that has arrived for this client, in order.
     virtual void Poll(std::vector<ServerMessagePtr>& out) = 0;
+    /// Pushes out what Send has gathered this frame (a socket sends it as one
+    /// datagram where it fits). The Network calls it at the end of its frame.
+    virtual void Flush() {}
     /// The service's clock in seconds, as this client knows it.
     virtual double ServerTime() const = 0;
     /// Ends the connection at once; nothing more is sent or received.

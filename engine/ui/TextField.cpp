@@ -3,9 +3,9 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
+#include "engine/core/Utf8.h"
 #include "engine/gfx/Input.h"
 #include "engine/ui/EventSystem.h"
-#include "engine/ui/Utf8.h"
 
 #include <cmath>
 

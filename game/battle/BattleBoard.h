@@ -11,7 +11,7 @@
 // hook does nothing. Main thread only.
 #include "engine/core/Math.h"
 #include "engine/core/Singleton.h"
-#include "game/match/MatchProgressionInfo.h"
+#include "game/word/MatchProgressionInfo.h"
 
 #include <functional>
 #include <string>

@@ -114,6 +114,8 @@ void Troop::OnTriggered(engine::Collider2D& other)
 
         const battle::FightOutcome out =
             battle::ResolveFight(me->Health(), me->m_isPalindrome, enemy->Health(), enemy->m_isPalindrome);
+        // A clash mark where the two met, so a fight reads on the board itself.
+        MarkClash((transform().position() + them->transform().position()) * 0.5f, false);
         me->Damage(out.damageToA);
         enemy->Damage(out.damageToB);
         if (out.flipA) me->FlipOwner(false);
@@ -129,7 +131,10 @@ void Troop::OnTriggered(engine::Collider2D& other)
         const bool harmless = (board.IsSinglePlayer() && board.ModeKillXTroops() > 0) ||
                               board.LevelId() == battle::kZombieLevel;
         if (!(ownerIsFirst && harmless) && owner)
+        {
             owner->InflictDamage(board.GetPlayer(ownerIsFirst ? 1 : 0), health);
+            MarkClash(transform().position(), true);
+        }
         me->Damage(health + 1);
     }
 }

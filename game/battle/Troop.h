@@ -92,6 +92,9 @@ class Troop : public engine::Component, public engine::Drawable
     /// Material keywords of the body: the fish-flu wave and the targeting outline.
     bool keywordWaveUV = false;
     bool keywordOutline = false;
+    /// A dragged item could be used on this crowd: drawn with a pulsing ring, so
+    /// every valid target shows before the one under the finger is outlined.
+    bool targetCandidate = false;
 
     void Awake() override;
     void OnEnable() override;
@@ -118,8 +121,12 @@ class Troop : public engine::Component, public engine::Drawable
     engine::Routine ChangeTroopCount();
     void UpdateAnimStates();
     void PlayDeathEffects(engine::Vec2 position);
+    /// A burst where a fight (or, with `house`, a hit on a house) happened.
+    void MarkClash(engine::Vec2 position, bool house);
     void RandomizeSmallTroopPos();
     void SetHighlighted(bool highlighted);
+    /// Radius of the ground marker under the shown units, board units.
+    float FootprintRadius() const;
     bool isCountingUnits() const { return m_counting; }
 
     /// Layout of the 15 units at size factor 1 (unit 0 in front, centre).

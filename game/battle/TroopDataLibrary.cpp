@@ -1,6 +1,7 @@
 #include "game/battle/TroopDataLibrary.h"
 
 #include "engine/core/Engine.h"
+#include "engine/core/JsonFields.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefabs.h"
 #include "engine/core/Random.h"
@@ -14,6 +15,8 @@ namespace lexiclaw
 
 namespace
 {
+
+using engine::JsonText;
 
 constexpr const char* kTroopFolder = "TroopLibrary";
 constexpr const char* kBoardArtFile = "art/battle/gameboard.json";
@@ -32,12 +35,6 @@ std::vector<std::string> Strings(const nlohmann::json& j, const char* key)
         for (const auto& v : j[key])
             if (v.is_string()) out.push_back(v.get<std::string>());
     return out;
-}
-
-std::string String(const nlohmann::json& j, const char* key, std::string fallback = {})
-{
-    if (j.contains(key) && j[key].is_string()) return j[key].get<std::string>();
-    return fallback;
 }
 
 const std::string& Pick(const std::vector<std::string>& list)
@@ -126,11 +123,11 @@ void TroopDataLibrary::Load()
         t.index = j.value("index", 0);
         t.useSmallTroops = j.value("useSmallTroops", true);
         t.walkFrames = Strings(j, "walkFrames");
-        t.bodySprite = String(j, "bodySprite", t.walkFrames.empty() ? std::string() : t.walkFrames.front());
-        t.ownExplosion = String(j, "ownExplosion", t.ownExplosion);
-        t.enemyExplosion = String(j, "enemyExplosion", t.enemyExplosion);
+        t.bodySprite = JsonText(j, "bodySprite", t.walkFrames.empty() ? std::string() : t.walkFrames.front());
+        t.ownExplosion = JsonText(j, "ownExplosion", t.ownExplosion);
+        t.enemyExplosion = JsonText(j, "enemyExplosion", t.enemyExplosion);
         t.spawnSounds = Strings(j, "spawnSounds");
-        t.explodeSound = String(j, "explodeSound", t.explodeSound);
+        t.explodeSound = JsonText(j, "explodeSound", t.explodeSound);
         troopDatabase.AllTroops.push_back(std::move(t));
     }
     // The library keeps the skins in the reverse of the order they were read.
@@ -142,9 +139,9 @@ void TroopDataLibrary::Load()
         {
             if (!a.is_object()) continue;
             GameboardDatabase::Asset asset;
-            asset.id = String(a, "id");
-            asset.image = String(a, "image");
-            asset.animSeq = String(a, "animSeq");
+            asset.id = JsonText(a, "id");
+            asset.image = JsonText(a, "image");
+            asset.animSeq = JsonText(a, "animSeq");
             asset.animSprites = Strings(a, "animSprites");
             if (!asset.id.empty()) gameboardAssets.GameBoardAssets.push_back(std::move(asset));
         }

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <utility>
 
 namespace lexiclaw
@@ -48,6 +49,9 @@ int ParamId(const char* name)
 
 const engine::Color kBottomSide = engine::Color::FromHex("#3D8BFF");
 const engine::Color kTopSide = engine::Color::FromHex("#FF4B4B");
+const engine::Color kInk = engine::Color::FromHex("#3B2314");
+const engine::Color kTargetGlow = engine::Color::FromHex("#FFE14D");
+constexpr float kBadgeRadius = 21.f; ///< the health badge, canvas units (about 21 px across at 540 x 960)
 
 } // namespace
 
@@ -78,10 +82,10 @@ void Troop::Awake()
     const auto layout = DefaultUnitLayout();
     for (size_t i = 0; i < troops.size(); ++i)
         troops[i].localPosition = layout[i];
-    Letter.SetSize(26.f);
+    Letter.SetSize(20.f);
     Letter.SetBold(true);
     Letter.SetColor(engine::Color::FromHex("#2B1B17"));
-    Health.SetSize(22.f);
+    Health.SetSize(30.f);
     Health.SetBold(true);
 }
 
@@ -333,9 +337,65 @@ void Troop::PlayDeathEffects(engine::Vec2 position)
         board.PlaySound(myTroopData->explodeSound, 0.4f, 1.f + Rng().Range(0.01f, 0.1f));
 }
 
+void Troop::MarkClash(engine::Vec2 position, bool house)
+{
+    BattleEffect* fx =
+        BattleEffect::Spawn(gameObject().scene(), house ? "battle/hit" : "battle/clash", position, 1.f, 0.7f);
+    if (!fx) return;
+    fx->startSize = house ? engine::Vec2{90.f, 90.f} : engine::Vec2{70.f, 70.f};
+    fx->endSize = house ? engine::Vec2{190.f, 190.f} : engine::Vec2{150.f, 150.f};
+    fx->duration = 0.6f;
+    fx->fadeFrom = 0.45f;
+}
+
 void Troop::SetHighlighted(bool highlighted)
 {
     keywordOutline = highlighted;
+}
+
+namespace
+{
+
+/// A ring of `segments` pieces around `c`; `dashed` leaves every other piece out.
+void Ring(engine::Renderer& r, engine::Vec2 c, float radius, float width, engine::Color color, bool dashed)
+{
+    constexpr int kSegments = 20;
+    std::array<engine::Vec2, kSegments + 1> pts{};
+    for (int i = 0; i <= kSegments; ++i)
+    {
+        const float a = engine::math::kPi * 2.f * float(i) / float(kSegments);
+        pts[size_t(i)] = c + engine::Vec2{std::cos(a) * radius, std::sin(a) * radius};
+    }
+    if (!dashed)
+    {
+        r.DrawLine(std::span<const engine::Vec2>(pts.data(), kSegments), width, color, true);
+        return;
+    }
+    for (int i = 0; i < kSegments; i += 2)
+        r.DrawLine(std::span<const engine::Vec2>(pts.data() + i, 2), width, color);
+}
+
+/// A chevron pointing the way the crowd walks: up for the bottom side, down for the top.
+void Chevron(engine::Renderer& r, engine::Vec2 c, float size, bool up, engine::Color color)
+{
+    const float dy = up ? size * 0.5f : -size * 0.5f;
+    const std::array<engine::Vec2, 3> pts{c + engine::Vec2{-size * 0.6f, -dy}, c + engine::Vec2{0.f, dy},
+                                          c + engine::Vec2{size * 0.6f, -dy}};
+    r.DrawLine(pts, size * 0.55f, kInk, false);
+    r.DrawLine(pts, size * 0.3f, color, false);
+}
+
+} // namespace
+
+float Troop::FootprintRadius() const
+{
+    // The outer edge of the units shown, so the marker grows with the crowd.
+    float reach = m_bUseSmallTroops ? 0.f : kBodySize * 0.5f;
+    if (m_bUseSmallTroops)
+        for (const Unit& u : troops)
+            if (u.active) reach = std::max(reach, u.localPosition.Length() + kUnitSize * 0.5f);
+    const float bodyScale = body ? body->transform().localScale().x : 1.f;
+    return std::max(reach, kUnitSize * 0.5f) * bodyScale * transform().localScale().x;
 }
 
 void Troop::Draw(engine::Renderer& renderer)
@@ -366,6 +426,30 @@ void Troop::Draw(engine::Renderer& renderer)
         return frames[std::min(frames.size() - 1, size_t(phase * float(frames.size())))];
     };
 
+    // The ground marker: a disc in the side's colour whose ring is solid for the
+    // bottom side and dashed for the top, so the side reads without the colour.
+    const bool shown = m_bUseSmallTroops ? currTroopsShown > 0 : bodyRendererEnabled;
+    const engine::Vec2 centre = renderer.WorldToCanvas(root);
+    const float footprint = FootprintRadius() * zoom;
+    if (shown)
+    {
+        renderer.DrawCircle(centre, footprint, side.WithAlpha(0.28f));
+        Ring(renderer, centre, footprint, 4.f, side, !walkingUp);
+        if (targetCandidate || keywordOutline)
+        {
+            // Every crowd an item could go on pulses; the one it would land on now
+            // gets a thick bright ring.
+            const float pulse = 0.5f + 0.5f * std::sin(engine::Time::unscaledTime() * 8.f);
+            if (keywordOutline)
+            {
+                renderer.DrawCircle(centre, footprint + 10.f, kTargetGlow.WithAlpha(0.35f));
+                Ring(renderer, centre, footprint + 12.f, 9.f, kTargetGlow, false);
+            }
+            else
+                Ring(renderer, centre, footprint + 6.f + 4.f * pulse, 4.f, kTargetGlow.WithAlpha(0.9f), true);
+        }
+    }
+
     if (m_bUseSmallTroops)
     {
         // Back row first, so front units overlap the ones behind them.
@@ -381,9 +465,6 @@ void Troop::Draw(engine::Renderer& renderer)
             if (!u.active) continue;
             const engine::Vec2 p = place(u.localPosition);
             const float size = kUnitSize * u.scale.x * bodyScale * crowdScale * zoom;
-            renderer.DrawCircle(p + engine::Vec2{0.f, -size * 0.38f}, size * 0.42f, side.WithAlpha(0.55f));
-            if (keywordOutline)
-                renderer.DrawCircle(p, size * 0.7f, engine::Color::FromHex("#FFE14D").WithAlpha(0.6f));
             const std::string& sprite = frameOf(u.anim);
             if (sprite.empty()) continue;
             engine::SpriteDraw d;
@@ -398,9 +479,6 @@ void Troop::Draw(engine::Renderer& renderer)
     {
         const engine::Vec2 p = place({0.f, 0.f});
         const float size = kBodySize * bodyScale * crowdScale * zoom;
-        renderer.DrawCircle(p + engine::Vec2{0.f, -size * 0.38f}, size * 0.45f, side.WithAlpha(0.55f));
-        if (keywordOutline)
-            renderer.DrawCircle(p, size * 0.7f, engine::Color::FromHex("#FFE14D").WithAlpha(0.6f));
         const std::string& sprite = frameOf(bodyAnim);
         if (!sprite.empty())
         {
@@ -414,18 +492,32 @@ void Troop::Draw(engine::Renderer& renderer)
     }
 
     if (!master || master->Health() <= 0) return;
-    const float top = 22.f * bodyScale * crowdScale;
+    // The group's marker above it: its health in a badge that is round for the
+    // bottom side and square for the top, a chevron the way it walks, and the lane
+    // letter on a tab. Drawn at a fixed size on the canvas, so it reads at phone
+    // size however small the board is drawn.
+    const engine::Vec2 badge =
+        centre + engine::Vec2{0.f, footprint + kBadgeRadius + 2.f + letterObjectY * 8.f};
+    if (walkingUp)
+        renderer.DrawCircle(badge, kBadgeRadius + 3.f, kInk);
+    else
+        renderer.DrawRect(
+            engine::Rect::FromCenter(badge, {2.f * kBadgeRadius + 6.f, 2.f * kBadgeRadius + 6.f}),
+            {kInk, 6.f, 0.f, engine::Color::Clear()});
+    if (walkingUp)
+        renderer.DrawCircle(badge, kBadgeRadius, side);
+    else
+        renderer.DrawRect(engine::Rect::FromCenter(badge, {2.f * kBadgeRadius, 2.f * kBadgeRadius}),
+                          {side, 4.f, 0.f, engine::Color::Clear()});
+    renderer.DrawText(Health, badge, {0.5f, 0.5f});
+    Chevron(renderer, badge + engine::Vec2{kBadgeRadius + 12.f, 0.f}, 16.f, walkingUp, side);
     if (letterObjectShown)
     {
-        const engine::Vec2 lp =
-            renderer.WorldToCanvas(root + engine::Vec2{0.f, top + 18.f + letterObjectY * 20.f});
-        renderer.DrawCircle(lp, 17.f * zoom, side);
-        renderer.DrawCircle(lp, 14.f * zoom, letterBG);
+        const engine::Vec2 lp = badge + engine::Vec2{-kBadgeRadius - 12.f, 0.f};
+        renderer.DrawCircle(lp, 15.f, kInk);
+        renderer.DrawCircle(lp, 12.5f, letterBG);
         renderer.DrawText(Letter, lp, {0.5f, 0.5f});
     }
-    const engine::Vec2 hp = renderer.WorldToCanvas(root + engine::Vec2{top + 6.f, -top * 0.6f});
-    renderer.DrawCircle(hp, 14.f * zoom, side);
-    renderer.DrawText(Health, hp, {0.5f, 0.5f});
 }
 
 } // namespace lexiclaw

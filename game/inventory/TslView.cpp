@@ -11,8 +11,7 @@
 #include "engine/gfx/Input.h"
 #include "engine/gfx/Renderer.h"
 #include "engine/gfx/SpriteRenderer.h"
-#include "game/items/BaseItem.h"
-#include "game/items/ItemInteractionHandler.h"
+#include "game/inventory/BoardDropTarget.h"
 
 #include <cmath>
 #include <tuple>
@@ -20,9 +19,6 @@
 
 namespace Tessel
 {
-
-using lexiclaw::eItemTargetTeam;
-using lexiclaw::eItemTargetType;
 
 namespace
 {
@@ -200,10 +196,10 @@ void TslView::PollPointer()
     if (!DraggedItem) return;
     // Targeting works on the battlefield, which the match screen draws through a
     // zoomed, shifted camera: the pointer's canvas point is not its world point.
-    if (auto* h = lexiclaw::ItemInteractionHandler::Instance())
+    if (BoardDropTarget* board = BoardDropTarget::Find())
     {
         const engine::Renderer* r = e->GetService<engine::Renderer>();
-        h->UpdateDrag(r ? r->CanvasToWorld(p) : p);
+        board->UpdateDrag(r ? r->CanvasToWorld(p) : p);
     }
     engine::Vec2 inCell{0.25f, 0.25f};
     TslSlot* over = SlotAtCanvas(p, &inCell);
@@ -264,6 +260,20 @@ void TslView::PollPress(const engine::Input& in, engine::Vec2 p)
     if (m_pressHover) OnEndHoverSlot.Invoke(*slot);
     engine::Ref<TslSlot> ref(slot);
     if (slot->PointerClick(false, touchScreen, rested) && ref) OnClickSlot.Invoke(*slot);
+}
+
+TslSlotItem* TslView::InspectedItem(bool* dragging) const
+{
+    if (dragging) *dragging = false;
+    if (DraggedItem)
+    {
+        if (dragging) *dragging = true;
+        return DraggedItem->Item.Get();
+    }
+    if (TslSlot* pressed = m_pressSlot.Get())
+        if (TslSlotItem* it = pressed->Item.Get()) return it;
+    if (TslSlot* hover = m_hoverSlot.Get()) return hover->Item.Get();
+    return nullptr;
 }
 
 void TslView::SetHoverSlot(TslSlot* slot)
@@ -611,24 +621,8 @@ void TslView::ClearDrag()
 
 bool TslView::DropIsOnBoardTarget(TslSlotItem& item) const
 {
-    auto* base = item.gameObject().GetComponent<lexiclaw::BaseItem>();
-    auto* h = lexiclaw::ItemInteractionHandler::Instance();
-    if (!base || !base->item || !h) return false;
-    const bool onBoard = h->boardRect.Contains(h->mouseWorldPos);
-    const eItemTargetTeam team = base->item->targetTeam;
-    switch (base->item->targetType)
-    {
-    case eItemTargetType::TARGET_LANE:
-    case eItemTargetType::TARGET_BOARD:
-        return onBoard;
-    case eItemTargetType::TARGET_TROOP:
-        return onBoard && ((team == eItemTargetTeam::TEAM_PLAYER && h->targetedFriendlyTroop.Get()) ||
-                           (team == eItemTargetTeam::TEAM_ENEMY && h->targetedEnemyTroop.Get()));
-    case eItemTargetType::TARGET_HOUSE:
-        return (team == eItemTargetTeam::TEAM_PLAYER && h->targetedPlayerHouse.Get()) ||
-               (team == eItemTargetTeam::TEAM_ENEMY && h->targetedEnemyHouse.Get());
-    }
-    return false;
+    const BoardDropTarget* board = BoardDropTarget::Find();
+    return board && board->AcceptsDrop(item.gameObject());
 }
 
 void TslView::OnDragEnd(engine::GameObject* overObject)
@@ -678,8 +672,8 @@ void TslView::OnDragEnd(engine::GameObject* overObject)
         if (slot) OnSlotDragOntoBoard.Invoke(*slot);
         // The use may return the item (PlaceOnBoardFailed), so the drag stays known until then.
         if (model) item.OnDragOntoBoard.Invoke(item, *model, slot);
-        if (auto* base = item.gameObject().GetComponent<lexiclaw::BaseItem>(); base && DraggedItem)
-            base->OnDragOntoBoard();
+        if (BoardDropTarget* board = BoardDropTarget::Find(); board && DraggedItem)
+            board->DropOnBoard(item.gameObject());
     }
     else
     {

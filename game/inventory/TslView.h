@@ -145,6 +145,11 @@ class TslView : public engine::Component
     void SelectSlot(TslSlot& slot, TslSlotItem& item, engine::Vec2 inCell = {0.25f, 0.25f});
     void ClearHighlights();
 
+    /// What the player is looking at: the item being dragged, else the one pressed
+    /// (mouse or finger), else the one a mouse rests over; nullptr for none.
+    /// `dragging` tells whether it is a drag.
+    TslSlotItem* InspectedItem(bool* dragging = nullptr) const;
+
   private:
     void ClearDrag();
     void AddSlotGraphics(TslSlot& slot);

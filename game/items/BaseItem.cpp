@@ -217,6 +217,7 @@ void BaseItem::OnDragOntoBoard()
         if (!target)
         {
             fail();
+            h->DropRefused(*item);
             return;
         }
         UseItem(target, -1, true, caster);

@@ -11,7 +11,7 @@
 #include "game/battle/Troop.h"
 #include "game/battle/TroopMaster.h"
 #include "game/items/ItemInteractionHandler.h"
-#include "game/match/GameNetworkManager.h"
+#include "game/items/ItemNetwork.h"
 #include "game/word/GameController.h"
 #include "game/word/LetterWheel.h"
 
@@ -121,9 +121,9 @@ void IA_FreezeRandomEnemyTile::OnUseItem(int castingPlayerID)
     const bool computerMatch = AgainstComputer();
     if (castingPlayerID != me && !computerMatch) return;
     const int frozen = computerMatch && castingPlayerID == 1 ? 0 : Board().GetEnemyNumber();
-    if (GameNetworkManager* gnm = GameNetworkManager::Instance())
+    if (ItemNetwork* net = ItemNetwork::Find())
     {
-        gnm->FreezeRandomEnemyTile(frozen);
+        net->FreezeRandomEnemyTile(frozen);
         return;
     }
     // No match network manager (a bare battlefield): what its receiver would do here.
@@ -138,8 +138,8 @@ void IA_FreezeRandomEnemyTile::OnUseItem(int castingPlayerID)
 void IA_HalfPowerAllTroops::OnUseItem(int castingPlayerID)
 {
     ItemAction::OnUseItem(castingPlayerID);
-    if (GameNetworkManager* gnm = GameNetworkManager::Instance())
-        gnm->HalfAllEnemyTroopsHealth(castingPlayerID);
+    if (ItemNetwork* net = ItemNetwork::Find())
+        net->HalfAllEnemyTroopsHealth(castingPlayerID);
     else
         for (TroopMaster* t : Board().AllTroops())
             if (t && t->ownerID != castingPlayerID && t->Health() > 0)

@@ -8,9 +8,11 @@
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/core/Singleton.h"
+#include "game/inventory/BoardDropTarget.h"
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace Tessel
@@ -24,6 +26,7 @@ namespace lexiclaw
 class PlayerData;
 class Troop;
 class BaseItem;
+struct BaseEquippableItem;
 
 /// An axis-aligned rectangle: centre and size.
 struct BoardRect
@@ -37,7 +40,8 @@ struct BoardRect
     }
 };
 
-class ItemInteractionHandler : public engine::Singleton<ItemInteractionHandler>
+class ItemInteractionHandler : public engine::Singleton<ItemInteractionHandler>,
+                               public Tessel::BoardDropTarget
 {
   public:
     engine::Ref<Troop> targetedFriendlyTroop;
@@ -57,29 +61,56 @@ class ItemInteractionHandler : public engine::Singleton<ItemInteractionHandler>
     float referencePixelsPerUnit = 1.f;
     /// Pick radius per unit of crowd scale.
     float minionSelectRadius = 50.f;
+    /// A drop this close to a crowd of the right side (canvas units, as the player
+    /// sees the board) snaps to it: about a fingertip on a phone, since a crowd
+    /// marches on while the finger comes down.
+    float thumbRadius = 90.f;
     /// The inventory view whose drag is followed; empty: the first in the scene.
     engine::Ref<Tessel::TslView> view;
     /// The pointer's board position while dragging; empty: no pointer, no targeting.
     std::function<std::optional<engine::Vec2>()> pointerWorldPosition;
+    /// Tells the player why a drop was refused (the match screen shows it); the
+    /// item has gone back to its cell by then.
+    std::function<void(const std::string&)> tellPlayer;
 
     void Start() override;
     void Update() override;
 
+    /// While a lane item is dragged, every lane it could go in is lit faintly (the
+    /// lane marker shows the one it would land in).
+    bool LanesLit() const { return m_lanesLit; }
+
     void ShowEnemyHasFreezeEffect(bool val);
     bool EnemyFreezeShown() const;
     /// One targeting step at `worldPos` (board coordinates, z dropped).
-    void UpdateDrag(engine::Vec2 worldPos);
+    void UpdateDrag(engine::Vec2 worldPos) override;
+    /// Whether `item` (a base item) let go now has a target of its kind under the pointer.
+    bool AcceptsDrop(const engine::GameObject& item) const override;
+    /// Uses the base item `item` on what it was dropped on.
+    void DropOnBoard(engine::GameObject& item) override;
     /// The base item of the drag in progress, or nullptr without a drag.
     BaseItem* DraggedBaseItem() const;
     /// Whether `troop` belongs to this client's player.
     static bool IsOwn(const Troop& troop);
+    /// Whether a crowd is of the side `def` may be used on.
+    static bool IsValidCrowd(const BaseEquippableItem& def, const Troop& troop);
+    /// The pick radius in board units for a crowd of `crowdScale`: its own radius
+    /// or a fingertip, whichever is larger.
+    float SnapRadius(float crowdScale) const;
+    /// Why a drop of `def` here does nothing, as the player is told it.
+    std::string RefusalText(const BaseEquippableItem& def) const;
+    /// A drop was refused: tells the player why.
+    void DropRefused(const BaseEquippableItem& def);
 
     void OnPointerDown() {}
     void OnDrag() {}
     void OnPointerUp() {}
 
   private:
+    bool m_lanesLit = false;
     void ClearTargets();
+    /// Marks every crowd `def` could be used on (none without a drag).
+    void MarkCandidates(const BaseEquippableItem* def);
     Tessel::TslView* View();
 };
 

@@ -117,7 +117,8 @@ void AIPlayer::UseCustomSetting(const AILevelsSettings& settings)
 void AIPlayer::GetNewWordList(const std::vector<AlphabetScore>& letters)
 {
     wordList.clear();
-    if (!IsOffline()) return;
+    // Online it only ever plays this device's own seat (the terminal's online match).
+    if (!IsOffline() && !drivesHumanSeat) return;
     GameController* gc = GameController::Instance();
     if (!gc) return;
     UseDifficultySetting((difficultyOverride ? *difficultyOverride : gc->m_aiDifficulty) + 1);
@@ -187,7 +188,7 @@ void AIPlayer::KeepPlayableWords()
 
 void AIPlayer::Update()
 {
-    if (!IsOffline()) return;
+    if (!IsOffline() && !drivesHumanSeat) return;
     if (PlayerNumber() == 0 && !drivesHumanSeat) return;
     const float now = Now();
     if (playNextWordAt != -1.f && playNextWordAt <= now) SelectAndPlayWord();
@@ -245,7 +246,7 @@ void AIPlayer::OnWordSelected(const std::string& word, int score)
     const bool zombies = levelId == LevelIds::Zombies;
     const int me = PlayerNumber();
 
-    if (drivesHumanSeat && me == 0)
+    if (drivesHumanSeat && (me == 0 || !IsOffline()))
     {
         // The human seat plays by the human's rules: the tiles' scores and the bonus
         // for using them all, judged by the word submission.

@@ -11,6 +11,7 @@
 #include "engine/core/Singleton.h"
 #include "engine/net/NetworkCallbacks.h"
 #include "engine/net/Value.h"
+#include "game/items/ItemNetwork.h"
 
 #include <array>
 #include <functional>
@@ -38,7 +39,9 @@ struct GameNetworkManagerComponents
     engine::Vec2 secondPlayerStartPosition{0.f, 700.f};
 };
 
-class GameNetworkManager : public engine::Singleton<GameNetworkManager>, public engine::net::NetworkCallbacks
+class GameNetworkManager : public engine::Singleton<GameNetworkManager>,
+                           public engine::net::NetworkCallbacks,
+                           public ItemNetwork
 {
   public:
     GameNetworkManagerComponents components;
@@ -75,8 +78,8 @@ class GameNetworkManager : public engine::Singleton<GameNetworkManager>, public 
     void OnGame_Surrender();
     void ResetPlayersPositions();
     void HalfAllTroopsHealth();
-    void HalfAllEnemyTroopsHealth(int playerID);
-    void FreezeRandomEnemyTile(int playerID);
+    void HalfAllEnemyTroopsHealth(int playerID) override;
+    void FreezeRandomEnemyTile(int playerID) override;
     void UnFreezeRandomEnemyTile(int playerID);
     void LogPlayerPlayedWord(int playerID, const std::string& word, int score, int baseScore);
 

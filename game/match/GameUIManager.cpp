@@ -23,6 +23,7 @@
 #include "game/match/MessageGamePanel.h"
 #include "game/match/PlayerNetwork.h"
 #include "game/match/UsedWordManager.h"
+#include "game/profile/CatNames.h"
 #include "game/profile/CustomizationDataManager.h"
 #include "game/profile/DataManager.h"
 #include "game/profile/PlayerLevelProgression.h"
@@ -30,7 +31,6 @@
 #include "game/profile/ProgressionWidget.h"
 #include "game/ui/DialogPanel.h"
 #include "game/word/GameController.h"
-#include "game/word/InputSanitizer.h"
 #include "game/word/LevelCatalogue.h"
 #include "game/word/LevelData.h"
 #include "game/word/LevelDataController.h"
@@ -190,6 +190,14 @@ LevelPresentation PresentationForLevel(const std::string& id)
     else if (id == "arcadelevelbasesettings")
         p.hideEnemyAvatar = p.hideEnemyName = p.hideEnemyHealthBar = true;
     return p;
+}
+
+OfflineOpponent OfflineOpponentFor(const std::string& levelId, bool arcade)
+{
+    if (arcade) return {"The Castle Keeper", "customizations/avatar-wizard-4"};
+    // The mirror marsh is Sipapi's own reflection; every other story level is the Count's.
+    if (levelId == "sipapislevel_1034301") return {"Mirror Sipapi", "story/cat-sipapi"};
+    return {"Count Clawdius", "story/cat-count"};
 }
 
 namespace
@@ -569,7 +577,18 @@ void GameUIManager::SetPlayerNames()
             showBadge(components.EnemyBadge, bot.level);
         }
         else
-            SetText(components.EnemyPlrNameText, "Crazy Cat Man");
+        {
+            const LevelDataController* levels = LevelDataController::Instance();
+            LevelData* level =
+                levels && levels->CurrentActiveLevel ? levels->CurrentActiveLevel->levelData.get() : nullptr;
+            const OfflineOpponent who =
+                OfflineOpponentFor(level ? level->id() : "", gc && gc->isPlayingArcadeMode);
+            SetText(components.EnemyPlrNameText, who.name);
+            if (engine::ui::Image* ring = components.enemyAvatar.Get())
+                if (const auto& kids = ring->gameObject().transform().children(); !kids.empty())
+                    if (auto* face = kids.back()->gameObject().GetComponent<engine::ui::Image>())
+                        face->SetSprite(who.face);
+        }
         return;
     }
     const engine::net::PlayerInfo* me = net ? net->localPlayer() : nullptr;

@@ -98,6 +98,16 @@ struct LevelPresentation
 
 LevelPresentation PresentationForLevel(const std::string& levelId);
 
+/// Who the computer is in an offline match that is not the matchmaking fallback:
+/// the story's opponent as the level's comic sets them up, or the arcade castle's
+/// keeper. `face` is a sprite name.
+struct OfflineOpponent
+{
+    std::string name;
+    std::string face;
+};
+OfflineOpponent OfflineOpponentFor(const std::string& levelId, bool arcade);
+
 /// A made-up opponent for the matchmaking fallback that passes for a player found
 /// online: a generated cat name; an avatar, troop skin and house drawn from the
 /// computer's lists (only entries the customization catalogue knows, so each shows;

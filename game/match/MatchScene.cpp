@@ -1,5 +1,6 @@
 #include "game/match/MatchScene.h"
 
+#include "engine/core/Assert.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -10,7 +11,6 @@
 #include "game/battle/BattleBoard.h"
 #include "game/battle/BattlePrefabs.h"
 #include "game/battle/PlayerData.h"
-#include "game/items/ItemsMatchSetup.h"
 #include "game/match/AIDifficultyTable.h"
 #include "game/match/AIPlayer.h"
 #include "game/match/ActionLogManager.h"
@@ -18,13 +18,13 @@
 #include "game/match/GameManager.h"
 #include "game/match/GameNetworkManager.h"
 #include "game/match/GameUIManagerStub.h"
+#include "game/match/ItemsMatchSetup.h"
 #include "game/match/MatchKeys.h"
 #include "game/match/NetworkMatchRoom.h"
 #include "game/match/PlayerNetwork.h"
 #include "game/match/UsedWordManager.h"
 #include "game/match/WordSubmission.h"
 #include "game/profile/PlayerLocalData.h"
-#include "game/story/StoryCanvas.h"
 #include "game/word/GameController.h"
 #include "game/word/JumbleSolver.h"
 #include "game/word/LevelData.h"
@@ -134,7 +134,12 @@ void BuildMatchScene(engine::Scene& scene)
     for (auto* ui : managerObj->GetComponents<GameUIManagerBase>())
         gm->components.uIManager = ui;
     // Story levels show their comic on the story canvas before the match.
-    if (launch.storyComics) story::InstallStoryCanvas(scene, *gm);
+    if (launch.storyComics)
+    {
+        // Whoever turns the comics on hands in the canvas too (story::UseStoryComics).
+        LEXICLAW_ASSERT(launch.storyCanvas, "story comics are on but no story canvas was handed in");
+        if (launch.storyCanvas) launch.storyCanvas(scene, *gm);
+    }
 
     const engine::Ref<GameNetworkManager> nmRef(nm);
     const engine::Ref<GameManager> gmRef(gm);
@@ -151,7 +156,9 @@ void BuildMatchScene(engine::Scene& scene)
             PlayerData* p = n->GetPlayer(seat);
             if (!p) continue;
             AIPlayer* ai = p->gameObject().GetComponent<AIPlayer>();
-            if (!ai && seat == 0 && l.botOnHumanSeat && n->IsOffline())
+            // Online the computer can only play this device's own seat.
+            const bool humanSeat = n->IsOffline() ? seat == 0 : p->IsMine();
+            if (!ai && humanSeat && l.botOnHumanSeat)
             {
                 ai = p->gameObject().AddComponent<AIPlayer>();
                 ai->drivesHumanSeat = true;
@@ -169,9 +176,9 @@ void BuildMatchScene(engine::Scene& scene)
             previousWheel();
         else
             g->GetLettersFromServer();
-        if (!g->room().IsOffline()) return;
+        const bool offline = g->room().IsOffline();
         for (AIPlayer* ai : e->scenes().FindObjectsOfType<AIPlayer>())
-            ai->GetNewWordList(g->currentLetterList);
+            if (offline || ai->drivesHumanSeat) ai->GetNewWordList(g->currentLetterList);
     };
     gc->hooks.isGameInProgress = [nmRef] { return nmRef && nmRef->bGameInProgress(); };
     gc->hooks.isMatchmakingFallback = []

@@ -39,6 +39,9 @@ struct MatchLaunch
     /// Story levels show their comic (on a story canvas) before the match; off, the
     /// countdown starts at once (tests that only want the match).
     bool storyComics = false;
+    /// Builds the story canvas into the scene when storyComics is on. The story area
+    /// sits above the match and hands it in (story::UseStoryComics sets both).
+    std::function<void(engine::Scene&, GameManager&)> storyCanvas;
     /// Called at the end of the builder, for the app's screen pieces.
     std::function<void(engine::Scene&)> decorate;
     /// How a device enters the match when its peer asks it to (the menu's page turn);

@@ -7,14 +7,15 @@
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
+#include "engine/core/Utf8.h"
 #include "engine/net/Network.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/ScreenManager.h"
-#include "engine/ui/Utf8.h"
 #include "game/analytics/QVAnalyticsConsent.h"
 #include "game/match/MatchKeys.h"
 #include "game/match/MatchScene.h"
 #include "game/match/PlayerNetwork.h"
+#include "game/menu/InputSanitizer.h"
 #include "game/menu/MainMenuNetwork.h"
 #include "game/menu/TransitionerPageTurn.h"
 #include "game/menu/UIController.h"
@@ -26,7 +27,6 @@
 #include "game/profile/ProgressionWidget.h"
 #include "game/profile/SaveStore.h"
 #include "game/ui/DialogPanel.h"
-#include "game/word/InputSanitizer.h"
 #include "game/word/LevelDataController.h"
 
 namespace lexiclaw
@@ -80,7 +80,7 @@ void MainMenuManager::Start()
     if (profile)
     {
         profile->LoadSave();
-        if (engine::ui::DecodeUtf8(profile->LocalName()).size() <= 1)
+        if (engine::DecodeUtf8(profile->LocalName()).size() <= 1)
         {
             const std::string name = GenerateCatName();
             profile->SetLocalName(name);
@@ -156,6 +156,14 @@ void MainMenuManager::ShowServerUnreachable()
         dialog->Show("", kServerUnreachableText, DialogButton("OK", {}), std::nullopt);
     else
         engine::Log::Warn("[MainMenuManager.ShowServerUnreachable] no dialog for the message");
+}
+
+void MainMenuManager::ShowUpdateNotice(const std::string& text)
+{
+    if (DialogPanel* dialog = DialogPanel::Instance())
+        dialog->Show("Update needed", text, DialogButton("OK", {}), std::nullopt);
+    else
+        engine::Log::Warn("[MainMenuManager.ShowUpdateNotice] no dialog for the message: {}", text);
 }
 
 void MainMenuManager::GoToMatchScene()
@@ -312,7 +320,18 @@ void MainMenuManager::OnClick_Exit()
 
 void MainMenuManager::OnClick_AskConsentPanel()
 {
+    // Asked again from Settings: the player sees what they chose before choosing anew.
+    if (engine::ui::Text* t = components.consentChoiceText.Get())
+        t->SetText(ConsentChoiceLine(::QV::QVAnalyticsConsent::HasAskUserForConsent(false),
+                                     ::QV::QVAnalyticsConsent::HasGivenConsent()));
     SetShown(components.consentPanel, true);
+}
+
+std::string MainMenuManager::ConsentChoiceLine(bool asked, bool given)
+{
+    if (!asked) return "";
+    return given ? "Your choice now: <b>sharing</b> play data and a cloud copy."
+                 : "Your choice now: <b>not sharing</b> anything.";
 }
 
 void MainMenuManager::OnClick_GiveConsent()
@@ -626,6 +645,7 @@ void MainMenuManager::SetupVibrateSetting()
     engine::Engine* e = engine::Engine::Current();
     const bool on = !e || engine::SoundManager::Of(*e).settings().vibrate;
     if (components.vibrateSlider) components.vibrateSlider->SetValue(on ? 1.f : 0.f, false);
+    if (components.vibrateToggle) components.vibrateToggle->SetIsOn(on, false);
 }
 
 void MainMenuManager::UpdateMMPlayerProgression()

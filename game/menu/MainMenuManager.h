@@ -10,6 +10,7 @@
 #include "engine/net/Protocol.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/TextField.h"
 #include "game/menu/MOTDPanel.h"
 #include "game/profile/CustomizationData.h"
@@ -52,6 +53,10 @@ struct MainMenuComponents
     engine::Ref<engine::ui::Slider> musicSlider;
     engine::Ref<engine::ui::Slider> soundEffectSlider;
     engine::Ref<engine::ui::Slider> vibrateSlider;
+    /// Vibration is on or off: the same switch as in the match's pause panel.
+    engine::Ref<engine::ui::Toggle> vibrateToggle;
+    /// On the consent card: the choice in force when it was opened ("" before any).
+    engine::Ref<engine::ui::Text> consentChoiceText;
     engine::Ref<engine::GameObject> consentPanel;
     engine::Ref<MOTDPanel> motdPanel;
     engine::Ref<engine::GameObject> deletePanel;
@@ -93,6 +98,8 @@ class MainMenuManager : public engine::Singleton<MainMenuManager>
     void OnConnectedToFriendLobby();
     void OnClick_Exit();
     void OnClick_AskConsentPanel();
+    /// The consent card's line about the choice in force.
+    static std::string ConsentChoiceLine(bool asked, bool given);
     void OnClick_GiveConsent();
     void OnClick_DenyConsent();
     void OnClick_ShowDeleteUserProfilePanel();
@@ -132,6 +139,8 @@ class MainMenuManager : public engine::Singleton<MainMenuManager>
     void ReturnToScreen(const std::string& id);
     /// Tells the player the relay could not be reached.
     void ShowServerUnreachable();
+    /// The game server speaks a newer protocol: `text` asks the player to update.
+    void ShowUpdateNotice(const std::string& text);
     bool isMotdShown() const;
     /// Shows `currMOTD` when the profile has not dismissed its version yet (and
     /// messages are not switched off); also run when the home screen is shown.

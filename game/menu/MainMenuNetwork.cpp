@@ -8,7 +8,7 @@
 #include "engine/core/Resources.h"
 #include "engine/net/Network.h"
 #include "game/analytics/QVAnalytics.h"
-#include "game/items/ItemsMatchSetup.h"
+#include "game/match/ItemsMatchSetup.h"
 #include "game/match/MMRCalc.h"
 #include "game/match/MatchScene.h"
 #include "game/match/NetworkMatchRoom.h"
@@ -99,13 +99,8 @@ void MainMenuNetwork::ConnectToNetwork()
     Network* net = Net();
     if (!net) return;
     if (net->offlineMode()) net->SetOfflineMode(false);
-    if (net->IsConnected())
-    {
-        // The old connection's goodbye arrives after the new one started; it
-        // must not reset the mode chosen for the new one.
-        ++m_staleDisconnects;
-        DisconnectFromNetwork();
-    }
+    if (net->IsConnected()) DisconnectFromNetwork();
+    m_versionRefused = false;
     SetNicknameFromProfile(*net);
     if (!net->Connect()) ConnectFailed();
 }
@@ -459,19 +454,45 @@ void MainMenuNetwork::OnLeftRoom()
 
 void MainMenuNetwork::OnDisconnected(engine::net::DisconnectCause cause)
 {
-    if (m_staleDisconnects > 0)
+    // A goodbye arrives a frame after it was said. When a new connection (or offline
+    // mode) has started since, it is the old connection's and must not reset the
+    // mode chosen for the new one (a quick Leave, then Join).
+    if (cause == engine::net::DisconnectCause::ByClient)
+        if (Network* net = Net(); net && net->IsConnected()) return;
+    const bool lost = cause != engine::net::DisconnectCause::ByClient;
+    if (lost && !m_versionRefused && !mm_mmBotMode && (mm_mode || friend_host != 0))
     {
-        --m_staleDisconnects;
+        // The connection failed or timed out after it was started: the same way out
+        // as a relay that can't be reached at all (the search still ends with the
+        // computer, a friend flow goes back to its screen with the message).
+        engine::Log::Warn("[MainMenuNetwork.OnDisconnected] connection lost: {}",
+                          engine::net::DisconnectCauseName(cause));
+        if (mm_mode && m_window)
+        {
+            mm_searching = true; // the running window ends the search with the computer
+            return;
+        }
+        ConnectFailed();
         return;
     }
-    const bool wasFriend = friend_host != 0;
     mm_mode = false;
     friend_host = 0;
-    // A friend room lost to the service (not left by the player) goes back to its screen.
-    if (wasFriend && cause != engine::net::DisconnectCause::ByClient)
-        if (MainMenuManager* m = Menu()) m->ReturnToScreen("friendgame");
     if (mm_mmBotMode)
         if (Network* net = Net()) net->SetOfflineMode(true);
+}
+
+void MainMenuNetwork::OnNetworkError(engine::net::ErrorCode code, const std::string& message)
+{
+    if (code != engine::net::ErrorCode::VersionMismatch) return;
+    m_versionRefused = true;
+    StopSearchWindow();
+    mm_searching = false;
+    mm_mode = false;
+    friend_host = 0;
+    MainMenuManager* m = Menu();
+    if (!m) return;
+    m->ReturnToScreen("mpselect");
+    m->ShowUpdateNotice(message);
 }
 
 // ---- starting --------------------------------------------------------------------

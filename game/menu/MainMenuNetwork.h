@@ -95,6 +95,7 @@ class MainMenuNetwork : public engine::Component, public engine::net::NetworkCal
     void OnPlayerEnteredRoom(const engine::net::PlayerInfo& player) override;
     void OnPlayerLeftRoom(const engine::net::PlayerInfo& player) override;
     void OnJoinRoomFailed(engine::net::ErrorCode code, const std::string& message) override;
+    void OnNetworkError(engine::net::ErrorCode code, const std::string& message) override;
 
   private:
     engine::net::Network* Net() const;
@@ -106,7 +107,9 @@ class MainMenuNetwork : public engine::Component, public engine::net::NetworkCal
 
     engine::net::Network* m_registered = nullptr;
     engine::RoutineId m_window = 0;
-    int m_staleDisconnects = 0;
+    // The relay refused this game's version: the update notice is shown, and the
+    // disconnect that follows leads to no other message.
+    bool m_versionRefused = false;
 };
 
 } // namespace lexiclaw

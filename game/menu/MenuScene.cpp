@@ -6,12 +6,15 @@
 #include "engine/core/Routine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/gfx/Input.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/ScreenManager.h"
 #include "engine/ui/UiFactory.h"
 #include "engine/ui/UiTweens.h"
 #include "game/analytics/QVAnalytics.h"
 #include "game/menu/HomeCustomizationView.h"
+#include "game/menu/InputSanitizer.h"
+#include "game/menu/LevelItemUI.h"
 #include "game/menu/LoadingScreen.h"
 #include "game/menu/MOTDPanel.h"
 #include "game/menu/MainMenuManager.h"
@@ -27,10 +30,8 @@
 #include "game/profile/SoundSettingsSection.h"
 #include "game/ui/DialogPanel.h"
 #include "game/ui/UITextHyperlink.h"
-#include "game/word/InputSanitizer.h"
 #include "game/word/LevelData.h"
 #include "game/word/LevelDataController.h"
-#include "game/word/LevelItemUI.h"
 #include "game/word/RoomInputSanitizer.h"
 
 #include <cmath>
@@ -96,22 +97,45 @@ class Bob : public Component
     float m_t = 0.f;
 };
 
-/// The title splash: shown at the first menu of a run, then fades away.
+/// The title splash: shown at the first menu of a run, then fades away; a click, a
+/// touch or a key skips it at once.
 class MenuSplash : public Component
 {
   public:
     float hold = 1.4f;
-    void OnEnable() override { StartRoutine(Play()); }
+    void OnEnable() override
+    {
+        m_leaving = false;
+        StartRoutine(Play());
+    }
+    void Update() override
+    {
+        if (m_leaving) return;
+        Engine* e = Engine::Current();
+        if (!e) return;
+        Input& in = Input::Of(*e);
+        if (!in.pointerDown() && in.keysPressed().empty() && in.text().empty()) return;
+        // The key that skips the splash is spent on it: Escape here does not also leave.
+        if (in.KeyPressed(Key::Escape)) in.ConsumeEscape();
+        StopAllRoutines();
+        StartRoutine(Leave(0.15f));
+    }
 
   private:
     Routine Play()
     {
-        auto* group = gameObject().GetComponent<CanvasGroup>();
         co_await WaitRealtime(hold);
-        if (group) UiTweens::Fade(group, 1.f, 0.f, 0.45f);
-        co_await WaitRealtime(0.5f);
+        co_await Leave(0.45f);
+    }
+    Routine Leave(float fade)
+    {
+        m_leaving = true;
+        if (auto* group = gameObject().GetComponent<CanvasGroup>())
+            UiTweens::Fade(group, group->alpha, 0.f, fade);
+        co_await WaitRealtime(fade + 0.05f);
         gameObject().SetActive(false);
     }
+    bool m_leaving = false;
 };
 
 /// Turns slowly (the searching spinner).
@@ -346,8 +370,9 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
         Title(s, "Single Player");
         GameObject* story = Card(s, "StoryCard", {900.f, 520.f}, {0.f, 330.f});
         Label(story->transform(), "StoryTitle", "<b>Story</b>", 70.f, S().ink, {0.f, 170.f});
-        Label(story->transform(), "StoryText", "Thirteen levels, three lands, one very long word.", 42.f,
-              S().ink, {0.f, 50.f}, {780.f, 130.f});
+        Label(story->transform(), "StoryText",
+              "Thirteen levels in two lands: Whisker Woods and Mirror Marsh.", 42.f, S().ink, {0.f, 50.f},
+              {780.f, 130.f});
         At(CreateImage(story->transform(), "StoryCat", "battle/cat-knight-0", {170.f, 170.f}),
            {-320.f, -140.f});
         Btn(story->transform(), "PlayStory", "Play Story", ButtonKind::Primary, {60.f, -140.f},
@@ -595,12 +620,22 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
             else
                 mc.housePanel = tab;
         }
+        // The open tab is marked by a bar under its button, so the page's type reads at a glance.
+        Image* activeTab = CreateImage(s, "ActiveTabMarker", "", {270.f, 16.f}, S().accent);
+        activeTab->cornerRadius = 8.f;
+        activeTab->outlineWidth = 4.f;
+        activeTab->outlineColor = S().ink;
+        activeTab->raycastTarget = false;
+        At(activeTab, {-330.f, 648.f});
+        const Ref<Image> marker(activeTab);
         for (size_t i = 0; i < 3; ++i)
         {
-            auto pick = [tabs, i]
+            auto pick = [tabs, i, marker]
             {
                 for (size_t k = 0; k < tabs.size(); ++k)
                     if (tabs[k]) tabs[k]->SetActive(k == i);
+                if (Image* m = marker.Get())
+                    RectOf(m->gameObject()).anchoredPosition = {-330.f + 330.f * float(i), 648.f};
             };
             Btn(s, std::string("Tab") + types[i].second, types[i].second, ButtonKind::Secondary,
                 {-330.f + 330.f * float(i), 720.f}, pick, {310.f, 120.f});
@@ -631,8 +666,11 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
         };
         mc.musicSlider = row("Music", "icons/music", 200.f);
         mc.soundEffectSlider = row("Sounds", "icons/sound", 0.f);
-        mc.vibrateSlider = row("Vibration", "icons/vibration", -200.f);
-        mc.vibrateSlider->wholeNumbers = true;
+        At(CreateImage(card->transform(), "VibrationIcon", "icons/vibration", {110.f, 110.f}, S().ink),
+           {-340.f, -200.f});
+        Toggle* vibrate = CreateToggle(card->transform(), "Vibrate", "Vibration", {600.f, 90.f});
+        At(vibrate, {60.f, -200.f});
+        mc.vibrateToggle = vibrate;
         mc.musicSlider->onValueChanged.Add(
             [u](float v)
             {
@@ -643,10 +681,10 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
             {
                 if (u) u->SetSoundEffectVolume(v);
             });
-        mc.vibrateSlider->onValueChanged.Add(
-            [u](float v)
+        vibrate->onValueChanged.Add(
+            [u](bool on)
             {
-                if (u) u->SetVibrateSetting(v);
+                if (u) u->SetVibrateSetting(on ? 1.f : 0.f);
             });
         Btn(s, "Privacy", "Privacy Choices", ButtonKind::Secondary, {0.f, -270.f},
             [m]
@@ -687,7 +725,9 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
               "We'd like to collect anonymous play data (matches, screens, matchmaking) to make Lexiclaw "
               "better, "
               "and keep a cloud copy of your progress. You can change your mind in Settings.",
-              40.f, S().ink, {0.f, -60.f}, {840.f, 330.f});
+              40.f, S().ink, {0.f, -40.f}, {840.f, 300.f});
+        mc.consentChoiceText =
+            Label(card->transform(), "CurrentChoice", "", 36.f, S().link, {0.f, -200.f}, {840.f, 60.f});
         Btn(card->transform(), "Yes", "Sure!", ButtonKind::Primary, {0.f, -300.f},
             [m]
             {

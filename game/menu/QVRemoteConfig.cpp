@@ -4,10 +4,10 @@
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
 #include "engine/web/WebRequest.h"
+#include "game/menu/InputSanitizer.h"
 #include "game/menu/MOTDPanel.h"
 #include "game/menu/MainMenuManager.h"
 #include "game/menu/UIController.h"
-#include "game/word/InputSanitizer.h"
 
 #include <nlohmann/json.hpp>
 

@@ -8,7 +8,7 @@
 // object from the configured web host ("WebHost" preference) + "/remoteconfig",
 // with a time-out, the same way the blocked-name list is downloaded.
 #include "engine/core/Component.h"
-#include "game/match/MatchProgressionInfo.h"
+#include "game/word/MatchProgressionInfo.h"
 
 #include <functional>
 #include <map>

@@ -301,6 +301,10 @@ TransitionerPageTurn* CreateTransitioner(Scene& scene)
     GameObject* root = CreateCanvas(scene, "TransitionerPageTurn", 20, kOverlayLayer);
     auto* transitioner = root->AddComponent<TransitionerPageTurn>();
     if (transitioner->isDuplicate()) return nullptr;
+    // The game's page turns are quick: a player leaving a match is back at the menu
+    // in about a second of page, not four.
+    transitioner->_transitionTime = kGameTurnTime;
+    transitioner->_transitionAnimationTime = kGameTurnSettle;
 
     // The shadow the lifted page throws on the screen beneath it.
     GameObject* shadow = CreateElement(root->transform(), "CastShadow");
@@ -381,6 +385,7 @@ TransitionerPageTurn* CreateTransitioner(Scene& scene)
     curlImg->raycastTarget = false;
 
     auto* anim = root->AddComponent<PageTurnAnimator>();
+    anim->clipLength = kGameTurnTime + kGameTurnSettle * 0.5f;
     anim->page = Ref<GameObject>(page);
     anim->pageShade = Ref<Image>(shade);
     anim->curl = Ref<Image>(curlImg);

@@ -110,7 +110,13 @@ class TransitionerPageTurn : public engine::Singleton<TransitionerPageTurn>
     bool m_duplicate = false;
 };
 
-/// Builds the transitioner with its page (its own canvas over everything) in `scene`.
+/// The game's page turn: seconds of turn and of settling after it, each way. With
+/// the 0.15 s pause before a page turns in, leaving a match takes about 1.1 s of page.
+inline constexpr float kGameTurnTime = 0.35f;
+inline constexpr float kGameTurnSettle = 0.1f;
+
+/// Builds the transitioner with its page (its own canvas over everything) in `scene`,
+/// turning at the game's pace (kGameTurnTime, kGameTurnSettle).
 TransitionerPageTurn* CreateTransitioner(engine::Scene& scene);
 
 } // namespace lexiclaw

@@ -10,13 +10,13 @@
 #include "engine/ui/UiFactory.h"
 #include "engine/ui/UiTweens.h"
 #include "game/analytics/QVAnalytics.h"
+#include "game/menu/LevelItemUI.h"
 #include "game/menu/MainMenuManager.h"
 #include "game/profile/PlayerLocalData.h"
 #include "game/profile/SaveStore.h"
 #include "game/ui/DialogPanel.h"
 #include "game/word/LevelData.h"
 #include "game/word/LevelDataController.h"
-#include "game/word/LevelItemUI.h"
 
 #include <charconv>
 

@@ -1,5 +1,6 @@
 #include "game/profile/AchievementsDataManager.h"
 
+#include "engine/core/JsonFields.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "game/profile/PlayerLocalData.h"
@@ -11,13 +12,9 @@ namespace lexiclaw
 namespace
 {
 
-using nlohmann::json;
+using engine::JsonText;
 
-std::string Text(const json& o, const char* key)
-{
-    auto it = o.find(key);
-    return it != o.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
+using nlohmann::json;
 
 int32_t Bound(const json& o, const char* key)
 {
@@ -44,12 +41,12 @@ AchievementsDataManager::AchievementsDataManager(const std::string& fileContents
     {
         if (!o.is_object()) continue;
         AchievementData a;
-        a.Id = Text(o, "id");
-        a.Stat = PlayerStats::ParseCategory(Text(o, "stat")).value_or(PlayerStats::Category::Undefined);
+        a.Id = JsonText(o, "id");
+        a.Stat = PlayerStats::ParseCategory(JsonText(o, "stat")).value_or(PlayerStats::Category::Undefined);
         a.MinValue = Bound(o, "minValue");
         a.MaxValue = Bound(o, "maxValue");
-        a.DisplayName = Text(o, "displayName");
-        a.Description = Text(o, "description");
+        a.DisplayName = JsonText(o, "displayName");
+        a.Description = JsonText(o, "description");
         if (achievementList.contains(a.Id))
         {
             engine::Log::Warn(

@@ -1,6 +1,8 @@
 #include "game/profile/CustomizationDataManager.h"
 
+#include "engine/core/ColorParse.h"
 #include "engine/core/Engine.h"
+#include "engine/core/JsonFields.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 
@@ -17,13 +19,9 @@ namespace lexiclaw
 namespace
 {
 
-using nlohmann::json;
+using engine::JsonText;
 
-std::string Text(const json& o, const char* key)
-{
-    auto it = o.find(key);
-    return it != o.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
+using nlohmann::json;
 
 bool EqualsIgnoreCase(const std::string& a, const std::string& b)
 {
@@ -54,14 +52,14 @@ std::optional<UnlockType> ParseUnlockType(const json& v)
 
 void ReadCommon(const json& o, CustomizationData& d)
 {
-    d.name = Text(o, "name");
-    d.previewImage = Text(o, "previewImage");
+    d.name = JsonText(o, "name");
+    d.previewImage = JsonText(o, "previewImage");
     d.unlockType = UnlockType::None;
     if (auto it = o.find("unlockType"); it != o.end())
         if (auto t = ParseUnlockType(*it))
         {
             d.unlockType = *t;
-            d.unlockParam = Text(o, "unlockParam");
+            d.unlockParam = JsonText(o, "unlockParam");
         }
 }
 
@@ -88,14 +86,6 @@ template <typename T> const T* Find(const std::vector<T>& list, const std::strin
     return nullptr;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 CustomizationDataManager::CustomizationDataManager(std::string fileContents, ArtLookup art)
@@ -109,17 +99,18 @@ CustomizationDataManager::CustomizationDataManager(std::string fileContents, Art
                            error.empty() ? std::string("not a JSON object") : error);
         return;
     }
-    ReadList(root, "avatars", avatars, [](const json& o, AvatarData& d) { d.sounds = Text(o, "sounds"); });
+    ReadList(root, "avatars", avatars,
+             [](const json& o, AvatarData& d) { d.sounds = JsonText(o, "sounds"); });
     ReadList(root, "troops", troops,
-             [](const json& o, TroopCustomizationData& d) { d.troopData = Text(o, "troopData"); });
+             [](const json& o, TroopCustomizationData& d) { d.troopData = JsonText(o, "troopData"); });
     ReadList(root, "houses", houses,
              [](const json& o, HouseData& d)
              {
-                 d.playerHouseImage = Text(o, "playerHouseImage");
-                 d.playerFenceImage = Text(o, "playerFenceImage");
-                 d.enemyHouseImage = Text(o, "enemyHouseImage");
-                 d.enemyFenceImage = Text(o, "enemyFenceImage");
-                 d.enemyFenceBGColor = Text(o, "enemyFenceBGColor");
+                 d.playerHouseImage = JsonText(o, "playerHouseImage");
+                 d.playerFenceImage = JsonText(o, "playerFenceImage");
+                 d.enemyHouseImage = JsonText(o, "enemyHouseImage");
+                 d.enemyFenceImage = JsonText(o, "enemyFenceImage");
+                 d.enemyFenceBGColor = JsonText(o, "enemyFenceBGColor");
                  if (d.previewImage.empty()) d.previewImage = d.enemyHouseImage;
              });
     if (!houses.empty())
@@ -266,53 +257,9 @@ bool CustomizationDataManager::GetEnemyHouseSprites(const std::string& name, std
 
 bool CustomizationDataManager::ParseHtmlColor(const std::string& text, engine::Color& out)
 {
-    if (text.empty()) return false;
-    if (text[0] == '#')
-    {
-        const std::string hex = text.substr(1);
-        const size_t n = hex.size();
-        if (n != 3 && n != 4 && n != 6 && n != 8) return false;
-        int v[8];
-        for (size_t i = 0; i < n; ++i)
-            if ((v[i] = HexDigit(hex[i])) < 0) return false;
-        auto channel = [&](size_t i)
-        { return n <= 4 ? float(v[i] * 17) / 255.f : float(v[2 * i] * 16 + v[2 * i + 1]) / 255.f; };
-        const bool alpha = n == 4 || n == 8;
-        out = engine::Color{channel(0), channel(1), channel(2), alpha ? channel(3) : 1.f};
-        return true;
-    }
-    static const std::pair<const char*, engine::Color> kNames[] = {
-        {"red", {1, 0, 0, 1}},
-        {"cyan", {0, 1, 1, 1}},
-        {"blue", {0, 0, 1, 1}},
-        {"darkblue", {0, 0, 0.627f, 1}},
-        {"lightblue", {0.678f, 0.847f, 0.902f, 1}},
-        {"purple", {0.502f, 0, 0.502f, 1}},
-        {"yellow", {1, 1, 0, 1}},
-        {"lime", {0, 1, 0, 1}},
-        {"fuchsia", {1, 0, 1, 1}},
-        {"white", {1, 1, 1, 1}},
-        {"silver", {0.753f, 0.753f, 0.753f, 1}},
-        {"grey", {0.502f, 0.502f, 0.502f, 1}},
-        {"gray", {0.502f, 0.502f, 0.502f, 1}},
-        {"black", {0, 0, 0, 1}},
-        {"orange", {1, 0.647f, 0, 1}},
-        {"brown", {0.647f, 0.165f, 0.165f, 1}},
-        {"maroon", {0.502f, 0, 0, 1}},
-        {"green", {0, 0.502f, 0, 1}},
-        {"olive", {0.502f, 0.502f, 0, 1}},
-        {"navy", {0, 0, 0.502f, 1}},
-        {"teal", {0, 0.502f, 0.502f, 1}},
-        {"aqua", {0, 1, 1, 1}},
-        {"magenta", {1, 0, 1, 1}},
-    };
-    for (const auto& [n, c] : kNames)
-        if (EqualsIgnoreCase(text, n))
-        {
-            out = c;
-            return true;
-        }
-    return false;
+    const std::optional<engine::Color> c = engine::ParseColor(text);
+    if (c) out = *c;
+    return c.has_value();
 }
 
 } // namespace lexiclaw

@@ -1,6 +1,7 @@
 #include "game/profile/ProfileCustomizationTab.h"
 
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Text.h"
 #include "game/profile/AvatarButton.h"
 #include "game/profile/DataManager.h"
 #include "game/profile/PlayerLocalData.h"
@@ -68,6 +69,29 @@ void ProfileCustomizationTab::PreviewCustomization(const CustomizationData& entr
     }
     if (engine::GameObject* o = ownedBadge.Get()) o->SetActive(owned);
     if (engine::GameObject* o = lockedBadge.Get()) o->SetActive(locked);
+    if (engine::ui::Text* hint = unlockHint.Get()) hint->SetText(UnlockHintFor(entry));
+}
+
+std::string ProfileCustomizationTab::UnlockHintFor(const CustomizationData& entry)
+{
+    switch (entry.unlockType)
+    {
+    case UnlockType::None:
+        return {};
+    case UnlockType::Never:
+        return "Not available yet.";
+    case UnlockType::Achievement:
+    {
+        if (IsAchievementCleared(entry.unlockParam)) return {};
+        const DataManager* data = DataManager::Instance();
+        const AchievementsDataManager* achievements = data ? data->achievements() : nullptr;
+        const AchievementData* a = achievements ? achievements->Find(entry.unlockParam) : nullptr;
+        if (!a || a->Description.empty()) return "Unlocked by an achievement.";
+        // "Win a matchmaking match." reads as the thing to do.
+        return "To unlock: " + a->Description;
+    }
+    }
+    return {};
 }
 
 void ProfileCustomizationTab::UpdateCustomizationList()

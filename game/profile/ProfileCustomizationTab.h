@@ -9,6 +9,7 @@
 #include "game/ui/UIImageAnimation.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace lexiclaw
@@ -23,6 +24,9 @@ class ProfileCustomizationTab : public engine::Component
     engine::Ref<engine::ui::Text> nameText;
     engine::Ref<engine::GameObject> ownedBadge;
     engine::Ref<engine::GameObject> lockedBadge;
+    /// Under the badges: how a locked entry is unlocked ("Unlock: win a matchmaking
+    /// match."); empty for an entry the player has.
+    engine::Ref<engine::ui::Text> unlockHint;
     /// The buttons of the list sit directly under this object.
     engine::Ref<engine::GameObject> listParent;
     engine::Ref<AvatarButton> previewingCustomization;
@@ -41,6 +45,8 @@ class ProfileCustomizationTab : public engine::Component
     /// Shows the entry's picture sequence and name, and its badge: owned when free
     /// or unlocked, locked when its achievement is not cleared, none for "Never".
     void PreviewCustomization(const CustomizationData& entry);
+    /// What a player must do to unlock `entry`; empty when it is theirs already.
+    static std::string UnlockHintFor(const CustomizationData& entry);
     /// The list update: refresh the buttons, then preview the profile's current choice.
     void UpdateCustomizationList();
     /// Creates one button per catalogue entry of `type` under the list (the menu's

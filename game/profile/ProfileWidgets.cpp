@@ -139,8 +139,10 @@ ProfileCustomizationTab* CreateProfileCustomizationTab(Transform& parent, Custom
     RectOf(*locked).anchoredPosition = {0.f, size.y * 0.5f - 815.f};
     owned->SetActive(false);
     locked->SetActive(false);
+    Text* hint = Label(go->transform(), "UnlockHint", "", 34.f, s.ink);
+    RectOf(hint->gameObject()).SetFixed({0.5f, 1.f}, {size.x - 120.f, 50.f}, {0.f, -880.f});
 
-    const float listH = size.y - 900.f;
+    const float listH = size.y - 960.f;
     ScrollList* list = CreateScrollList(go->transform(), "List", {size.x - 60.f, listH}, 0.f);
     RectOf(list->gameObject()).anchoredPosition = {0.f, -size.y * 0.5f + 30.f + listH * 0.5f};
     GameObject* content = &list->content->gameObject();
@@ -163,6 +165,7 @@ ProfileCustomizationTab* CreateProfileCustomizationTab(Transform& parent, Custom
     tab->nameText = Ref<Text>(name);
     tab->ownedBadge = Ref<GameObject>(owned);
     tab->lockedBadge = Ref<GameObject>(locked);
+    tab->unlockHint = Ref<Text>(hint);
     tab->listParent = Ref<GameObject>(content);
     return tab;
 }

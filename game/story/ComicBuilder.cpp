@@ -1,6 +1,7 @@
 #include "game/story/ComicBuilder.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/JsonFields.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/ui/LayoutGroup.h"
@@ -40,26 +41,12 @@ using nlohmann::json;
 namespace
 {
 
+using engine::JsonFlag;
+using engine::JsonNumber;
+using engine::JsonText;
+
 const Color kInk = Color::FromHex("#3B2314");
 const Color kCream = Color::FromHex("#FFF4DE");
-
-std::string Str(const json& j, const char* key, const std::string& fallback = {})
-{
-    auto it = j.find(key);
-    return it != j.end() && it->is_string() ? it->get<std::string>() : fallback;
-}
-
-float Num(const json& j, const char* key, float fallback)
-{
-    auto it = j.find(key);
-    return it != j.end() && it->is_number() ? it->get<float>() : fallback;
-}
-
-bool Flag(const json& j, const char* key)
-{
-    auto it = j.find(key);
-    return it != j.end() && it->is_boolean() && it->get<bool>();
-}
 
 const json& Array(const json& j, const char* key)
 {
@@ -107,13 +94,13 @@ Text* AddLabel(Transform& parent, const std::string& text, float size, Color col
 
 GameObject* BuildPanel(Transform& page, const json& p)
 {
-    Image* img = engine::ui::CreateImage(page, Str(p, "name", "Panel"), Str(p, "art"), {400, 400});
+    Image* img = engine::ui::CreateImage(page, JsonText(p, "name", "Panel"), JsonText(p, "art"), {400, 400});
     img->preserveAspect = true;
-    img->flipX = Flag(p, "flip");
+    img->flipX = JsonFlag(p, "flip");
     img->raycastTarget = false;
     Place(img->gameObject(), p.value("rect", json()), {400, 400});
     auto* anim = img->gameObject().AddComponent<StoryAnimation>();
-    anim->kind = StoryAnimation::ParseKind(Str(p, "anim", "pop"));
+    anim->kind = StoryAnimation::ParseKind(JsonText(p, "anim", "pop"));
     return &img->gameObject();
 }
 
@@ -124,14 +111,14 @@ GameObject* BuildCaption(Transform& page, const json& c)
     box->sliceBorder = 30.f;
     box->raycastTarget = false;
     Place(box->gameObject(), c.value("rect", json()), {600, 160});
-    FitToBox(*AddLabel(box->transform(), Str(c, "text"), Num(c, "size", 44.f), kInk, 28.f));
+    FitToBox(*AddLabel(box->transform(), JsonText(c, "text"), JsonNumber(c, "size", 44.f), kInk, 28.f));
     return &box->gameObject();
 }
 
 GameObject* BuildBubble(Transform& page, const json& b)
 {
-    const std::string tail = Str(b, "tail", "left");
-    const bool shout = Flag(b, "shout");
+    const std::string tail = JsonText(b, "tail", "left");
+    const bool shout = JsonFlag(b, "shout");
     std::string sprite = shout ? "story/bubble-shout" : "story/bubble";
     if (!shout && tail == "right")
         sprite += "-right";
@@ -141,7 +128,7 @@ GameObject* BuildBubble(Transform& page, const json& b)
     box->raycastTarget = false;
     Place(box->gameObject(), b.value("rect", json()), {520, 300});
     const engine::Rect r = RectOf(box->gameObject()).rect();
-    Text* t = AddLabel(box->transform(), Str(b, "text"), Num(b, "size", 46.f), kInk, 0.f);
+    Text* t = AddLabel(box->transform(), JsonText(b, "text"), JsonNumber(b, "size", 46.f), kInk, 0.f);
     // Keep the words off the tail, which takes the bottom fifth of the bubble art.
     RectOf(t->gameObject()).Stretch(r.w * 0.1f, r.h * 0.26f, r.w * 0.1f, r.h * 0.1f);
     FitToBox(*t);
@@ -164,7 +151,7 @@ void AddPiece(StoryEvents& events, Transform& page, const json& piece,
     {
         StoryEvent ev;
         ev.executeTime = piece["at"].get<float>();
-        ev.storyEventSound = Str(piece, "sound");
+        ev.storyEventSound = JsonText(piece, "sound");
         const json copy = piece;
         ev.storyEventObject = [copy, build](Transform& parent)
         {
@@ -192,10 +179,10 @@ void BuildSignature(Transform& page, const json& m, TurnPage& turn)
     flash->cornerRadius = 24.f;
     RectOf(flash->gameObject()).Stretch(20, 20, 20, 20);
     Text* prompt =
-        AddLabel(area->transform(), Str(m, "prompt", "Sign here"), 40.f, kInk.WithAlpha(0.45f), 24.f);
+        AddLabel(area->transform(), JsonText(m, "prompt", "Sign here"), 40.f, kInk.WithAlpha(0.45f), 24.f);
     prompt->verticalAlign = engine::ui::VerticalAlign::Bottom;
     auto* sig = area->gameObject().AddComponent<Signature>();
-    sig->timeLimit = Num(m, "timeLimit", 12.f);
+    sig->timeLimit = JsonNumber(m, "timeLimit", 12.f);
     sig->proceedButton = &turn.gameObject();
     sig->flashBox = flash;
     // Every page of the stack runs from the comic's loading; the signature's clock and
@@ -214,7 +201,7 @@ void BuildMood(Transform& page, const json& m, TurnPage& turn)
     GameObject* bubble = BuildBubble(page, m.value("bubble", json::object()));
     mood->bubbleText = bubble->GetComponentInChildren<Text>();
     const json& choices = Array(m, "choices");
-    float y = Num(m, "top", 1180.f);
+    float y = JsonNumber(m, "top", 1180.f);
     for (size_t i = 0; i < choices.size(); ++i, y += 150.f)
     {
         const std::string label = choices[i].is_string() ? choices[i].get<std::string>() : std::string();
@@ -258,7 +245,7 @@ void BuildFish(Transform& page, const json& m, TurnPage& turn)
         {
             if (ref) ref->SlapTrout();
         });
-    GameObject* start = BuildCaption(page, json{{"text", Str(m, "start", "Tap the trout!")},
+    GameObject* start = BuildCaption(page, json{{"text", JsonText(m, "start", "Tap the trout!")},
                                                 {"rect", json::array({240, 1340, 600, 120})}});
     fish->startText = start;
     const json& words = Array(m, "words");
@@ -296,7 +283,7 @@ void BuildTwoLetter(Transform& page, const json& m, TurnPage& turn)
     for (size_t i = 0; i < labels.size(); ++i)
     {
         const float x = 90.f + float(i % 3) * 310.f;
-        const float y = Num(m, "top", 900.f) + float(i / 3) * 170.f;
+        const float y = JsonNumber(m, "top", 900.f) + float(i / 3) * 170.f;
         Button* b = BuildButton(page, "Two" + std::to_string(i),
                                 labels[i].is_string() ? labels[i].get<std::string>() : "",
                                 ButtonKind::Primary, json::array({x, y, 280, 140}), {280, 140});
@@ -306,7 +293,7 @@ void BuildTwoLetter(Transform& page, const json& m, TurnPage& turn)
                 if (ref) ref->PressButton();
             });
     }
-    const float below = Num(m, "top", 900.f) + float((labels.size() + 2) / 3) * 170.f + 20.f;
+    const float below = JsonNumber(m, "top", 900.f) + float((labels.size() + 2) / 3) * 170.f + 20.f;
     GameObject* counter =
         BuildCaption(page, json{{"text", ""}, {"rect", json::array({340, below, 400, 120})}});
     script->progressText = counter->GetComponentInChildren<Text>();
@@ -316,7 +303,7 @@ void BuildChoices(Transform& page, const json& m)
 {
     GameObject* gridObj = engine::ui::CreateElement(page, "ChoiceGrid");
     const json& cells = Array(m, "cells");
-    const int columns = std::max(1, int(Num(m, "columns", 2.f)));
+    const int columns = std::max(1, int(JsonNumber(m, "columns", 2.f)));
     const int rows = std::max(1, (int(cells.size()) + columns - 1) / columns);
     auto& rt = RectOf(*gridObj);
     rt.anchorMin = rt.anchorMax = {0.f, 1.f};
@@ -335,10 +322,10 @@ void BuildChoices(Transform& page, const json& m)
         Image* diamond = engine::ui::CreateImage(cell->transform(), "Diamond", "story/diamond", {640, 640});
         diamond->raycastTarget = false;
         Place(diamond->gameObject(), json::array({220, 420, 640, 640}));
-        FitToBox(*AddLabel(diamond->transform(), Str(c, "text"), 46.f, kInk, 150.f));
-        if (!Str(c, "right").empty())
+        FitToBox(*AddLabel(diamond->transform(), JsonText(c, "text"), 46.f, kInk, 150.f));
+        if (!JsonText(c, "right").empty())
         {
-            Button* b = BuildButton(cell->transform(), "Right", Str(c, "right"), ButtonKind::Primary,
+            Button* b = BuildButton(cell->transform(), "Right", JsonText(c, "right"), ButtonKind::Primary,
                                     json::array({560, 1140, 420, 130}), {420, 130});
             b->onClick.Add(
                 [ref]
@@ -346,9 +333,9 @@ void BuildChoices(Transform& page, const json& m)
                     if (ref) ref->ButtonMoveRight();
                 });
         }
-        if (!Str(c, "down").empty())
+        if (!JsonText(c, "down").empty())
         {
-            Button* b = BuildButton(cell->transform(), "Down", Str(c, "down"), ButtonKind::Secondary,
+            Button* b = BuildButton(cell->transform(), "Down", JsonText(c, "down"), ButtonKind::Secondary,
                                     json::array({100, 1140, 420, 130}), {420, 130});
             b->onClick.Add(
                 [ref]
@@ -359,17 +346,19 @@ void BuildChoices(Transform& page, const json& m)
     }
 }
 
-void BuildMadLibs(Transform& page, const json& m)
+void BuildMadLibs(Transform& page, const json& m, TurnPage& turn)
 {
     auto* libs = page.gameObject().AddComponent<FinalChapterMadLibs>();
+    libs->proceedButton = &turn.gameObject();
+    turn.gameObject().SetActive(false);
     Image* sheet = engine::ui::CreateImage(page, "Review", "story/caption", {1000, 620});
     sheet->type = engine::ui::ImageType::Sliced;
     sheet->sliceBorder = 30.f;
     sheet->raycastTarget = false;
     // Below the pause and quit buttons, above the rows of choices.
     Place(sheet->gameObject(), json::array({40, 160, 1000, 545}));
-    Text* display =
-        AddLabel(sheet->transform(), Str(m, "prompt", "Pick a word for each blank..."), 34.f, kInk, 30.f);
+    Text* display = AddLabel(sheet->transform(), JsonText(m, "prompt", "Pick a word for each blank..."), 34.f,
+                             kInk, 30.f);
     display->SetBold(false);
     FitToBox(*display, 24.f);
     libs->displayText = display;
@@ -398,7 +387,7 @@ void BuildMadLibs(Transform& page, const json& m)
 
 void BuildMiniScene(Transform& page, const json& m, TurnPage& turn)
 {
-    const std::string type = Str(m, "type");
+    const std::string type = JsonText(m, "type");
     if (type == "signature")
         BuildSignature(page, m, turn);
     else if (type == "mood")
@@ -410,7 +399,7 @@ void BuildMiniScene(Transform& page, const json& m, TurnPage& turn)
     else if (type == "choices")
         BuildChoices(page, m);
     else if (type == "madlibs")
-        BuildMadLibs(page, m);
+        BuildMadLibs(page, m, turn);
     else
         engine::Log::Warn("[ComicBuilder.BuildMiniScene] unknown mini-scene '{}'", type);
 }
@@ -442,7 +431,7 @@ void BuildStrip(Transform& page, const json& m, TurnPage& turn)
     {
         const json& p = panels[i];
         Image* bg = engine::ui::CreateImage(strip->transform(), "StripPanel " + std::to_string(i + 1),
-                                            Str(p, "background", "story/bg-paper"), panelSize);
+                                            JsonText(p, "background", "story/bg-paper"), panelSize);
         bg->raycastTarget = false;
         auto* le = bg->gameObject().AddComponent<engine::ui::LayoutElement>();
         le->preferredWidth = panelSize.x;
@@ -457,7 +446,7 @@ void BuildStrip(Transform& page, const json& m, TurnPage& turn)
     }
     if (panels.size() < 2) return;
     turn.gameObject().SetActive(false);
-    Button* more = BuildButton(page, "StripButton", Str(m, "button", "More"), ButtonKind::Primary,
+    Button* more = BuildButton(page, "StripButton", JsonText(m, "button", "More"), ButtonKind::Primary,
                                json::array({700, 1750, 340, 130}), {340, 130});
     const engine::Ref<LinearComic> comicRef(comic);
     const engine::Ref<GameObject> moreRef(&more->gameObject());
@@ -518,21 +507,22 @@ GameObject* BuildComic(Transform& parent, const json& doc, const std::string& na
     for (size_t i = 0; i < pages.size(); ++i)
     {
         const json& p = pages[i];
-        Image* bg = engine::ui::CreateImage(stack->transform(), "Page " + std::to_string(i + 1),
-                                            Str(p, "background", Str(doc, "background", "story/bg-woods")),
-                                            {kPageWidth, kPageHeight});
+        Image* bg =
+            engine::ui::CreateImage(stack->transform(), "Page " + std::to_string(i + 1),
+                                    JsonText(p, "background", JsonText(doc, "background", "story/bg-woods")),
+                                    {kPageWidth, kPageHeight});
         bg->raycastTarget = true; // a page takes the presses that miss its buttons
         GameObject* page = &bg->gameObject();
         Transform& pt = page->transform();
         auto* events = page->AddComponent<StoryEvents>();
         events->startOnStart = i == 0;
-        events->autoTurnPageTimer = Num(p, "autoTurn", -1.f);
+        events->autoTurnPageTimer = JsonNumber(p, "autoTurn", -1.f);
         if (p.contains("tutorialStep"))
-            page->AddComponent<TutorialPage>()->phase = int(Num(p, "tutorialStep", 0.f));
-        if (!Str(p, "music").empty())
+            page->AddComponent<TutorialPage>()->phase = int(JsonNumber(p, "tutorialStep", 0.f));
+        if (!JsonText(p, "music").empty())
         {
             StoryEvent ev;
-            ev.storyEventMusicId = Str(p, "music");
+            ev.storyEventMusicId = JsonText(p, "music");
             events->storyEvents.push_back(ev);
         }
         std::map<std::string, engine::Ref<StoryAnimation>> named;
@@ -544,7 +534,8 @@ GameObject* BuildComic(Transform& parent, const json& doc, const std::string& na
                 continue;
             }
             GameObject* made = BuildPanel(pt, panel);
-            if (!Str(panel, "name").empty()) named[Str(panel, "name")] = made->GetComponent<StoryAnimation>();
+            if (!JsonText(panel, "name").empty())
+                named[JsonText(panel, "name")] = made->GetComponent<StoryAnimation>();
         }
         for (const auto& c : Array(p, "captions"))
             AddPiece(*events, pt, c, &BuildCaption);
@@ -553,19 +544,19 @@ GameObject* BuildComic(Transform& parent, const json& doc, const std::string& na
         for (const auto& e : Array(p, "events"))
         {
             StoryEvent ev;
-            ev.executeTime = Num(e, "at", 0.f);
-            ev.storyEventSound = Str(e, "sound");
-            ev.storyEventMusicId = Str(e, "music");
-            if (auto it = named.find(Str(e, "animate")); it != named.end()) ev.animation = it->second;
+            ev.executeTime = JsonNumber(e, "at", 0.f);
+            ev.storyEventSound = JsonText(e, "sound");
+            ev.storyEventMusicId = JsonText(e, "music");
+            if (auto it = named.find(JsonText(e, "animate")); it != named.end()) ev.animation = it->second;
             events->storyEvents.push_back(std::move(ev));
         }
         const bool last = i + 1 == pages.size();
-        Button* button = BuildButton(pt, "TurnButton", Str(p, "button", last ? "Fight!" : "Next"),
+        Button* button = BuildButton(pt, "TurnButton", JsonText(p, "button", last ? "Fight!" : "Next"),
                                      ButtonKind::Primary, json::array({700, 1750, 340, 130}), {340, 130});
         auto* turn = button->gameObject().AddComponent<TurnPage>();
         const engine::Ref<TurnPage> turnRef(turn);
         // The ending has no match after it: its last button leads back to the menu.
-        if (last && Str(doc, "endAction") == "menu")
+        if (last && JsonText(doc, "endAction") == "menu")
             button->onClick.Add(
                 [turnRef]
                 {
@@ -604,18 +595,20 @@ GameObject* BuildComic(Transform& parent, const json& doc, const std::string& na
     if (doc.contains("cover") && doc["cover"].is_object())
     {
         const json& c = doc["cover"];
-        Image* cover = engine::ui::CreateImage(root->transform(), "Cover", Str(c, "art", "story/cover"),
+        Image* cover = engine::ui::CreateImage(root->transform(), "Cover", JsonText(c, "art", "story/cover"),
                                                {kPageWidth, kPageHeight});
         Place(cover->gameObject(), json::array({0, 0, kPageWidth, kPageHeight}));
         auto* comp = cover->gameObject().AddComponent<Cover>();
         for (const auto& panel : Array(c, "panels"))
             BuildPanel(cover->transform(), panel);
-        GameObject* title = BuildCaption(
-            cover->transform(),
-            json{{"text", Str(c, "title", name)}, {"size", 66}, {"rect", json::array({90, 170, 900, 330})}});
+        GameObject* title =
+            BuildCaption(cover->transform(), json{{"text", JsonText(c, "title", name)},
+                                                  {"size", 66},
+                                                  {"rect", json::array({90, 170, 900, 330})}});
         (void)title;
-        Button* open = BuildButton(cover->transform(), "OpenButton", Str(c, "button", "Open"),
-                                   ButtonKind::Primary, json::array({340, 1600, 400, 150}), {400, 150});
+        // Wide enough for the cover's own words ("Open the book") with room around them.
+        Button* open = BuildButton(cover->transform(), "OpenButton", JsonText(c, "button", "Open"),
+                                   ButtonKind::Primary, json::array({240, 1600, 600, 150}), {600, 150});
         const engine::Ref<Cover> ref(comp);
         open->onClick.Add(
             [ref]

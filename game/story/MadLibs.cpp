@@ -36,6 +36,14 @@ void FinalChapterMadLibs::SetWord(int idx, const std::string& word)
     if (idx < 0 || idx >= kBlanks) return;
     words[size_t(idx)] = Lower(word);
     if (idx == kBlanks - 1) UpdateText();
+    if (engine::GameObject* b = proceedButton.Get()) b->SetActive(AllChosen());
+}
+
+bool FinalChapterMadLibs::AllChosen() const
+{
+    for (const std::string& w : words)
+        if (w.empty()) return false;
+    return true;
 }
 
 std::string FinalChapterMadLibs::Fill(std::string review, const std::array<std::string, kBlanks>& words)

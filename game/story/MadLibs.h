@@ -25,8 +25,13 @@ class FinalChapterMadLibs : public engine::Component
     std::array<std::string, kBlanks> words{};
     std::string fullReview = kFullReview;
     engine::Ref<engine::ui::Text> displayText;
+    /// The page's way on: shown only once every blank has its word, so the review
+    /// never goes to print with holes in it.
+    engine::Ref<engine::GameObject> proceedButton;
 
     void SetWord(int idx, const std::string& word);
+    /// Whether every blank has a word.
+    bool AllChosen() const;
     void UpdateText();
     /// The review with `words` filled in (an unset word is empty).
     static std::string Fill(std::string review, const std::array<std::string, kBlanks>& words);

@@ -10,6 +10,7 @@
 #include "engine/ui/UiFactory.h"
 #include "game/match/GameManager.h"
 #include "game/match/GameUIManager.h"
+#include "game/match/MatchScene.h"
 #include "game/story/ComicBuilder.h"
 #include "game/story/StoryContext.h"
 
@@ -220,6 +221,15 @@ storycanvasui* InstallStoryCanvas(engine::Scene& scene, GameManager& gm)
     if (!gm.hooks.showStory)
         gm.hooks.showStory = [](const std::string& resource) { return storycanvasui::ShowComic(resource); };
     return ui;
+}
+
+void UseStoryComics(MatchLaunch& launch, bool on)
+{
+    launch.storyComics = on;
+    if (on)
+        launch.storyCanvas = [](engine::Scene& scene, GameManager& gm) { InstallStoryCanvas(scene, gm); };
+    else
+        launch.storyCanvas = nullptr;
 }
 
 } // namespace lexiclaw::story

@@ -18,7 +18,8 @@ class Transform;
 namespace lexiclaw
 {
 class GameManager;
-}
+struct MatchLaunch;
+} // namespace lexiclaw
 
 namespace lexiclaw::story
 {
@@ -99,5 +100,9 @@ class storycanvasui : public engine::Singleton<storycanvasui>
 /// The match scene's story canvas (above the match screen) with its pause and quit
 /// buttons; `gm` then shows its level's comic on it.
 storycanvasui* InstallStoryCanvas(engine::Scene& scene, GameManager& gm);
+
+/// Turns the story comics of the next match on (or off): the match scene then builds
+/// the story canvas with InstallStoryCanvas.
+void UseStoryComics(MatchLaunch& launch, bool on = true);
 
 } // namespace lexiclaw::story

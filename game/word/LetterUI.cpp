@@ -5,8 +5,8 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include "game/battle/TileBuffEffect.h"
-#include "game/battle/TileBuffs.h"
+#include "game/word/TileBuffEffect.h"
+#include "game/word/TileBuffs.h"
 
 #include <cmath>
 

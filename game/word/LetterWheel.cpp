@@ -10,10 +10,10 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
-#include "game/battle/TileBuffs.h"
 #include "game/word/GameController.h"
 #include "game/word/LetterUI.h"
 #include "game/word/LevelCatalogue.h"
+#include "game/word/TileBuffs.h"
 
 #include <algorithm>
 #include <cmath>

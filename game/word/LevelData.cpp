@@ -1,5 +1,6 @@
 #include "game/word/LevelData.h"
 
+#include "engine/core/JsonFields.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Resources.h"
@@ -13,36 +14,14 @@ namespace lexiclaw
 namespace
 {
 
+// A missing or mistyped value reads as the default, so a hand-edited file with
+// "NumTiles": "6" plays with the fall-back rather than stopping.
+using engine::JsonFlag;
+using engine::JsonInt;
+using engine::JsonNumber;
+using engine::JsonText;
+
 using nlohmann::json;
-
-// Readers that turn a missing or mistyped value into the default, so a hand-edited
-// file with "NumTiles": "6" plays with the fall-back rather than stopping.
-std::string ReadString(const json& o, const char* key)
-{
-    auto it = o.find(key);
-    return (it != o.end() && it->is_string()) ? it->get<std::string>() : std::string();
-}
-
-int ReadInt(const json& o, const char* key)
-{
-    auto it = o.find(key);
-    if (it == o.end() || !it->is_number()) return 0;
-    if (it->is_number_integer()) return int(std::clamp<int64_t>(it->get<int64_t>(), INT32_MIN, INT32_MAX));
-    const double d = it->get<double>();
-    return d != d ? 0 : int(std::clamp(d, double(INT32_MIN), double(INT32_MAX)));
-}
-
-float ReadFloat(const json& o, const char* key)
-{
-    auto it = o.find(key);
-    return (it != o.end() && it->is_number()) ? it->get<float>() : 0.f;
-}
-
-bool ReadBool(const json& o, const char* key)
-{
-    auto it = o.find(key);
-    return it != o.end() && it->is_boolean() && it->get<bool>();
-}
 
 } // namespace
 
@@ -69,36 +48,36 @@ void LevelData::ParseLevelFile()
         return;
     }
 
-    m_id = ReadString(o, "id");
-    const int type = ReadInt(o, "type");
+    m_id = JsonText(o, "id");
+    const int type = JsonInt(o, "type");
     m_levelType = (type == 1) ? Type::List : (type == 2) ? Type::ExpVoc : Type::Grid;
-    m_letters = ReadString(o, "letters");
-    m_gameLevelName = ReadString(o, "LevelName");
-    m_storyPrefab = ReadString(o, "StoryPrefab");
-    m_playerMaxHealth = ReadInt(o, "PlayerMaxHealth");
-    m_numTiles = ReadInt(o, "NumTiles");
-    m_minLettersUsed = ReadInt(o, "MinLettersUsed");
-    m_maxLettersUsed = ReadInt(o, "MaxLettersUsed");
-    m_tileRefreshTime = ReadInt(o, "TileRefreshTime");
-    m_troopSpeed = ReadFloat(o, "TroopSpeed");
-    m_hurtOnFailed = ReadBool(o, "HurtOnFailed");
-    m_suddenDeath = ReadBool(o, "SuddenDeath");
-    m_uniqueWordsOnly = ReadBool(o, "UniqueWordsOnly");
-    m_singleLaneOnly = ReadBool(o, "SingleLaneOnly");
-    m_randomTileLengths = ReadBool(o, "RandomTileLengths");
-    m_randomTileLengthsMin = ReadInt(o, "RandomTileLengthsMin");
-    m_randomTileLengthsMax = ReadInt(o, "RandomTileLengthsMax");
-    m_requiresPalindrome = ReadBool(o, "RequiresPalindrome");
-    m_aiDifficulty = ReadInt(o, "AIDifficulty");
-    m_gameTimer = ReadInt(o, "GameTimer");
-    m_easyWordList = ReadBool(o, "EasyMode");
-    m_modeKillXTroops = ReadInt(o, "ModeKillXTroops");
-    m_enemyHouseImage = ReadString(o, "Enemy_House");
-    m_enemyFenceImage = ReadString(o, "Enemy_Fence");
-    m_playerHouseImage = ReadString(o, "Player_House");
-    m_playerFenceImage = ReadString(o, "Player_Fence");
-    m_customBoardImage = ReadString(o, "CustomBoard");
-    m_chapterIconImage = ReadString(o, "ChapterIcon");
+    m_letters = JsonText(o, "letters");
+    m_gameLevelName = JsonText(o, "LevelName");
+    m_storyPrefab = JsonText(o, "StoryPrefab");
+    m_playerMaxHealth = JsonInt(o, "PlayerMaxHealth");
+    m_numTiles = JsonInt(o, "NumTiles");
+    m_minLettersUsed = JsonInt(o, "MinLettersUsed");
+    m_maxLettersUsed = JsonInt(o, "MaxLettersUsed");
+    m_tileRefreshTime = JsonInt(o, "TileRefreshTime");
+    m_troopSpeed = JsonNumber(o, "TroopSpeed");
+    m_hurtOnFailed = JsonFlag(o, "HurtOnFailed");
+    m_suddenDeath = JsonFlag(o, "SuddenDeath");
+    m_uniqueWordsOnly = JsonFlag(o, "UniqueWordsOnly");
+    m_singleLaneOnly = JsonFlag(o, "SingleLaneOnly");
+    m_randomTileLengths = JsonFlag(o, "RandomTileLengths");
+    m_randomTileLengthsMin = JsonInt(o, "RandomTileLengthsMin");
+    m_randomTileLengthsMax = JsonInt(o, "RandomTileLengthsMax");
+    m_requiresPalindrome = JsonFlag(o, "RequiresPalindrome");
+    m_aiDifficulty = JsonInt(o, "AIDifficulty");
+    m_gameTimer = JsonInt(o, "GameTimer");
+    m_easyWordList = JsonFlag(o, "EasyMode");
+    m_modeKillXTroops = JsonInt(o, "ModeKillXTroops");
+    m_enemyHouseImage = JsonText(o, "Enemy_House");
+    m_enemyFenceImage = JsonText(o, "Enemy_Fence");
+    m_playerHouseImage = JsonText(o, "Player_House");
+    m_playerFenceImage = JsonText(o, "Player_Fence");
+    m_customBoardImage = JsonText(o, "CustomBoard");
+    m_chapterIconImage = JsonText(o, "ChapterIcon");
 
     m_disabledPowerups.clear();
     if (auto it = o.find("DisabledPowerups"); it != o.end() && it->is_array())
@@ -112,14 +91,14 @@ void LevelData::ParseLevelFile()
         {
             if (!w.is_object()) continue;
             WordData d;
-            d.Word = ReadString(w, "word");
+            d.Word = JsonText(w, "word");
             if (m_levelType == Type::Grid || m_levelType == Type::List)
-                d.AwardCoins = ReadBool(w, "awardCoins");
+                d.AwardCoins = JsonFlag(w, "awardCoins");
             if (m_levelType == Type::Grid)
             {
-                d.IsVerticalOnBoard = ReadBool(w, "vertical");
-                d.BoardRowStartIndex = ReadInt(w, "rowIndex");
-                d.BoardColStartIndex = ReadInt(w, "colIndex");
+                d.IsVerticalOnBoard = JsonFlag(w, "vertical");
+                d.BoardRowStartIndex = JsonInt(w, "rowIndex");
+                d.BoardColStartIndex = JsonInt(w, "colIndex");
                 if (auto c = w.find("coinIndices"); c != w.end() && c->is_array())
                     for (const json& i : *c)
                         if (i.is_number_integer()) d.CoinIndices.push_back(i.get<int>());
@@ -143,8 +122,8 @@ void LevelData::ParseLevelFile()
 
     if (m_levelType == Type::Grid)
     {
-        m_boardRows = ReadInt(o, "rowCount");
-        m_boardCols = ReadInt(o, "colCount");
+        m_boardRows = JsonInt(o, "rowCount");
+        m_boardCols = JsonInt(o, "colCount");
     }
 }
 

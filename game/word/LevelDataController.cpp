@@ -1,6 +1,7 @@
 #include "game/word/LevelDataController.h"
 
 #include "engine/core/Engine.h"
+#include "engine/core/JsonFields.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "game/word/GameController.h"
@@ -13,21 +14,17 @@ namespace lexiclaw
 namespace
 {
 
-using nlohmann::json;
+using engine::JsonText;
 
-std::string JsonString(const json& o, const char* key)
-{
-    auto it = o.find(key);
-    return (it != o.end() && it->is_string()) ? it->get<std::string>() : std::string();
-}
+using nlohmann::json;
 
 std::shared_ptr<PackInfo> PackFromJson(const json& j)
 {
     auto pack = std::make_shared<PackInfo>();
     if (!j.is_object()) return pack;
-    pack->packName = JsonString(j, "packName");
-    pack->color = engine::Color::FromHex(JsonString(j, "color").c_str());
-    pack->background = JsonString(j, "background");
+    pack->packName = JsonText(j, "packName");
+    pack->color = engine::Color::FromHex(JsonText(j, "color").c_str());
+    pack->background = JsonText(j, "background");
     if (auto cats = j.find("categories"); cats != j.end() && cats->is_array())
     {
         for (const json& c : *cats)
@@ -35,7 +32,7 @@ std::shared_ptr<PackInfo> PackFromJson(const json& j)
             auto category = std::make_shared<CategoryInfo>();
             if (c.is_object())
             {
-                category->displayName = JsonString(c, "displayName");
+                category->displayName = JsonText(c, "displayName");
                 if (auto files = c.find("levels"); files != c.end() && files->is_array())
                     for (const json& f : *files)
                         category->levelFiles.push_back(f.is_string() ? f.get<std::string>() : std::string());
@@ -91,7 +88,7 @@ void LevelDataController::LoadPackList()
             packInfos.push_back(PackFromJson(p));
     if (auto it = list.find("storyIcons"); it != list.end() && it->is_array())
         for (const json& icon : *it)
-            if (icon.is_object()) storyIcons.push_back({JsonString(icon, "id"), JsonString(icon, "image")});
+            if (icon.is_object()) storyIcons.push_back({JsonText(icon, "id"), JsonText(icon, "image")});
 }
 
 void LevelDataController::LoadProgression()

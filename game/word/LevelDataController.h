@@ -3,9 +3,9 @@
 // numbering of story levels, locks, completion and the next level. Built once at
 // creation from the pack list "levels/catalogue" (or packs given in code).
 #include "engine/core/Singleton.h"
-#include "game/match/MatchProgressionInfo.h"
 #include "game/word/LevelCatalogue.h"
 #include "game/word/LevelProgress.h"
+#include "game/word/MatchProgressionInfo.h"
 
 #include <functional>
 #include <memory>

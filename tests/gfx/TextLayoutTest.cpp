@@ -1,5 +1,6 @@
 // Rich-text parsing, link ranges, wrapping and the layout cache.
 #include "engine/gfx/TextLayout.h"
+#include "engine/core/Utf8.h"
 #include "engine/gfx/Fonts.h"
 #include "tests/support/HeadlessWorld.h"
 
@@ -205,4 +206,17 @@ TEST(TextLayout, MalformedUtf8ReadsAsReplacementCharacters)
     TextLayout ok("é€", 40.f);
     EXPECT_EQ(ok.glyphs().size(), 2u);
     EXPECT_EQ(ok.plainText(), "é€");
+}
+
+TEST(TextLayout, BrokenUtf8ReadsAsTheTextFieldReadsIt)
+{
+    HeadlessWorld world;
+    // An overlong form, a surrogate and a value past U+10FFFF, between good letters.
+    const std::string text = "a\xC0\xAF"
+                             "b\xED\xA0\x80"
+                             "c\xF4\x90\x80\x80"
+                             "d";
+    TextLayout l(text, 40.f);
+    EXPECT_EQ(l.plainText(), EncodeUtf8(DecodeUtf8(text)));
+    EXPECT_EQ(DecodeUtf8(l.plainText()).size(), 4u + 2u + 3u + 4u);
 }

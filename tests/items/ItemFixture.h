@@ -8,9 +8,9 @@
 #include "game/items/EnemyDummyItem.h"
 #include "game/items/ItemInteractionHandler.h"
 #include "game/items/ItemsManager.h"
-#include "game/items/ItemsMatchSetup.h"
 #include "game/items/PowerupPickup.h"
 #include "game/items/PowerupSpawner.h"
+#include "game/match/ItemsMatchSetup.h"
 #include "tests/battle/BattleFixture.h"
 
 namespace items_test

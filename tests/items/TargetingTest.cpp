@@ -38,10 +38,19 @@ TEST(ItemInteractionHandler, CrowdsArePickedWithinTheirScaledRadiusAndHousesByDi
     Troop* crowd = f.CrowdOf(mine);
     crowd->transform().SetLocalScale({0.5f, 0.5f});
     const engine::Vec2 c = crowd->transform().position();
+    const float thumb = f.handler->thumbRadius;
+    f.handler->thumbRadius = 0.f; // the crowd's own radius alone
     f.handler->UpdateDrag(c + engine::Vec2{24.f, 0.f});
     EXPECT_EQ(f.handler->targetedFriendlyTroop.Get(), crowd) << "0.5 x 50 = 25 units";
     EXPECT_EQ(f.handler->targetedEnemyTroop.Get(), nullptr);
     f.handler->UpdateDrag(c + engine::Vec2{26.f, 0.f});
+    EXPECT_EQ(f.handler->targetedFriendlyTroop.Get(), nullptr);
+    // A fingertip's reach catches it beyond its own radius, and no further.
+    f.handler->thumbRadius = thumb;
+    f.handler->UpdateDrag(c + engine::Vec2{thumb - 2.f, 0.f});
+    EXPECT_EQ(f.handler->targetedFriendlyTroop.Get(), crowd);
+    EXPECT_EQ(f.handler->targetedEnemyTroop.Get(), nullptr) << "the other side's crowd is lanes away";
+    f.handler->UpdateDrag(c + engine::Vec2{thumb + 2.f, 0.f});
     EXPECT_EQ(f.handler->targetedFriendlyTroop.Get(), nullptr);
 
     f.handler->UpdateDrag(f.CrowdOf(theirs)->transform().position());

@@ -11,12 +11,12 @@
 #include "game/analytics/QVAnalyticsConsent.h"
 #include "game/match/MatchScene.h"
 #include "game/match/PlayerNetwork.h"
+#include "game/menu/InputSanitizer.h"
 #include "game/menu/MainMenuManager.h"
 #include "game/menu/MainMenuNetwork.h"
 #include "game/menu/MenuScene.h"
 #include "game/menu/UIController.h"
 #include "game/profile/PlayerLocalData.h"
-#include "game/word/InputSanitizer.h"
 
 #include <gtest/gtest.h>
 

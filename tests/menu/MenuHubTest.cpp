@@ -3,7 +3,7 @@
 // handshake.
 #include "MenuFixture.h"
 
-#include "game/word/InputSanitizer.h"
+#include "game/menu/InputSanitizer.h"
 
 #include <gtest/gtest.h>
 

@@ -5,12 +5,12 @@
 
 #include "engine/core/FileUtil.h"
 #include "game/menu/HomeCustomizationView.h"
+#include "game/menu/InputSanitizer.h"
 #include "game/profile/AvatarButton.h"
 #include "game/profile/DataManager.h"
 #include "game/profile/ProfileCustomizationTab.h"
 #include "game/profile/SaveStore.h"
 #include "game/ui/DialogPanel.h"
-#include "game/word/InputSanitizer.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +113,7 @@ TEST_F(MenuProfile, SettingsSlidersAreKeptAcrossARestart)
         d.world.Step();
         d.menu()->components.musicSlider->SetValue(0.2f);
         d.menu()->components.soundEffectSlider->SetValue(0.9f);
-        d.menu()->components.vibrateSlider->SetValue(0.f);
+        d.menu()->components.vibrateToggle->SetIsOn(false);
         d.world.Step(2);
     }
     MenuDevice again(1234, nullptr, "A", {}, dir.path());
@@ -121,7 +121,7 @@ TEST_F(MenuProfile, SettingsSlidersAreKeptAcrossARestart)
     again.world.Step();
     EXPECT_NEAR(again.menu()->components.musicSlider->value(), 0.2f, 1e-4);
     EXPECT_NEAR(again.menu()->components.soundEffectSlider->value(), 0.9f, 1e-4);
-    EXPECT_FLOAT_EQ(again.menu()->components.vibrateSlider->value(), 0.f);
+    EXPECT_FALSE(again.menu()->components.vibrateToggle->isOn());
 }
 
 TEST_F(MenuProfile, DamagedSaveIsToldOnceAndItsCopyKept)

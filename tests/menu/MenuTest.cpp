@@ -2,6 +2,8 @@
 #include "MenuFixture.h"
 
 #include "game/match/GameNetworkManager.h"
+#include "game/menu/InputSanitizer.h"
+#include "game/menu/LevelItemUI.h"
 #include "game/menu/LoadingScreen.h"
 #include "game/menu/TransitionerPageTurn.h"
 #include "game/profile/PlayerLocalData.h"
@@ -9,9 +11,7 @@
 #include "game/story/StoryCanvas.h"
 #include "game/story/StoryContext.h"
 #include "game/ui/DialogPanel.h"
-#include "game/word/InputSanitizer.h"
 #include "game/word/LevelDataController.h"
-#include "game/word/LevelItemUI.h"
 
 #include <gtest/gtest.h>
 
@@ -178,7 +178,7 @@ TEST_F(Menu, StartingALevelTurnsThePageLoadsBehindItAndTurnsItBack)
     d.world.Step(2);
     EXPECT_EQ(t->animator->pose(), PageTurnAnimator::Pose::TurningOver);
     // The menu stays while the page turns over it.
-    d.world.StepSeconds(1.5f);
+    d.world.StepSeconds(kGameTurnTime * 0.8f);
     EXPECT_EQ(d.sceneName(), menuScene);
 
     bool sawProgress = false;
@@ -287,7 +287,7 @@ TEST_F(Menu, AStoryLevelsComicIsRevealedByThePageTurningAway)
 {
     story::ResetStoryHooks();
     MenuDevice d;
-    MatchLaunch::Of(d.world.engine()).storyComics = true;
+    story::UseStoryComics(MatchLaunch::Of(d.world.engine()));
     auto* t = engine::Singleton<TransitionerPageTurn>::Instance();
     UIController* ui = d.parts.ui;
     ui->OnCategorySelected(LevelDataController::Instance()->packInfos.front(), 0);
@@ -397,7 +397,8 @@ TEST_F(Menu, SettingsSlidersShowTheSoundSettingsWithoutFiringChanges)
     d.world.Step();
     EXPECT_FLOAT_EQ(d.menu()->components.musicSlider->value(), 0.25f);
     EXPECT_FLOAT_EQ(d.menu()->components.soundEffectSlider->value(), 0.75f);
-    EXPECT_FLOAT_EQ(d.menu()->components.vibrateSlider->value(), 0.f);
+    EXPECT_FALSE(d.menu()->components.vibrateToggle->isOn())
+        << "vibration is a switch, as in the pause panel";
     EXPECT_EQ(changes, 0);
     d.menu()->components.musicSlider->SetValue(0.5f);
     EXPECT_FLOAT_EQ(sound.settings().musicVolume, 0.5f);

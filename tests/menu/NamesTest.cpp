@@ -3,8 +3,8 @@
 
 #include "engine/core/Prefs.h"
 #include "engine/core/Random.h"
-#include "engine/ui/Utf8.h"
-#include "game/word/InputSanitizer.h"
+#include "engine/core/Utf8.h"
+#include "game/menu/InputSanitizer.h"
 #include "game/word/RoomInputSanitizer.h"
 
 #include <gtest/gtest.h>

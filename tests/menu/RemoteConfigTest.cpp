@@ -3,9 +3,9 @@
 #include "MenuFixture.h"
 
 #include "engine/core/Prefs.h"
+#include "game/menu/InputSanitizer.h"
 #include "game/menu/MOTDPanel.h"
 #include "game/menu/QVRemoteConfig.h"
-#include "game/word/InputSanitizer.h"
 
 #include <gtest/gtest.h>
 

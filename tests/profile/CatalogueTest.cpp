@@ -100,7 +100,7 @@ TEST(CustomizationDataManager, HousesFillFencesAndPreviewFromFallbacks)
     EXPECT_TRUE(m.GetEnemyHouseSprites("Bare", house, fence, bg));
     EXPECT_EQ(bg, engine::Color::White()); // not a colour: stays white
     EXPECT_TRUE(m.GetEnemyHouseSprites("Own", house, fence, bg));
-    EXPECT_EQ(bg, (engine::Color{0, 0.502f, 0.502f, 1}));
+    EXPECT_EQ(bg, engine::Color::FromHex("#008080")); // teal
     EXPECT_FALSE(m.GetEnemyHouseSprites("Nowhere", house, fence, bg));
     EXPECT_EQ(house, "");
     EXPECT_TRUE(m.GetPlayerHouseSprites("Normal", house, fence));

@@ -24,7 +24,7 @@ TEST(StoryLevel, ComicPlaysFirstAndItsLastPageStartsTheMatch)
     ResetStoryHooks();
     testing_support::HeadlessWorld world(7);
     engine::SoundManager::Install(world.engine(), false);
-    MatchLaunch::Of(world.engine()).storyComics = true;
+    UseStoryComics(MatchLaunch::Of(world.engine()));
     StartOfflineMatch(world.engine(), OfflineMode::Story, 2);
     ASSERT_TRUE(world.StepUntil(
         []
@@ -72,7 +72,7 @@ struct StoryLevelRun
         ResetStoryHooks();
         engine::SoundManager::Install(world.engine(), false);
         MatchLaunch& launch = MatchLaunch::Of(world.engine());
-        launch.storyComics = true;
+        UseStoryComics(launch);
         launch.dictionary = SharedShippedDictionary(world.engine());
         launch.decorate = [](engine::Scene& s) { BuildMatchScreen(s); };
         StartOfflineMatch(world.engine(), OfflineMode::Story, level);

@@ -364,3 +364,21 @@ TEST_F(StoryTest, ThePactWaitsForItsSignatureFromWhenItsPageIsOpened)
         world.Step();
     }
 }
+
+TEST_F(StoryTest, TheReviewPageLetsThePlayerOnOnlyWithEveryBlankChosen)
+{
+    engine::GameObject* comic = LoadComic(canvas->transform(), "Story/Chapter_Ending");
+    ASSERT_NE(comic, nullptr);
+    world.Step();
+    auto* libs = comic->GetComponentInChildren<FinalChapterMadLibs>(true);
+    ASSERT_NE(libs, nullptr);
+    engine::GameObject* onward = libs->proceedButton.Get();
+    ASSERT_NE(onward, nullptr);
+    EXPECT_NE(onward->GetComponent<TurnPage>(), nullptr) << "the page's own way on";
+    EXPECT_FALSE(onward->activeSelf()) << "no blank chosen yet";
+    for (int i = FinalChapterMadLibs::kBlanks - 1; i >= 1; --i)
+        libs->SetWord(i, "cheese");
+    EXPECT_FALSE(onward->activeSelf()) << "the tenth word alone does not finish the review";
+    libs->SetWord(0, "smelly");
+    EXPECT_TRUE(onward->activeSelf());
+}

@@ -40,6 +40,9 @@ struct Fixture
                                                  lexiclaw::CreateLoadingScreen(s);
                                              });
         transitioner = lexiclaw::CreateTransitioner(world.scene());
+        // The transitioner's own timing, not the game's quicker page.
+        transitioner->_transitionTime = 1.f;
+        transitioner->_transitionAnimationTime = 1.f;
         overlay = lexiclaw::CreateLoadingScreen(world.scene());
         world.Step();
     }

@@ -1,8 +1,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Resources.h"
-#include "game/battle/TileBuff.h"
-#include "game/battle/TileBuffEffect.h"
-#include "game/battle/TileBuffLibrary.h"
+#include "game/word/TileBuff.h"
+#include "game/word/TileBuffEffect.h"
+#include "game/word/TileBuffLibrary.h"
 #include "tests/wheel/WheelFixture.h"
 
 using lexiclaw::TileBuff;

@@ -6,9 +6,9 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
-#include "game/battle/TileBuffs.h"
 #include "game/word/LetterUI.h"
 #include "game/word/LetterWheel.h"
+#include "game/word/TileBuffs.h"
 #include "tests/support/HeadlessWorld.h"
 
 #include <gtest/gtest.h>

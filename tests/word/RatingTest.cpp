@@ -1,6 +1,6 @@
 #include "game/match/MMRCalc.h"
-#include "game/match/MatchProgressionInfo.h"
-#include "game/match/ProgressionCurveDef.h"
+#include "game/word/MatchProgressionInfo.h"
+#include "game/word/ProgressionCurveDef.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@ PLUM="#7A4E9C"; STONE="#BFAE9C"; STONED="#8C7B6B"; WHITE="#FFFFFF"; COCOA="#2B1B
 def svg(name,w,h,body):
     open(name+".svg","w").write(f'<svg xmlns="http://www.w3.org/2000/svg" width="{w}" height="{h}" viewBox="0 0 {w} {h}">\n{body}\n</svg>\n')
 S=f'stroke="{INK}" stroke-width="10" stroke-linejoin="round" stroke-linecap="round"'
-def cat(fur, belly, eyes="happy", extra="", mouth="smile", stripes=None, tail=True):
-    b=[]
+def cat(fur, belly, eyes="happy", extra="", mouth="smile", stripes=None, tail=True, back=""):
+    b=[back] if back else []
     if tail: b.append(f'<path d="M430 600 C560 590 590 470 530 400" fill="none" stroke="{INK}" stroke-width="54" stroke-linecap="round"/><path d="M430 600 C560 590 590 470 530 400" fill="none" stroke="{fur}" stroke-width="34" stroke-linecap="round"/>')
     b.append(f'<ellipse cx="300" cy="520" rx="190" ry="160" fill="{fur}" {S}/>')
     b.append(f'<ellipse cx="300" cy="560" rx="100" ry="100" fill="{belly}"/>')
@@ -40,7 +40,7 @@ def cat(fur, belly, eyes="happy", extra="", mouth="smile", stripes=None, tail=Tr
 svg("cat-hero",600,700,cat(TAN,CREAM,"happy",stripes=TAND))
 svg("cat-hero-shock",600,700,cat(TAN,CREAM,"wide",mouth="open",stripes=TAND,extra=f'<path d="M520 120 Q540 170 520 190 Q500 170 520 120 Z" fill="{SKY}" {S} stroke-width="6"/>'))
 svg("cat-hero-brave",600,700,cat(TAN,CREAM,"sly",mouth="smile",stripes=TAND,extra=f'<path d="M110 170 Q300 90 490 170 L480 200 Q300 130 120 200 Z" fill="{BERRY}" {S}/><path d="M480 185 L570 150 L560 215 Z" fill="{BERRY}" {S}/>'))
-svg("cat-count",600,700,cat(PLUM,"#B894D6","sly",mouth="fang",extra=f'<path d="M180 120 L200 40 L250 95 L300 30 L350 95 L400 40 L420 120 Z" fill="{SUN}" {S}/><path d="M90 420 Q300 360 510 420 L560 690 L40 690 Z" fill="{BERRY}" {S} opacity="0.92"/><circle cx="300" cy="420" r="26" fill="{SUN}" {S}/>'))
+svg("cat-count",600,700,cat(PLUM,"#B894D6","sly",mouth="fang",back=f'<path d="M90 420 Q300 360 510 420 L560 690 L40 690 Z" fill="{BERRY}" {S}/>',extra=f'<path d="M180 120 L200 40 L250 95 L300 30 L350 95 L400 40 L420 120 Z" fill="{SUN}" {S}/><circle cx="300" cy="420" r="26" fill="{SUN}" {S}/>'))
 svg("cat-sipapi",600,700,cat(STONE,CREAM,"grumpy",mouth="frown",stripes=STONED,extra=f'<path d="M240 360 Q300 470 360 360 Q330 400 300 380 Q270 400 240 360 Z" fill="{WHITE}" {S} stroke-width="7"/>'))
 svg("cat-zombie",600,700,cat("#8FC98A","#CFE8C3","x",mouth="fang",extra=f'<g fill="none" stroke="{LEAFD}" stroke-width="8"><path d="M150 500 L200 470 L230 510"/><path d="M380 560 L420 590"/></g><path d="M120 440 L40 400" {S} stroke-width="40"/><path d="M120 440 L40 400" stroke="#8FC98A" stroke-width="24" stroke-linecap="round"/>'))
 svg("cat-sick",600,700,cat("#F0C9A0",CREAM,"sick",mouth="frown",stripes=TAND,extra=f'<rect x="330" y="330" width="150" height="26" rx="13" fill="{WHITE}" {S} stroke-width="7" transform="rotate(-20 330 343)"/><circle cx="470" cy="302" r="16" fill="{BERRY}" {S} stroke-width="6"/><g fill="{LEAF}" opacity="0.8"><circle cx="210" cy="200" r="14"/><circle cx="390" cy="190" r="12"/><circle cx="330" cy="420" r="10"/></g>'))

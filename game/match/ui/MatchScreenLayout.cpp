@@ -13,7 +13,12 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiFactory.h"
+#include "game/battle/BattleBoard.h"
+#include "game/battle/PlayerData.h"
+#include "game/battle/ProgBarHealth.h"
 #include "game/inventory/TslView.h"
+#include "game/items/ItemInfoPanel.h"
+#include "game/items/ItemInteractionHandler.h"
 #include "game/match/ActionLogManager.h"
 #include "game/match/ConsoleOverlay.h"
 #include "game/match/EndScreenCatStar.h"
@@ -23,6 +28,7 @@
 #include "game/match/MessageGamePanel.h"
 #include "game/match/UsedWordManager.h"
 #include "game/match/WordSubmission.h"
+#include "game/match/ui/FirstMatchHints.h"
 #include "game/profile/DataManager.h"
 #include "game/profile/ProfileWidgets.h"
 #include "game/ui/DialogPanel.h"
@@ -65,6 +71,8 @@ class MatchScreenView : public Component
     /// to the middle.
     std::vector<Ref<GameObject>> endButtons;
     Ref<RectTransform> menuButton;
+    /// The top strip's arcade face: who the castle's keeper is and how the score works.
+    Ref<GameObject> arcadeBanner;
 
     void Awake() override { Apply(); }
     void LateUpdate() override
@@ -74,6 +82,7 @@ class MatchScreenView : public Component
         FitLog();
         CentreLoneMenuButton();
         const GameController* gc = GameController::Instance();
+        ShowArcadeBanner(gc && gc->isPlayingArcadeMode);
         GameObject* obj = refreshObj.Get();
         if (!gc || !obj) return;
         const RefreshIndicator& r = gc->refreshIndicator;
@@ -159,6 +168,18 @@ class MatchScreenView : public Component
         // The newest line is the one to read: once the rows are laid out, show the end.
         if (m_scrollToEnd > 0 && --m_scrollToEnd == 0)
             if (ScrollList* list = logList.Get()) list->SetNormalizedPosition({0.f, 1.f});
+    }
+
+    void ShowArcadeBanner(bool arcade)
+    {
+        if (GameObject* b = arcadeBanner.Get(); b && b->activeSelf() != arcade) b->SetActive(arcade);
+        if (!arcade) return;
+        // Damage to the castle becomes score and its health never moves, so its bar
+        // would only ever read full: it stays away for the whole run.
+        if (const BattleBoard* board = BattleBoard::Instance())
+            if (PlayerData* castle = board->GetPlayer(1))
+                if (ProgBarHealth* bar = castle->healthBar.Get(); bar && bar->gameObject().activeSelf())
+                    bar->gameObject().SetActive(false);
     }
 
     void CentreLoneMenuButton()
@@ -255,7 +276,7 @@ Button* AddButton(Transform& parent, const char* name, const char* label, Button
     return b;
 }
 
-void BuildTopStrip(Transform& root, GameUIManagerComponents& c, GameUIManager* ui)
+void BuildTopStrip(Transform& root, GameUIManagerComponents& c, GameUIManager* ui, MatchScreenView& view)
 {
     const UiStyle& style = UiStyle::Default();
     GameObject* strip = CreatePanel(root, "TopStrip", {1060.f, 130.f}, "ui/panel-dark");
@@ -275,6 +296,19 @@ void BuildTopStrip(Transform& root, GameUIManagerComponents& c, GameUIManager* u
         Label(clock->transform(), "Clock", "", 60.f, style.ink, {0.5f, 0.5f}, {200.f, 90.f}, {});
     c.roundTimerText->SetBold(true);
     clock->SetActive(false);
+
+    // Arcade: the castle's keeper and what the score is, where an opponent's name would be.
+    const OfflineOpponent keeper = OfflineOpponentFor("", true);
+    GameObject* banner = CreateElement(t, "ArcadeBanner");
+    RectOf(*banner).SetFixed({0.f, 0.5f}, {880.f, 130.f}, {440.f, 0.f});
+    Image* face = RoundAvatar(banner->transform(), "KeeperAvatar", keeper.face, {70.f, 0.f}, {0.f, 0.5f});
+    (void)face;
+    Label(banner->transform(), "KeeperName", "<b>" + keeper.name + "</b>", 40.f, style.cream, {0.f, 0.5f},
+          {700.f, 50.f}, {490.f, 24.f}, TextAlign::Left);
+    Label(banner->transform(), "ScoreRule", "Every hit on the castle scores. It never falls!", 28.f,
+          style.accent, {0.f, 0.5f}, {700.f, 44.f}, {490.f, -26.f}, TextAlign::Left);
+    banner->SetActive(false);
+    view.arcadeBanner = banner;
 
     Button* pause = AddButton(t, "Pause", "II", ButtonKind::Secondary, {110.f, 96.f}, {0.f, 0.f});
     RectOf(pause->gameObject()).anchorMin = RectOf(pause->gameObject()).anchorMax = {1.f, 0.5f};
@@ -346,9 +380,11 @@ void BuildSideColumns(Scene& scene, Transform& root, GameUIManagerComponents& c,
 
     GameObject* arcade = CreatePanel(right->transform(), "ArcadeScorePanel", {190.f, 170.f});
     RectOf(*arcade).SetFixed({0.5f, 1.f}, {190.f, 170.f}, {0.f, -85.f});
-    Label(arcade->transform(), "Caption", "Score", 32.f, style.ink, {0.5f, 1.f}, {180.f, 48.f}, {0.f, -38.f});
+    Label(arcade->transform(), "Caption", "Score", 32.f, style.ink, {0.5f, 1.f}, {180.f, 48.f}, {0.f, -32.f});
     c.arcadeScore =
-        Label(arcade->transform(), "Score", "0", 60.f, style.ink, {0.5f, 0.f}, {180.f, 80.f}, {0.f, 55.f});
+        Label(arcade->transform(), "Score", "0", 60.f, style.ink, {0.5f, 0.f}, {180.f, 70.f}, {0.f, 62.f});
+    Label(arcade->transform(), "What", "damage dealt", 22.f, style.link, {0.5f, 0.f}, {180.f, 30.f},
+          {0.f, 24.f});
     c.arcadeScore->SetBold(true);
     c.arcadeScorePanel = arcade;
     arcade->SetActive(false);
@@ -695,6 +731,65 @@ void BuildEndScreen(Transform& root, GameUIManagerComponents& c, GameUIManager* 
     c.endScreen = end;
 }
 
+/// The first story match's prompts: a card and a ring around what it speaks of.
+void BuildFirstMatchHints(Transform& root)
+{
+    const UiStyle& style = UiStyle::Default();
+    GameObject* layer = CreateElement(root, "FirstMatchHints");
+    RectOf(*layer).Stretch();
+    Image* ring = CreateImage(layer->transform(), "HintPointer", "", {150.f, 150.f}, Color::Clear());
+    ring->cornerRadius = 75.f;
+    ring->outlineWidth = 10.f;
+    ring->outlineColor = style.accent;
+    ring->raycastTarget = false;
+    GameObject* card = CreatePanel(layer->transform(), "HintCard", {860.f, 170.f});
+    RectOf(*card).SetFixed({0.5f, 0.5f}, {860.f, 170.f}, {});
+    // The prompts never catch a press meant for the wheel or the board beneath them.
+    if (Image* bg = card->GetComponent<Image>())
+    {
+        bg->color = style.accent;
+        bg->raycastTarget = false;
+    }
+    Text* text = Label(card->transform(), "Text", "", 42.f, style.ink, {0.5f, 0.5f}, {800.f, 150.f}, {});
+    text->wrap = true;
+    text->raycastTarget = false;
+    auto* hints = layer->AddComponent<FirstMatchHints>();
+    hints->card = card;
+    hints->text = text;
+    hints->pointer = &ring->gameObject();
+    card->SetActive(false);
+    ring->gameObject().SetActive(false);
+}
+
+/// The card that names a pressed or dragged powerup and says what it does: over the
+/// player's name, beside the grid, so neither the board nor the wheel is covered.
+void BuildItemInfo(Transform& root, Tessel::TslView* grid)
+{
+    const UiStyle& style = UiStyle::Default();
+    const float right = G::kItemGridX - G::kItemGridCell * 2.f - 12.f;
+    const float left = -530.f;
+    const Vec2 size{right - left, G::kItemInfoHeight};
+    GameObject* card = CreatePanel(root, "ItemInfo", size);
+    RectOf(*card).SetFixed({0.5f, 0.5f}, size, {(left + right) / 2.f, G::kItemInfoY});
+    Image* icon = CreateImage(card->transform(), "Icon", "", {96.f, 96.f});
+    RectOf(icon->gameObject()).SetFixed({0.f, 0.5f}, {96.f, 96.f}, {70.f, 0.f});
+    icon->preserveAspect = true;
+    const float textW = size.x - 150.f;
+    Text* title = Label(card->transform(), "Name", "", 40.f, style.ink, {0.f, 1.f}, {textW, 50.f},
+                        {130.f + textW / 2.f, -36.f}, TextAlign::Left);
+    Text* body = Label(card->transform(), "What", "", 30.f, style.ink, {0.f, 1.f}, {textW, 90.f},
+                       {130.f + textW / 2.f, -108.f}, TextAlign::Left);
+    body->wrap = true;
+    card->SetActive(false);
+    // The card itself is switched off and on, so the component that shows it lives beside it.
+    auto* info = CreateElement(root, "ItemInfoWatcher")->AddComponent<ItemInfoPanel>();
+    info->card = card;
+    info->title = title;
+    info->body = body;
+    info->icon = icon;
+    info->view = Ref<Tessel::TslView>(grid);
+}
+
 } // namespace
 
 int RefreshSecondsLeft(float fill)
@@ -730,11 +825,12 @@ GameUIManager* BuildMatchScreen(Scene& scene)
     GameObject* game = CreateElement(root, "GameScreen");
     RectOf(*game).Stretch();
     c.gameScreen = game;
-    BuildTopStrip(game->transform(), c, ui);
+    BuildTopStrip(game->transform(), c, ui, *view);
     BuildSideColumns(scene, game->transform(), c, *view);
     BuildThumbArea(scene, game->transform(), c);
     BuildRefreshIndicator(game->transform(), c, *view);
     BuildCountdownAndMessage(game->transform(), c);
+    BuildFirstMatchHints(game->transform());
 
     // The item grid sits at the right of the player's strip, in the band between the
     // foot of the board and the top of the selected-letters panel, so it covers
@@ -748,6 +844,16 @@ GameUIManager* BuildMatchScreen(Scene& scene)
         }
         items->transform().SetPosition({G::kItemGridX, G::kItemGridY});
         c.itemGrid = items;
+        BuildItemInfo(game->transform(), items->GetComponent<Tessel::TslView>());
+    }
+    // A refused drop says why in the pop-up message.
+    if (ItemInteractionHandler* h = ItemInteractionHandler::Instance())
+    {
+        const Ref<MessageGamePanel> msg(c.messageGamePanel.Get());
+        h->tellPlayer = [msg](const std::string& why)
+        {
+            if (MessageGamePanel* m = msg.Get()) m->ShowMessage(why);
+        };
     }
 
     GameObject* loaded = Backdrop(root, "LoadedScreen");

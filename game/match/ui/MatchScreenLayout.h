@@ -41,6 +41,10 @@ struct MatchScreenGeometry
     static constexpr float kItemGridCell = 68.f;
     static constexpr float kItemGridX = 530.f - kItemGridCell * 2.f;
     static constexpr float kItemGridY = -361.5f;
+    /// The card naming a pressed or dragged powerup, left of the grid over the
+    /// player's name and the top of the selected letters.
+    static constexpr float kItemInfoY = -400.f;
+    static constexpr float kItemInfoHeight = 160.f;
     /// The refresh indicator: right of the wheel, below the selected letters.
     static constexpr float kRefreshSize = 200.f;
     static constexpr float kRefreshX = 400.f;

@@ -1,0 +1,217 @@
+#include "app/HeadlessOnline.h"
+
+#include "engine/audio/SoundManager.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Prefs.h"
+#include "engine/core/SceneManager.h"
+#include "engine/net/Network.h"
+#include "engine/ui/TextField.h"
+#include "game/match/GameManager.h"
+#include "game/match/GameNetworkManager.h"
+#include "game/match/GameUIManagerStub.h"
+#include "game/match/MatchScene.h"
+#include "game/match/UsedWordManager.h"
+#include "game/menu/MainMenuManager.h"
+#include "game/menu/MainMenuNetwork.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace app
+{
+
+namespace
+{
+
+void Say(const std::string& line)
+{
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+// The room's player number of the winner, the same on both devices.
+int WinnerPlayer(const lexiclaw::GameManager& gm, int myNumber)
+{
+    const lexiclaw::Winner w =
+        gm.components.uIManager ? gm.components.uIManager->endWinner : lexiclaw::Winner::FirstPlayer;
+    switch (w)
+    {
+    case lexiclaw::Winner::FirstPlayer:
+        return 0;
+    case lexiclaw::Winner::SecondPlayer:
+        return 1;
+    case lexiclaw::Winner::EnemyLeave:
+        return myNumber;
+    case lexiclaw::Winner::SelfLeave:
+        return 1 - myNumber;
+    }
+    return -1;
+}
+
+} // namespace
+
+int RunHeadlessOnline(engine::Engine& engine, const Options& options)
+{
+    using namespace lexiclaw;
+    engine::SoundManager::Install(engine, /*openDevice=*/false);
+    MatchLaunch& launch = MatchLaunch::Of(engine);
+    launch.dictionary = SharedShippedDictionary(engine);
+    launch.botOnHumanSeat = true;
+
+    const std::string relay = !options.relay.empty()
+                                  ? options.relay
+                                  : engine.prefs().GetString(MainMenuNetwork::kRelayAddressPref,
+                                                             MainMenuNetwork::kDefaultRelayAddress);
+    if (!engine.scenes().LoadScene("MenuScene"))
+    {
+        std::fprintf(stderr, "lexiclaw: the menu scene is missing\n");
+        return 1;
+    }
+
+    using Clock = std::chrono::steady_clock;
+    constexpr float kFrame = 1.f / 60.f;
+    const auto frameLength =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFrame));
+    // A whole match takes minutes; this only ends a run that can never finish.
+    const auto giveUp = Clock::now() + std::chrono::minutes(30) * (options.rematches + 1);
+
+    bool asked = false;
+    bool codeShown = false;
+    bool startPressed = false;
+    int matchesLeft = options.rematches + 1;
+    int matchNumber = 0;
+    int matchLoads = 0;
+    int reportedLoad = 0;
+    auto onLoad = engine.scenes().sceneLoaded.Add(
+        [&](engine::Scene& scene, engine::LoadSceneMode)
+        {
+            if (scene.name() == "GameScene2") ++matchLoads;
+        });
+    struct Unhook
+    {
+        engine::Engine& e;
+        decltype(onLoad) id;
+        ~Unhook() { e.scenes().sceneLoaded.Remove(id); }
+    } unhook{engine, onLoad};
+    bool reported = false;
+    bool played = false;
+    size_t seenWords[2] = {0, 0};
+    double rematchAt = -1;
+
+    auto next = Clock::now();
+    while (Clock::now() < giveUp)
+    {
+        engine.Step(kFrame);
+        next += frameLength;
+        std::this_thread::sleep_until(next);
+        if (Clock::now() > next + std::chrono::milliseconds(200)) next = Clock::now();
+
+        engine::net::Network* net = engine::net::Network::Current();
+        MainMenuManager* menu = MainMenuManager::Instance();
+        GameManager* gm = GameManager::Instance();
+
+        if (menu && !asked)
+        {
+            asked = true;
+            switch (options.online)
+            {
+            case Options::Online::Matchmake:
+                Say("online: looking for a rated match at " + relay);
+                menu->OnClick_StartMatchmakingMP();
+                break;
+            case Options::Online::FriendHost:
+                Say("online: making a friend room at " + relay);
+                menu->OnClick_StartFriendMP();
+                break;
+            case Options::Online::FriendJoin:
+                Say("online: joining friend room " + options.friendCode + " at " + relay);
+                if (menu->components.friendroom_searchField)
+                    menu->components.friendroom_searchField->SetText(options.friendCode);
+                menu->OnClick_JoinFriendMP();
+                break;
+            case Options::Online::None:
+                break;
+            }
+            continue;
+        }
+        if (menu && played)
+        {
+            Say("online: the connection to the game server was lost; back at the menu");
+            Say("winner: none");
+            return 1;
+        }
+        if (menu && net && !net->offlineMode() && net->inRoom())
+        {
+            if (options.online == Options::Online::Matchmake && !codeShown && net->playerCount() == 1)
+            {
+                codeShown = true;
+                Say("online: waiting in room " + net->room()->name + " for an opponent");
+            }
+            if (options.online == Options::Online::FriendHost && !codeShown && net->isMasterClient())
+            {
+                codeShown = true;
+                Say("code: " + net->room()->name);
+            }
+            // The host's start button, pressed once the friend is in.
+            if (options.online == Options::Online::FriendHost && !startPressed && net->playerCount() == 2)
+            {
+                startPressed = true;
+                Say("online: " + std::to_string(net->playerCount()) + " players in the room; starting");
+                menu->OnClick_StartGame();
+            }
+        }
+        if (!gm) continue;
+        played = true;
+        if (matchLoads != reportedLoad)
+        {
+            reportedLoad = matchLoads;
+            reported = false;
+            seenWords[0] = seenWords[1] = 0;
+            ++matchNumber;
+            const bool offline = net && net->offlineMode();
+            Say("match " + std::to_string(matchNumber) +
+                (offline ? ": no opponent found, the computer stepped in"
+                         : ": online against another player"));
+        }
+        if (UsedWordManager* used = UsedWordManager::Instance())
+        {
+            const std::vector<WordScore>* lists[2] = {&used->player1PlayedWords, &used->player2PlayedWords};
+            for (int p = 0; p < 2; ++p)
+                for (; seenWords[p] < lists[p]->size(); ++seenWords[p])
+                {
+                    const WordScore& w = (*lists[p])[seenWords[p]];
+                    Say("word: player " + std::to_string(p) + " " + w.word + " (" + std::to_string(w.score) +
+                        ")");
+                }
+        }
+        if (gm->matchEnded && !reported)
+        {
+            reported = true;
+            const int me = UsedWordManager::LocalPlayerNumber();
+            Say("you are player " + std::to_string(me));
+            Say("winner: player " + std::to_string(WinnerPlayer(*gm, me)));
+            if (--matchesLeft <= 0)
+            {
+                if (net) net->Disconnect();
+                for (int i = 0; i < 10; ++i)
+                    engine.Step(kFrame);
+                return 0;
+            }
+            rematchAt = engine.time().unscaledTime + 1.0;
+        }
+        if (reported && rematchAt >= 0 && engine.time().unscaledTime >= rematchAt)
+        {
+            rematchAt = -1;
+            Say("online: asking for a rematch");
+            if (GameNetworkManager* nm = GameNetworkManager::Instance()) nm->AgreeToRematch();
+        }
+    }
+    Say("online: gave up waiting");
+    Say("winner: none");
+    return 1;
+}
+
+} // namespace app

@@ -1,0 +1,186 @@
+// Stills of the match screen that show how a player reads and aims on it, each a
+// real offline match steered to its moment:
+//   "match-readable"      a busy board: crowds of 2 to 15 on both sides, fights
+//                         in progress and a house being hit (take it at 540 x 960)
+//   "items-drag-targets"  Zoomies dragged out of the grid: every crowd it can go on
+//                         lit, the one it would land on marked
+//   "items-info"          a powerup pressed in the grid: its name and what it does
+//   "first-match-hint"    the first prompt of a new player's first story match
+#include "app/AppScenes.h"
+#include "app/scenes/ScriptedMatch.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/gfx/Input.h"
+#include "engine/gfx/Renderer.h"
+#include "engine/net/Network.h"
+#include "game/battle/BattleBoard.h"
+#include "game/battle/BattleDemo.h"
+#include "game/battle/PlayerData.h"
+#include "game/battle/Troop.h"
+#include "game/battle/TroopMaster.h"
+#include "game/inventory/TslSlot.h"
+#include "game/inventory/TslView.h"
+#include "game/items/BaseItem.h"
+#include "game/items/ItemsManager.h"
+#include "game/items/PowerupPickup.h"
+#include "game/match/AIPlayer.h"
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace engine;
+using namespace lexiclaw;
+
+void QuietComputer()
+{
+    for (AIPlayer* ai : Engine::Current()->scenes().FindObjectsOfType<AIPlayer>())
+        ai->SetEnabled(false);
+}
+
+BattleDemo DemoOf(BattleBoard& board)
+{
+    BattleDemo demo;
+    demo.stage.board = &board;
+    demo.players[0] = board.GetPlayer(0);
+    demo.players[1] = board.GetPlayer(1);
+    return demo;
+}
+
+/// A powerup of `asset` picked into the player's grid, as a crowd picks it up.
+void GiveItem(const std::string& asset)
+{
+    ItemsManager* items = ItemsManager::Instance();
+    net::Network* net = net::Network::Current();
+    if (!items || !net) return;
+    int index = -1;
+    for (size_t i = 0; i < items->enabledItems.size(); ++i)
+        if (items->enabledItems[i].assetName == asset) index = int(i);
+    if (index < 0) return;
+    GameObject* go = net->InstantiateRoomObject(
+        PowerupPickup::kPrefabName, {}, 0.f, {net::Value(int32_t(index)), net::Value(0.5f), net::Value(0)});
+    if (auto* p = go ? go->GetComponent<PowerupPickup>() : nullptr) p->PickupItem(0);
+}
+
+/// The canvas point of the grid cell holding `asset`, if it is in the grid.
+std::optional<Vec2> CellOf(const std::string& asset)
+{
+    auto* view = Engine::Current()->scenes().FindObjectOfType<Tessel::TslView>();
+    if (!view) return std::nullopt;
+    for (auto& r : view->Slots)
+    {
+        Tessel::TslSlot* slot = r.Get();
+        Tessel::TslSlotItem* it = slot ? slot->Item.Get() : nullptr;
+        const BaseItem* b = it ? it->gameObject().GetComponent<BaseItem>() : nullptr;
+        if (b && b->item && b->item->assetName == asset) return slot->transform().position();
+    }
+    return std::nullopt;
+}
+
+Vec2 OnScreen(Vec2 world)
+{
+    const Renderer* r = Engine::Current()->GetService<Renderer>();
+    return r ? r->WorldToCanvas(world) : world;
+}
+
+void BuildReadable(Scene& scene)
+{
+    app::BuildScriptedMatch(scene, OfflineMode::Fallback,
+                            [](uint64_t f)
+                            {
+                                BattleBoard* board = BattleBoard::Instance();
+                                if (!board) return;
+                                if (f == 2) QuietComputer();
+                                if (f != 10) return;
+                                BattleDemo demo = DemoOf(*board);
+                                const int lanes = std::max(1, board->boardLaneCount());
+                                board->settings.troopSpeed = 0.6f;
+                                // Lane by lane: a big crowd meeting a small one, two even
+                                // ones about to clash, lone walkers and one at the wall.
+                                demo.Spawn(0, 15, 0, 0.40f);
+                                demo.Spawn(1, 2, 0, 0.52f);
+                                demo.Spawn(0, 6, 1 % lanes, 0.45f);
+                                demo.Spawn(1, 7, 1 % lanes, 0.50f);
+                                demo.Spawn(0, 2, 2 % lanes, 0.20f);
+                                demo.Spawn(1, 12, 3 % lanes, 0.30f);
+                                demo.Spawn(0, 9, 4 % lanes, 0.70f);
+                                demo.Spawn(1, 4, 5 % lanes, 0.82f);
+                                demo.Spawn(0, 11, 6 % lanes, 0.97f);
+                            });
+}
+
+void BuildDragTargets(Scene& scene)
+{
+    app::BuildScriptedMatch(
+        scene, OfflineMode::Fallback,
+        [](uint64_t f)
+        {
+            BattleBoard* board = BattleBoard::Instance();
+            if (!board) return;
+            Input& in = Input::Of(*Engine::Current());
+            if (f == 2) QuietComputer();
+            static Ref<Troop> aimed;
+            if (f == 10)
+            {
+                board->settings.troopSpeed = 0.2f;
+                BattleDemo demo = DemoOf(*board);
+                const int lanes = std::max(1, board->boardLaneCount());
+                TroopMaster* t = demo.Spawn(0, 8, 1 % lanes, 0.35f);
+                demo.Spawn(0, 4, 3 % lanes, 0.20f);
+                demo.Spawn(1, 10, 2 % lanes, 0.45f);
+                demo.Spawn(1, 5, 4 % lanes, 0.40f);
+                aimed = t ? t->myTroop : Ref<Troop>();
+                GiveItem("PU_Zoomies");
+                GiveItem("PU_LaneSweeper");
+            }
+            if (f == 40)
+                if (auto cell = CellOf("PU_Zoomies")) in.PointerDown(*cell);
+            if (f > 40 && f <= 60)
+                if (auto cell = CellOf("PU_Zoomies"); Troop* t = aimed.Get())
+                {
+                    // The finger comes in beside the crowd, as a thumb does.
+                    const Vec2 to = OnScreen(t->transform().position()) + Vec2{34.f, -22.f};
+                    const float k = float(f - 40) / 20.f;
+                    in.PointerMove(*cell + (to - *cell) * k);
+                }
+        });
+}
+
+void BuildInfo(Scene& scene)
+{
+    app::BuildScriptedMatch(scene, OfflineMode::Fallback,
+                            [](uint64_t f)
+                            {
+                                if (f == 2) QuietComputer();
+                                if (f == 10)
+                                {
+                                    GiveItem("PU_SplitWhiskers");
+                                    GiveItem("PU_FrostBite");
+                                }
+                                if (f == 30)
+                                    if (auto cell = CellOf("PU_SplitWhiskers"))
+                                        Input::Of(*Engine::Current()).PointerDown(*cell);
+                            });
+}
+
+void BuildFirstHint(Scene& scene)
+{
+    app::BuildScriptedMatch(scene, OfflineMode::Story,
+                            [](uint64_t f)
+                            {
+                                if (f == 2) QuietComputer();
+                            });
+}
+
+} // namespace
+
+LEXICLAW_APP_SCENE("match-readable", "a busy board: crowds of every size on both sides, fights and hits",
+                   BuildReadable);
+LEXICLAW_APP_SCENE("items-drag-targets",
+                   "a powerup dragged: its valid targets lit, the one it would hit marked", BuildDragTargets);
+LEXICLAW_APP_SCENE("items-info", "a powerup pressed in the grid: its name and what it does", BuildInfo);
+LEXICLAW_APP_SCENE("first-match-hint", "the first prompt of a new player's first story match",
+                   BuildFirstHint);

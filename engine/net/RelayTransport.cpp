@@ -1,0 +1,321 @@
+#include "engine/net/RelayTransport.h"
+
+#include "engine/core/Log.h"
+#include "engine/net/MessageCodec.h"
+
+#include <enet/enet.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+
+namespace engine::net
+{
+
+namespace
+{
+
+bool InitEnet()
+{
+    static std::once_flag once;
+    static bool ok = false;
+    std::call_once(once,
+                   []
+                   {
+                       ok = enet_initialize() == 0;
+                       if (ok) std::atexit(enet_deinitialize);
+                   });
+    return ok;
+}
+
+double SteadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Samples kept for the clock estimate; the lowest round trips among them count.
+constexpr size_t kClockSamples = 16;
+constexpr int kQuickPings = 5;
+
+// Queues one packet; a peer that can no longer take it gets nothing.
+void SendPacket(ENetPeer* peer, uint8_t channel, const std::string& bytes, uint32_t flags)
+{
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), flags);
+    if (packet && enet_peer_send(peer, channel, packet) != 0) enet_packet_destroy(packet);
+}
+
+} // namespace
+
+struct RelayTransport::Impl
+{
+    ENetHost* host = nullptr;
+    ENetPeer* peer = nullptr;
+    ~Impl()
+    {
+        if (peer) enet_peer_reset(peer);
+        if (host) enet_host_destroy(host);
+    }
+};
+
+std::unique_ptr<RelayTransport> RelayTransport::Open(const RelayTransportConfig& config, std::string& error)
+{
+    if (!InitEnet())
+    {
+        error = "the network library could not start";
+        return nullptr;
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->host = enet_host_create(nullptr, 1, wire::kChannelCount, 0, 0);
+    if (!impl->host)
+    {
+        error = "no UDP socket could be opened";
+        return nullptr;
+    }
+    impl->host->maximumPacketSize = wire::kMaxPacketBytes;
+    ENetAddress address{};
+    // Resolving a name may ask DNS; numbers never block.
+    if (enet_address_set_host(&address, config.host.c_str()) != 0)
+    {
+        error = "the game server's address '" + config.host + "' could not be resolved";
+        return nullptr;
+    }
+    address.port = config.port;
+    impl->peer = enet_host_connect(impl->host, &address, wire::kChannelCount, 0);
+    if (!impl->peer)
+    {
+        error = "the connection could not be started";
+        return nullptr;
+    }
+    enet_peer_timeout(impl->peer, 0, wire::kTimeoutMs, wire::kTimeoutMs);
+    enet_host_flush(impl->host);
+    std::unique_ptr<RelayTransport> t(new RelayTransport(std::move(impl)));
+    t->m_config = config;
+    t->m_openedAt = t->Now();
+    return t;
+}
+
+RelayTransport::RelayTransport(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+
+RelayTransport::~RelayTransport()
+{
+    Close();
+}
+
+double RelayTransport::Now() const
+{
+    return SteadySeconds();
+}
+
+void RelayTransport::Send(ClientMessage message)
+{
+    if (m_state == State::Closed) return;
+    if (m_state != State::Ready)
+    {
+        m_waiting.push_back(std::move(message));
+        return;
+    }
+    if (wire::IsSequenced(message))
+        m_sequenced.push_back(EncodeMessage(message));
+    else
+        m_reliable.Add(EncodeMessage(message));
+}
+
+void RelayTransport::Flush()
+{
+    if (m_state != State::Ready || !m_impl->peer) return;
+    for (std::string& frame : m_reliable.Take())
+        SendPacket(m_impl->peer, wire::kReliableChannel, frame, ENET_PACKET_FLAG_RELIABLE);
+    if (!m_sequenced.empty())
+    {
+        wire::BatchWriter batch;
+        for (std::string& m : m_sequenced)
+            batch.Add(std::move(m));
+        m_sequenced.clear();
+        for (std::string& frame : batch.Take())
+            SendPacket(m_impl->peer, wire::kSequencedChannel, frame, ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT);
+    }
+    enet_host_flush(m_impl->host);
+}
+
+void RelayTransport::Fail(ServerMessage event, std::vector<ServerMessagePtr>& out)
+{
+    if (m_state == State::Closed) return;
+    m_state = State::Closed;
+    m_lastServerTime = ServerTime();
+    if (m_impl->peer)
+    {
+        enet_peer_reset(m_impl->peer);
+        m_impl->peer = nullptr;
+    }
+    m_waiting.clear();
+    out.push_back(std::make_shared<const ServerMessage>(std::move(event)));
+}
+
+void RelayTransport::Poll(std::vector<ServerMessagePtr>& out)
+{
+    for (auto& m : m_final)
+        out.push_back(std::move(m));
+    m_final.clear();
+    if (m_state == State::Closed || !m_impl->host) return;
+
+    ENetEvent event;
+    while (m_state != State::Closed && enet_host_service(m_impl->host, &event, 0) > 0)
+    {
+        switch (event.type)
+        {
+        case ENET_EVENT_TYPE_CONNECT:
+        {
+            m_state = State::Handshaking;
+            m_helloAt = Now();
+            const std::string hello =
+                wire::EncodeFrame(wire::Hello{m_config.protocolVersion, m_config.appVersion, m_rejoinToken});
+            SendPacket(event.peer, wire::kReliableChannel, hello, ENET_PACKET_FLAG_RELIABLE);
+            enet_host_flush(m_impl->host);
+            break;
+        }
+        case ENET_EVENT_TYPE_RECEIVE:
+        {
+            std::string_view bytes(reinterpret_cast<const char*>(event.packet->data),
+                                   event.packet->dataLength);
+            auto frame = wire::DecodeFrame(bytes);
+            enet_packet_destroy(event.packet);
+            if (!frame)
+            {
+                Log::Warn("[RelayTransport.Poll] dropped a frame the relay sent that does not decode");
+                break;
+            }
+            HandleFrame(std::move(*frame), out);
+            break;
+        }
+        case ENET_EVENT_TYPE_DISCONNECT:
+        {
+            m_impl->peer = nullptr; // ENet has reset it
+            const bool byServer = event.data == uint32_t(DisconnectCause::ByServer);
+            if (m_state == State::Connecting)
+                Log::Warn("[RelayTransport.Poll] the game server at {}:{} did not answer", m_config.host,
+                          m_config.port);
+            Fail(ev::Disconnected{byServer ? DisconnectCause::ByServer : DisconnectCause::Timeout}, out);
+            break;
+        }
+        case ENET_EVENT_TYPE_NONE:
+            break;
+        }
+    }
+    if (m_state == State::Closed) return;
+
+    const double now = Now();
+    if (m_state != State::Ready && now - m_openedAt > m_config.connectTimeout)
+    {
+        Log::Warn("[RelayTransport.Poll] no answer from the game server at {}:{} within {} s", m_config.host,
+                  m_config.port, m_config.connectTimeout);
+        Fail(ev::Disconnected{DisconnectCause::Timeout}, out);
+        return;
+    }
+    if (m_state == State::Ready && now >= m_nextPing)
+    {
+        const std::string ping = wire::EncodeFrame(wire::Ping{now});
+        SendPacket(m_impl->peer, wire::kReliableChannel, ping, ENET_PACKET_FLAG_RELIABLE);
+        ++m_pingsSent;
+        // A quick burst for a good first estimate, then one a second keeps it fresh.
+        m_nextPing = now + (m_pingsSent < kQuickPings ? 0.05 : 1.0);
+        enet_host_flush(m_impl->host);
+    }
+}
+
+void RelayTransport::HandleFrame(wire::Frame frame, std::vector<ServerMessagePtr>& out)
+{
+    std::visit(
+        [&](auto& f)
+        {
+            using F = std::decay_t<decltype(f)>;
+            if constexpr (std::is_same_v<F, wire::Welcome>)
+            {
+                if (m_state != State::Handshaking) return;
+                const double now = Now();
+                AddSample(now - m_helloAt, f.serverTime + (now - m_helloAt) / 2 - now);
+                m_rejoinToken = f.rejoinToken;
+                m_state = State::Ready;
+                m_nextPing = now;
+                auto waiting = std::move(m_waiting);
+                m_waiting.clear();
+                for (auto& m : waiting)
+                    Send(std::move(m));
+                Flush();
+            }
+            else if constexpr (std::is_same_v<F, wire::Refused>)
+            {
+                Log::Warn("[RelayTransport.Poll] the game server refused the connection: {}", f.reason);
+                out.push_back(std::make_shared<const ServerMessage>(ev::Error{f.code, f.reason}));
+                Fail(ev::Disconnected{DisconnectCause::ByServer}, out);
+            }
+            else if constexpr (std::is_same_v<F, wire::Pong>)
+            {
+                const double now = Now();
+                const double rtt = now - f.clientTime;
+                if (rtt < 0 || rtt > 60) return;
+                AddSample(rtt, f.serverTime + rtt / 2 - now);
+            }
+            else if constexpr (std::is_same_v<F, wire::Batch>)
+            {
+                if (m_state != State::Ready) return;
+                for (const std::string& bytes : f.messages)
+                {
+                    auto m = DecodeServerMessage(bytes);
+                    if (!m)
+                    {
+                        Log::Warn(
+                            "[RelayTransport.Poll] dropped a message the relay sent that does not decode");
+                        continue;
+                    }
+                    out.push_back(std::make_shared<const ServerMessage>(std::move(*m)));
+                }
+            }
+            else if constexpr (std::is_same_v<F, wire::Hello> || std::is_same_v<F, wire::Ping>)
+            {
+                // Only clients send these.
+            }
+            else
+                static_assert(sizeof(F) == 0, "frame kind without a handler");
+        },
+        frame);
+}
+
+void RelayTransport::AddSample(double rtt, double offset)
+{
+    m_samples.push_back({rtt, offset});
+    if (m_samples.size() > kClockSamples) m_samples.pop_front();
+    // The offset of the quickest few round trips: they carry the least queueing delay.
+    std::vector<Sample> best(m_samples.begin(), m_samples.end());
+    std::sort(best.begin(), best.end(), [](const Sample& a, const Sample& b) { return a.rtt < b.rtt; });
+    const size_t n = std::min<size_t>(3, best.size());
+    double sum = 0;
+    for (size_t i = 0; i < n; ++i)
+        sum += best[i].offset;
+    m_offset = sum / double(n);
+    m_bestRtt = best.front().rtt;
+}
+
+double RelayTransport::ServerTime() const
+{
+    if (m_state == State::Closed) return m_lastServerTime;
+    if (m_samples.empty()) return 0;
+    return Now() + m_offset;
+}
+
+void RelayTransport::Close()
+{
+    if (m_state == State::Closed) return;
+    m_lastServerTime = ServerTime();
+    if (m_state == State::Ready) Flush();
+    m_state = State::Closed;
+    if (m_impl->peer)
+    {
+        // A goodbye the relay hears at once, so the room learns of it without the timeout.
+        enet_peer_disconnect_now(m_impl->peer, uint32_t(DisconnectCause::ByClient));
+        m_impl->peer = nullptr;
+    }
+    m_waiting.clear();
+}
+
+} // namespace engine::net

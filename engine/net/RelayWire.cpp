@@ -1,0 +1,217 @@
+#include "engine/net/RelayWire.h"
+
+#include "engine/net/Value.h"
+
+#include <charconv>
+
+namespace engine::net::wire
+{
+
+namespace
+{
+
+enum class Kind : uint8_t
+{
+    Hello = 1,
+    Welcome,
+    Refused,
+    Ping,
+    Pong,
+    Batch,
+};
+
+struct Reader
+{
+    std::string_view in;
+    bool ok = true;
+    std::optional<Value> Next()
+    {
+        if (!ok) return std::nullopt;
+        auto v = DecodeValue(in);
+        if (!v) ok = false;
+        return v;
+    }
+    bool Int(int32_t& out)
+    {
+        auto v = Next();
+        if (!v || !v->is<int32_t>()) return ok = false;
+        out = *v->get<int32_t>();
+        return true;
+    }
+    bool Double(double& out)
+    {
+        auto v = Next();
+        if (!v || !v->is<double>()) return ok = false;
+        out = *v->get<double>();
+        return true;
+    }
+    bool String(std::string& out)
+    {
+        auto v = Next();
+        if (!v || !v->is<std::string>()) return ok = false;
+        out = *v->get<std::string>();
+        return true;
+    }
+    bool Strings(std::vector<std::string>& out)
+    {
+        auto v = Next();
+        if (!v || !v->is<std::vector<std::string>>()) return ok = false;
+        out = *v->get<std::vector<std::string>>();
+        return true;
+    }
+};
+
+} // namespace
+
+std::string EncodeFrame(const Frame& frame)
+{
+    std::string out;
+    out.push_back(char(uint8_t(frame.index() + 1)));
+    std::visit(
+        [&](const auto& f)
+        {
+            using F = std::decay_t<decltype(f)>;
+            if constexpr (std::is_same_v<F, Hello>)
+            {
+                EncodeValue(Value(f.protocolVersion), out);
+                EncodeValue(Value(f.appVersion), out);
+                EncodeValue(Value(f.rejoinToken), out);
+            }
+            else if constexpr (std::is_same_v<F, Welcome>)
+            {
+                EncodeValue(Value(f.serverTime), out);
+                EncodeValue(Value(f.rejoinToken), out);
+                EncodeValue(Value(f.playerTtl), out);
+            }
+            else if constexpr (std::is_same_v<F, Refused>)
+            {
+                EncodeValue(Value(int32_t(f.code)), out);
+                EncodeValue(Value(f.reason), out);
+            }
+            else if constexpr (std::is_same_v<F, Ping>)
+                EncodeValue(Value(f.clientTime), out);
+            else if constexpr (std::is_same_v<F, Pong>)
+            {
+                EncodeValue(Value(f.clientTime), out);
+                EncodeValue(Value(f.serverTime), out);
+            }
+            else if constexpr (std::is_same_v<F, Batch>)
+                EncodeValue(Value(f.messages), out);
+            else
+                static_assert(sizeof(F) == 0, "frame without a field list");
+        },
+        frame);
+    return out;
+}
+
+std::optional<Frame> DecodeFrame(std::string_view bytes)
+{
+    if (bytes.empty() || bytes.size() > kMaxPacketBytes) return std::nullopt;
+    const uint8_t kind = uint8_t(bytes.front());
+    Reader r{bytes.substr(1)};
+    Frame frame;
+    switch (Kind(kind))
+    {
+    case Kind::Hello:
+    {
+        Hello f;
+        r.Int(f.protocolVersion) && r.String(f.appVersion) && r.String(f.rejoinToken);
+        frame = std::move(f);
+        break;
+    }
+    case Kind::Welcome:
+    {
+        Welcome f;
+        r.Double(f.serverTime) && r.String(f.rejoinToken) && r.Double(f.playerTtl);
+        frame = std::move(f);
+        break;
+    }
+    case Kind::Refused:
+    {
+        Refused f;
+        int32_t code = 0;
+        r.Int(code) && r.String(f.reason);
+        f.code = ErrorCode(code);
+        frame = std::move(f);
+        break;
+    }
+    case Kind::Ping:
+    {
+        Ping f;
+        r.Double(f.clientTime);
+        frame = f;
+        break;
+    }
+    case Kind::Pong:
+    {
+        Pong f;
+        r.Double(f.clientTime) && r.Double(f.serverTime);
+        frame = f;
+        break;
+    }
+    case Kind::Batch:
+    {
+        Batch f;
+        r.Strings(f.messages);
+        frame = std::move(f);
+        break;
+    }
+    default:
+        return std::nullopt;
+    }
+    if (!r.ok || !r.in.empty()) return std::nullopt;
+    return frame;
+}
+
+void BatchWriter::Add(std::string encodedMessage)
+{
+    if (m_frames.empty() || (m_bytes > 0 && m_bytes + encodedMessage.size() > kBatchTargetBytes))
+    {
+        m_frames.emplace_back();
+        m_bytes = 0;
+    }
+    m_bytes += encodedMessage.size() + 4;
+    m_frames.back().push_back(std::move(encodedMessage));
+}
+
+std::vector<std::string> BatchWriter::Take()
+{
+    std::vector<std::string> out;
+    out.reserve(m_frames.size());
+    for (auto& messages : m_frames)
+        out.push_back(EncodeFrame(Batch{std::move(messages)}));
+    m_frames.clear();
+    m_bytes = 0;
+    return out;
+}
+
+bool IsSequenced(const ClientMessage& message)
+{
+    return std::holds_alternative<msg::Serialize>(message);
+}
+
+bool IsSequenced(const ServerMessage& message)
+{
+    return std::holds_alternative<ev::Serialized>(message);
+}
+
+bool ParseAddress(std::string_view text, std::string& host, uint16_t& port)
+{
+    port = kDefaultPort;
+    const size_t colon = text.rfind(':');
+    std::string_view h = colon == std::string_view::npos ? text : text.substr(0, colon);
+    if (colon != std::string_view::npos)
+    {
+        std::string_view p = text.substr(colon + 1);
+        unsigned value = 0;
+        auto r = std::from_chars(p.data(), p.data() + p.size(), value);
+        if (p.empty() || r.ec != std::errc() || r.ptr != p.data() + p.size() || value == 0 || value > 65535)
+            return false;
+        port = uint16_t(value);
+    }
+    if (h.empty() || h.find_first_of(" \t/") != std::string_view::npos) return false;
+    host = std::string(h);
+    return true;
+}
+
+} // namespace engine::net::wire

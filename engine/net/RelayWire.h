@@ -1,0 +1,107 @@
+#pragma once
+// The relay's frames: what travels in one ENet packet between the game and
+// lexiclaw-relay. A frame is one kind byte followed by its fields, each in the
+// value encoding of Value.h. Room-service messages ride inside Batch frames, so
+// everything a peer is owed in one tick goes out as one datagram where it fits.
+//
+// Channels: 0 is reliable and ordered (room operations, properties, RPCs,
+// instantiate and destroy, and every control frame); 1 is unreliable and
+// sequenced (periodic serialisation: a late packet is dropped, the newest wins).
+//
+// Decoding trusts nothing: a truncated or malformed frame gives nullopt.
+#include "engine/net/Protocol.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace engine::net::wire
+{
+
+/// Bumped whenever a frame or message changes shape; a mismatch is refused.
+constexpr int32_t kProtocolVersion = 1;
+constexpr uint16_t kDefaultPort = 5055;
+constexpr uint8_t kReliableChannel = 0;
+constexpr uint8_t kSequencedChannel = 1;
+constexpr size_t kChannelCount = 2;
+/// Largest packet either side accepts; a room message is at most 64 KB of data.
+constexpr size_t kMaxPacketBytes = 96 * 1024;
+/// A batch is cut before this size, so it fits one datagram where it can.
+constexpr size_t kBatchTargetBytes = 1200;
+/// The connection is given up after this long without an answer.
+constexpr uint32_t kTimeoutMs = 10'000;
+
+/// The text the game shows when its version and the relay's differ.
+constexpr const char* kUpdateNotice =
+    "This version of Lexiclaw can't play online with the game server any more. Please update the game to "
+    "play online.";
+
+/// client -> relay: the first frame of a connection.
+struct Hello
+{
+    int32_t protocolVersion = kProtocolVersion;
+    std::string appVersion;
+    /// From an earlier Welcome: asks for the seat that connection held.
+    std::string rejoinToken;
+};
+/// relay -> client: the handshake passed.
+struct Welcome
+{
+    double serverTime = 0;
+    /// Presents this connection again after a drop.
+    std::string rejoinToken;
+    /// Seconds a dropped player's seat is kept.
+    double playerTtl = 0;
+};
+/// relay -> client: the connection is refused or ended; the relay disconnects next.
+struct Refused
+{
+    ErrorCode code = ErrorCode::Ok;
+    std::string reason;
+};
+struct Ping
+{
+    double clientTime = 0;
+};
+struct Pong
+{
+    double clientTime = 0;
+    double serverTime = 0;
+};
+/// Room-service messages, each its MessageCodec bytes, in order.
+struct Batch
+{
+    std::vector<std::string> messages;
+};
+
+using Frame = std::variant<Hello, Welcome, Refused, Ping, Pong, Batch>;
+
+std::string EncodeFrame(const Frame& frame);
+std::optional<Frame> DecodeFrame(std::string_view bytes);
+
+/// Builds Batch frames from encoded messages, cutting a new frame once the
+/// current one reaches kBatchTargetBytes.
+class BatchWriter
+{
+  public:
+    void Add(std::string encodedMessage);
+    bool empty() const { return m_frames.empty(); }
+    /// The frames so far (encoded), and a fresh start.
+    std::vector<std::string> Take();
+
+  private:
+    std::vector<std::vector<std::string>> m_frames;
+    size_t m_bytes = 0;
+};
+
+/// Serialisation travels unreliably; everything else is reliable.
+bool IsSequenced(const ClientMessage& message);
+bool IsSequenced(const ServerMessage& message);
+
+/// "host:port" or "host" (default port). False when the text is not that.
+bool ParseAddress(std::string_view text, std::string& host, uint16_t& port);
+
+} // namespace engine::net::wire

@@ -1,0 +1,468 @@
+#include "server/backend/BackendService.h"
+
+#include "server/backend/Crypto.h"
+#include "server/backend/JsonLimits.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+#include <spdlog/spdlog.h>
+
+#include <chrono>
+
+namespace backend
+{
+
+using nlohmann::json;
+
+namespace
+{
+
+// Error codes in every JSON error body ("code"), beside the HTTP status.
+enum Code
+{
+    kInvalidRequest = 1000,
+    kNotAuthenticated = 1001,
+    kNotFound = 1002,
+    kTooLarge = 1003,
+    kTooManyRequests = 1004,
+    kNotPendingDelete = 1005,
+    kServerError = 1006,
+};
+
+int64_t Now()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+void Reply(httplib::Response& res, int status, const json& body)
+{
+    res.status = status;
+    res.set_content(body.dump(), "application/json");
+}
+
+void Fail(httplib::Response& res, int status, int code, const std::string& message)
+{
+    Reply(res, status, json{{"error", message}, {"code", code}});
+}
+
+int CodeFor(int status)
+{
+    switch (status)
+    {
+    case 401:
+        return kNotAuthenticated;
+    case 404:
+        return kNotFound;
+    case 413:
+        return kTooLarge;
+    case 429:
+        return kTooManyRequests;
+    default:
+        return status >= 500 ? kServerError : kInvalidRequest;
+    }
+}
+
+bool PrintableAscii(const std::string& s)
+{
+    for (unsigned char c : s)
+        if (c < 0x21 || c > 0x7e) return false;
+    return true;
+}
+
+bool IsHex(const std::string& s)
+{
+    return s.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+std::string RemoteConfigProblem(const std::string& text)
+{
+    json j = json::parse(text, nullptr, false);
+    if (j.is_discarded()) return "not valid JSON";
+    if (!j.is_object()) return "not a JSON object";
+    return {};
+}
+
+const char* kStarterRemoteConfig = R"({
+  "appversion": ")" LEXICLAW_VERSION R"(",
+  "motd": {}
+}
+)";
+
+} // namespace
+
+BackendService::BackendService(ServiceConfig config)
+    : m_config(std::move(config)),
+      m_remoteConfig(m_config.remoteConfigFile.empty() ? m_config.dataDir / "remoteconfig.json"
+                                                       : m_config.remoteConfigFile,
+                     "remote settings", RemoteConfigProblem),
+      m_blockedNames(m_config.blockedNamesFile.empty() ? m_config.dataDir / "blacklist.txt"
+                                                       : m_config.blockedNamesFile,
+                     "blocked-name list"),
+      m_addressLimiter(m_config.addressRate, m_config.addressBurst),
+      m_entityLimiter(m_config.entityRate, m_config.entityBurst)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(m_config.dataDir, ec);
+    if (ec) throw std::runtime_error("cannot create the data directory " + m_config.dataDir.string());
+    m_storage = OpenStorage(m_config.db, m_config.dataDir.string());
+    if (m_config.remoteConfigFile.empty()) WriteIfMissing(m_remoteConfig.path(), kStarterRemoteConfig);
+    if (m_config.blockedNamesFile.empty()) WriteIfMissing(m_blockedNames.path(), "");
+
+    if (!m_config.certFile.empty() || !m_config.keyFile.empty())
+    {
+        auto ssl = std::make_unique<httplib::SSLServer>(m_config.certFile.c_str(), m_config.keyFile.c_str());
+        if (!ssl->is_valid())
+            throw std::runtime_error("cannot use the certificate " + m_config.certFile + " with the key " +
+                                     m_config.keyFile);
+        m_server = std::move(ssl);
+    }
+    else
+        m_server = std::make_unique<httplib::Server>();
+
+    const int threads = std::max(1, m_config.threads);
+    m_server->new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
+    m_server->set_keep_alive_max_count(100000);
+    m_server->set_keep_alive_timeout(10);
+    m_server->set_payload_max_length(m_config.maxBodyBytes);
+    Routes();
+    m_purgeThread = std::thread([this] { PurgeLoop(); });
+}
+
+BackendService::~BackendService()
+{
+    Stop();
+    if (m_purgeThread.joinable()) m_purgeThread.join();
+}
+
+bool BackendService::tls() const
+{
+    return !m_config.certFile.empty();
+}
+
+int BackendService::Bind()
+{
+    if (m_config.port == 0) return m_server->bind_to_any_port(m_config.bindAddress);
+    return m_server->bind_to_port(m_config.bindAddress, m_config.port) ? m_config.port : -1;
+}
+
+bool BackendService::Listen()
+{
+    return m_server->listen_after_bind();
+}
+
+void BackendService::Stop()
+{
+    {
+        std::lock_guard lock(m_stopMutex);
+        m_stopping = true;
+    }
+    m_stopSignal.notify_all();
+    m_server->stop();
+}
+
+void BackendService::PurgeLoop()
+{
+    std::unique_lock lock(m_stopMutex);
+    while (!m_stopping)
+    {
+        lock.unlock();
+        try
+        {
+            if (int n = m_storage->Purge(Now()); n > 0)
+                spdlog::info("[Purge] removed {} deleted account(s)", n);
+        }
+        catch (const std::exception& e)
+        {
+            spdlog::error("[Purge] {}", e.what());
+        }
+        lock.lock();
+        m_stopSignal.wait_for(lock, std::chrono::seconds(std::max<int64_t>(1, m_config.purgeIntervalSeconds)),
+                              [this] { return m_stopping; });
+    }
+}
+
+std::optional<std::string> BackendService::Authenticate(const httplib::Request& req, httplib::Response& res)
+{
+    const std::string header = req.get_header_value("Authorization");
+    const std::string prefix = "Bearer ";
+    std::string ticket = header.rfind(prefix, 0) == 0 ? header.substr(prefix.size()) : std::string();
+    if (ticket.empty())
+    {
+        Fail(res, 401, kNotAuthenticated, "sign in first: no session ticket");
+        return std::nullopt;
+    }
+    std::optional<std::string> entity;
+    if (ticket.size() == 64 && IsHex(ticket)) entity = m_storage->SessionEntity(Sha256Hex(ticket), Now());
+    if (!entity)
+    {
+        Fail(res, 401, kNotAuthenticated, "the session ticket is unknown or has expired; sign in again");
+        return std::nullopt;
+    }
+    int retryAfter = 0;
+    if (!m_entityLimiter.Allow(*entity, retryAfter))
+    {
+        res.set_header("Retry-After", std::to_string(retryAfter));
+        Fail(res, 429, kTooManyRequests, "too many requests for this account; try again later");
+        return std::nullopt;
+    }
+    return entity;
+}
+
+void BackendService::Routes()
+{
+    httplib::Server& s = *m_server;
+    const size_t maxBody = m_config.maxBodyBytes;
+
+    s.set_pre_routing_handler(
+        [this, maxBody](const httplib::Request& req, httplib::Response& res)
+        {
+            int retryAfter = 0;
+            if (!m_addressLimiter.Allow(req.remote_addr, retryAfter))
+            {
+                res.set_header("Retry-After", std::to_string(retryAfter));
+                Fail(res, 429, kTooManyRequests, "too many requests from this address; try again later");
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            if (req.has_header("Content-Length"))
+            {
+                const std::string len = req.get_header_value("Content-Length");
+                if (len.size() > 18 || std::stoull("0" + len) > maxBody)
+                {
+                    Fail(res, 413, kTooLarge,
+                         "request body larger than " + std::to_string(maxBody) + " bytes");
+                    return httplib::Server::HandlerResponse::Handled;
+                }
+            }
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+    s.set_error_handler(httplib::Server::HandlerWithResponse(
+        [](const httplib::Request&, httplib::Response& res)
+        {
+            if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+            Fail(res, res.status, CodeFor(res.status), "HTTP status " + std::to_string(res.status));
+            return httplib::Server::HandlerResponse::Handled;
+        }));
+    s.set_exception_handler(
+        [](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep)
+        {
+            std::string what = "unknown failure";
+            try
+            {
+                if (ep) std::rethrow_exception(ep);
+            }
+            catch (const std::exception& e)
+            {
+                what = e.what();
+            }
+            catch (...)
+            {
+            }
+            spdlog::error("[{} {}] {}", req.method, req.path, what);
+            Fail(res, 500, kServerError, "the service could not complete the request");
+        });
+    if (m_config.logRequests)
+        // Only the method, path and status: tickets travel in a header and never
+        // reach this line.
+        s.set_logger([](const httplib::Request& req, const httplib::Response& res)
+                     { spdlog::info("{} {} {} {}", req.remote_addr, req.method, req.path, res.status); });
+
+    auto parseBody = [this](const httplib::Request& req, httplib::Response& res) -> std::optional<json>
+    {
+        std::string error;
+        auto j = ParseLimited(req.body.empty() ? std::string_view("{}") : std::string_view(req.body),
+                              m_config.maxJsonDepth, error);
+        if (!j)
+            Fail(res, 400, kInvalidRequest, error);
+        else if (!j->is_object())
+        {
+            Fail(res, 400, kInvalidRequest, "the body must be a JSON object");
+            j.reset();
+        }
+        return j;
+    };
+
+    s.Get("/v1/noop",
+          [](const httplib::Request&, httplib::Response& res) { Reply(res, 200, json::object()); });
+    s.Get("/v1/health",
+          [](const httplib::Request&, httplib::Response& res) {
+              Reply(res, 200, json{{"status", "ok"}, {"version", LEXICLAW_VERSION}});
+          });
+
+    s.Post("/v1/auth/device",
+           [this, parseBody](const httplib::Request& req, httplib::Response& res)
+           {
+               auto body = parseBody(req, res);
+               if (!body) return;
+               auto id = body->find("deviceId");
+               if (id == body->end() || !id->is_string() || id->get_ref<const std::string&>().size() < 16 ||
+                   id->get_ref<const std::string&>().size() > 128 || !PrintableAscii(*id))
+               {
+                   Fail(res, 400, kInvalidRequest, "deviceId must be a text of 16 to 128 visible characters");
+                   return;
+               }
+               const bool create = body->value("createAccount", false);
+               const int64_t now = Now();
+               auto entity = m_storage->SignIn(Sha256Hex(id->get<std::string>()), create, RandomHex(16), now);
+               if (!entity)
+               {
+                   Fail(res, 404, kNotFound, "no account for this device");
+                   return;
+               }
+               const std::string ticket = RandomHex(32);
+               const int64_t expires = now + m_config.ticketSeconds;
+               m_storage->AddSession(Sha256Hex(ticket), *entity, expires);
+               Reply(res, 200,
+                     json{{"entityId", *entity},
+                          {"entityType", kEntityType},
+                          {"ticket", ticket},
+                          {"expiresAt", expires}});
+           });
+
+    s.Get("/v1/objects",
+          [this](const httplib::Request& req, httplib::Response& res)
+          {
+              auto entity = Authenticate(req, res);
+              if (!entity) return;
+              if (m_storage->Deletion(*entity, Now()) == DeletionState::Processing)
+              {
+                  Fail(res, 409, kDeletionInProgress, "the account is being deleted");
+                  return;
+              }
+              json list = json::array();
+              for (const StoredObject& o : m_storage->ListObjects(*entity))
+                  list.push_back(json{{"name", o.name},
+                                      {"data", json::parse(o.data, nullptr, false)},
+                                      {"version", o.version}});
+              Reply(res, 200, json{{"objects", list}});
+          });
+
+    s.Put(R"(/v1/objects/([A-Za-z0-9_\-]{1,64}))",
+          [this, parseBody](const httplib::Request& req, httplib::Response& res)
+          {
+              auto entity = Authenticate(req, res);
+              if (!entity) return;
+              auto body = parseBody(req, res);
+              if (!body) return;
+              auto data = body->find("data");
+              if (data == body->end() || !data->is_object())
+              {
+                  Fail(res, 400, kInvalidRequest, "data must be a JSON object");
+                  return;
+              }
+              const int64_t now = Now();
+              if (m_storage->Deletion(*entity, now) == DeletionState::Processing)
+              {
+                  Fail(res, 409, kDeletionInProgress, "the account is being deleted");
+                  return;
+              }
+              const std::string name = req.matches[1];
+              int64_t version = m_storage->WriteObject(*entity, name, data->dump(), now);
+              Reply(res, 200, json{{"name", name}, {"version", version}});
+          });
+
+    s.Post(R"(/v1/functions/([A-Za-z]{1,64}))",
+           [this, parseBody](const httplib::Request& req, httplib::Response& res)
+           {
+               auto entity = Authenticate(req, res);
+               if (!entity) return;
+               if (!parseBody(req, res)) return;
+               const std::string name = req.matches[1];
+               const int64_t now = Now();
+               const DeletionState state = m_storage->Deletion(*entity, now);
+               const bool known =
+                   name == "DeleteAccount" || name == "RestoreAccount" || name == "IsAccountPendingDelete";
+               if (!known)
+               {
+                   Fail(res, 404, kNotFound, "no server function named " + name);
+                   return;
+               }
+               if (state == DeletionState::Processing)
+               {
+                   Fail(res, 409, kDeletionInProgress,
+                        "the account deletion is being processed; try again later");
+                   return;
+               }
+               if (name == "DeleteAccount")
+               {
+                   m_storage->MarkForDeletion(*entity, now + m_config.deletionGraceSeconds);
+                   spdlog::info("[DeleteAccount] account {} marked for deletion", *entity);
+                   Reply(res, 200, json{{"result", true}});
+               }
+               else if (name == "RestoreAccount")
+               {
+                   if (!m_storage->CancelDeletion(*entity))
+                   {
+                       Fail(res, 409, kNotPendingDelete, "the account is not pending deletion");
+                       return;
+                   }
+                   spdlog::info("[RestoreAccount] account {} restored", *entity);
+                   Reply(res, 200, json{{"result", true}});
+               }
+               else
+                   Reply(res, 200, json{{"result", state == DeletionState::Pending}});
+           });
+
+    auto remoteConfig = [this](const httplib::Request&, httplib::Response& res)
+    {
+        auto text = m_remoteConfig.Current();
+        if (!text)
+        {
+            Fail(res, 503, kServerError, "no remote settings are configured");
+            return;
+        }
+        res.set_content(*text, "application/json");
+    };
+    s.Get("/remoteconfig", remoteConfig);
+    s.Get("/v1/remoteconfig", remoteConfig);
+
+    auto blockedNames = [this](const httplib::Request&, httplib::Response& res)
+    {
+        auto text = m_blockedNames.Current();
+        if (!text)
+        {
+            Fail(res, 503, kServerError, "no blocked-name list is configured");
+            return;
+        }
+        res.set_content(*text, "text/plain; charset=utf-8");
+    };
+    s.Get("/blacklist", blockedNames);
+    s.Get("/v1/blacklist", blockedNames);
+
+    s.Post("/v1/analytics/events",
+           [this, parseBody](const httplib::Request& req, httplib::Response& res)
+           {
+               auto entity = Authenticate(req, res);
+               if (!entity) return;
+               auto body = parseBody(req, res);
+               if (!body) return;
+               auto events = body->find("events");
+               if (events == body->end() || !events->is_array() ||
+                   events->size() > m_config.maxEventsPerBatch)
+               {
+                   Fail(res, 400, kInvalidRequest,
+                        "events must be an array of at most " + std::to_string(m_config.maxEventsPerBatch) +
+                            " events");
+                   return;
+               }
+               std::vector<IncomingEvent> batch;
+               batch.reserve(events->size());
+               for (const json& e : *events)
+               {
+                   auto id = e.is_object() ? e.find("id") : e.end();
+                   if (!e.is_object() || id == e.end() || !id->is_string() ||
+                       id->get_ref<const std::string&>().empty() ||
+                       id->get_ref<const std::string&>().size() > 100)
+                   {
+                       Fail(res, 400, kInvalidRequest, "every event needs an id of 1 to 100 characters");
+                       return;
+                   }
+                   batch.push_back({id->get<std::string>(), e.dump()});
+               }
+               int added = m_storage->AddEvents(*entity, batch, Now());
+               Reply(res, 200, json{{"received", batch.size()}, {"stored", added}});
+           });
+}
+
+} // namespace backend

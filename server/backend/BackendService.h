@@ -1,0 +1,89 @@
+#pragma once
+// The HTTP face of lexiclaw-backend: routes, limits and answers. One object per
+// listening service; several may run in one process (tests do). Handlers run on
+// the server's worker threads; everything they share is thread-safe.
+#include "server/backend/OperatorFiles.h"
+#include "server/backend/RateLimiter.h"
+#include "server/backend/Storage.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace httplib
+{
+class Server;
+struct Request;
+struct Response;
+} // namespace httplib
+
+namespace backend
+{
+
+struct ServiceConfig
+{
+    std::string bindAddress = "0.0.0.0";
+    int port = 8080;
+    std::filesystem::path dataDir;
+    std::string db;                         ///< empty: SQLite in dataDir
+    std::filesystem::path remoteConfigFile; ///< empty: dataDir/remoteconfig.json
+    std::filesystem::path blockedNamesFile; ///< empty: dataDir/blacklist.txt
+    std::string certFile, keyFile;          ///< both set: HTTPS
+    int threads = 96;                       ///< at least the number of kept-alive connections expected
+    int64_t ticketSeconds = 24 * 3600;
+    int64_t deletionGraceSeconds = 14 * 24 * 3600;
+    int64_t purgeIntervalSeconds = 60;
+    size_t maxBodyBytes = 1 << 20;
+    int maxJsonDepth = 32;
+    size_t maxEventsPerBatch = 500;
+    double addressRate = 100, addressBurst = 200; ///< requests per second per client address; 0 = off
+    double entityRate = 50, entityBurst = 100;    ///< requests per second per signed-in entity; 0 = off
+    bool logRequests = false;
+};
+
+class BackendService
+{
+  public:
+    static constexpr const char* kEntityType = "title_player_account";
+    /// The answer code while an account deletion is being processed.
+    static constexpr int kDeletionInProgress = 1322;
+
+    /// Opens the storage and the operator files; throws (StorageError or
+    /// std::runtime_error) with a message naming what failed.
+    explicit BackendService(ServiceConfig config);
+    ~BackendService();
+
+    /// Binds the port (0 picks a free one); returns the port, or -1 when binding failed.
+    int Bind();
+    /// Serves until Stop(); requests in flight are finished before it returns.
+    bool Listen();
+    /// Thread-safe; also safe before Listen().
+    void Stop();
+
+    const ServiceConfig& config() const { return m_config; }
+    bool tls() const;
+
+  private:
+    void Routes();
+    void PurgeLoop();
+    std::optional<std::string> Authenticate(const httplib::Request& req, httplib::Response& res);
+
+    ServiceConfig m_config;
+    std::unique_ptr<Storage> m_storage;
+    std::unique_ptr<httplib::Server> m_server;
+    ReloadingFile m_remoteConfig;
+    ReloadingFile m_blockedNames;
+    RateLimiter m_addressLimiter;
+    RateLimiter m_entityLimiter;
+    std::mutex m_stopMutex;
+    std::condition_variable m_stopSignal;
+    bool m_stopping = false;
+    std::thread m_purgeThread;
+};
+
+} // namespace backend

@@ -1,0 +1,83 @@
+#pragma once
+// What the service keeps: accounts signed in by device, their session tickets
+// (hashed), their named objects, and analytics events. One interface, so the same
+// HTTP layer and the same tests run on SQLite or another database.
+//
+// Times are whole seconds since the Unix epoch. Every method is safe to call from
+// any thread; a database failure throws StorageError, which the HTTP layer turns
+// into a 500 answer without taking the service down.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace backend
+{
+
+struct StorageError : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+struct StoredObject
+{
+    std::string name;
+    std::string data; ///< compact JSON text
+    int64_t version = 0;
+};
+
+struct IncomingEvent
+{
+    std::string id;   ///< made on the device; the same id is stored once per entity
+    std::string body; ///< compact JSON text of the event
+};
+
+enum class DeletionState
+{
+    None,       ///< a normal account
+    Pending,    ///< deletion asked for; RestoreAccount can still cancel it
+    Processing, ///< the grace period is over; the purge will remove the account
+};
+
+class Storage
+{
+  public:
+    virtual ~Storage() = default;
+
+    /// The entity of the device whose id hashes to `deviceHash`. A device whose
+    /// account's grace period is over gets that account purged first. When there is
+    /// no account and `create`, a new one is made (with `newEntityId`).
+    virtual std::optional<std::string> SignIn(const std::string& deviceHash, bool create,
+                                              const std::string& newEntityId, int64_t now) = 0;
+    virtual void AddSession(const std::string& ticketHash, const std::string& entityId,
+                            int64_t expiresAt) = 0;
+    /// The entity of an unexpired session, or nullopt.
+    virtual std::optional<std::string> SessionEntity(const std::string& ticketHash, int64_t now) = 0;
+
+    virtual std::vector<StoredObject> ListObjects(const std::string& entityId) = 0;
+    /// Writes (or replaces) one object; returns its new version (1 for a new one).
+    virtual int64_t WriteObject(const std::string& entityId, const std::string& name, const std::string& data,
+                                int64_t now) = 0;
+
+    virtual DeletionState Deletion(const std::string& entityId, int64_t now) = 0;
+    /// Marks the account for deletion at `deleteAfter` unless already marked.
+    virtual void MarkForDeletion(const std::string& entityId, int64_t deleteAfter) = 0;
+    /// Cancels a pending deletion; false when none was pending.
+    virtual bool CancelDeletion(const std::string& entityId) = 0;
+    /// Removes every account whose grace period is over (with its objects, events
+    /// and sessions) and expired sessions; returns the number of accounts removed.
+    virtual int Purge(int64_t now) = 0;
+
+    /// Stores the events not stored before for this entity; returns how many were new.
+    virtual int AddEvents(const std::string& entityId, const std::vector<IncomingEvent>& events,
+                          int64_t now) = 0;
+    virtual int64_t CountEvents(const std::string& entityId) = 0;
+};
+
+/// Opens the storage a `--db` value names: empty → SQLite in `dataDir`. Throws
+/// StorageError naming what failed.
+std::unique_ptr<Storage> OpenStorage(const std::string& db, const std::string& dataDir);
+
+} // namespace backend

@@ -1,0 +1,529 @@
+#include "server/relay/RelayServer.h"
+
+#include "engine/core/Log.h"
+#include "engine/net/MessageCodec.h"
+
+#include <enet/enet.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <thread>
+
+namespace relay
+{
+
+namespace Log = engine::Log;
+using namespace engine::net;
+
+namespace
+{
+
+double SteadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::string AddressText(const ENetAddress& a)
+{
+    char ip[64] = "?";
+    enet_address_get_host_ip(&a, ip, sizeof ip);
+    return ip;
+}
+
+// Queues one packet; a peer that can no longer take it (closing) gets nothing.
+void SendPacket(ENetPeer* peer, uint8_t channel, const std::string& bytes, uint32_t flags)
+{
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), flags);
+    if (packet && enet_peer_send(peer, channel, packet) != 0) enet_packet_destroy(packet);
+}
+
+} // namespace
+
+struct RelayServer::Client
+{
+    ENetPeer* peer = nullptr;
+    std::string address;
+    RoomService::ClientId id = 0; // 0 until the handshake passed
+    bool closing = false;
+    std::string token;
+    TokenBucket bucket;
+    double floodSecond = -1; // the whole second in which messages were last dropped
+    int floodSeconds = 0;
+    int malformed = 0;
+    // The client's room as the service told it: seats are actors in join order.
+    std::string room;
+    int localActor = 0;
+    int masterActor = 0;
+    std::vector<int> seats;
+    bool joiningByCode = false;
+    wire::BatchWriter reliable;
+    std::vector<std::pair<int32_t, std::string>> sequenced; // newest per view
+    bool dirty = false;
+
+    int Seat() const
+    {
+        for (size_t i = 0; i < seats.size(); ++i)
+            if (seats[i] == localActor) return int(i);
+        return -1;
+    }
+};
+
+RelayServer::RelayServer(RelayConfig config)
+    : m_config(std::move(config)), m_failedJoins(m_config.failedJoinsPerMinute, 60.0)
+{
+}
+
+RelayServer::~RelayServer()
+{
+    if (m_host) enet_host_destroy(m_host);
+}
+
+double RelayServer::now() const
+{
+    return SteadySeconds() - m_start;
+}
+
+bool RelayServer::Start(std::string& error)
+{
+    if (enet_initialize() != 0)
+    {
+        error = "ENet could not start";
+        return false;
+    }
+    std::atexit(enet_deinitialize);
+    ENetAddress address{};
+    if (m_config.bind.empty() || m_config.bind == "0.0.0.0")
+        address.host = ENET_HOST_ANY;
+    else if (enet_address_set_host_ip(&address, m_config.bind.c_str()) != 0)
+    {
+        error = "--bind needs an IPv4 address such as 127.0.0.1, not '" + m_config.bind + "'";
+        return false;
+    }
+    address.port = m_config.port;
+    const size_t peers = std::clamp<size_t>(m_config.maxClients, 1, ENET_PROTOCOL_MAXIMUM_PEER_ID);
+    m_host = enet_host_create(&address, peers, wire::kChannelCount, 0, 0);
+    if (!m_host)
+    {
+        error = "could not open UDP port " + std::to_string(m_config.port) + " on " + m_config.bind +
+                " (in use, or not allowed)";
+        return false;
+    }
+    m_host->maximumPacketSize = wire::kMaxPacketBytes;
+    ENetAddress bound{};
+    if (enet_socket_get_address(m_host->socket, &bound) == 0)
+        m_port = bound.port;
+    else
+        m_port = m_config.port;
+    m_start = SteadySeconds();
+    m_service = std::make_unique<RoomService>([this](RoomService::ClientId id, const ServerMessagePtr& m)
+                                              { Outgoing(id, m); },
+                                              [this] { return now(); });
+    m_nextReport = m_config.statsInterval;
+    return true;
+}
+
+void RelayServer::Step(uint32_t waitMs)
+{
+    ENetEvent event;
+    int got = enet_host_service(m_host, &event, waitMs);
+    // Drain what has come, then answer it all in one go.
+    for (int handled = 0; got > 0 && handled < 100000; ++handled)
+    {
+        switch (event.type)
+        {
+        case ENET_EVENT_TYPE_CONNECT:
+            OnConnect(event.peer);
+            break;
+        case ENET_EVENT_TYPE_RECEIVE:
+        {
+            auto it = m_clients.find(event.peer);
+            if (it != m_clients.end() && !it->second->closing)
+                OnReceive(*it->second, event.channelID,
+                          std::string_view(reinterpret_cast<const char*>(event.packet->data),
+                                           event.packet->dataLength));
+            enet_packet_destroy(event.packet);
+            break;
+        }
+        case ENET_EVENT_TYPE_DISCONNECT:
+        {
+            auto it = m_clients.find(event.peer);
+            if (it != m_clients.end())
+                OnDisconnect(*it->second, event.data != uint32_t(DisconnectCause::ByClient));
+            break;
+        }
+        case ENET_EVENT_TYPE_NONE:
+            break;
+        }
+        got = enet_host_check_events(m_host, &event);
+    }
+    const double t = now();
+    if (t >= m_nextTick)
+    {
+        m_service->Tick();
+        m_nextTick = t + 0.25;
+    }
+    FlushAll();
+    if (t >= m_nextReport) Report();
+}
+
+void RelayServer::OnConnect(ENetPeer* peer)
+{
+    auto c = std::make_unique<Client>();
+    c->peer = peer;
+    c->address = AddressText(peer->address);
+    c->bucket = TokenBucket(m_config.messagesPerSecond, m_config.messageBurst);
+    peer->data = c.get();
+    enet_peer_timeout(peer, 0, wire::kTimeoutMs, wire::kTimeoutMs);
+    Log::Debug("[Relay.OnConnect] connection from {}", c->address);
+    m_clients.emplace(peer, std::move(c));
+}
+
+void RelayServer::OnDisconnect(Client& c, bool timedOut)
+{
+    if (c.id)
+    {
+        m_byId.erase(c.id);
+        m_service->RemoveClient(c.id, timedOut);
+    }
+    Log::Debug("[Relay.OnDisconnect] {} {}", c.address, timedOut ? "timed out" : "left");
+    m_clients.erase(c.peer);
+}
+
+void RelayServer::Kick(Client& c, ErrorCode code, const std::string& reason)
+{
+    if (c.closing) return;
+    Log::Warn("[Relay.Kick] disconnecting {}: {}", c.address, reason);
+    ++m_stats.disconnected;
+    SendFrame(c, wire::Refused{code, reason});
+    c.closing = true;
+    if (c.id)
+    {
+        // The room hears of it now, not when the connection finally closes.
+        m_byId.erase(c.id);
+        m_service->RemoveClient(c.id, false);
+        c.id = 0;
+    }
+    enet_peer_disconnect_later(c.peer, uint32_t(DisconnectCause::ByServer));
+}
+
+void RelayServer::Malformed(Client& c, const char* what)
+{
+    ++m_stats.malformed;
+    ++c.malformed;
+    Log::Debug("[Relay.Malformed] {} from {}", what, c.address);
+    if (c.malformed >= m_config.malformedToDisconnect)
+        Kick(c, ErrorCode::InvalidArgument, "the game sent too many broken messages");
+}
+
+void RelayServer::SendFrame(Client& c, const wire::Frame& frame)
+{
+    SendPacket(c.peer, wire::kReliableChannel, wire::EncodeFrame(frame), ENET_PACKET_FLAG_RELIABLE);
+}
+
+void RelayServer::Refuse(Client& c, ErrorCode code, std::string message)
+{
+    ++m_stats.refused;
+    const std::string bytes = EncodeMessage(ServerMessage(ev::Error{code, std::move(message)}));
+    c.reliable.Add(bytes);
+    c.dirty = true;
+}
+
+std::string RelayServer::NewToken()
+{
+    static std::random_device device;
+    static std::mt19937_64 rng(uint64_t(device()) << 32 ^ device());
+    char text[40];
+    std::snprintf(text, sizeof text, "%016llx%016llx", (unsigned long long)rng(),
+                  (unsigned long long)(rng() ^ ++m_tokenCounter));
+    return text;
+}
+
+void RelayServer::OnReceive(Client& c, uint8_t channel, std::string_view bytes)
+{
+    auto frame = wire::DecodeFrame(bytes);
+    if (!frame)
+    {
+        Malformed(c, "a frame that does not decode");
+        return;
+    }
+    if (!c.id)
+    {
+        auto* hello = std::get_if<wire::Hello>(&*frame);
+        if (!hello)
+        {
+            Malformed(c, "a frame before the handshake");
+            return;
+        }
+        if (hello->protocolVersion != wire::kProtocolVersion)
+        {
+            Log::Info("[Relay.Hello] {} speaks protocol {} (app {}), this relay {}: refused", c.address,
+                      hello->protocolVersion, hello->appVersion, wire::kProtocolVersion);
+            Kick(c, ErrorCode::VersionMismatch, wire::kUpdateNotice);
+            return;
+        }
+        c.id = m_service->AddClient();
+        m_byId[c.id] = &c;
+        c.token = NewToken();
+        Log::Debug("[Relay.Hello] {} joined (app {})", c.address, hello->appVersion);
+        SendFrame(c, wire::Welcome{now(), c.token, m_config.playerTtl});
+        return;
+    }
+    std::visit(
+        [&](auto& f)
+        {
+            using F = std::decay_t<decltype(f)>;
+            if constexpr (std::is_same_v<F, wire::Ping>)
+                SendFrame(c, wire::Pong{f.clientTime, now()});
+            else if constexpr (std::is_same_v<F, wire::Batch>)
+            {
+                for (std::string& bytes : f.messages)
+                {
+                    if (c.closing) return;
+                    auto m = DecodeClientMessage(bytes);
+                    if (!m)
+                    {
+                        Malformed(c, "a message that does not decode");
+                        continue;
+                    }
+                    if (wire::IsSequenced(*m) != (channel == wire::kSequencedChannel))
+                    {
+                        Malformed(c, "a message on the wrong channel");
+                        continue;
+                    }
+                    OnMessage(c, std::move(*m));
+                }
+            }
+            else if constexpr (std::is_same_v<F, wire::Hello> || std::is_same_v<F, wire::Welcome> ||
+                               std::is_same_v<F, wire::Refused> || std::is_same_v<F, wire::Pong>)
+                Malformed(c, "a frame only the relay sends");
+            else
+                static_assert(sizeof(F) == 0, "frame kind without a handler");
+        },
+        *frame);
+}
+
+void RelayServer::OnMessage(Client& c, ClientMessage message)
+{
+    ++m_stats.messagesIn;
+    const double t = now();
+    bool allowed = c.bucket.Take(t);
+    if (allowed && !c.room.empty())
+    {
+        auto [it, fresh] =
+            m_roomBuckets.try_emplace(c.room, m_config.roomMessagesPerSecond, m_config.roomMessageBurst);
+        allowed = it->second.Take(t);
+    }
+    if (!allowed)
+    {
+        ++m_stats.dropped;
+        const double second = std::floor(t);
+        if (second != c.floodSecond)
+        {
+            c.floodSeconds = second == c.floodSecond + 1 ? c.floodSeconds + 1 : 1;
+            c.floodSecond = second;
+            if (c.floodSeconds >= m_config.floodSecondsToDisconnect)
+            {
+                Kick(c, ErrorCode::RateLimited, "the game sent far too many messages");
+                return;
+            }
+            Refuse(c, ErrorCode::RateLimited, "too many messages: some were dropped");
+        }
+        return;
+    }
+
+    if (auto* m = std::get_if<msg::Connect>(&message))
+    {
+        if (!NicknameAllowed(m->nickname))
+        {
+            m->nickname = CleanNickname(m->nickname);
+            Refuse(c, ErrorCode::InvalidArgument,
+                   "a name has at most 32 printable characters; it was shortened");
+        }
+    }
+    else if (auto* m = std::get_if<msg::SetNickname>(&message))
+    {
+        if (!NicknameAllowed(m->nickname))
+        {
+            Refuse(c, ErrorCode::InvalidArgument, "a name has at most 32 printable characters");
+            return;
+        }
+    }
+    else if (std::holds_alternative<msg::JoinRoom>(message))
+    {
+        if (m_failedJoins.Blocked("c" + std::to_string(c.id), t) || m_failedJoins.Blocked("a" + c.address, t))
+        {
+            ++m_stats.refused;
+            c.reliable.Add(EncodeMessage(ServerMessage(
+                ev::JoinRoomFailed{ErrorCode::TooManyTries,
+                                   "Too many tries with wrong room codes. Wait a minute, then try again."})));
+            c.dirty = true;
+            return;
+        }
+        c.joiningByCode = true;
+    }
+    else if (auto* m = std::get_if<msg::SetRoomProperties>(&message))
+    {
+        if (!c.room.empty())
+        {
+            std::string refused;
+            Properties allowedKeys =
+                AllowedRoomWrites(m->properties, c.Seat(), c.localActor == c.masterActor, refused);
+            if (!refused.empty())
+            {
+                Refuse(c, ErrorCode::NotAllowed, "this player may not write the room properties " + refused);
+                if (allowedKeys.empty()) return;
+                m->properties = std::move(allowedKeys);
+            }
+        }
+    }
+    m_service->Handle(c.id, std::move(message));
+}
+
+void RelayServer::Outgoing(RoomService::ClientId id, const ServerMessagePtr& message)
+{
+    auto it = m_byId.find(id);
+    if (it == m_byId.end()) return;
+    Client& c = *it->second;
+    ++m_stats.messagesOut;
+
+    // Follow the client's room, for the per-key write rules and the room's rate.
+    std::visit(
+        [&](const auto& m)
+        {
+            using M = std::decay_t<decltype(m)>;
+            if constexpr (std::is_same_v<M, ev::JoinedRoom>)
+            {
+                c.room = m.name;
+                c.localActor = m.localActor;
+                c.masterActor = m.masterActor;
+                c.seats.clear();
+                for (const PlayerInfo& p : m.players)
+                    c.seats.push_back(p.actorNumber);
+                c.joiningByCode = false;
+            }
+            else if constexpr (std::is_same_v<M, ev::LeftRoom>)
+            {
+                c.room.clear();
+                c.seats.clear();
+                c.localActor = c.masterActor = 0;
+            }
+            else if constexpr (std::is_same_v<M, ev::PlayerEntered>)
+                c.seats.push_back(m.player.actorNumber);
+            else if constexpr (std::is_same_v<M, ev::PlayerLeft>)
+            {
+                if (!m.becameInactive) std::erase(c.seats, m.actorNumber);
+            }
+            else if constexpr (std::is_same_v<M, ev::MasterSwitched>)
+                c.masterActor = m.masterActor;
+            else if constexpr (std::is_same_v<M, ev::JoinRoomFailed>)
+            {
+                if (c.joiningByCode && m.code == ErrorCode::RoomNotFound)
+                {
+                    m_failedJoins.Record("c" + std::to_string(c.id), now());
+                    m_failedJoins.Record("a" + c.address, now());
+                }
+                c.joiningByCode = false;
+            }
+        },
+        *message);
+
+    if (message != m_encodedFor)
+    {
+        m_encodedFor = message;
+        m_encoded = EncodeMessage(*message);
+    }
+    c.dirty = true;
+    if (auto* s = std::get_if<ev::Serialized>(message.get()))
+    {
+        // Newest wins: a view's older state still waiting is replaced.
+        for (auto& [view, bytes] : c.sequenced)
+            if (view == s->viewId)
+            {
+                bytes = m_encoded;
+                return;
+            }
+        c.sequenced.emplace_back(s->viewId, m_encoded);
+        return;
+    }
+    c.reliable.Add(m_encoded);
+}
+
+void RelayServer::FlushAll()
+{
+    m_encodedFor.reset();
+    for (auto& [peer, c] : m_clients)
+    {
+        if (!c->dirty) continue;
+        c->dirty = false;
+        for (std::string& frame : c->reliable.Take())
+            SendPacket(peer, wire::kReliableChannel, frame, ENET_PACKET_FLAG_RELIABLE);
+        if (c->sequenced.empty()) continue;
+        wire::BatchWriter batch;
+        for (auto& [view, bytes] : c->sequenced)
+            batch.Add(std::move(bytes));
+        c->sequenced.clear();
+        for (std::string& frame : batch.Take())
+            SendPacket(peer, wire::kSequencedChannel, frame, ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT);
+    }
+    enet_host_flush(m_host);
+}
+
+void RelayServer::Report()
+{
+    const double interval = m_config.statsInterval;
+    m_nextReport = now() + interval;
+    const RelayStats& s = m_stats;
+    Log::Info(
+        "[Relay.Stats] clients {}, rooms {}, messages in {:.0f}/s, out {:.0f}/s, dropped {}, malformed {}, "
+        "refused {}",
+        m_clients.size(), m_service->roomCount(), double(s.messagesIn - m_lastReport.messagesIn) / interval,
+        double(s.messagesOut - m_lastReport.messagesOut) / interval, s.dropped, s.malformed, s.refused);
+    m_lastReport = s;
+    m_failedJoins.Prune(now());
+    for (auto it = m_roomBuckets.begin(); it != m_roomBuckets.end();)
+    {
+        bool used = false;
+        for (auto& [peer, c] : m_clients)
+            if (c->room == it->first)
+            {
+                used = true;
+                break;
+            }
+        it = used ? std::next(it) : m_roomBuckets.erase(it);
+    }
+}
+
+void RelayServer::Shutdown(uint32_t graceMs)
+{
+    if (!m_host) return;
+    for (auto& [peer, c] : m_clients)
+        enet_peer_disconnect(peer, uint32_t(DisconnectCause::ByServer));
+    enet_host_flush(m_host);
+    const double until = SteadySeconds() + graceMs / 1000.0;
+    ENetEvent event;
+    while (!m_clients.empty() && SteadySeconds() < until)
+    {
+        if (enet_host_service(m_host, &event, 10) <= 0) continue;
+        if (event.type == ENET_EVENT_TYPE_DISCONNECT)
+        {
+            auto it = m_clients.find(event.peer);
+            if (it != m_clients.end())
+            {
+                if (it->second->id) m_service->RemoveClient(it->second->id, false);
+                m_byId.erase(it->second->id);
+                m_clients.erase(it);
+            }
+        }
+        else if (event.type == ENET_EVENT_TYPE_RECEIVE)
+            enet_packet_destroy(event.packet);
+    }
+    m_clients.clear();
+    m_byId.clear();
+    enet_host_destroy(m_host);
+    m_host = nullptr;
+}
+
+} // namespace relay

@@ -1,0 +1,108 @@
+#pragma once
+// lexiclaw-relay's core: one ENet host on one UDP port, the room service behind
+// it, and the checks the relay adds because it trusts no client (see README.md).
+// One non-blocking loop: Step waits at most the given time for packets, handles
+// everything that came, lets the room service expire what is due and sends what
+// each client is owed as one datagram per channel where it fits.
+//
+// Threading: one thread calls everything (Shutdown too).
+#include "engine/net/RelayWire.h"
+#include "engine/net/RoomService.h"
+#include "server/relay/ClientLimits.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+struct _ENetHost;
+struct _ENetPeer;
+
+namespace relay
+{
+
+struct RelayConfig
+{
+    std::string bind = "0.0.0.0";
+    uint16_t port = engine::net::wire::kDefaultPort; ///< 0: the system picks a free one
+    size_t maxClients = 4000;                        ///< ENet allows at most 4095 per host
+    double playerTtl = 30;                           ///< seconds a dropped player's seat is kept
+    double messagesPerSecond = 600;                  ///< per client, sustained
+    double messageBurst = 1200;
+    double roomMessagesPerSecond = 1200; ///< per room, both players together
+    double roomMessageBurst = 2400;
+    int floodSecondsToDisconnect = 3; ///< seconds in a row over the rate
+    int malformedToDisconnect = 20;   ///< undecodable frames or messages per connection
+    int failedJoinsPerMinute = 10;    ///< joins by code that found no room
+    double statsInterval = 10;
+};
+
+struct RelayStats
+{
+    uint64_t messagesIn = 0;
+    uint64_t messagesOut = 0;
+    uint64_t dropped = 0;   ///< over a rate limit
+    uint64_t malformed = 0; ///< bytes that did not decode
+    uint64_t refused = 0;   ///< refused by the relay's own rules
+    uint64_t disconnected = 0;
+};
+
+class RelayServer
+{
+  public:
+    explicit RelayServer(RelayConfig config);
+    ~RelayServer();
+    RelayServer(const RelayServer&) = delete;
+    RelayServer& operator=(const RelayServer&) = delete;
+
+    /// Opens the port. False with the reason in `error`.
+    bool Start(std::string& error);
+    /// The port actually bound (the chosen one for port 0).
+    uint16_t port() const { return m_port; }
+    /// One turn of the loop, waiting at most `waitMs` for the first packet.
+    void Step(uint32_t waitMs);
+    /// Tells every client it is disconnected by the server, waits up to `graceMs`
+    /// for them to hear it, then closes the port.
+    void Shutdown(uint32_t graceMs = 1000);
+
+    /// Seconds since the relay started: the clock the clients synchronise to.
+    double now() const;
+    size_t clientCount() const { return m_clients.size(); }
+    size_t roomCount() const { return m_service ? m_service->roomCount() : 0; }
+    const RelayStats& stats() const { return m_stats; }
+
+  private:
+    struct Client;
+    void OnConnect(_ENetPeer* peer);
+    void OnReceive(Client& c, uint8_t channel, std::string_view bytes);
+    void OnDisconnect(Client& c, bool timedOut);
+    void OnMessage(Client& c, engine::net::ClientMessage message);
+    void Outgoing(engine::net::RoomService::ClientId id, const engine::net::ServerMessagePtr& message);
+    void Malformed(Client& c, const char* what);
+    void Kick(Client& c, engine::net::ErrorCode code, const std::string& reason);
+    void SendFrame(Client& c, const engine::net::wire::Frame& frame);
+    void Refuse(Client& c, engine::net::ErrorCode code, std::string message);
+    void FlushAll();
+    void Report();
+    std::string NewToken();
+
+    RelayConfig m_config;
+    _ENetHost* m_host = nullptr;
+    uint16_t m_port = 0;
+    double m_start = 0;
+    std::unique_ptr<engine::net::RoomService> m_service;
+    std::unordered_map<_ENetPeer*, std::unique_ptr<Client>> m_clients;
+    std::unordered_map<engine::net::RoomService::ClientId, Client*> m_byId;
+    std::unordered_map<std::string, TokenBucket> m_roomBuckets;
+    AttemptLog m_failedJoins;
+    RelayStats m_stats;
+    RelayStats m_lastReport;
+    double m_nextReport = 0;
+    double m_nextTick = 0;
+    // Broadcasts hand the same message to each recipient in a row: encode it once.
+    engine::net::ServerMessagePtr m_encodedFor;
+    std::string m_encoded;
+    uint64_t m_tokenCounter = 0;
+};
+
+} // namespace relay

@@ -1,0 +1,144 @@
+// lexiclaw-relay: the real-time room service online matches go through.
+//   lexiclaw-relay --port 5055
+// See README.md for what it serves and the rules it holds clients to.
+#include "server/relay/RelayServer.h"
+
+#include "engine/core/Log.h"
+
+#include <atomic>
+#include <charconv>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#ifndef LEXICLAW_VERSION
+#define LEXICLAW_VERSION "dev"
+#endif
+
+namespace
+{
+
+std::atomic<bool> g_stop{false};
+
+void OnSignal(int)
+{
+    g_stop = true;
+}
+
+const char* kUsage = "usage: lexiclaw-relay [options]\n"
+                     "  --port N          UDP port to serve (default 5055; 0 picks a free one and prints it\n"
+                     "                    on the first line)\n"
+                     "  --bind ADDRESS    IPv4 address to listen on (default 0.0.0.0, every interface)\n"
+                     "  --max-clients N   connections served at once, 1 to 4095 (default 4000)\n"
+                     "  --player-ttl S    seconds a dropped player's seat is kept (default 30)\n"
+                     "  --log-level L     trace, debug, info, warn or error (default info)\n"
+                     "  --version         print the version\n"
+                     "  --help            this text\n";
+
+template <typename T> bool ParseNumber(const std::string& s, T& out)
+{
+    if (s.empty()) return false;
+    if constexpr (std::is_floating_point_v<T>)
+    {
+        char* end = nullptr;
+        out = T(std::strtod(s.c_str(), &end));
+        return end && *end == '\0';
+    }
+    else
+    {
+        auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+        return r.ec == std::errc() && r.ptr == s.data() + s.size();
+    }
+}
+
+int BadUsage(const std::string& why)
+{
+    std::fprintf(stderr, "lexiclaw-relay: %s\n\n%s", why.c_str(), kUsage);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    relay::RelayConfig config;
+    std::string level = "info";
+    for (size_t i = 0; i < args.size(); ++i)
+    {
+        const std::string& a = args[i];
+        auto value = [&]() -> std::optional<std::string>
+        {
+            if (i + 1 >= args.size()) return std::nullopt;
+            return args[++i];
+        };
+        if (a == "--help" || a == "-h")
+        {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (a == "--version")
+        {
+            std::printf("lexiclaw-relay %s (protocol %d)\n", LEXICLAW_VERSION,
+                        engine::net::wire::kProtocolVersion);
+            return 0;
+        }
+        if (a != "--port" && a != "--bind" && a != "--max-clients" && a != "--player-ttl" &&
+            a != "--log-level")
+            return BadUsage("unknown option '" + a + "'");
+        auto v = value();
+        if (!v) return BadUsage(a + " needs a value");
+        if (a == "--port")
+        {
+            unsigned port = 0;
+            if (!ParseNumber(*v, port) || port > 65535)
+                return BadUsage("--port needs 0 to 65535, not '" + *v + "'");
+            config.port = uint16_t(port);
+        }
+        else if (a == "--bind")
+            config.bind = *v;
+        else if (a == "--max-clients")
+        {
+            if (!ParseNumber(*v, config.maxClients) || config.maxClients < 1 || config.maxClients > 4095)
+                return BadUsage("--max-clients needs 1 to 4095 (one ENet host's limit), not '" + *v + "'");
+        }
+        else if (a == "--player-ttl")
+        {
+            if (!ParseNumber(*v, config.playerTtl) || config.playerTtl < 0 || config.playerTtl > 3600)
+                return BadUsage("--player-ttl needs seconds from 0 to 3600, not '" + *v + "'");
+        }
+        else if (a == "--log-level")
+        {
+            if (*v != "trace" && *v != "debug" && *v != "info" && *v != "warn" && *v != "error")
+                return BadUsage("--log-level takes trace, debug, info, warn or error, not '" + *v + "'");
+            level = *v;
+        }
+    }
+    engine::Log::SetLevel(spdlog::level::from_str(level));
+
+    relay::RelayServer server(config);
+    std::string error;
+    if (!server.Start(error))
+    {
+        std::fprintf(stderr, "lexiclaw-relay: %s\n", error.c_str());
+        return 1;
+    }
+    if (config.port == 0) std::printf("%u\n", unsigned(server.port()));
+    std::printf("lexiclaw-relay %s serving online rooms on UDP %s:%u (ENet, protocol %d), up to %zu clients, "
+                "seats kept %.0f s after a drop\n",
+                LEXICLAW_VERSION, config.bind.c_str(), unsigned(server.port()),
+                engine::net::wire::kProtocolVersion, config.maxClients, config.playerTtl);
+    std::fflush(stdout);
+
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    while (!g_stop)
+        server.Step(5);
+    engine::Log::Info("[Relay.Shutdown] telling {} clients the server is closing", server.clientCount());
+    server.Shutdown();
+    std::printf("lexiclaw-relay stopped\n");
+    return 0;
+}

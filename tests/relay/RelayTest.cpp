@@ -1,0 +1,140 @@
+// Two game clients through a real lexiclaw-relay on loopback: the room service's
+// whole exchange over the wire, the handshake, the clock and the shutdown.
+#include "tests/net/NetTestSupport.h"
+#include "tests/relay/RelayDevice.h"
+#include "tests/relay/RelayProcess.h"
+
+#include "engine/net/RelayTransport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace relaytest
+{
+
+using namespace engine::net;
+using nettest::Probe;
+using nettest::Recorder;
+
+TEST(Relay, TwoClientsPlayThroughTheRelay)
+{
+    RelayProcess relay;
+    ASSERT_NE(relay.port(), 0) << relay.process().Output();
+    RelayDevice a(relay.port(), "Alice", 1), b(relay.port(), "Bob", 2);
+
+    ASSERT_TRUE(a.net->Connect());
+    ASSERT_TRUE(b.net->Connect());
+    ASSERT_TRUE(
+        StepUntil(a, b, [&] { return a.net->IsConnectedAndReady() && b.net->IsConnectedAndReady(); }));
+
+    RoomOptions options;
+    options.maxPlayers = 2;
+    options.isVisible = false;
+    options.customProperties["NumTiles"] = Value(int32_t(9));
+    a.net->CreateRoom("KLMN", options);
+    ASSERT_TRUE(StepUntil(a, b, [&] { return a.net->inRoom(); }));
+    b.net->JoinRoom("KLMN");
+    ASSERT_TRUE(StepUntil(a, b, [&] { return b.net->inRoom() && a.net->playerCount() == 2; }));
+    EXPECT_EQ(b.net->GetRoomProperty("NumTiles").AsInt(), 9);
+    EXPECT_EQ(b.net->masterClient()->nickname, "Alice");
+
+    // Properties, an instantiated object, its RPCs in order and its serialisation.
+    a.net->SetRoomProperties({{"Letters", Value("1,2,3")}});
+    auto* go = a.net->Instantiate("TroopMaster", {0, 0}, 0, {Value(int32_t(0)), Value(int32_t(15))});
+    ASSERT_NE(go, nullptr);
+    Probe* mine = go->GetComponent<Probe>();
+    mine->health = 42;
+    const int32_t viewId = mine->view->viewId();
+    for (int i = 0; i < 3; ++i)
+        a.net->Rpc(*mine->view, "RPC_Log", RpcTarget::Others,
+                   {Value(int32_t(i)), Value("w" + std::to_string(i))});
+    ASSERT_TRUE(StepUntil(a, b,
+                          [&]
+                          {
+                              Probe* theirs = b.ProbeOf(viewId);
+                              return theirs && theirs->received.size() == 3 && theirs->health == 42;
+                          }));
+    Probe* theirs = b.ProbeOf(viewId);
+    EXPECT_EQ(theirs->dataAtAwake.size(), 2u);
+    EXPECT_EQ(theirs->received[0], "RPC_Log 0 w0 from 1");
+    EXPECT_EQ(theirs->received[2], "RPC_Log 2 w2 from 1");
+    EXPECT_EQ(b.net->GetRoomProperty("Letters").AsString(), "1,2,3");
+
+    // Both devices read the relay's clock alike.
+    StepUntil(
+        a, b, [] { return false; }, 0.5);
+    const double gap = a.net->time() - b.net->time();
+    EXPECT_LT(std::abs(gap), 0.005) << "a " << a.net->time() << " b " << b.net->time();
+    EXPECT_GT(a.net->time(), 0.0);
+
+    // A goodbye reaches the other at once, without the timeout.
+    b.net->Disconnect();
+    ASSERT_TRUE(StepUntil(
+        a, b, [&] { return a.events.Has("playerLeft 2"); }, 3));
+    EXPECT_EQ(relay.process().Stop(SIGTERM), 0);
+}
+
+TEST(Relay, ShutdownTellsClientsTheServerClosed)
+{
+    RelayProcess relay;
+    ASSERT_NE(relay.port(), 0);
+    RelayDevice a(relay.port(), "Alice", 1), b(relay.port(), "Bob", 2);
+    a.net->Connect();
+    ASSERT_TRUE(StepUntil(a, b, [&] { return a.net->IsConnectedAndReady(); }));
+    kill(relay.process().pid(), SIGINT);
+    ASSERT_TRUE(StepUntil(
+        a, b, [&] { return a.events.Has("disconnected by server"); }, 5));
+    EXPECT_FALSE(a.net->IsConnected());
+    EXPECT_EQ(relay.process().WaitExit(5), 0);
+    EXPECT_NE(relay.process().Output().find("stopped"), std::string::npos);
+}
+
+TEST(Relay, ConnectionFailuresArriveAsDisconnects)
+{
+    // An old game: refused with the notice the menu shows, never left hanging.
+    RelayProcess relay;
+    ASSERT_NE(relay.port(), 0);
+    RelayTransportConfig old;
+    old.port = relay.port();
+    old.protocolVersion = wire::kProtocolVersion - 1;
+    std::string error;
+    auto t = RelayTransport::Open(old, error);
+    ASSERT_TRUE(t) << error;
+    std::vector<ServerMessagePtr> got;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (got.size() < 2 && std::chrono::steady_clock::now() < until)
+    {
+        t->Poll(got);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(got.size(), 2u);
+    auto* refusal = std::get_if<ev::Error>(got[0].get());
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->code, ErrorCode::VersionMismatch);
+    EXPECT_EQ(refusal->message, wire::kUpdateNotice);
+    EXPECT_TRUE(std::holds_alternative<ev::Disconnected>(*got[1]));
+
+    // Nobody at the address: Connect returns at once, the loss arrives as a timeout.
+    const uint16_t deadPort = relay.port();
+    relay.process().Stop(SIGTERM);
+    RelayTransportConfig nobody;
+    nobody.port = deadPort;
+    nobody.connectTimeout = 0.5;
+    auto lonely = RelayTransport::Open(nobody, error);
+    ASSERT_TRUE(lonely);
+    got.clear();
+    const auto until2 = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (got.empty() && std::chrono::steady_clock::now() < until2)
+    {
+        lonely->Poll(got);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(got.size(), 1u);
+    auto* lost = std::get_if<ev::Disconnected>(got[0].get());
+    ASSERT_TRUE(lost);
+    EXPECT_EQ(lost->cause, DisconnectCause::Timeout);
+}
+
+} // namespace relaytest
