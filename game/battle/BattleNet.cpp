@@ -44,6 +44,23 @@ void DestroyNetworked(engine::GameObject& object)
     engine::Destroy(&object);
 }
 
+bool Online()
+{
+    const Network* net = Network::Current();
+    return net && net->inRoom() && !net->offlineMode();
+}
+
+void SendToAll(engine::net::NetworkView* view, const std::string& name, engine::net::ValueArray args,
+               const std::function<void()>& local)
+{
+    if (Online() && view && view->viewId() != 0)
+    {
+        view->SendRpc(name, engine::net::RpcTarget::All, std::move(args));
+        return;
+    }
+    if (local) local();
+}
+
 void Send(engine::net::NetworkView* view, const std::string& name, engine::net::RpcTarget target,
           engine::net::ValueArray args, const std::function<void()>& local)
 {

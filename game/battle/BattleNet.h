@@ -29,6 +29,13 @@ Instantiate(const std::string& prefab, engine::Vec2 position, engine::net::Value
             const std::function<void(engine::GameObject&, const engine::net::ValueArray&)>& initLocal);
 /// Removes a network object everywhere (or locally with no room).
 void DestroyNetworked(engine::GameObject& object);
+/// True when this client plays an online match (a room, not offline mode).
+bool Online();
+/// Online: sends RPC `name` to all clients on `view`, this one included, so every
+/// device applies it at the same point of the message order. Offline or with no
+/// room: runs `local` here at once, as the only device.
+void SendToAll(engine::net::NetworkView* view, const std::string& name, engine::net::ValueArray args,
+               const std::function<void()>& local);
 /// Sends an RPC on `view`; with no room runs `local` here at once (targets All and
 /// MasterClient) or not at all (Others).
 void Send(engine::net::NetworkView* view, const std::string& name, engine::net::RpcTarget target,

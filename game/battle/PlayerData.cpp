@@ -76,9 +76,12 @@ void PlayerData::OnSerializeNetworkView(engine::net::SerializeStream& stream, co
         stream.SendNext(Value(int32_t(playerHealth)));
         return;
     }
-    // A peer's house can only be somewhere between empty and full.
-    const int received = stream.ReceiveNext().AsInt(playerHealth);
-    playerHealth = std::clamp(received, 0, std::max(0, GetPlayerMaxHealth()));
+    // A peer's house can only be somewhere between empty and full. Both devices apply
+    // every "RPC_Hit" themselves, so a value sent before the latest hit is older, not
+    // newer: a house only ever loses health, and the owner's figure can only lower ours.
+    const int received =
+        std::clamp(stream.ReceiveNext().AsInt(playerHealth), 0, std::max(0, GetPlayerMaxHealth()));
+    playerHealth = std::min(playerHealth, received);
 }
 
 int PlayerData::GetPlayerMaxHealth() const
@@ -204,7 +207,8 @@ void PlayerData::CreateMasterTroop(PlayerData* player, const std::string& word, 
                         Value(bIsPalindrome),
                         Value(travelPercentage),
                         Value(int32_t(player->troopSpawnCounter)),
-                        Value(int32_t(index++))};
+                        Value(int32_t(index++)),
+                        Value(board.ServerTime())};
         battle::Instantiate(TroopMaster::kPrefabName, {}, std::move(data),
                             [](engine::GameObject& go, const ValueArray& d)
                             {

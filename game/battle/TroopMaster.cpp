@@ -27,7 +27,13 @@ using engine::net::ValueArray;
 void TroopMaster::Awake()
 {
     m_view = gameObject().GetComponent<engine::net::NetworkView>();
-    if (m_view) m_view->OnRpc<>("RPC_FlipOwner", [this] { RPC_FlipOwner(); });
+    if (m_view)
+    {
+        m_view->OnRpc<>("RPC_FlipOwner", [this] { RPC_FlipOwner(); });
+        m_view->OnRpc<int32_t>("RPC_AddHealth", [this](int32_t h) { AddHealth(h); });
+        m_view->OnRpc<float>("RPC_ChangeSpeed", [this](float v) { ChangeSpeed(v); });
+        m_view->OnRpc<int32_t>("RPC_SetNewLane", [this](int32_t lane) { SetNewLane(lane); });
+    }
     if (m_view && m_view->isInstantiated()) InitFromData(m_view->instantiationData());
 }
 
@@ -46,6 +52,14 @@ void TroopMaster::InitFromData(const ValueArray& data)
     m_isPalindrome = data[4].AsBool();
     const float travel = data[5].AsFloat();
     travelPercentage = std::isfinite(travel) ? travel : 0.f;
+    // A peer's group has been walking since it was spawned there: start where it is
+    // now, as a serialisation would put it, not a trip behind.
+    m_spawnLag = 0.0;
+    if (data.size() > 8 && !battle::Owns(m_view))
+    {
+        const double lag = board.ServerTime() - data[8].AsDouble();
+        if (std::isfinite(lag) && lag > 0.0 && lag < 5.0) m_spawnLag = lag;
+    }
     Init(owner);
 }
 
@@ -69,6 +83,7 @@ void TroopMaster::Init(PlayerData* owner)
         fmt::format("minion_{}_{}_{}_{}", letter, Health(), engine::Time::unscaledTime(), travelPercentage));
     minionSpeed = battle::CappedTroopSpeed(Board().RoomTroopSpeed());
     timeToReachTarget = battle::TimeToReachTarget(GetMinionSpeed());
+    travelPercentage += float(m_spawnLag) / timeToReachTarget;
     CreateTroop();
     owner->AddToLane(*this, myLane);
     m_registeredOwner = owner;
@@ -129,8 +144,21 @@ void TroopMaster::AddHealth(int newHealth)
 
 void TroopMaster::ChangeSpeed(float newSpeed)
 {
+    if (!std::isfinite(newSpeed)) return;
     minionSpeed = newSpeed;
     timeToReachTarget = battle::TimeToReachTarget(GetMinionSpeed());
+}
+
+void TroopMaster::AddHealthOnAll(int newHealth)
+{
+    battle::SendToAll(m_view, "RPC_AddHealth", {Value(int32_t(newHealth))},
+                      [this, newHealth] { AddHealth(newHealth); });
+}
+
+void TroopMaster::ChangeSpeedOnAll(float newSpeed)
+{
+    battle::SendToAll(m_view, "RPC_ChangeSpeed", {Value(newSpeed)},
+                      [this, newSpeed] { ChangeSpeed(newSpeed); });
 }
 
 float TroopMaster::GetMinionSpeed() const
@@ -203,8 +231,14 @@ bool TroopMaster::IsBottomPlayer() const
 
 void TroopMaster::FlipOwner(bool requireNotify)
 {
-    if (requireNotify) battle::Send(m_view, "RPC_FlipOwner", engine::net::RpcTarget::Others, {}, nullptr);
-    RPC_FlipOwner();
+    if (!requireNotify)
+    {
+        RPC_FlipOwner();
+        return;
+    }
+    // Flipped here at once, the group walked back under this device's copy while the
+    // view's owner still sent the old way, and fights in between happened here only.
+    battle::SendToAll(m_view, "RPC_FlipOwner", {}, [this] { RPC_FlipOwner(); });
 }
 
 void TroopMaster::RPC_FlipOwner()
@@ -248,11 +282,14 @@ void TroopMaster::SetNewLane(int newLane)
 
 void TroopMaster::SplitMinionIntoTwo()
 {
+    PlayerData* owner = Owner.Get();
+    // Only the device of the group's player can spawn the copy for it.
+    if (!owner || !owner->IsMine()) return;
     const battle::SplitPlan plan = battle::PlanSplit(myLane, Health(), Board().boardLaneCount());
-    if (PlayerData* owner = Owner.Get())
-        PlayerData::CreateMasterTroop(owner, originalWord, plan.copyHealth, m_isPalindrome, travelPercentage,
-                                      plan.copyLane);
-    SetNewLane(plan.ownLane);
+    PlayerData::CreateMasterTroop(owner, originalWord, plan.copyHealth, m_isPalindrome, travelPercentage,
+                                  plan.copyLane);
+    battle::SendToAll(m_view, "RPC_SetNewLane", {Value(int32_t(plan.ownLane))},
+                      [this, lane = plan.ownLane] { SetNewLane(lane); });
 }
 
 void TroopMaster::OnSerializeNetworkView(engine::net::SerializeStream& stream,
@@ -261,9 +298,15 @@ void TroopMaster::OnSerializeNetworkView(engine::net::SerializeStream& stream,
     if (stream.isWriting())
     {
         stream.SendNext(Value(travelPercentage));
+        stream.SendNext(Value(betrayedTroop));
         return;
     }
     const float received = stream.ReceiveNext().AsFloat(travelPercentage);
+    // Travel measured on the group's other side (sent before a flip reached the
+    // sender, or before it reached us) runs the other way; it would throw the crowd
+    // across the board.
+    const Value side = stream.ReceiveNext();
+    if (!side.isNull() && side.AsBool() != betrayedTroop) return;
     if (!std::isfinite(received)) return;
     const double lag = std::fabs(Board().ServerTime() - info.sentServerTime);
     travelPercentage = received + float(lag) / timeToReachTarget;

@@ -65,11 +65,20 @@ class TroopMaster : public engine::Component, public engine::net::NetworkSeriali
     /// Adds health at once; ignored unless newHealth > 0 and health > 0.
     void AddHealth(int newHealth);
     void ChangeSpeed(float newSpeed);
+    /// AddHealth on every device's copy ("RPC_AddHealth"), for an item's effect: the
+    /// amount is fixed here, so copies that met a fight in another order still agree.
+    void AddHealthOnAll(int newHealth);
+    /// ChangeSpeed on every device's copy ("RPC_ChangeSpeed").
+    void ChangeSpeedOnAll(float newSpeed);
     float GetMinionSpeed() const;
 
+    /// Changes the group's side. With `requireNotify` (an item) the flip goes to every
+    /// device and each, this one too, flips when it arrives; without (a fight every
+    /// device sees itself) it happens here at once.
     void FlipOwner(bool requireNotify);
     void RPC_FlipOwner();
     void SetNewLane(int newLane);
+    /// The owner's device spawns the copy; the group moves lane on every device.
     void SplitMinionIntoTwo();
     void DestroyMe();
     void Die(float delay);
@@ -86,6 +95,7 @@ class TroopMaster : public engine::Component, public engine::net::NetworkSeriali
     engine::net::NetworkView* m_view = nullptr;
     bool m_initialised = false;
     bool m_dying = false;
+    double m_spawnLag = 0.0;
     int m_registeredLane = -1;
     engine::Ref<PlayerData> m_registeredOwner;
 };

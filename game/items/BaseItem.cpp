@@ -6,9 +6,11 @@
 #include "engine/core/Prefabs.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
+#include "engine/core/Time.h"
 #include "engine/gfx/SpriteRenderer.h"
 #include "engine/net/Network.h"
 #include "game/battle/BattleBoard.h"
+#include "game/battle/BattleNet.h"
 #include "game/battle/PlayerData.h"
 #include "game/battle/Troop.h"
 #include "game/inventory/TslModel.h"
@@ -23,6 +25,33 @@
 
 namespace lexiclaw
 {
+
+namespace
+{
+
+constexpr float kUseEffectSeconds = 5.f;
+
+/// On the device that network-instantiated its object: removes it for every device
+/// after `seconds` of scaled time.
+class RemoveEverywhereAfter : public engine::Component
+{
+  public:
+    explicit RemoveEverywhereAfter(float seconds) : m_left(seconds) {}
+    void Update() override
+    {
+        if (m_done) return;
+        m_left -= engine::Time::deltaTime();
+        if (m_left > 0.f) return;
+        m_done = true;
+        battle::DestroyNetworked(gameObject());
+    }
+
+  private:
+    float m_left;
+    bool m_done = false;
+};
+
+} // namespace
 
 int BaseItem::TypeIdOf(const std::string& itemName)
 {
@@ -111,13 +140,21 @@ void BaseItem::UseItem(engine::GameObject* target, int lane, bool bExecute, int 
     }
     if (!item->useEffect.empty() && target)
     {
-        engine::GameObject* fx = nullptr;
         if (auto* net = engine::net::Network::Current();
             net && net->inRoom() && engine::Prefabs::Current().Has(item->useEffect))
-            fx = net->Instantiate(item->useEffect, target->transform().position(), 0.f, {});
+        {
+            // Every device shows it, so it is removed through the service, or it stays
+            // on the opponent's screen for good.
+            if (engine::GameObject* fx =
+                    net->Instantiate(item->useEffect, target->transform().position(), 0.f, {}))
+                fx->AddComponent<RemoveEverywhereAfter>(kUseEffectSeconds);
+        }
         else if (engine::Prefabs::Current().Has(item->useEffect))
-            fx = engine::Prefabs::Current().Instantiate(item->useEffect, target->transform().position());
-        if (fx) engine::Destroy(fx, 5.f);
+        {
+            if (engine::GameObject* fx =
+                    engine::Prefabs::Current().Instantiate(item->useEffect, target->transform().position()))
+                engine::Destroy(fx, kUseEffectSeconds);
+        }
     }
 
     auto* slotItem = gameObject().GetComponent<Tessel::TslSlotItem>();

@@ -77,13 +77,13 @@ void ItemAction::OnUseItem(Troop*, int)
 void IA_DoubleTroopSize::OnUseItem(Troop* minion, int castingPlayerID)
 {
     ItemAction::OnUseItem(minion, castingPlayerID);
-    if (TroopMaster* m = MasterOf(minion)) m->AddHealth(m->Health());
+    if (TroopMaster* m = MasterOf(minion)) m->AddHealthOnAll(m->Health());
 }
 
 void IA_TroopSpeedUp::OnUseItem(Troop* minion, int castingPlayerID)
 {
     ItemAction::OnUseItem(minion, castingPlayerID);
-    if (TroopMaster* m = MasterOf(minion)) m->ChangeSpeed(m->minionSpeed + 0.5f);
+    if (TroopMaster* m = MasterOf(minion)) m->ChangeSpeedOnAll(m->minionSpeed + 0.5f);
 }
 
 void IA_TroopSplit::OnUseItem(Troop* minion, int castingPlayerID)

@@ -29,6 +29,7 @@ namespace
 
 constexpr const char* kShowEnemyUsed = "RPC_ShowEnemyUsedItem";
 constexpr const char* kOwnerDestroy = "OwnerDestroyGameObjectOnUse";
+constexpr const char* kPickedUpBy = "RPC_PickedUpBy";
 
 bool IsMaster()
 {
@@ -66,6 +67,11 @@ void PowerupPickup::Awake()
                                [self](int32_t id)
                                {
                                    if (self) self->RPC_ShowEnemyUsedItem(id);
+                               });
+        m_view->OnRpc<int32_t>(kPickedUpBy,
+                               [self](int32_t id)
+                               {
+                                   if (self) self->RPC_PickedUpBy(id);
                                });
         m_view->OnRpc<>(kOwnerDestroy,
                         [self]
@@ -200,6 +206,35 @@ bool PowerupPickup::PickupForEnemy()
         return true;
     }
     return false; // a full display leaves it on the board
+}
+
+void PowerupPickup::OnGroupContact(int playerID)
+{
+    engine::net::Network* net = engine::net::Network::Current();
+    const bool online = net && net->inRoom() && !net->offlineMode() && m_view && m_view->viewId() != 0;
+    if (!online)
+    {
+        if (playerID == Board().GetMyPlayerNumber())
+            PickupItem(playerID);
+        else
+            PickupForEnemy();
+        return;
+    }
+    if (!net->isMasterClient() || m_claimed || (playerID != 0 && playerID != 1)) return;
+    m_claimed = true;
+    net->Rpc(*m_view, kPickedUpBy, engine::net::RpcTarget::All, ValueArray{Value(int32_t(playerID))});
+}
+
+void PowerupPickup::RPC_PickedUpBy(int playerID)
+{
+    if (isUsed || (playerID != 0 && playerID != 1)) return;
+    if (playerID == Board().GetMyPlayerNumber())
+    {
+        // A full grid leaves it on the board, to be picked up again later.
+        if (!PickupItem(playerID)) m_claimed = false;
+    }
+    else
+        PickupForEnemy();
 }
 
 void PowerupPickup::Fly(bool toBottom)

@@ -60,6 +60,13 @@ class PowerupPickup : public engine::Component, public engine::net::NetworkSeria
     bool PickupItem(int OwnerID);
     /// The opponent picked it up: into the first free slot of the opponent display.
     bool PickupForEnemy();
+    /// A group of player `playerID` walked through it on this device. Offline the
+    /// pickup happens here at once; online the master alone decides who got it (the
+    /// first group it sees) and tells both devices, so two groups arriving together
+    /// never leave it filed as the opponent's on both.
+    void OnGroupContact(int playerID);
+    /// The master's decision: player `playerID` picked it up.
+    void RPC_PickedUpBy(int playerID);
     void ShiftToValidLaneSpot();
     void Expire();
     void UseItem();
@@ -88,6 +95,7 @@ class PowerupPickup : public engine::Component, public engine::net::NetworkSeria
     bool m_initialised = false;
     int m_shownLane = -1;
     bool m_shownUsed = false;
+    bool m_claimed = false;
 };
 
 /// Builds a powerup's components (the "BaseItemObject" prefab's factory).

@@ -8,6 +8,7 @@
 #include "engine/core/Tween.h"
 #include "engine/gfx/Input.h"
 #include "engine/net/Network.h"
+#include "engine/net/NetworkView.h"
 #include "game/analytics/QVAnalytics.h"
 #include "game/battle/BattleBoard.h"
 #include "game/battle/BattleNet.h"
@@ -136,11 +137,25 @@ void GameManager::OnCountdownExpired(CountdownTimer& timer)
 
 void GameManager::OnRoundTimerExpired(GameRoundTimer& timer)
 {
-    if (&timer != gameRoundTimer.Get()) return;
+    if (&timer != gameRoundTimer.Get() || !isGameActive) return;
+    // Each device's copy of the houses may still miss a hit in flight, so only the
+    // master reads them; the other device ends the round when the master says so.
+    GameNetworkManager* nm = components.networkManager.Get();
+    if (nm && !nm->IsMaster() && !nm->IsOffline()) return;
     BattleBoard& board = Board();
     PlayerData* p0 = board.GetPlayer(0);
     PlayerData* p1 = board.GetPlayer(1);
-    OnRound_End(RoundTimerLoser(p0 ? p0->GetPlayerHealth() : 0, p1 ? p1->GetPlayerHealth() : 0));
+    const int loser = RoundTimerLoser(p0 ? p0->GetPlayerHealth() : 0, p1 ? p1->GetPlayerHealth() : 0);
+    if (nm && !nm->IsOffline())
+        nm->SendRoundTimeUp(loser);
+    else
+        RoundTimeUp(loser);
+}
+
+void GameManager::RoundTimeUp(int loser)
+{
+    if (loser != 0 && loser != 1) return;
+    OnRound_End(loser);
 }
 
 int GameManager::RoundTimerLoser(int player0Health, int player1Health)
@@ -427,7 +442,13 @@ void GameManager::RemoveAllGameObjects()
     {
         if (!t) continue;
         if (t->myTroop) engine::Destroy(&t->myTroop->gameObject());
-        engine::Destroy(&t->gameObject()); // every device removes its own copy
+        // A group's owner removes it for everybody, so its record leaves the room too;
+        // the other device's copy goes here at once rather than a trip later.
+        auto* view = t->gameObject().GetComponent<engine::net::NetworkView>();
+        if (battle::Owns(view))
+            battle::DestroyNetworked(t->gameObject());
+        else
+            engine::Destroy(&t->gameObject());
     }
     GameController* gc = GameController::Instance();
     const int local = gc ? gc->GetMyPlayerNumber() : 0;
@@ -445,9 +466,9 @@ void GameManager::EndGame(Winner winner)
     if (GameUIManagerBase* ui = UI()) ui->StartEndSequence(winner);
     RemoveAllGameObjects();
 
-    const double now = engine::Time::State().fixedTime;
-    if (std::abs(lastUpdated - now) < 5.0) return;
-    lastUpdated = now;
+    // One result per match: a second copy of it, or a departure after it, changes nothing.
+    if (resultApplied) return;
+    resultApplied = true;
 
     GameController* gc = GameController::Instance();
     const bool offline = !gc || gc->room().IsOffline();

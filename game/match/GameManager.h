@@ -13,7 +13,6 @@
 #include "game/match/Winner.h"
 
 #include <functional>
-#include <limits>
 #include <string>
 
 namespace engine
@@ -66,7 +65,9 @@ class GameManager : public engine::Singleton<GameManager>
     float gameStartCountdownSeconds = 4.f;
     int MMR_A = 0;
     int MMR_B = 0;
-    double lastUpdated = double(std::numeric_limits<float>::lowest());
+    /// The result of this match has been applied to the profile (once per match,
+    /// whatever later copies of it or departures arrive).
+    bool resultApplied = false;
     engine::Ref<GameRoundTimer> gameRoundTimer;
     engine::Ref<CountdownTimer> countdownTimer;
     /// Set by EndGame: the match has a result (a later departure changes nothing).
@@ -98,6 +99,9 @@ class GameManager : public engine::Singleton<GameManager>
     static int RoundTimerLoser(int player0Health, int player1Health);
     /// Player `playerID`'s house fell (or lost on time).
     void OnRound_End(int playerID);
+    /// The master's round clock ran out and it found `loser` behind (online: sent
+    /// to the other device as well, so both end the round the same way).
+    void RoundTimeUp(int loser);
     void UpdateScore();
     bool IsRoundLast() const;
     std::string GetScore() const;

@@ -92,16 +92,21 @@ void GameNetworkManager::Awake()
                 {
                     if (self) self->RPC_StartGame();
                 });
-    view->OnRpc(MatchKeys::RPC_Game_End,
-                [self]
-                {
-                    if (self) self->RPC_Game_End();
-                });
-    view->OnRpc(MatchKeys::RPC_RestartMatch,
-                [self]
-                {
-                    if (self) self->RPC_RestartMatch();
-                });
+    view->OnRpc<int32_t, int32_t>(MatchKeys::RPC_Game_End,
+                                  [self](int32_t winner, int32_t match)
+                                  {
+                                      if (self) self->RPC_Game_End(winner, match);
+                                  });
+    view->OnRpc<int32_t>(MatchKeys::RPC_RoundTimeUp,
+                         [self](int32_t loser)
+                         {
+                             if (self) self->RPC_RoundTimeUp(loser);
+                         });
+    view->OnRpc<int32_t>(MatchKeys::RPC_RestartMatch,
+                         [self](int32_t match)
+                         {
+                             if (self) self->RPC_RestartMatch(match);
+                         });
     view->OnRpc(MatchKeys::RPC_Disconnect,
                 [self]
                 {
@@ -268,9 +273,38 @@ void GameNetworkManager::ClearOwnRematch()
     net->SetPlayerProperties({{MatchKeys::Rematch, Value{}}});
 }
 
+int GameNetworkManager::MatchNumber() const
+{
+    const PlayerNetwork* pn = PlayerNetwork::Instance();
+    return pn ? pn->matchNumber : 0;
+}
+
 void GameNetworkManager::OnGame_Ended()
 {
-    Send(MatchKeys::RPC_Game_End, RpcTarget::All);
+    // Both devices see the house fall, but only one may state the result: two copies
+    // of it ran the end sequence twice, and two different ones gave both players a loss.
+    if (!IsMaster() && !IsOffline()) return;
+    GameManager* gm = components.gameManager.Get();
+    if (!gm) return;
+    const auto& c = gm->components;
+    int winner = -1;
+    if (c.firstPlayerScore >= c.scoreToWin)
+        winner = int(Winner::FirstPlayer);
+    else if (c.secondPlayerScore >= c.scoreToWin)
+        winner = int(Winner::SecondPlayer);
+    if (winner < 0) return;
+    Send(MatchKeys::RPC_Game_End, RpcTarget::All,
+         ValueArray{Value(int32_t(winner)), Value(int32_t(MatchNumber()))});
+}
+
+void GameNetworkManager::SendRoundTimeUp(int loser)
+{
+    Send(MatchKeys::RPC_RoundTimeUp, RpcTarget::All, ValueArray{Value(int32_t(loser))});
+}
+
+void GameNetworkManager::RPC_RoundTimeUp(int loser)
+{
+    if (GameManager* gm = components.gameManager.Get()) gm->RoundTimeUp(loser);
 }
 
 void GameNetworkManager::OnGame_Started()
@@ -279,16 +313,31 @@ void GameNetworkManager::OnGame_Started()
     ClearOwnRematch();
 }
 
-void GameNetworkManager::RPC_Game_End()
+void GameNetworkManager::RPC_Game_End(int winner, int matchNumber)
 {
+    if (matchNumber != MatchNumber())
+    {
+        engine::Log::Info("[GameNetworkManager.RPC_Game_End] result of match {} ignored in match {}",
+                          matchNumber, MatchNumber());
+        return;
+    }
+    if (m_gameEndHandled) return;
+    if (winner != int(Winner::FirstPlayer) && winner != int(Winner::SecondPlayer))
+    {
+        engine::Log::Warn("[GameNetworkManager.RPC_Game_End] unknown winner {}", winner);
+        return;
+    }
+    m_gameEndHandled = true;
     SetGameInProgress(false);
     GameManager* gm = components.gameManager.Get();
     if (!gm) return;
-    const auto& c = gm->components;
-    if (c.firstPlayerScore >= c.scoreToWin)
-        gm->EndGame(Winner::FirstPlayer);
-    else if (c.secondPlayerScore >= c.scoreToWin)
-        gm->EndGame(Winner::SecondPlayer);
+    // The other device's own round end may still be running; the master's result is the one.
+    auto& c = gm->components;
+    if (winner == int(Winner::FirstPlayer))
+        c.firstPlayerScore = std::max(c.firstPlayerScore, c.scoreToWin);
+    else
+        c.secondPlayerScore = std::max(c.secondPlayerScore, c.scoreToWin);
+    gm->EndGame(Winner(winner));
 }
 
 // ---------------------------------------------------------------- rematch and restart
@@ -317,24 +366,23 @@ void GameNetworkManager::RestartGame()
 {
     const Network* net = network();
     if (IsOffline() || (net && net->inRoom() && net->playerCount() > 1))
-        Send(MatchKeys::RPC_RestartMatch, RpcTarget::All);
+        Send(MatchKeys::RPC_RestartMatch, RpcTarget::All, ValueArray{Value(int32_t(MatchNumber()))});
     else
         Disconect();
 }
 
-void GameNetworkManager::RPC_RestartMatch()
+void GameNetworkManager::RPC_RestartMatch(int matchNumber)
 {
-    // Both clients send the restart. The second copy can arrive after the reload it
-    // asked for has already happened; within the transition's time it is the same
-    // request, not a new one.
+    // Both clients send the restart of the match they agreed to replay. The first copy
+    // moves both on to the next match; the second names the old one, however late it
+    // comes, and is dropped.
     PlayerNetwork* pn = PlayerNetwork::Instance();
-    const double now = engine::Time::unscaledTimeAsDouble();
-    if (pn && now - pn->lastRestartAt < PlayerNetwork::kRestartWindow)
+    if (pn && matchNumber != pn->matchNumber)
     {
         engine::Log::Info("[GameNetworkManager.RPC_RestartMatch] second restart request ignored");
         return;
     }
-    if (pn) pn->lastRestartAt = now;
+    if (pn) ++pn->matchNumber;
     engine::Log::Info("[GameNetworkManager.RPC_RestartMatch] Restart Game");
     SetGameInProgress(false);
     if (pn) pn->OnRestartMatch();
@@ -393,12 +441,15 @@ void GameNetworkManager::RPC_Disconnect()
 {
     engine::Log::Info("[GameNetworkManager.RPC_Disconnect] Opponent quit game");
     SetGameInProgress(false);
+    opponentLeft = true;
     GameManager* gm = components.gameManager.Get();
     // Leaving from the end screen is how every match is left; it must not turn a
-    // finished match into a second result (a win for whoever stays).
+    // finished match into a second result (a win for whoever stays), but the rematch
+    // button has nobody left to ask.
     if (gm && gm->matchEnded)
     {
         engine::Log::Info("[GameNetworkManager.RPC_Disconnect] the match had already ended");
+        if (GameUIManagerBase* ui = gm->components.uIManager.Get()) ui->RefreshEndButtons();
         return;
     }
     if (gm)

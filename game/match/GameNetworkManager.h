@@ -45,6 +45,8 @@ class GameNetworkManager : public engine::Singleton<GameNetworkManager>,
 {
   public:
     GameNetworkManagerComponents components;
+    /// The other player said goodbye or left the room during this match scene.
+    bool opponentLeft = false;
     /// Changes scene behind the page-turn (empty: a plain scene load).
     std::function<void(const std::string& scene)> transitionToScene;
     /// The opponent's wheel froze or thawed (the frozen-opponent marker).
@@ -61,7 +63,13 @@ class GameNetworkManager : public engine::Singleton<GameNetworkManager>,
     engine::net::Value GetRoomProperties(const std::string& id) const;
 
     void TimerEnd_StartGame();
+    /// The round ended with a score at scoreToWin: the master (offline: this client)
+    /// states the result to both devices; the other device waits for it.
     void OnGame_Ended();
+    /// The master's round clock ran out with `loser` behind: both devices end the round.
+    void SendRoundTimeUp(int loser);
+    /// The match being played, as both devices count it (PlayerNetwork::matchNumber).
+    int MatchNumber() const;
     void OnGame_Started();
     void AgreeToRematch();
     void RestartGame();
@@ -81,8 +89,10 @@ class GameNetworkManager : public engine::Singleton<GameNetworkManager>,
 
     // Receivers.
     void RPC_StartGame();
-    void RPC_Game_End();
-    void RPC_RestartMatch();
+    /// The master's result (`winner` 0 or 1) for match `matchNumber`; handled once.
+    void RPC_Game_End(int winner, int matchNumber);
+    void RPC_RoundTimeUp(int loser);
+    void RPC_RestartMatch(int matchNumber);
     void RPC_Disconnect();
     void RPC_ResetPlayersPositions();
     void RPC_HalfAllTroopsHealth();
@@ -106,6 +116,7 @@ class GameNetworkManager : public engine::Singleton<GameNetworkManager>,
     void ClearOwnRematch();
     void Transition(const std::string& scene);
     bool m_transitionRequested = false;
+    bool m_gameEndHandled = false;
     engine::net::Network* m_registered = nullptr;
 };
 

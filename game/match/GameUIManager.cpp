@@ -740,7 +740,11 @@ void GameUIManager::UpdateRematchButtons()
         online = !room.IsOffline();
     }
     if (auto* net = engine::net::Network::Current()) players = net->playerCount();
-    SetShown(components.rematchButton, online && players > 1);
+    // The opponent's goodbye comes before the service lists them gone; a rematch
+    // asked of nobody would wait forever.
+    const auto* nm = gameObject().GetComponent<GameNetworkManager>();
+    const bool opponentGone = nm && nm->opponentLeft;
+    SetShown(components.rematchButton, online && players > 1 && !opponentGone);
 }
 
 EndScreenContext GameUIManager::CurrentEndContext(Winner winner) const
@@ -806,12 +810,15 @@ void GameUIManager::ApplyEndPlan(const EndScreenPlan& p)
 
 void GameUIManager::EndGame(Winner winner)
 {
-    GameUIManagerBase::StartEndSequence(winner);
-    if (currentScreen == "end_screen")
+    // One end sequence per match: a later result (the opponent leaving) only updates
+    // the buttons, also while the first one is still waiting to show.
+    if (currentScreen == "end_screen" || m_endPending)
     {
         UpdateRematchButtons();
         return;
     }
+    GameUIManagerBase::StartEndSequence(winner);
+    m_endPending = true;
     engine::Log::Info("[GameUIManager.EndGame] result {}, end screen in {} s", int(winner), endDelay);
     StartRoutine(EndSequence(this, winner));
 }

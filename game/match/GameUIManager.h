@@ -196,6 +196,7 @@ class GameUIManager : public GameUIManagerBase
     bool HasMessagePanel() const override;
     void ShowMessage(const std::string& text) override;
     void StartEndSequence(Winner winner) override { EndGame(winner); }
+    void RefreshEndButtons() override { UpdateRematchButtons(); }
     void SetLevelSpecificThings() override;
     void SetPlayerCustomizations() override;
     bool TogglePause() override;
@@ -238,6 +239,7 @@ class GameUIManager : public GameUIManagerBase
     GameUIManagerComponents& refs() { return components; }
 
   private:
+    bool m_endPending = false;
     static engine::Routine EndSequence(GameUIManager* self, Winner winner);
     static engine::Routine RevealBestWords(GameUIManager* self);
     void PlayCue(const std::string& cue);

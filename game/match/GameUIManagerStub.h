@@ -37,6 +37,9 @@ class GameUIManagerBase : public engine::Component
         endSequenceStarted = true;
         endWinner = winner;
     }
+    /// The room changed while the end screen is up (the opponent left): the end-screen
+    /// buttons follow; the result stays.
+    virtual void RefreshEndButtons() {}
     virtual void SetLevelSpecificThings() {}
     virtual void SetPlayerCustomizations() {}
     /// Toggles the pause panel; returns whether it is now open.

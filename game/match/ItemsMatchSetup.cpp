@@ -62,10 +62,7 @@ bool PowerupContact(Troop& crowd, engine::Collider2D& collider)
     if (!p) return false;
     TroopMaster* m = crowd.myMaster.Get();
     if (!m || p->isUsed || m->myLane != p->myLane || !p->gameObject().activeInHierarchy()) return true;
-    if (m->ownerID == Board().GetMyPlayerNumber())
-        p->PickupItem(m->ownerID);
-    else
-        p->PickupForEnemy();
+    p->OnGroupContact(m->ownerID);
     return true;
 }
 

@@ -31,10 +31,10 @@ class PlayerNetwork : public engine::PersistentSingleton<PlayerNetwork>, public 
     bool bPlayingAgainstBot = false;
     bool bPlayingMMBot = false;
     bool bPlayersAreLoaded = false;
-    /// Unscaled time of the last restart this client carried out.
-    double lastRestartAt = -1e9;
-    /// Seconds in which a second restart request counts as the same one.
-    static constexpr double kRestartWindow = 2.0;
+    /// Which match of this room is being played: 0 for the first, one more with every
+    /// restart. Both devices count the same restarts, so a restart or a result that
+    /// names another match is a late copy and is dropped, however late it comes.
+    int matchNumber = 0;
 
     /// Builds the component (and its view) on a new root object of the active scene.
     static PlayerNetwork* Create(engine::Scene& scene);
@@ -53,6 +53,8 @@ class PlayerNetwork : public engine::PersistentSingleton<PlayerNetwork>, public 
     void CheckPlayerLoadProcess();
     void BeginPlayerLoadProcess();
 
+    /// A new room: its first match is match 0.
+    void OnJoinedRoom() override { matchNumber = 0; }
     void OnPlayerPropertiesChanged(const engine::net::PlayerInfo& player,
                                    const engine::net::Properties& changed) override;
 

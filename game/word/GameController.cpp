@@ -321,8 +321,8 @@ void GameController::SetNewLettersOnServer(const ActiveLevel* activeLevel)
         letters += std::to_string(tiles[i].index);
     }
     waitForNewLetters = 1.f;
-    r.Set({{RoomKeys::Letters, letters}});
-    r.Set({{RoomKeys::StartOfLetterSet, float(GameTime())}});
+    // One update: a peer must never see the new tiles with the old deal's time.
+    r.Set({{RoomKeys::Letters, letters}, {RoomKeys::StartOfLetterSet, float(GameTime())}});
 }
 
 std::vector<AlphabetScore> GameController::GetLettersFromServer()

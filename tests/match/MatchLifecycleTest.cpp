@@ -76,9 +76,10 @@ TEST(MatchLifecycle, SecondRoundEndAndSecondResultChangeNothing)
     ASSERT_TRUE(m.world.StepUntil([&] { return m.gm->matchEnded; }, 600));
     EXPECT_EQ(m.gm->GetScore(), "1 | 0");
     EXPECT_EQ(m.Screen()->endWinner, Winner::FirstPlayer);
-    const double stamp = m.gm->lastUpdated;
-    m.nm->RPC_Game_End(); // the other device's copy
-    EXPECT_EQ(m.gm->lastUpdated, stamp);
+    EXPECT_TRUE(m.gm->resultApplied);
+    m.Screen()->endWinner = Winner::FirstPlayer;
+    m.nm->RPC_Game_End(int(Winner::SecondPlayer), m.nm->MatchNumber()); // a second copy, even a different one
+    EXPECT_EQ(m.Screen()->endWinner, Winner::FirstPlayer);
 }
 
 namespace
@@ -145,7 +146,7 @@ TEST(MatchLifecycle, EndGameRatingOutcomes)
     }
 }
 
-TEST(MatchLifecycle, OneProfileUpdateForResultsWithinFiveSeconds)
+TEST(MatchLifecycle, OneProfileUpdatePerMatchHoweverLateTheSecondResult)
 {
     RatedEnd r(true, false); // a friend match
     r.gm->EndGame(Winner::FirstPlayer);
@@ -153,8 +154,8 @@ TEST(MatchLifecycle, OneProfileUpdateForResultsWithinFiveSeconds)
     EXPECT_EQ(r.profile->Stats().GetStat(PlayerStats::Category::MP_FriendMatches), 1);
     EXPECT_EQ(r.profile->MMR(), 1000); // friend matches are not rated
     r.world.StepSeconds(5.2f);
-    r.gm->EndGame(Winner::FirstPlayer);
-    EXPECT_EQ(r.profile->Stats().GetStat(PlayerStats::Category::MP_FriendMatches), 2);
+    r.gm->EndGame(Winner::FirstPlayer); // a copy delayed past any fixed window
+    EXPECT_EQ(r.profile->Stats().GetStat(PlayerStats::Category::MP_FriendMatches), 1);
 }
 
 TEST(MatchLifecycle, EndGameReportsTheMatchToAnalyticsAfterConsent)
