@@ -191,7 +191,9 @@ TEST(OnlineMatchEnd, NewTilesAndTheirDealTimeArriveTogether)
     {
         const bool letters = std::count(keys.begin(), keys.end(), RoomKeys::Letters) > 0;
         const bool stamp = std::count(keys.begin(), keys.end(), RoomKeys::StartOfLetterSet) > 0;
-        EXPECT_EQ(letters, stamp);
+        // New tiles always come with their deal time; the time alone may be stamped
+        // again (play starting after the countdown) without new tiles.
+        if (letters) EXPECT_TRUE(stamp);
         deals += letters;
     }
     EXPECT_GE(deals, 2);
