@@ -1,5 +1,6 @@
 #include "app/Options.h"
 
+#include "engine/core/ParseNumber.h"
 #include "engine/net/RelayWire.h"
 
 #include <cctype>
@@ -11,21 +12,7 @@ namespace app
 
 namespace
 {
-template <typename T> bool ParseNumber(const std::string& s, T& out)
-{
-    if (s.empty()) return false;
-    if constexpr (std::is_floating_point_v<T>)
-    {
-        char* end = nullptr;
-        out = T(std::strtod(s.c_str(), &end));
-        return end && *end == '\0';
-    }
-    else
-    {
-        auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-        return r.ec == std::errc() && r.ptr == s.data() + s.size();
-    }
-}
+using engine::ParseNumber;
 } // namespace
 
 std::string Usage()

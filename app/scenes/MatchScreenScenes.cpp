@@ -52,6 +52,20 @@ namespace
 using namespace engine;
 using namespace lexiclaw;
 
+/// Starts the offline match of `mode` the way the menu's buttons do.
+void StartOfflineMatch(OfflineMode mode)
+{
+    GameManager* gm = GameManager::Instance();
+    if (!gm) return;
+    if (mode == OfflineMode::Story)
+        gm->LoadSinglePlayerStory();
+    else if (mode == OfflineMode::Fallback)
+        gm->LoadFakeMMBotGame();
+    else
+        gm->LoadOfflineBotGame();
+    gm->LoadCustomBoardImages();
+}
+
 enum class Moment
 {
     Countdown,
@@ -72,18 +86,7 @@ class MatchMomentDriver : public Component
     Moment moment = Moment::Countdown;
     OfflineMode mode = OfflineMode::Fallback;
 
-    void Start() override
-    {
-        GameManager* gm = GameManager::Instance();
-        if (!gm) return;
-        if (mode == OfflineMode::Story)
-            gm->LoadSinglePlayerStory();
-        else if (mode == OfflineMode::Fallback)
-            gm->LoadFakeMMBotGame();
-        else
-            gm->LoadOfflineBotGame();
-        gm->LoadCustomBoardImages();
-    }
+    void Start() override { StartOfflineMatch(mode); }
 
     void Update() override
     {
@@ -278,18 +281,7 @@ class ScriptedMatchDriver : public Component
     OfflineMode mode = OfflineMode::Fallback;
     std::function<void(uint64_t)> onPlayFrame;
 
-    void Start() override
-    {
-        GameManager* gm = GameManager::Instance();
-        if (!gm) return;
-        if (mode == OfflineMode::Story)
-            gm->LoadSinglePlayerStory();
-        else if (mode == OfflineMode::Fallback)
-            gm->LoadFakeMMBotGame();
-        else
-            gm->LoadOfflineBotGame();
-        gm->LoadCustomBoardImages();
-    }
+    void Start() override { StartOfflineMatch(mode); }
 
     void Update() override
     {

@@ -4,6 +4,7 @@
 #include "server/relay/RelayServer.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/ParseNumber.h"
 
 #include <atomic>
 #include <charconv>
@@ -38,21 +39,7 @@ const char* kUsage = "usage: lexiclaw-relay [options]\n"
                      "  --version         print the version\n"
                      "  --help            this text\n";
 
-template <typename T> bool ParseNumber(const std::string& s, T& out)
-{
-    if (s.empty()) return false;
-    if constexpr (std::is_floating_point_v<T>)
-    {
-        char* end = nullptr;
-        out = T(std::strtod(s.c_str(), &end));
-        return end && *end == '\0';
-    }
-    else
-    {
-        auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-        return r.ec == std::errc() && r.ptr == s.data() + s.size();
-    }
-}
+using engine::ParseNumber;
 
 int BadUsage(const std::string& why)
 {
