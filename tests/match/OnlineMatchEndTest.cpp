@@ -193,7 +193,10 @@ TEST(OnlineMatchEnd, NewTilesAndTheirDealTimeArriveTogether)
         const bool stamp = std::count(keys.begin(), keys.end(), RoomKeys::StartOfLetterSet) > 0;
         // New tiles always come with their deal time; the time alone may be stamped
         // again (play starting after the countdown) without new tiles.
-        if (letters) EXPECT_TRUE(stamp);
+        if (letters)
+        {
+            EXPECT_TRUE(stamp);
+        }
         deals += letters;
     }
     EXPECT_GE(deals, 2);
