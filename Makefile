@@ -1,5 +1,5 @@
 # Lexiclaw: the commands a player or developer needs. See README.md.
-.PHONY: run test bench screenshots deps clean
+.PHONY: run test bench screenshots servers deps clean
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
@@ -20,6 +20,9 @@ run: deps build/release/build.ninja
 test: deps build/debug/build.ninja
 	cmake --build --preset debug -j $(JOBS)
 	cd build/debug && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+servers: deps build/release/build.ninja
+	cmake --build --preset release -j $(JOBS) --target lexiclaw-relay lexiclaw-backend
 
 bench: deps build/release/build.ninja
 	cmake --build --preset release -j $(JOBS)

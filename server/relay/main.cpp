@@ -114,10 +114,11 @@ int main(int argc, char** argv)
         return 1;
     }
     if (config.port == 0) std::printf("%u\n", unsigned(server.port()));
-    std::printf("lexiclaw-relay %s serving online rooms on UDP %s:%u (ENet, protocol %d), up to %zu clients, "
-                "seats kept %.0f s after a drop\n",
-                LEXICLAW_VERSION, config.bind.c_str(), unsigned(server.port()),
-                engine::net::wire::kProtocolVersion, config.maxClients, config.playerTtl);
+    // Seats are not yet kept after a drop, so the banner does not promise it.
+    std::printf(
+        "lexiclaw-relay %s serving online rooms on UDP %s:%u (ENet, protocol %d), up to %zu clients\n",
+        LEXICLAW_VERSION, config.bind.c_str(), unsigned(server.port()), engine::net::wire::kProtocolVersion,
+        config.maxClients);
     std::fflush(stdout);
 
     std::signal(SIGINT, OnSignal);
