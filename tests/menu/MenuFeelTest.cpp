@@ -21,6 +21,7 @@ namespace
 
 using namespace lexiclaw;
 using menu_test::MenuDevice;
+using menu_test::RegisterMenuSceneWithoutSplash;
 
 class MenuFeel : public menu_test::FreshMenuTest
 {
@@ -64,17 +65,7 @@ TEST_F(MenuFeel, TheSplashGivesWayToAClickOrAKey)
 
 TEST_F(MenuFeel, TheWayBackFromAMatchTakesUnderOneAndAHalfSecondsOfPage)
 {
-    MenuDevice d(1234, nullptr, "A",
-                 [](testing_support::HeadlessWorld& w)
-                 {
-                     w.engine().scenes().Register("MenuScene",
-                                                  [](engine::Scene& s)
-                                                  {
-                                                      MenuSceneOptions options;
-                                                      options.splash = false;
-                                                      BuildMenuScene(s, options);
-                                                  });
-                 });
+    MenuDevice d(1234, nullptr, "A", RegisterMenuSceneWithoutSplash);
     auto* t = engine::Singleton<TransitionerPageTurn>::Instance();
     ASSERT_NE(t, nullptr);
     d.menu()->OnClick_StartOfflineBotGame();

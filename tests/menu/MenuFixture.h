@@ -31,6 +31,19 @@ namespace menu_test
 
 using testing_support::OnDevice;
 
+/// Registers "MenuScene" as the app builds it, without the splash, for tests that
+/// load the menu through the scene manager.
+inline void RegisterMenuSceneWithoutSplash(testing_support::HeadlessWorld& w)
+{
+    w.engine().scenes().Register("MenuScene",
+                                 [](engine::Scene& s)
+                                 {
+                                     lexiclaw::MenuSceneOptions options;
+                                     options.splash = false;
+                                     lexiclaw::BuildMenuScene(s, options);
+                                 });
+}
+
 struct MenuDevice
 {
     explicit MenuDevice(uint64_t seed = 1234, engine::net::Hub* hub = nullptr, const std::string& name = "A",

@@ -209,13 +209,7 @@ TEST_F(Menu, StartingALevelTurnsThePageLoadsBehindItAndTurnsItBack)
 TEST_F(Menu, TheFirstMenuOfARunOpensWithoutAPageFlash)
 {
     testing_support::HeadlessWorld world;
-    world.engine().scenes().Register("MenuScene",
-                                     [](engine::Scene& s)
-                                     {
-                                         MenuSceneOptions options;
-                                         options.splash = false;
-                                         BuildMenuScene(s, options);
-                                     });
+    RegisterMenuSceneWithoutSplash(world);
     ASSERT_TRUE(world.engine().scenes().LoadScene("MenuScene"));
     world.Step();
     auto* t = engine::Singleton<TransitionerPageTurn>::Instance();
@@ -235,13 +229,7 @@ TEST_F(Menu, ALevelPickedWhileThePageTurnsInStartsOnceItIsDone)
 {
     testing_support::HeadlessWorld world;
     testing_support::InstallDeviceNetwork(world, nullptr, "A");
-    world.engine().scenes().Register("MenuScene",
-                                     [](engine::Scene& s)
-                                     {
-                                         MenuSceneOptions options;
-                                         options.splash = false;
-                                         BuildMenuScene(s, options);
-                                     });
+    RegisterMenuSceneWithoutSplash(world);
     ASSERT_TRUE(world.engine().scenes().LoadScene("MenuScene"));
     world.Step(2);
     auto* t = engine::Singleton<TransitionerPageTurn>::Instance();
@@ -261,17 +249,7 @@ TEST_F(Menu, ALevelPickedWhileThePageTurnsInStartsOnceItIsDone)
 
 TEST_F(Menu, LeavingTheMatchAsItArrivesWaitsForThePageAndReturnsToTheMenu)
 {
-    MenuDevice d(1234, nullptr, "A",
-                 [](testing_support::HeadlessWorld& w)
-                 {
-                     w.engine().scenes().Register("MenuScene",
-                                                  [](engine::Scene& s)
-                                                  {
-                                                      MenuSceneOptions options;
-                                                      options.splash = false;
-                                                      BuildMenuScene(s, options);
-                                                  });
-                 });
+    MenuDevice d(1234, nullptr, "A", RegisterMenuSceneWithoutSplash);
     auto* t = engine::Singleton<TransitionerPageTurn>::Instance();
     d.menu()->OnClick_StartOfflineBotGame();
     ASSERT_TRUE(d.world.StepUntil(
