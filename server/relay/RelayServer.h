@@ -15,9 +15,8 @@
 #include <string>
 #include <unordered_map>
 
-// ENet's own tag names, declared here so the header needs no enet.h.
-struct _ENetHost; // NOLINT(bugprone-reserved-identifier)
-struct _ENetPeer; // NOLINT(bugprone-reserved-identifier)
+struct _ENetHost;
+struct _ENetPeer;
 
 namespace relay
 {
