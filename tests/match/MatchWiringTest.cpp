@@ -297,6 +297,35 @@ TEST(MatchWiring, TheCountdownShowsThePlayersOwnCatAndTheComputerAnother)
     }
 }
 
+TEST(MatchWiring, TheStandInOpponentNeverWearsThePlayersFace)
+{
+    // The first run learns which face the seed gives the stand-in; the second wears it.
+    std::string drawn;
+    for (int run = 0; run < 2; ++run)
+    {
+        SCOPED_TRACE(run);
+        testing_support::HeadlessWorld world(52);
+        engine::SoundManager::Install(world.engine(), false);
+        MatchLaunch& launch = MatchLaunch::Of(world.engine());
+        launch.dictionary = SharedShippedDictionary(world.engine());
+        launch.decorate = [](engine::Scene& s) { BuildMatchScreen(s); };
+        auto* profile = world.Create("PlayerLocalData")->AddComponent<PlayerLocalData>();
+        // "Golden" is never handed out, so the first draw is the stand-in's own.
+        profile->SetCustomization(CustomizationType::Avatar, run == 0 ? "Golden" : drawn);
+        StartOfflineMatch(world.engine(), OfflineMode::Fallback, 1);
+        ASSERT_TRUE(world.StepUntil(
+            [] { return GameManager::Instance() && GameManager::Instance()->CountdownRunning(); }));
+        world.Step();
+        const auto& c = GameUIManager::Instance()->components;
+        EXPECT_NE(FaceOf(c.enemyAvatar), FaceOf(c.playerAvatar));
+        const std::string face = FaceOf(c.enemyAvatar);
+        const auto* catalogue = DataManager::Instance()->customizationDataManager();
+        for (const char* name : {"Tabby", "Ginger", "Tuxedo", "Siamese", "Calico", "Astronaut", "Wizard"})
+            if (catalogue->GetAvatarSprite(name) == face) drawn = name;
+        ASSERT_FALSE(drawn.empty()) << "no known avatar shows " << face;
+    }
+}
+
 TEST(MatchWiring, CombatNumbersDrawUnderThePauseTheEndScreenAndTheDialogs)
 {
     testing_support::HeadlessWorld world(52);
