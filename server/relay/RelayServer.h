@@ -11,6 +11,7 @@
 #include "server/relay/ClientLimits.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -68,6 +69,8 @@ class RelayServer
     /// Seconds since the relay started: the clock the clients synchronise to.
     double now() const;
     size_t clientCount() const { return m_clients.size(); }
+    /// Dropped players whose seat is kept for their return.
+    size_t awayCount() const { return m_parked.size(); }
     size_t roomCount() const { return m_service ? m_service->roomCount() : 0; }
     const RelayStats& stats() const { return m_stats; }
 
@@ -82,6 +85,12 @@ class RelayServer
     void Kick(Client& c, engine::net::ErrorCode code, const std::string& reason);
     void SendFrame(Client& c, const engine::net::wire::Frame& frame);
     void Refuse(Client& c, engine::net::ErrorCode code, std::string message);
+    void Owe(Client& c, std::string encoded);
+    void Acknowledged(Client& c, double received);
+    bool Rejoin(Client& fresh, const engine::net::wire::Hello& hello);
+    void Park(Client& c, bool announce);
+    void EndSession(Client& c, bool timedOut);
+    void ExpireParked();
     void FlushAll();
     void Report();
     std::string NewToken();
@@ -93,6 +102,10 @@ class RelayServer
     std::unique_ptr<engine::net::RoomService> m_service;
     std::unordered_map<_ENetPeer*, std::unique_ptr<Client>> m_clients;
     std::unordered_map<engine::net::RoomService::ClientId, Client*> m_byId;
+    // Seats kept for dropped players, until they rejoin or the player TTL runs out.
+    std::unordered_map<engine::net::RoomService::ClientId, std::unique_ptr<Client>> m_parked;
+    // Every rejoin token handed out and still good, live or parked.
+    std::unordered_map<std::string, Client*> m_byToken;
     std::unordered_map<std::string, TokenBucket> m_roomBuckets;
     AttemptLog m_failedJoins;
     RelayStats m_stats;
@@ -102,7 +115,6 @@ class RelayServer
     // Broadcasts hand the same message to each recipient in a row: encode it once.
     engine::net::ServerMessagePtr m_encodedFor;
     std::string m_encoded;
-    uint64_t m_tokenCounter = 0;
 };
 
 } // namespace relay

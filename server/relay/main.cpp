@@ -114,11 +114,10 @@ int main(int argc, char** argv)
         return 1;
     }
     if (config.port == 0) std::printf("%u\n", unsigned(server.port()));
-    // Seats are not yet kept after a drop, so the banner does not promise it.
-    std::printf(
-        "lexiclaw-relay %s serving online rooms on UDP %s:%u (ENet, protocol %d), up to %zu clients\n",
-        LEXICLAW_VERSION, config.bind.c_str(), unsigned(server.port()), engine::net::wire::kProtocolVersion,
-        config.maxClients);
+    std::printf("lexiclaw-relay %s serving online rooms on UDP %s:%u (ENet, protocol %d), up to %zu clients, "
+                "seats kept %.0f s after a drop\n",
+                LEXICLAW_VERSION, config.bind.c_str(), unsigned(server.port()),
+                engine::net::wire::kProtocolVersion, config.maxClients, config.playerTtl);
     std::fflush(stdout);
 
     std::signal(SIGINT, OnSignal);
