@@ -146,6 +146,7 @@ class RecordLines : public Component
 {
   public:
     static constexpr int kLines = 5;
+    explicit RecordLines(std::vector<Ref<StatLineScript>> made) : lines(std::move(made)) {}
     std::vector<Ref<StatLineScript>> lines;
     void OnEnable() override
     {
@@ -754,16 +755,19 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
         Transform& s = NewScreen(sroot, "stats");
         Title(s, "My Record", 850.f);
         ProfileStatPanel* panel = CreateProfileStatPanel(s);
-        At(panel, {0.f, 300.f});
-        GameObject* more = Card(s, "MoreStats", {960.f, 560.f}, {0.f, -390.f});
+        At(panel, {0.f, 330.f});
+        // Five lines of 90 with their spacing, inside the card's margins.
+        GameObject* more = Card(s, "MoreStats", {960.f, 620.f}, {0.f, -410.f});
         GameObject* column = CreateElement(more->transform(), "Lines");
         RectOf(*column).Stretch(60.f, 50.f, 60.f, 50.f);
         auto* layout = column->AddComponent<VerticalLayoutGroup>();
         layout->spacing = 12.f;
         layout->childAlignment = Alignment::UpperCenter;
-        auto* lines = s.gameObject().AddComponent<RecordLines>();
+        // The lines exist before their filler: a screen that opens first is enabled at once.
+        std::vector<Ref<StatLineScript>> made;
         for (int i = 0; i < RecordLines::kLines; ++i)
-            lines->lines.emplace_back(CreateStatLine(column->transform()));
+            made.emplace_back(CreateStatLine(column->transform()));
+        s.gameObject().AddComponent<RecordLines>(std::move(made));
         Btn(s, "Back", "Back", ButtonKind::Secondary, {0.f, -850.f}, back, {400.f, 130.f});
     }
 
