@@ -4,6 +4,8 @@
 #include "engine/net/MessageCodec.h"
 
 #include <enet/enet.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
@@ -92,7 +94,8 @@ RelayServer::RelayServer(RelayConfig config)
 
 RelayServer::~RelayServer()
 {
-    if (m_host) enet_host_destroy(m_host);
+    for (ENetHost* h : m_hosts)
+        enet_host_destroy(h);
 }
 
 double RelayServer::now() const
@@ -117,20 +120,38 @@ bool RelayServer::Start(std::string& error)
         return false;
     }
     address.port = m_config.port;
-    const size_t peers = std::clamp<size_t>(m_config.maxClients, 1, ENET_PROTOCOL_MAXIMUM_PEER_ID);
-    m_host = enet_host_create(&address, peers, wire::kChannelCount, 0, 0);
-    if (!m_host)
+    const size_t clients = std::clamp<size_t>(m_config.maxClients, 1, kMaxClients);
+    for (size_t left = clients; left > 0;)
     {
-        error = "could not open UDP port " + std::to_string(m_config.port) + " on " + m_config.bind +
-                " (in use, or not allowed)";
-        return false;
+        const size_t peers = std::min(left, kPeersPerHost);
+        left -= peers;
+        // Unbound at first: the port is shared, and that must be said before binding.
+        ENetHost* host = enet_host_create(nullptr, peers, wire::kChannelCount, 0, 0);
+        if (!host)
+        {
+            error = "could not make a UDP socket";
+            return false;
+        }
+        m_hosts.push_back(host);
+        host->maximumPacketSize = wire::kMaxPacketBytes;
+        const int on = 1;
+        if (clients > kPeersPerHost &&
+            setsockopt(host->socket, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0)
+        {
+            error = "could not share UDP port " + std::to_string(address.port) + " among the relay's hosts";
+            return false;
+        }
+        if (enet_socket_bind(host->socket, &address) != 0)
+        {
+            error = "could not open UDP port " + std::to_string(m_config.port) + " on " + m_config.bind +
+                    " (in use, or not allowed)";
+            return false;
+        }
+        ENetAddress bound{};
+        if (enet_socket_get_address(host->socket, &bound) == 0) address.port = bound.port;
+        host->address = address;
     }
-    m_host->maximumPacketSize = wire::kMaxPacketBytes;
-    ENetAddress bound{};
-    if (enet_socket_get_address(m_host->socket, &bound) == 0)
-        m_port = bound.port;
-    else
-        m_port = m_config.port;
+    m_port = address.port;
     m_start = SteadySeconds();
     m_service = std::make_unique<RoomService>([this](RoomService::ClientId id, const ServerMessagePtr& m)
                                               { Outgoing(id, m); },
@@ -141,8 +162,29 @@ bool RelayServer::Start(std::string& error)
 
 void RelayServer::Step(uint32_t waitMs)
 {
+    // One wait for every host's socket, then each is serviced without waiting.
+    std::vector<pollfd> sockets;
+    sockets.reserve(m_hosts.size());
+    for (ENetHost* h : m_hosts)
+        sockets.push_back({h->socket, POLLIN, 0});
+    if (waitMs > 0) poll(sockets.data(), sockets.size(), int(waitMs));
+    for (ENetHost* host : m_hosts)
+        Drain(host);
+    const double t = now();
+    if (t >= m_nextTick)
+    {
+        m_service->Tick();
+        ExpireParked();
+        m_nextTick = t + 0.25;
+    }
+    FlushAll();
+    if (t >= m_nextReport) Report();
+}
+
+void RelayServer::Drain(ENetHost* host)
+{
     ENetEvent event;
-    int got = enet_host_service(m_host, &event, waitMs);
+    int got = enet_host_service(host, &event, 0);
     // Drain what has come, then answer it all in one go.
     for (int handled = 0; got > 0 && handled < 100000; ++handled)
     {
@@ -171,17 +213,8 @@ void RelayServer::Step(uint32_t waitMs)
         case ENET_EVENT_TYPE_NONE:
             break;
         }
-        got = enet_host_check_events(m_host, &event);
+        got = enet_host_check_events(host, &event);
     }
-    const double t = now();
-    if (t >= m_nextTick)
-    {
-        m_service->Tick();
-        ExpireParked();
-        m_nextTick = t + 0.25;
-    }
-    FlushAll();
-    if (t >= m_nextReport) Report();
 }
 
 void RelayServer::OnConnect(ENetPeer* peer)
@@ -640,7 +673,8 @@ void RelayServer::FlushAll()
         for (std::string& frame : batch.Take())
             SendPacket(peer, wire::kSequencedChannel, frame, ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT);
     }
-    enet_host_flush(m_host);
+    for (ENetHost* h : m_hosts)
+        enet_host_flush(h);
 }
 
 void RelayServer::Report()
@@ -673,34 +707,44 @@ void RelayServer::Report()
 
 void RelayServer::Shutdown(uint32_t graceMs)
 {
-    if (!m_host) return;
+    if (m_hosts.empty()) return;
     for (auto& [peer, c] : m_clients)
         enet_peer_disconnect(peer, uint32_t(DisconnectCause::ByServer));
-    enet_host_flush(m_host);
+    for (ENetHost* h : m_hosts)
+        enet_host_flush(h);
     const double until = SteadySeconds() + graceMs / 1000.0;
-    ENetEvent event;
     while (!m_clients.empty() && SteadySeconds() < until)
     {
-        if (enet_host_service(m_host, &event, 10) <= 0) continue;
-        if (event.type == ENET_EVENT_TYPE_DISCONNECT)
+        bool any = false;
+        for (ENetHost* h : m_hosts)
         {
-            auto it = m_clients.find(event.peer);
-            if (it != m_clients.end())
+            ENetEvent event;
+            while (enet_host_service(h, &event, 0) > 0)
             {
-                if (it->second->id) m_service->RemoveClient(it->second->id, false);
-                m_byId.erase(it->second->id);
-                m_clients.erase(it);
+                any = true;
+                if (event.type == ENET_EVENT_TYPE_DISCONNECT)
+                {
+                    auto it = m_clients.find(event.peer);
+                    if (it != m_clients.end())
+                    {
+                        if (it->second->id) m_service->RemoveClient(it->second->id, false);
+                        m_byId.erase(it->second->id);
+                        m_clients.erase(it);
+                    }
+                }
+                else if (event.type == ENET_EVENT_TYPE_RECEIVE)
+                    enet_packet_destroy(event.packet);
             }
         }
-        else if (event.type == ENET_EVENT_TYPE_RECEIVE)
-            enet_packet_destroy(event.packet);
+        if (!any) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     m_clients.clear();
     m_parked.clear();
     m_byToken.clear();
     m_byId.clear();
-    enet_host_destroy(m_host);
-    m_host = nullptr;
+    for (ENetHost* h : m_hosts)
+        enet_host_destroy(h);
+    m_hosts.clear();
 }
 
 } // namespace relay
