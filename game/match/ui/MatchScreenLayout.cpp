@@ -32,6 +32,7 @@
 #include "game/match/ui/WordsPage.h"
 #include "game/profile/DataManager.h"
 #include "game/profile/ProfileWidgets.h"
+#include "game/ui/Accessibility.h"
 #include "game/ui/DialogPanel.h"
 #include "game/word/GameController.h"
 #include "game/word/LetterWheel.h"
@@ -537,7 +538,8 @@ void BuildCountdownAndMessage(Transform& root, GameUIManagerComponents& c)
     GameObject* msg = CreatePanel(root, "MessageGamePanel", {640.f, 180.f});
     RectOf(*msg).SetFixed({0.5f, 0.5f}, {640.f, 180.f}, {0.f, G::kBoardCentreY - 120.f});
     auto* m = msg->AddComponent<MessageGamePanel>();
-    m->msgText = Label(msg->transform(), "Text", "", 46.f, style.ink, {0.5f, 0.5f}, {580.f, 150.f}, {});
+    m->msgText = Label(msg->transform(), "Text", "", 46.f, style.ink, {0.5f, 0.5f}, {600.f, 170.f}, {});
+    MakeGrowable(*m->msgText);
     msg->SetActive(false);
     c.messageGamePanel = m;
 }

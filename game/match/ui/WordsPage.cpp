@@ -4,6 +4,7 @@
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/UiFactory.h"
 #include "game/match/UsedWordManager.h"
+#include "game/ui/Accessibility.h"
 
 #include <fmt/format.h>
 
@@ -24,14 +25,15 @@ constexpr float kRowWidth = kCardWidth - 100.f;
 /// One row of the list; a long definition wraps and the row grows to hold it.
 Text* Row(Transform& content, const std::string& text, float size, Color color, bool bold = false)
 {
-    Text* t = CreateText(content, "Row", text, size, color);
+    Text* t = CreateText(content, "Row", text, size * Accessibility::Current().TextScale(), color);
     t->SetAlign(TextAlign::Left);
     t->SetRichText(true);
     t->SetBold(bold);
     t->wrap = true;
-    RectOf(t->gameObject()).SetSize({kRowWidth, size * 1.3f});
+    const float line = t->fontSize() * 1.3f;
+    RectOf(t->gameObject()).SetSize({kRowWidth, line});
     const float h = t->layout().blockSize().y;
-    RectOf(t->gameObject()).SetSize({kRowWidth, std::max(size * 1.3f, h + 6.f)});
+    RectOf(t->gameObject()).SetSize({kRowWidth, std::max(line, h + 6.f)});
     return t;
 }
 
@@ -111,7 +113,10 @@ void WordsPage::Fill()
         const ReviewDeal& d = m_review[i];
         std::string tiles;
         for (char c : d.letters)
-            tiles += (tiles.empty() ? "" : " ") + std::string(1, c);
+        {
+            if (!tiles.empty()) tiles.push_back(' ');
+            tiles.push_back(c);
+        }
         Row(rows, fmt::format("Deal {}  <color={}>{}</color>", i + 1, Hex(style.primary), tiles), 46.f,
             style.ink, true);
         if (d.played.empty()) Row(rows, "<color=#8A7868>No word played</color>", 36.f, style.ink);
@@ -138,9 +143,11 @@ GameObject* BuildWordsPage(Transform& endScreen, Transform& buttonRow, Vec2 butt
     Transform& t = card->transform();
     Text* title = CreateText(t, "Title", "<b>Words</b>", style.titleSize, style.ink);
     title->SetRichText(true);
+    title->SetAlign(TextAlign::Center);
     RectOf(title->gameObject()).SetFixed({0.5f, 1.f}, {900.f, 100.f}, {0.f, -80.f});
     Text* summary = CreateText(t, "Summary", "", 34.f, style.ink);
     summary->SetRichText(true);
+    summary->SetAlign(TextAlign::Center);
     RectOf(summary->gameObject()).SetFixed({0.5f, 1.f}, {900.f, 60.f}, {0.f, -160.f});
     ScrollList* list = CreateScrollList(t, "List", {kCardWidth - 60.f, 1360.f}, 10.f);
     RectOf(list->gameObject()).SetFixed({0.5f, 1.f}, {kCardWidth - 60.f, 1360.f}, {0.f, -880.f});
