@@ -102,7 +102,7 @@ TEST_F(NameChecks, UnreachableEndpointKeepsNoList)
     EXPECT_EQ(InputSanitizer::BlockListUrl(), "http://127.0.0.1:9/blacklist");
     auto* go = world.Create("NameField");
     go->AddComponent<InputSanitizer>();
-    ASSERT_TRUE(world.StepUntil([] { return !InputSanitizer::downloading(); }, 1200));
+    ASSERT_TRUE(world.WaitUntil([] { return !InputSanitizer::downloading(); }));
     EXPECT_FALSE(InputSanitizer::HasList());
     EXPECT_TRUE(world.log().Contains("[InputSanitizer.Download] blocked words not downloaded: "));
 }

@@ -165,7 +165,7 @@ TEST(WebRemoteSettings, ObjectValuesKeepTheirJsonAndAnUnreachableHostGivesDefaul
     ASSERT_NE(values_, nullptr) << "the match progression reads the same answer";
     std::optional<RemoteSettingsResult> got;
     source.Fetch([&](RemoteSettingsResult r) { got = std::move(r); });
-    ASSERT_TRUE(world.StepUntil([&] { return got.has_value(); }, 1200));
+    ASSERT_TRUE(world.WaitUntil([&] { return got.has_value(); }));
     EXPECT_EQ(got->origin, Origin::Default);
     EXPECT_EQ(got->values["motd"], "{}");
     EXPECT_FALSE(values_->IsReady());
@@ -174,7 +174,7 @@ TEST(WebRemoteSettings, ObjectValuesKeepTheirJsonAndAnUnreachableHostGivesDefaul
     // Each return to the menu asks again; the unreachable host is told only the first time.
     got.reset();
     source.Fetch([&](RemoteSettingsResult r) { got = std::move(r); });
-    ASSERT_TRUE(world.StepUntil([&] { return got.has_value(); }, 1200));
+    ASSERT_TRUE(world.WaitUntil([&] { return got.has_value(); }));
     EXPECT_EQ(got->origin, Origin::Default);
     EXPECT_EQ(world.log().Count("[QVRemoteConfig.Fetch] no remote settings"), 1u);
 }

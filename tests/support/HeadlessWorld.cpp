@@ -1,8 +1,10 @@
 #include "tests/support/HeadlessWorld.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <random>
+#include <thread>
 #include <unistd.h>
 
 namespace testing_support
@@ -56,6 +58,18 @@ void HeadlessWorld::StepSeconds(float seconds, float frameTime)
 {
     const int frames = int(std::lround(seconds / frameTime));
     Step(frames, frameTime);
+}
+
+bool HeadlessWorld::WaitUntil(const std::function<bool()>& done, float seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<float>(seconds);
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        if (done()) return true;
+        m_engine->Step(kFrameTime);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
 }
 
 bool HeadlessWorld::StepUntil(const std::function<bool()>& done, int maxFrames, float frameTime)

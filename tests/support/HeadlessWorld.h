@@ -49,6 +49,10 @@ class HeadlessWorld
     void StepSeconds(float seconds, float frameTime = kFrameTime);
     /// Steps until `done` is true or `maxFrames` ran; returns whether it became true.
     bool StepUntil(const std::function<bool()>& done, int maxFrames = 6000, float frameTime = kFrameTime);
+    /// Steps until `done` is true, for up to `seconds` of wall time, for answers that
+    /// come from another thread or process: an optimised build runs a frame count in
+    /// milliseconds, long before a refused connection is even reported.
+    bool WaitUntil(const std::function<bool()>& done, float seconds = 20.f);
 
   private:
     engine::LogCapture m_log;
