@@ -84,7 +84,7 @@ TEST(WebRequest, GetAnswersOnTheMainThread)
                  got = std::move(r);
                  done = true;
              });
-    ASSERT_TRUE(w.StepUntil([&] { return done; }, 2000));
+    ASSERT_TRUE(w.WaitUntil([&] { return done; }));
     EXPECT_TRUE(got.ok()) << got.error;
     EXPECT_EQ(got.status, 200);
     EXPECT_EQ(got.body, "bad\nword\n");
