@@ -13,6 +13,7 @@
 #include "engine/ui/UiTweens.h"
 #include "game/analytics/BackendInterface.h"
 #include "game/analytics/QVAnalytics.h"
+#include "game/menu/AccessibilityScreen.h"
 #include "game/menu/CustomerServiceUtil.h"
 #include "game/menu/HomeCustomizationView.h"
 #include "game/menu/InputSanitizer.h"
@@ -24,6 +25,7 @@
 #include "game/menu/QVRemoteConfig.h"
 #include "game/menu/TransitionerPageTurn.h"
 #include "game/menu/UIController.h"
+#include "game/profile/AccessibilitySection.h"
 #include "game/profile/DataManager.h"
 #include "game/profile/PlayerLocalData.h"
 #include "game/profile/ProfileLevelProgress.h"
@@ -290,6 +292,8 @@ void EnsureProfileServices(Scene& scene, bool useSaveStore)
     // sliders would be forgotten at the next start.
     if (useSaveStore && !SoundSettingsSection::Instance())
         scene.CreateObject("SoundSettingsSection")->AddComponent<SoundSettingsSection>();
+    if (useSaveStore && !AccessibilitySection::Instance())
+        scene.CreateObject("AccessibilitySection")->AddComponent<AccessibilitySection>();
     if (Engine* e = Engine::Current()) ProfileLevelProgress::Install(*e);
     if (!::QV::AnalyticsWatchdog::Instance())
         scene.CreateObject("AnalyticsWatchdog")->AddComponent<::QV::AnalyticsWatchdog>();
@@ -745,6 +749,7 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
                 if (u) u->GameOptionsScreenBack();
             },
             {400.f, 140.f});
+        BuildAccessibilityScreen(sroot, s, {0.f, -632.f});
     }
 
     // ---- help & support (from settings) ------------------------------------------------

@@ -183,7 +183,9 @@ int main(int argc, char** argv)
             }
         });
     const bool served = service->Listen();
-    // Listen() also returns when the socket fails; wake the signal thread then.
+    // Listen() also returns when the socket fails; wake the signal thread then. It
+    // blocks SIGTERM and takes it in sigwait, so this wakes it and terminates nothing.
+    // NOLINTNEXTLINE(bugprone-bad-signal-to-kill-thread)
     pthread_kill(signalThread.native_handle(), SIGTERM);
     signalThread.join();
     service.reset();
