@@ -46,7 +46,7 @@ void SendPacket(ENetPeer* peer, uint8_t channel, const std::string& bytes, uint3
 
 // Reliable messages kept per client for a resend after a drop; a seat whose backlog
 // grows past this while its player is away is given up.
-constexpr size_t kMaxUnackedBytes = 8u << 20;
+constexpr size_t kMaxUnackedBytes = 1u << 20;
 
 struct RelayServer::Client
 {
