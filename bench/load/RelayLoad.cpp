@@ -121,7 +121,12 @@ class Worker
         for (int i = 0; i < count; ++i)
             m_clients[size_t(i)].index = first + i;
         m_host = enet_host_create(nullptr, size_t(count), wire::kChannelCount, 0, 0);
-        if (m_host) m_host->maximumPacketSize = wire::kMaxPacketBytes;
+        if (m_host)
+        {
+            m_host->maximumPacketSize = wire::kMaxPacketBytes;
+            enet_socket_set_option(m_host->socket, ENET_SOCKOPT_RCVBUF, 8 << 20);
+            enet_socket_set_option(m_host->socket, ENET_SOCKOPT_SNDBUF, 8 << 20);
+        }
         m_delays.reserve(1 << 20);
     }
     ~Worker()
@@ -160,6 +165,7 @@ class Worker
             {
                 Handle(e);
                 got = enet_host_check_events(m_host, &e);
+                if (got == 0) got = enet_host_service(m_host, &e, 0);
             }
         }
         // The game's goodbye, so the relay does not keep these seats for a return.
