@@ -12,6 +12,7 @@
 #include "game/match/GameUIManagerStub.h"
 #include "game/match/MatchScene.h"
 #include "game/match/UsedWordManager.h"
+#include "game/match/WordsReview.h"
 #include "game/match/ui/ConnectionNotice.h"
 #include "game/menu/MainMenuManager.h"
 #include "game/menu/MainMenuNetwork.h"
@@ -206,6 +207,9 @@ int RunHeadlessOnline(engine::Engine& engine, const Options& options)
                                            : "end: decided in play");
             Say("you are player " + std::to_string(me));
             Say("winner: player " + std::to_string(WinnerPlayer(*gm, me)));
+            if (options.explain)
+                for (const std::string& line : WordsReviewLines(BuildCurrentWordsReview(), me))
+                    Say(line);
             if (--matchesLeft <= 0)
             {
                 if (net) net->Disconnect();

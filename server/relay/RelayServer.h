@@ -20,8 +20,9 @@
 #include <unordered_map>
 #include <vector>
 
-struct _ENetHost;
-struct _ENetPeer;
+// ENet's own tag names, declared here so the header needs no enet.h.
+struct _ENetHost; // NOLINT(bugprone-reserved-identifier)
+struct _ENetPeer; // NOLINT(bugprone-reserved-identifier)
 
 namespace relay
 {
