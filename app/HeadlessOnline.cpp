@@ -13,6 +13,7 @@
 #include "game/match/MatchScene.h"
 #include "game/match/UsedWordManager.h"
 #include "game/match/WordsReview.h"
+#include "game/match/ui/ConnectionNotice.h"
 #include "game/menu/MainMenuManager.h"
 #include "game/menu/MainMenuNetwork.h"
 
@@ -101,6 +102,7 @@ int RunHeadlessOnline(engine::Engine& engine, const Options& options)
     bool played = false;
     size_t seenWords[2] = {0, 0};
     double rematchAt = -1;
+    std::string notice;
 
     auto next = Clock::now();
     while (Clock::now() < giveUp)
@@ -166,6 +168,12 @@ int RunHeadlessOnline(engine::Engine& engine, const Options& options)
         }
         if (!gm) continue;
         played = true;
+        // What the match screen's connection notice would say, each time it changes.
+        if (const std::string now = net ? ConnectionNotice::TextFor(*net) : std::string(); now != notice)
+        {
+            notice = now;
+            Say(notice.empty() ? "notice: none" : "notice: " + notice);
+        }
         if (matchLoads != reportedLoad)
         {
             reportedLoad = matchLoads;

@@ -13,8 +13,7 @@ int UsedWordManager::LocalPlayerNumber()
 {
     GameController* gc = GameController::Instance();
     if (!gc) return 0;
-    MatchRoom& r = gc->room();
-    return (r.IsMasterClient() || r.IsOffline()) ? 0 : 1;
+    return gc->room().LocalSeat();
 }
 
 void UsedWordManager::LogUsedWord(const std::string& text, int score, int /*baseScore*/, int playerID,

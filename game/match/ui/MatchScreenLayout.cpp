@@ -28,6 +28,7 @@
 #include "game/match/MessageGamePanel.h"
 #include "game/match/UsedWordManager.h"
 #include "game/match/WordSubmission.h"
+#include "game/match/ui/ConnectionNotice.h"
 #include "game/match/ui/FirstMatchHints.h"
 #include "game/match/ui/WordsPage.h"
 #include "game/profile/DataManager.h"
@@ -860,6 +861,7 @@ GameUIManager* BuildMatchScreen(Scene& scene)
     BuildThumbArea(scene, game->transform(), c);
     BuildRefreshIndicator(game->transform(), c, *view);
     BuildCountdownAndMessage(game->transform(), c);
+    BuildConnectionNotice(game->transform());
     BuildFirstMatchHints(game->transform());
 
     // The item grid sits at the right of the player's strip, in the band between the
