@@ -1,7 +1,8 @@
 # Lexiclaw: the commands a player or developer needs. See README.md.
-.PHONY: run test bench screenshots servers deps clean
+.PHONY: run test bench screenshots servers deps clean fuzz
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+FUZZ_SECONDS ?= 60
 ARGS ?=
 
 deps:
@@ -31,6 +32,9 @@ bench: deps build/release/build.ninja
 screenshots: deps build/release/build.ninja
 	cmake --build --preset release -j $(JOBS) --target lexiclaw
 	tools/screenshots.sh build/release/lexiclaw docs/screenshots
+
+fuzz: deps
+	FUZZ_BUILD_JOBS=$(JOBS) fuzz/run.sh $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build
