@@ -72,6 +72,9 @@ class RelayServer
     const RelayStats& stats() const { return m_stats; }
 
   private:
+    // Drives the per-message handling in-process, with no sockets (fuzz/).
+    friend class InProcessProbe;
+
     struct Client;
     void OnConnect(_ENetPeer* peer);
     void OnReceive(Client& c, uint8_t channel, std::string_view bytes);
