@@ -86,6 +86,9 @@ class RelayServer
     const RelayStats& stats() const { return m_stats; }
 
   private:
+    // Drives the per-message handling in-process, with no sockets (fuzz/).
+    friend class InProcessProbe;
+
     struct Client;
     void Drain(_ENetHost* host);
     void OnConnect(_ENetPeer* peer);
