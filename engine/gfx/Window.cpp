@@ -166,6 +166,7 @@ bool Window::PumpEvents(Input& input)
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) SyncSize();
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) input.FocusGained();
             // A still screen is not redrawn, so whatever uncovers or remakes the
             // window's picture asks for one.
             m_renderer->RedrawNextFrame();

@@ -171,7 +171,8 @@ void GameManager::Update()
         if (ui->roundTimerShown != running) ui->ShowRoundTimer(running);
     }
     // Escape is the match's pause key from the countdown on: left unused it would
-    // reach the window and quit the game.
+    // reach the window and quit the game. After the match it is the end screen's
+    // "Menu", and while the end screen is still on its way it does nothing.
     const bool pausable = isGameActive || CountdownRunning();
     bool pausePressed = false;
     if (hooks.pausePressed)
@@ -179,6 +180,14 @@ void GameManager::Update()
     else if (engine::Engine* e = engine::Engine::Current())
     {
         engine::Input& input = engine::Input::Of(*e);
+        if (input.escapePressedUnconsumed() && matchEnded && !DialogOpen())
+        {
+            input.ConsumeEscape();
+            const GameUIManagerBase* ui = UI();
+            if (ui && ui->currentScreen == "end_screen")
+                if (GameNetworkManager* nm = components.networkManager.Get()) nm->ExitGame();
+            return;
+        }
         if (input.escapePressedUnconsumed() && (pausable || DialogOpen()))
         {
             input.ConsumeEscape();

@@ -488,6 +488,12 @@ const ProfileSet& GameUIManager::FallbackOpponent()
             "[GameUIManager.FallbackOpponent] opponent \"{}\": avatar {}, troops {}, house {}, level {}",
             b.profileName, b.avatar, b.troop, b.house, b.level);
     }
+    // Two identical faces across the board read as one player: the stand-in wears
+    // another one when it matches the player's, also after the player changed theirs.
+    if (const PlayerLocalData* p = PlayerLocalData::Instance();
+        p && bots.currBotProfile.avatar == p->GetCurrentCustomization(CustomizationType::Avatar))
+        bots.currBotProfile.avatar =
+            bots.currBotProfile.avatar == kComputerAvatar ? kComputerAvatarAlternative : kComputerAvatar;
     return bots.currBotProfile;
 }
 

@@ -13,6 +13,8 @@
 #include "engine/ui/UiTweens.h"
 #include "game/analytics/BackendInterface.h"
 #include "game/analytics/QVAnalytics.h"
+#include "game/menu/AccessibilityScreen.h"
+#include "game/menu/CustomerServiceUtil.h"
 #include "game/menu/HomeCustomizationView.h"
 #include "game/menu/InputSanitizer.h"
 #include "game/menu/LevelItemUI.h"
@@ -23,6 +25,7 @@
 #include "game/menu/QVRemoteConfig.h"
 #include "game/menu/TransitionerPageTurn.h"
 #include "game/menu/UIController.h"
+#include "game/profile/AccessibilitySection.h"
 #include "game/profile/DataManager.h"
 #include "game/profile/PlayerLocalData.h"
 #include "game/profile/ProfileLevelProgress.h"
@@ -167,6 +170,7 @@ class RecordLines : public Component
 {
   public:
     static constexpr int kLines = 5;
+    explicit RecordLines(std::vector<Ref<StatLineScript>> made) : lines(std::move(made)) {}
     std::vector<Ref<StatLineScript>> lines;
     void OnEnable() override
     {
@@ -309,6 +313,8 @@ void EnsureProfileServices(Scene& scene, bool useSaveStore)
     // sliders would be forgotten at the next start.
     if (useSaveStore && !SoundSettingsSection::Instance())
         scene.CreateObject("SoundSettingsSection")->AddComponent<SoundSettingsSection>();
+    if (useSaveStore && !AccessibilitySection::Instance())
+        scene.CreateObject("AccessibilitySection")->AddComponent<AccessibilitySection>();
     if (Engine* e = Engine::Current()) ProfileLevelProgress::Install(*e);
     if (!::QV::AnalyticsWatchdog::Instance())
         scene.CreateObject("AnalyticsWatchdog")->AddComponent<::QV::AnalyticsWatchdog>();
@@ -757,17 +763,51 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
             {
                 if (m) m->OnClick_AskConsentPanel();
             });
-        Btn(s, "Delete", "Delete My Data", ButtonKind::Danger, {0.f, -470.f},
-            [m]
-            {
-                if (m) m->OnClick_ShowDeleteUserProfilePanel();
-            });
+        Btn(s, "Support", "Help & Support", ButtonKind::Secondary, {0.f, -470.f}, show("support"));
         Btn(s, "Back", "Back", ButtonKind::Secondary, {0.f, -780.f},
             [u]
             {
                 if (u) u->GameOptionsScreenBack();
             },
             {400.f, 140.f});
+        BuildAccessibilityScreen(sroot, s, {0.f, -632.f});
+    }
+
+    // ---- help & support (from settings) ------------------------------------------------
+    {
+        Transform& s = NewScreen(sroot, "support");
+        Title(s, "Help & Support");
+        auto* cs = s.gameObject().AddComponent<CustomerServiceUtil>();
+        cs->versionLabel = Label(s, "Version", CustomerServiceUtil::VersionText(), 40.f, S().cream,
+                                 {0.f, 640.f}, {800.f, 70.f});
+        const Ref<CustomerServiceUtil> util(cs);
+        auto call = [util](void (CustomerServiceUtil::*fn)())
+        {
+            return [util, fn]
+            {
+                if (util) (util.Get()->*fn)();
+            };
+        };
+        const Vec2 size{760.f, 150.f};
+        Btn(s, "ContactSupport", "Contact Support", ButtonKind::Primary, {0.f, 460.f},
+            call(&CustomerServiceUtil::OpenSupportEmail), size);
+        Btn(s, "ReportAbuse", "Report Abuse", ButtonKind::Secondary, {0.f, 285.f},
+            call(&CustomerServiceUtil::OpenAbuseReportEmail), size);
+        Btn(s, "PrivacyPolicy", "Terms & Privacy", ButtonKind::Secondary, {0.f, 110.f},
+            call(&CustomerServiceUtil::OpenPrivacyPolicyLink), size);
+        Btn(s, "AppPage", "Lexiclaw on the Web", ButtonKind::Secondary, {0.f, -65.f},
+            call(&CustomerServiceUtil::OpenZantoroGameStoreLink), size);
+        Btn(s, "Shop", "Board Game Shop", ButtonKind::Secondary, {0.f, -240.f},
+            call(&CustomerServiceUtil::OpenQVBoardGameLink), size);
+        Button* del = Btn(s, "Delete", "Delete My Data", ButtonKind::Danger, {0.f, -500.f},
+                          [m]
+                          {
+                              if (m) m->OnClick_ShowDeleteUserProfilePanel();
+                          });
+        // Hidden until a signed-in player opens the screen: there is no account to delete before.
+        del->gameObject().SetActive(false);
+        cs->deleteAccountButton = &del->gameObject();
+        Btn(s, "Back", "Back", ButtonKind::Secondary, {0.f, -780.f}, back, {400.f, 140.f});
     }
 
     // ---- the player's record ----------------------------------------------------
@@ -775,16 +815,19 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
         Transform& s = NewScreen(sroot, "stats");
         Title(s, "My Record", 850.f);
         ProfileStatPanel* panel = CreateProfileStatPanel(s);
-        At(panel, {0.f, 300.f});
-        GameObject* more = Card(s, "MoreStats", {960.f, 560.f}, {0.f, -390.f});
+        At(panel, {0.f, 330.f});
+        // Five lines of 90 with their spacing, inside the card's margins.
+        GameObject* more = Card(s, "MoreStats", {960.f, 620.f}, {0.f, -410.f});
         GameObject* column = CreateElement(more->transform(), "Lines");
         RectOf(*column).Stretch(60.f, 50.f, 60.f, 50.f);
         auto* layout = column->AddComponent<VerticalLayoutGroup>();
         layout->spacing = 12.f;
         layout->childAlignment = Alignment::UpperCenter;
-        auto* lines = s.gameObject().AddComponent<RecordLines>();
+        // The lines exist before their filler: a screen that opens first is enabled at once.
+        std::vector<Ref<StatLineScript>> made;
         for (int i = 0; i < RecordLines::kLines; ++i)
-            lines->lines.emplace_back(CreateStatLine(column->transform()));
+            made.emplace_back(CreateStatLine(column->transform()));
+        s.gameObject().AddComponent<RecordLines>(std::move(made));
         Btn(s, "Back", "Back", ButtonKind::Secondary, {0.f, -850.f}, back, {400.f, 130.f});
     }
 

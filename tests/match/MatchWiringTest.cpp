@@ -26,6 +26,7 @@
 #include "game/match/GameManager.h"
 #include "game/match/GameNetworkManager.h"
 #include "game/match/GameUIManager.h"
+#include "game/match/MatchKeys.h"
 #include "game/match/MatchScene.h"
 #include "game/match/MessageGamePanel.h"
 #include "game/match/UsedWordManager.h"
@@ -296,6 +297,35 @@ TEST(MatchWiring, TheCountdownShowsThePlayersOwnCatAndTheComputerAnother)
     }
 }
 
+TEST(MatchWiring, TheStandInOpponentNeverWearsThePlayersFace)
+{
+    // The first run learns which face the seed gives the stand-in; the second wears it.
+    std::string drawn;
+    for (int run = 0; run < 2; ++run)
+    {
+        SCOPED_TRACE(run);
+        testing_support::HeadlessWorld world(52);
+        engine::SoundManager::Install(world.engine(), false);
+        MatchLaunch& launch = MatchLaunch::Of(world.engine());
+        launch.dictionary = SharedShippedDictionary(world.engine());
+        launch.decorate = [](engine::Scene& s) { BuildMatchScreen(s); };
+        auto* profile = world.Create("PlayerLocalData")->AddComponent<PlayerLocalData>();
+        // "Golden" is never handed out, so the first draw is the stand-in's own.
+        profile->SetCustomization(CustomizationType::Avatar, run == 0 ? "Golden" : drawn);
+        StartOfflineMatch(world.engine(), OfflineMode::Fallback, 1);
+        ASSERT_TRUE(world.StepUntil(
+            [] { return GameManager::Instance() && GameManager::Instance()->CountdownRunning(); }));
+        world.Step();
+        const auto& c = GameUIManager::Instance()->components;
+        EXPECT_NE(FaceOf(c.enemyAvatar), FaceOf(c.playerAvatar));
+        const std::string face = FaceOf(c.enemyAvatar);
+        const auto* catalogue = DataManager::Instance()->customizationDataManager();
+        for (const char* name : {"Tabby", "Ginger", "Tuxedo", "Siamese", "Calico", "Astronaut", "Wizard"})
+            if (catalogue->GetAvatarSprite(name) == face) drawn = name;
+        ASSERT_FALSE(drawn.empty()) << "no known avatar shows " << face;
+    }
+}
+
 TEST(MatchWiring, CombatNumbersDrawUnderThePauseTheEndScreenAndTheDialogs)
 {
     testing_support::HeadlessWorld world(52);
@@ -365,7 +395,7 @@ TEST(MatchWiring, FallbackBadgesSitClearOfTheNames)
 
 // Off until the crowd's new markers are drawn clear of the lane letter: since the
 // readable-board markers landed, a group at the fence changes the letter's pixels.
-TEST(MatchWiring, DISABLED_LaneLettersStayReadableUnderAGroupAtTheFence)
+TEST(MatchWiring, LaneLettersStayReadableUnderAGroupAtTheFence)
 {
     testing_support::HeadlessWorld world(55);
     std::shared_ptr<engine::Renderer> renderer = engine::Renderer::CreateOffscreen(540, 960);
@@ -385,21 +415,23 @@ TEST(MatchWiring, DISABLED_LaneLettersStayReadableUnderAGroupAtTheFence)
     const engine::Vec2 letter = renderer->WorldToCanvas({board.LaneX(0), letterY});
     std::vector<engine::Color> clear;
     const float reach = BoardView::kLetterPlate * 0.4f;
+    // The plate is round: only points on it must stay put. The corners of the square
+    // around it show the fence, where a crowd's badge may rightly stand.
+    std::vector<engine::Vec2> onPlate;
     for (float dx = -reach; dx <= reach; dx += reach * 0.5f)
         for (float dy = -reach; dy <= reach; dy += reach * 0.5f)
-            clear.push_back(renderer->ReadPixel(letter + engine::Vec2{dx, dy}));
+            if (dx * dx + dy * dy <= reach * reach * 1.001f) onPlate.push_back(letter + engine::Vec2{dx, dy});
+    for (const engine::Vec2& p : onPlate)
+        clear.push_back(renderer->ReadPixel(p));
     PlayerData::CreateMasterTroop(board.GetPlayer(1), "a", 15, false, travel, 0);
     world.StepSeconds(0.1f);
     float worst = 0.f;
-    size_t i = 0;
-    for (float dx = -reach; dx <= reach; dx += reach * 0.5f)
-        for (float dy = -reach; dy <= reach; dy += reach * 0.5f)
-        {
-            const engine::Color now = renderer->ReadPixel(letter + engine::Vec2{dx, dy});
-            const engine::Color& was = clear[i++];
-            worst =
-                std::max(worst, std::abs(was.r - now.r) + std::abs(was.g - now.g) + std::abs(was.b - now.b));
-        }
+    for (size_t i = 0; i < onPlate.size(); ++i)
+    {
+        const engine::Color now = renderer->ReadPixel(onPlate[i]);
+        const engine::Color& was = clear[i];
+        worst = std::max(worst, std::abs(was.r - now.r) + std::abs(was.g - now.g) + std::abs(was.b - now.b));
+    }
     EXPECT_LT(worst, 0.05f) << "a group hides the lane letter";
 }
 
@@ -512,6 +544,29 @@ TEST(MatchWiring, EscapeWithQuitOpenAnswersNoAndKeepsThePause)
     world.StepSeconds(1.5f);
     EXPECT_TRUE(GameManager::Instance()->matchEnded);
     EXPECT_FALSE(Shown(ui->components.pauseScreen));
+}
+
+TEST(MatchWiring, EscapeAfterTheMatchLeadsToTheMenuInsteadOfQuitting)
+{
+    testing_support::HeadlessWorld world(57);
+    bool menuBuilt = false;
+    world.engine().scenes().Register(MatchKeys::MenuScene, [&](engine::Scene&) { menuBuilt = true; });
+    EscapeLeftOver leftOver(world.engine());
+    ASSERT_TRUE(matchscreen_test::StartQuietMatch(world, OfflineMode::Fallback));
+    GameUIManager* ui = GameUIManager::Instance();
+    ui->DisconnectGame();
+    ASSERT_TRUE(world.StepUntil([] { return GameManager::Instance()->matchEnded; }, 300));
+    ASSERT_NE(ui->currentScreen, "end_screen") << "the end screen waits a moment after the match";
+
+    PressEscape(world);
+    EXPECT_EQ(leftOver.count, 0) << "Escape before the end screen reached the window";
+    EXPECT_FALSE(menuBuilt) << "Escape before the end screen skipped it";
+
+    ASSERT_TRUE(world.StepUntil([&] { return ui->currentScreen == "end_screen"; }, 900));
+    PressEscape(world);
+    EXPECT_EQ(leftOver.count, 0) << "Escape on the end screen reached the window";
+    world.Step();
+    EXPECT_TRUE(menuBuilt) << "Escape on the end screen is its Menu button";
 }
 
 TEST(MatchWiring, TheFirstDealGetsItsWholeTimeAfterTheCountdown)

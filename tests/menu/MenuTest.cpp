@@ -514,6 +514,17 @@ TEST_F(Menu, TheRecordScreenShowsTheBestWordAndTheMatchRecord)
     for (auto* line : d.world.scene().FindObjectsOfType<StatLineScript>())
         lines.push_back(line->statText->text() + "=" + line->valueText->text());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Rating=1000"), lines.end());
+    // Every line stands whole inside its card's margins: the last one was cut by the card's edge.
+    engine::GameObject* card = d.world.engine().scenes().Find("MoreStats");
+    ASSERT_NE(card, nullptr);
+    engine::Transform* column = card->transform().Find("Lines");
+    ASSERT_NE(column, nullptr);
+    const engine::Rect box = column->gameObject().GetComponent<engine::ui::RectTransform>()->WorldRect();
+    for (auto* line : d.world.scene().FindObjectsOfType<StatLineScript>())
+    {
+        const engine::Rect r = line->gameObject().GetComponent<engine::ui::RectTransform>()->WorldRect();
+        EXPECT_TRUE(r.y >= box.y && r.yMax() <= box.yMax()) << line->statText->text() << " overruns its card";
+    }
 }
 
 TEST_F(Menu, NoLastArcadeScoreIsShownBeforeTheFirstRun)

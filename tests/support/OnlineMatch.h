@@ -26,6 +26,7 @@
 #include "game/word/LevelData.h"
 #include "game/word/MatchSettings.h"
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -123,7 +124,7 @@ struct OnlinePair
             if (afterFrame) afterFrame();
         }
     }
-    void StepSeconds(float seconds) { Step(int(seconds / frameTime + 0.5f)); }
+    void StepSeconds(float seconds) { Step(int(std::lround(seconds / frameTime))); }
     bool StepUntil(const std::function<bool()>& done, int maxFrames = 1200)
     {
         for (int i = 0; i < maxFrames; ++i)
