@@ -758,19 +758,23 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
             {
                 if (u) u->SetVibrateSetting(on ? 1.f : 0.f);
             });
-        Btn(s, "Privacy", "Privacy Choices", ButtonKind::Secondary, {0.f, -270.f},
+        // Three equal buttons on an even step under the card, the accessibility one last.
+        const Vec2 choice{760.f, 130.f};
+        Btn(
+            s, "Privacy", "Privacy Choices", ButtonKind::Secondary, {0.f, -250.f},
             [m]
             {
                 if (m) m->OnClick_AskConsentPanel();
-            });
-        Btn(s, "Support", "Help & Support", ButtonKind::Secondary, {0.f, -470.f}, show("support"));
+            },
+            choice);
+        Btn(s, "Support", "Help & Support", ButtonKind::Secondary, {0.f, -410.f}, show("support"), choice);
         Btn(s, "Back", "Back", ButtonKind::Secondary, {0.f, -780.f},
             [u]
             {
                 if (u) u->GameOptionsScreenBack();
             },
             {400.f, 140.f});
-        BuildAccessibilityScreen(sroot, s, {0.f, -632.f});
+        BuildAccessibilityScreen(sroot, s, {0.f, -570.f});
     }
 
     // ---- help & support (from settings) ------------------------------------------------

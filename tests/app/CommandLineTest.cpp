@@ -38,7 +38,11 @@ GameRun RunGame(const std::string& args)
 
 std::string Quoted(const std::filesystem::path& p)
 {
-    return "'" + p.string() + "'";
+    // Appended rather than "'" + ...: GCC 12's -Wrestrict misfires on that at -O3.
+    std::string quoted(1, '\'');
+    quoted += p.string();
+    quoted += '\'';
+    return quoted;
 }
 
 std::string ReadFile(const std::filesystem::path& p)
