@@ -38,7 +38,11 @@ GameRun RunGame(const std::string& args)
 
 std::string Quoted(const std::filesystem::path& p)
 {
-    return "'" + p.string() + "'";
+    // Appended piece by piece: GCC 12 at -O3 misreads "'" + s + "'" as an overlapping copy.
+    std::string q = "'";
+    q += p.string();
+    q += '\'';
+    return q;
 }
 
 std::string ReadFile(const std::filesystem::path& p)
