@@ -1,5 +1,5 @@
 # Lexiclaw: the commands a player or developer needs. See README.md.
-.PHONY: run test bench screenshots servers deps clean fuzz
+.PHONY: run test bench screenshots servers deps clean definitions fuzz
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
@@ -32,6 +32,10 @@ bench: deps build/release/build.ninja
 screenshots: deps build/release/build.ninja
 	cmake --build --preset release -j $(JOBS) --target lexiclaw
 	tools/screenshots.sh build/release/lexiclaw docs/screenshots
+
+# The Words page's glosses, from WordNet and the word lists (see data/README.md).
+definitions: deps
+	python3 tools/make_definitions.py
 
 fuzz: deps
 	FUZZ_BUILD_JOBS=$(JOBS) fuzz/run.sh $(FUZZ_SECONDS)

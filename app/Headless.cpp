@@ -30,6 +30,7 @@ int RunHeadless(engine::Engine& engine, const Options& options)
         break;
     }
     match.storyLevel = options.storyLevel;
+    match.explain = options.explain;
     // The balance tool pins both computers' difficulty: "<player 0>,<player 1>", each
     // an "AIDifficulty" value.
     if (const char* pinned = std::getenv("LEXICLAW_HEADLESS_DIFFICULTY"))

@@ -12,6 +12,8 @@
 #include "game/match/GameUIManagerStub.h"
 #include "game/match/MatchScene.h"
 #include "game/match/UsedWordManager.h"
+#include "game/match/WordsReview.h"
+#include "game/match/ui/ConnectionNotice.h"
 #include "game/menu/MainMenuManager.h"
 #include "game/menu/MainMenuNetwork.h"
 
@@ -100,6 +102,7 @@ int RunHeadlessOnline(engine::Engine& engine, const Options& options)
     bool played = false;
     size_t seenWords[2] = {0, 0};
     double rematchAt = -1;
+    std::string notice;
 
     auto next = Clock::now();
     while (Clock::now() < giveUp)
@@ -165,6 +168,12 @@ int RunHeadlessOnline(engine::Engine& engine, const Options& options)
         }
         if (!gm) continue;
         played = true;
+        // What the match screen's connection notice would say, each time it changes.
+        if (const std::string now = net ? ConnectionNotice::TextFor(*net) : std::string(); now != notice)
+        {
+            notice = now;
+            Say(notice.empty() ? "notice: none" : "notice: " + notice);
+        }
         if (matchLoads != reportedLoad)
         {
             reportedLoad = matchLoads;
@@ -198,6 +207,9 @@ int RunHeadlessOnline(engine::Engine& engine, const Options& options)
                                            : "end: decided in play");
             Say("you are player " + std::to_string(me));
             Say("winner: player " + std::to_string(WinnerPlayer(*gm, me)));
+            if (options.explain)
+                for (const std::string& line : WordsReviewLines(BuildCurrentWordsReview(), me))
+                    Say(line);
             if (--matchesLeft <= 0)
             {
                 if (net) net->Disconnect();

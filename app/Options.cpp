@@ -25,6 +25,8 @@ std::string Usage()
            "                               a play-by-play goes to stdout\n"
            "  --seed N                     seed every random draw, so a match replays exactly\n"
            "  --speed X                    headless only: simulated seconds per wall second\n"
+           "  --explain                    headless only: after the result, every deal's words\n"
+           "                               with their meanings and the best words nobody found\n"
            "  --screenshot FILE            render offscreen and write a PNG\n"
            "  --scene NAME                 the scene to start in (an unknown name lists them)\n"
            "  --frames N                   frames to run before the screenshot (default 60)\n"
@@ -59,6 +61,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         const std::string& a = args[i];
         if (a == "--headless")
             o.headless = true;
+        else if (a == "--explain")
+            o.explain = true;
         else if (a == "--version")
             o.version = true;
         else if (a == "--help" || a == "-h")
@@ -227,6 +231,11 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     if (o.play != Options::Play::Menu && !o.scene.empty())
     {
         error = "--play and --scene each choose where to start; give one of them";
+        return std::nullopt;
+    }
+    if (o.explain && !o.headless)
+    {
+        error = "--explain works with --headless only (in a window, the end screen's Words button shows it)";
         return std::nullopt;
     }
     if (o.speed && !o.headless)

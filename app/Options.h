@@ -22,6 +22,7 @@ struct Options
     bool headless = false;
     std::optional<uint64_t> seed;
     std::optional<double> speed; // headless: simulated seconds per wall second
+    bool explain = false;        // headless: after the result, every deal's words explained
     std::string screenshot;      // PNG path; empty: no screenshot
     std::string scene;           // --scene NAME
     int frames = 60;

@@ -160,6 +160,8 @@ LEXICLAW_APP_SCENE("menu-avatar", "menu: avatar, troops and house",
                    [](engine::Scene& s) { PosedMenu(s, "avatar_select"); });
 LEXICLAW_APP_SCENE("menu-settings", "menu: settings",
                    [](engine::Scene& s) { PosedMenu(s, "settings_screen"); });
+LEXICLAW_APP_SCENE("menu-support", "menu: help & support, reached from settings",
+                   [](engine::Scene& s) { PosedMenu(s, "support"); });
 LEXICLAW_APP_SCENE("menu-record", "menu: the player's record",
                    [](engine::Scene& s) { PosedMenu(s, "stats"); });
 LEXICLAW_APP_SCENE("menu-consent", "menu: the consent question",

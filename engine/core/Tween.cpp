@@ -173,8 +173,16 @@ Tween& Rotate(GameObject* go, float to, float duration)
         [tr, from] { *from = tr->localRotation(); });
 }
 
+/// What a punch or shake becomes under reduced motion: the same span, for whoever
+/// waits on its end, with nothing moved.
+static Tween& StillTween(GameObject* go, float duration)
+{
+    return M().Add(go, duration, [](float) {});
+}
+
 Tween& PunchPosition(GameObject* go, Vec2 punch, float duration, int vibrato, float elasticity)
 {
+    if (M().reducedMotion) return StillTween(go, duration);
     auto origin = std::make_shared<Vec2>();
     Transform* tr = &go->transform();
     return M()
@@ -188,6 +196,7 @@ Tween& PunchPosition(GameObject* go, Vec2 punch, float duration, int vibrato, fl
 
 Tween& PunchScale(GameObject* go, Vec2 punch, float duration, int vibrato, float elasticity)
 {
+    if (M().reducedMotion) return StillTween(go, duration);
     auto origin = std::make_shared<Vec2>();
     Transform* tr = &go->transform();
     return M()
@@ -201,6 +210,7 @@ Tween& PunchScale(GameObject* go, Vec2 punch, float duration, int vibrato, float
 
 Tween& PunchRotation(GameObject* go, float punch, float duration, int vibrato)
 {
+    if (M().reducedMotion) return StillTween(go, duration);
     auto origin = std::make_shared<float>();
     Transform* tr = &go->transform();
     return M()
@@ -214,6 +224,7 @@ Tween& PunchRotation(GameObject* go, float punch, float duration, int vibrato)
 
 Tween& ShakePosition(GameObject* go, Vec2 strength, float duration, int vibrato)
 {
+    if (M().reducedMotion) return StillTween(go, duration);
     auto origin = std::make_shared<Vec2>();
     auto lastStep = std::make_shared<int>(-1);
     auto offset = std::make_shared<Vec2>();
@@ -246,6 +257,7 @@ Tween& ShakePosition(GameObject* go, Vec2 strength, float duration, int vibrato)
 
 Tween& ShakeRotation(GameObject* go, float strength, float duration, int vibrato)
 {
+    if (M().reducedMotion) return StillTween(go, duration);
     auto origin = std::make_shared<float>();
     Transform* tr = &go->transform();
     return M()

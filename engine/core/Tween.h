@@ -96,6 +96,10 @@ class TweenManager
     size_t Count() const { return m_tweens.size(); }
     void Clear() { m_tweens.clear(); }
 
+    /// The player asked for less motion: punches and shakes keep their timing and
+    /// callbacks but leave their object still, and UI fades end at once.
+    bool reducedMotion = false;
+
   private:
     std::vector<std::unique_ptr<Tween>> m_tweens;
     TweenId m_next = 0;

@@ -26,6 +26,12 @@ void Input::EndFrame()
     m_text.clear();
     m_keys.clear();
     m_scroll = {};
+    m_focusGained = false;
+}
+
+void Input::FocusGained()
+{
+    m_focusGained = true;
 }
 
 void Input::PointerMove(Vec2 p)

@@ -57,6 +57,8 @@ class Input
     void KeyUp(Key key);
     /// Mouse wheel or two-finger scroll, canvas units (positive: content moves up).
     void Scroll(Vec2 delta);
+    /// The window came back to the front (the player switched back to the game).
+    void FocusGained();
 
     // --- reading ------------------------------------------------------------
     Vec2 pointerPosition() const { return m_pos; }
@@ -77,6 +79,8 @@ class Input
     bool KeyPressed(Key key) const;
     bool KeyHeld(Key key) const;
     Vec2 scrollDelta() const { return m_scroll; }
+    /// True in the frame after the window regained the keyboard focus.
+    bool focusGained() const { return m_focusGained; }
 
     /// Set by a reader that used the Escape press (e.g. a dialog closed), so
     /// later readers in the same frame do not act on it again.
@@ -92,6 +96,7 @@ class Input
     bool m_upThisFrame = false;
     bool m_present = false;
     bool m_escapeConsumed = false;
+    bool m_focusGained = false;
     std::string m_text;
     std::vector<Key> m_keys;
     std::vector<Key> m_heldKeys;

@@ -142,6 +142,12 @@ void Hub::Drop(const std::string& deviceName)
     }
 }
 
+void Hub::SetAway(const std::string& deviceName, bool away, double secondsLeft)
+{
+    for (auto& [id, link] : m_links)
+        if (link.device == deviceName && !link.closing) m_service->SetAway(id, away, secondsLeft);
+}
+
 size_t Hub::inFlight() const
 {
     size_t n = m_uplink.size();

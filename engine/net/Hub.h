@@ -50,6 +50,10 @@ class Hub
     /// service removes its player as if timed out (the others get "player left") and
     /// the device itself is told it was disconnected (Timeout).
     void Drop(const std::string& deviceName);
+    /// What the relay tells a room while it keeps a dropped device's seat: the
+    /// others hear the device is away (for `secondsLeft`) or back. The device itself
+    /// stays connected here; only the announcement is simulated.
+    void SetAway(const std::string& deviceName, bool away, double secondsLeft = 0);
 
     /// Every message goes through its wire form (MessageCodec) on the way, as it
     /// would to and from the relay; one that does not survive is logged and lost.

@@ -327,6 +327,8 @@ template <typename A, typename T> void Fields(A& a, T& m)
         f(m.viewId);
     else if constexpr (std::is_same_v<T, ev::Serialized>)
         f(m.sender, m.viewId, m.values, m.sentTime);
+    else if constexpr (std::is_same_v<T, ev::PlayerConnection>)
+        f(m.actorNumber, m.away, m.secondsLeft);
     else
         static_assert(sizeof(T) == 0, "message without a field list");
 }

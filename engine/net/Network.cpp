@@ -321,6 +321,34 @@ const PlayerInfo* Network::masterClient() const
     return m_room ? player(m_room->masterActor) : nullptr;
 }
 
+namespace
+{
+int SeatOf(const RoomState& room)
+{
+    for (size_t i = 0; i < room.players.size(); ++i)
+        if (room.players[i].actorNumber == room.localActor) return int(i);
+    return 0;
+}
+} // namespace
+
+int Network::localSeat() const
+{
+    return m_room ? m_room->localSeat : 0;
+}
+
+std::optional<double> Network::awaySecondsLeft(int actorNumber) const
+{
+    if (!m_room) return std::nullopt;
+    auto it = m_room->awayUntil.find(actorNumber);
+    if (it == m_room->awayUntil.end()) return std::nullopt;
+    return std::max(0.0, it->second - time());
+}
+
+bool Network::reconnecting() const
+{
+    return m_transport && m_transport->Reconnecting();
+}
+
 bool Network::isMasterClient() const
 {
     if (m_room) return m_room->masterActor == m_room->localActor;
@@ -718,6 +746,7 @@ void Network::Dispatch(const ServerMessage& message)
                 room->players = m.players;
                 room->masterActor = m.masterActor;
                 room->localActor = m.localActor;
+                room->localSeat = SeatOf(*room);
                 m_room = std::move(room);
                 m_inLobby = false;
                 m_nextViewNumber = 1;
@@ -731,6 +760,7 @@ void Network::Dispatch(const ServerMessage& message)
             else if constexpr (std::is_same_v<M, ev::PlayerEntered>)
             {
                 m_room->players.push_back(m.player);
+                m_room->localSeat = SeatOf(*m_room);
                 PlayerInfo copy = m.player;
                 Emit([&](NetworkCallbacks& c) { c.OnPlayerEnteredRoom(copy); });
             }
@@ -740,12 +770,26 @@ void Network::Dispatch(const ServerMessage& message)
                 if (!p) return;
                 PlayerInfo copy = *p;
                 copy.isInactive = m.becameInactive;
+                m_room->awayUntil.erase(m.actorNumber);
                 if (m.becameInactive)
                     p->isInactive = true;
                 else
                     std::erase_if(m_room->players,
                                   [&](const PlayerInfo& q) { return q.actorNumber == m.actorNumber; });
                 Emit([&](NetworkCallbacks& c) { c.OnPlayerLeftRoom(copy); });
+            }
+            else if constexpr (std::is_same_v<M, ev::PlayerConnection>)
+            {
+                const PlayerInfo* p = player(m.actorNumber);
+                if (!p) return;
+                if (m.away)
+                    m_room->awayUntil[m.actorNumber] = time() + std::max(0.0, m.secondsLeft);
+                else
+                    m_room->awayUntil.erase(m.actorNumber);
+                Log::Info("[Network.OnPlayerConnection] player {} {}", m.actorNumber,
+                          m.away ? "lost the connection; the seat is kept" : "is back");
+                PlayerInfo copy = *p;
+                Emit([&](NetworkCallbacks& c) { c.OnPlayerConnectionChanged(copy, m.away); });
             }
             else if constexpr (std::is_same_v<M, ev::MasterSwitched>)
             {
@@ -848,6 +892,8 @@ const char* ErrorCodeName(ErrorCode code)
         return "too many tries";
     case ErrorCode::RateLimited:
         return "rate limited";
+    case ErrorCode::SeatLost:
+        return "seat lost";
     }
     return "unknown error";
 }

@@ -32,7 +32,9 @@
 #include "engine/net/Value.h"
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -61,6 +63,12 @@ struct RoomState
     std::vector<PlayerInfo> players; ///< join order; inactive players keep their place
     int masterActor = 0;
     int localActor = 0;
+    /// The local player's place in join order, taken when a player enters and kept
+    /// when one leaves, so a departure never renumbers the one who stayed.
+    int localSeat = 0;
+    /// Players whose connection dropped while the service keeps their seat: actor ->
+    /// the Network::time() at which the seat is given up.
+    std::map<int, double> awayUntil;
 };
 
 class Network : public std::enable_shared_from_this<Network>
@@ -144,6 +152,16 @@ class Network : public std::enable_shared_from_this<Network>
     const PlayerInfo* localPlayer() const;
     const PlayerInfo* masterClient() const;
     int localActorNumber() const { return m_room ? m_room->localActor : 0; }
+    /// The local player's seat: its place in the room's join order, inactive
+    /// players included (0 offline and outside a room). Unlike the master flag it
+    /// stays with the player through the other's drop and return.
+    int localSeat() const;
+    /// Seconds left before the service gives up the seat of `actorNumber`, whose
+    /// connection dropped; nullopt while that player is connected.
+    std::optional<double> awaySecondsLeft(int actorNumber) const;
+    /// This device lost its connection and is getting it back by itself; sends are
+    /// held meanwhile and the room carries on.
+    bool reconnecting() const;
     /// True offline too.
     bool isMasterClient() const;
 

@@ -31,6 +31,8 @@ class NetworkCallbacks
     /// The player is no longer in the room's list when this runs (unless inactive).
     virtual void OnPlayerLeftRoom(const PlayerInfo& /*player*/) {}
     virtual void OnMasterClientSwitched(const PlayerInfo& /*newMaster*/) {}
+    /// The player's connection dropped (`away`; its seat is kept for a while) or came back.
+    virtual void OnPlayerConnectionChanged(const PlayerInfo& /*player*/, bool /*away*/) {}
     /// The keys written in one update; a null value means the key was removed.
     virtual void OnRoomPropertiesChanged(const Properties& /*changed*/) {}
     virtual void OnPlayerPropertiesChanged(const PlayerInfo& /*player*/, const Properties& /*changed*/) {}

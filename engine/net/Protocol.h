@@ -34,6 +34,7 @@ enum class ErrorCode : int32_t
     VersionMismatch = 12, ///< the game and the relay speak different protocol versions
     TooManyTries = 13,    ///< too many failed joins by code in a short time: wait
     RateLimited = 14,     ///< too many messages: some were dropped
+    SeatLost = 15,        ///< a rejoin came after the seat was given up, or with a token nobody holds
 };
 const char* ErrorCodeName(ErrorCode code);
 
@@ -275,6 +276,13 @@ struct PlayerLeft
     int actorNumber = 0;
     bool becameInactive = false;
 };
+/// A player's connection dropped (`away`, the seat kept `secondsLeft` more) or came back.
+struct PlayerConnection
+{
+    int actorNumber = 0;
+    bool away = false;
+    double secondsLeft = 0;
+};
 struct MasterSwitched
 {
     int masterActor = 0;
@@ -336,7 +344,7 @@ using ServerMessage =
                  ev::CreateRoomFailed, ev::JoinRoomFailed, ev::JoinRandomFailed, ev::JoinedRoom, ev::LeftRoom,
                  ev::PlayerEntered, ev::PlayerLeft, ev::MasterSwitched, ev::RoomPropertiesChanged,
                  ev::PlayerPropertiesChanged, ev::PlayerNicknameChanged, ev::RoomFlagsChanged, ev::Rpc,
-                 ev::Instantiated, ev::Destroyed, ev::Serialized>;
+                 ev::Instantiated, ev::Destroyed, ev::Serialized, ev::PlayerConnection>;
 /// Broadcasts share one message among their recipients.
 using ServerMessagePtr = std::shared_ptr<const ServerMessage>;
 

@@ -37,6 +37,11 @@ double SteadySeconds()
 // Samples kept for the clock estimate; the lowest round trips among them count.
 constexpr size_t kClockSamples = 16;
 constexpr int kQuickPings = 5;
+// A reconnection attempt that gets no answer is given up after this long and tried again.
+constexpr double kAttemptSeconds = 3.0;
+// What we keep for a resend while the relay has not acknowledged it; past this the
+// oldest go (a rejoin from before them is then refused).
+constexpr size_t kMaxUnacked = 100000;
 
 // Queues one packet; a peer that can no longer take it gets nothing.
 void SendPacket(ENetPeer* peer, uint8_t channel, const std::string& bytes, uint32_t flags)
@@ -110,15 +115,97 @@ double RelayTransport::Now() const
 void RelayTransport::Send(ClientMessage message)
 {
     if (m_state == State::Closed) return;
-    if (m_state != State::Ready)
+    if (m_state == State::Connecting || m_state == State::Handshaking)
     {
         m_waiting.push_back(std::move(message));
         return;
     }
     if (wire::IsSequenced(message))
-        m_sequenced.push_back(EncodeMessage(message));
-    else
-        m_reliable.Add(EncodeMessage(message));
+    {
+        // While reconnecting a state update is dropped: the next one supersedes it.
+        if (m_state == State::Ready) m_sequenced.push_back(EncodeMessage(message));
+        return;
+    }
+    SendReliable(EncodeMessage(message));
+}
+
+void RelayTransport::SendReliable(std::string encoded)
+{
+    ++m_sent;
+    if (m_state == State::Ready) m_reliable.Add(encoded);
+    m_unacked.push_back(std::move(encoded));
+    if (m_unacked.size() > kMaxUnacked) m_unacked.pop_front();
+}
+
+void RelayTransport::Acknowledged(double received)
+{
+    if (!(received >= 0)) return;
+    const uint64_t upTo = std::min<uint64_t>(uint64_t(received), m_sent);
+    while (!m_unacked.empty() && m_sent - m_unacked.size() < upTo)
+        m_unacked.pop_front();
+}
+
+void RelayTransport::Dropped(double now)
+{
+    if (m_state == State::Ready)
+    {
+        Log::Warn(
+            "[RelayTransport.Poll] the connection to the game server dropped; reconnecting (the seat is "
+            "kept {:.0f} s)",
+            m_playerTtl);
+        m_state = State::Reconnecting;
+        m_droppedAt = now;
+        m_reliable.Take(); // kept in m_unacked, sent again from where the relay stopped
+        m_sequenced.clear();
+    }
+    m_helloSent = false;
+    m_nextAttempt = now + 0.25;
+}
+
+void RelayTransport::Reconnect(double now, std::vector<ServerMessagePtr>& out)
+{
+    if (now - m_droppedAt > m_playerTtl)
+    {
+        Log::Warn("[RelayTransport.Poll] the game server could not be reached again within {:.0f} s",
+                  m_playerTtl);
+        Fail(ev::Disconnected{DisconnectCause::Timeout}, out);
+        return;
+    }
+    if (m_impl->peer && now - m_attemptAt > kAttemptSeconds)
+    {
+        enet_peer_reset(m_impl->peer);
+        m_impl->peer = nullptr;
+        m_helloSent = false;
+        m_nextAttempt = now;
+    }
+    if (m_impl->peer || now < m_nextAttempt) return;
+    ENetAddress address{};
+    if (enet_address_set_host(&address, m_config.host.c_str()) != 0)
+    {
+        m_nextAttempt = now + 1.0;
+        return;
+    }
+    address.port = m_config.port;
+    m_impl->peer = enet_host_connect(m_impl->host, &address, wire::kChannelCount, 0);
+    m_attemptAt = now;
+    m_nextAttempt = now + 1.0;
+    if (!m_impl->peer) return;
+    enet_peer_timeout(m_impl->peer, 0, wire::kTimeoutMs, wire::kTimeoutMs);
+    enet_host_flush(m_impl->host);
+}
+
+bool RelayTransport::Resume(const wire::Welcome& welcome)
+{
+    const double first = double(m_sent - m_unacked.size());
+    if (!welcome.resumed || welcome.received < first || welcome.received > double(m_sent)) return false;
+    Acknowledged(welcome.received);
+    m_state = State::Ready;
+    m_rejoinToken = welcome.rejoinToken;
+    for (const std::string& m : m_unacked)
+        m_reliable.Add(m);
+    Log::Info("[RelayTransport.Poll] back with the game server after {:.1f} s; {} messages sent again",
+              Now() - m_droppedAt, m_unacked.size());
+    return true;
 }
 
 void RelayTransport::Flush()
@@ -166,10 +253,13 @@ void RelayTransport::Poll(std::vector<ServerMessagePtr>& out)
         {
         case ENET_EVENT_TYPE_CONNECT:
         {
-            m_state = State::Handshaking;
+            if (m_state == State::Reconnecting)
+                m_helloSent = true;
+            else
+                m_state = State::Handshaking;
             m_helloAt = Now();
-            const std::string hello =
-                wire::EncodeFrame(wire::Hello{m_config.protocolVersion, m_config.appVersion, m_rejoinToken});
+            const std::string hello = wire::EncodeFrame(wire::Hello{
+                m_config.protocolVersion, m_config.appVersion, m_rejoinToken, double(m_received)});
             SendPacket(event.peer, wire::kReliableChannel, hello, ENET_PACKET_FLAG_RELIABLE);
             enet_host_flush(m_impl->host);
             break;
@@ -185,13 +275,20 @@ void RelayTransport::Poll(std::vector<ServerMessagePtr>& out)
                 Log::Warn("[RelayTransport.Poll] dropped a frame the relay sent that does not decode");
                 break;
             }
-            HandleFrame(std::move(*frame), out);
+            HandleFrame(std::move(*frame), event.channelID, out);
             break;
         }
         case ENET_EVENT_TYPE_DISCONNECT:
         {
             m_impl->peer = nullptr; // ENet has reset it
             const bool byServer = event.data == uint32_t(DisconnectCause::ByServer);
+            // A drop after the handshake: the relay keeps the seat for a while, so get it back.
+            if (!byServer && (m_state == State::Ready || m_state == State::Reconnecting) &&
+                !m_rejoinToken.empty() && m_playerTtl > 0)
+            {
+                Dropped(Now());
+                break;
+            }
             if (m_state == State::Connecting)
                 Log::Warn("[RelayTransport.Poll] the game server at {}:{} did not answer", m_config.host,
                           m_config.port);
@@ -205,6 +302,11 @@ void RelayTransport::Poll(std::vector<ServerMessagePtr>& out)
     if (m_state == State::Closed) return;
 
     const double now = Now();
+    if (m_state == State::Reconnecting)
+    {
+        Reconnect(now, out);
+        return;
+    }
     if (m_state != State::Ready && now - m_openedAt > m_config.connectTimeout)
     {
         Log::Warn("[RelayTransport.Poll] no answer from the game server at {}:{} within {} s", m_config.host,
@@ -214,7 +316,7 @@ void RelayTransport::Poll(std::vector<ServerMessagePtr>& out)
     }
     if (m_state == State::Ready && now >= m_nextPing)
     {
-        const std::string ping = wire::EncodeFrame(wire::Ping{now});
+        const std::string ping = wire::EncodeFrame(wire::Ping{now, double(m_received)});
         SendPacket(m_impl->peer, wire::kReliableChannel, ping, ENET_PACKET_FLAG_RELIABLE);
         ++m_pingsSent;
         // A quick burst for a good first estimate, then one a second keeps it fresh.
@@ -223,7 +325,7 @@ void RelayTransport::Poll(std::vector<ServerMessagePtr>& out)
     }
 }
 
-void RelayTransport::HandleFrame(wire::Frame frame, std::vector<ServerMessagePtr>& out)
+void RelayTransport::HandleFrame(wire::Frame frame, uint8_t channel, std::vector<ServerMessagePtr>& out)
 {
     std::visit(
         [&](auto& f)
@@ -231,10 +333,24 @@ void RelayTransport::HandleFrame(wire::Frame frame, std::vector<ServerMessagePtr
             using F = std::decay_t<decltype(f)>;
             if constexpr (std::is_same_v<F, wire::Welcome>)
             {
-                if (m_state != State::Handshaking) return;
                 const double now = Now();
+                if (m_state == State::Reconnecting && m_helloSent)
+                {
+                    if (!Resume(f))
+                    {
+                        Log::Warn("[RelayTransport.Poll] the game server could not give the seat back");
+                        Fail(ev::Disconnected{DisconnectCause::Timeout}, out);
+                        return;
+                    }
+                    AddSample(now - m_helloAt, f.serverTime + (now - m_helloAt) / 2 - now);
+                    m_nextPing = now;
+                    Flush();
+                    return;
+                }
+                if (m_state != State::Handshaking) return;
                 AddSample(now - m_helloAt, f.serverTime + (now - m_helloAt) / 2 - now);
                 m_rejoinToken = f.rejoinToken;
+                m_playerTtl = f.playerTtl;
                 m_state = State::Ready;
                 m_nextPing = now;
                 auto waiting = std::move(m_waiting);
@@ -252,6 +368,7 @@ void RelayTransport::HandleFrame(wire::Frame frame, std::vector<ServerMessagePtr
             else if constexpr (std::is_same_v<F, wire::Pong>)
             {
                 const double now = Now();
+                Acknowledged(f.received);
                 const double rtt = now - f.clientTime;
                 if (rtt < 0 || rtt > 60) return;
                 AddSample(rtt, f.serverTime + rtt / 2 - now);
@@ -259,6 +376,7 @@ void RelayTransport::HandleFrame(wire::Frame frame, std::vector<ServerMessagePtr
             else if constexpr (std::is_same_v<F, wire::Batch>)
             {
                 if (m_state != State::Ready) return;
+                if (channel == wire::kReliableChannel) m_received += f.messages.size();
                 for (const std::string& bytes : f.messages)
                 {
                     auto m = DecodeServerMessage(bytes);

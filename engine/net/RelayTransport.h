@@ -6,6 +6,12 @@
 // returned shows up in Poll as the service's Disconnected event (a refusal first as
 // an Error event with the relay's reason), so the caller handles it like any loss.
 //
+// A drop (the connection times out) after the handshake does not end the session
+// at once: while the relay keeps the seat (its player TTL) the transport connects
+// again by itself, presents its rejoin token, and both sides send again what the
+// other had not acknowledged, so the room goes on as after a long lag. Only when the
+// seat can not be had back does Poll report the disconnect.
+//
 // Clock: the relay's time (seconds since it started) is estimated from ping/pong
 // pairs; the offset of the samples with the lowest round trip wins, since those
 // were delayed least on the way back.
@@ -45,6 +51,7 @@ class RelayTransport : public Transport
     void Flush() override;
     double ServerTime() const override;
     void Close() override;
+    bool Reconnecting() const override { return m_state == State::Reconnecting; }
 
     /// The handshake passed and messages flow.
     bool ready() const { return m_state == State::Ready; }
@@ -60,10 +67,16 @@ class RelayTransport : public Transport
         Connecting,
         Handshaking,
         Ready,
+        Reconnecting, ///< lost after the handshake; connecting again with the rejoin token
         Closed,
     };
     void Fail(ServerMessage event, std::vector<ServerMessagePtr>& out);
-    void HandleFrame(wire::Frame frame, std::vector<ServerMessagePtr>& out);
+    void HandleFrame(wire::Frame frame, uint8_t channel, std::vector<ServerMessagePtr>& out);
+    void Dropped(double now);
+    void Reconnect(double now, std::vector<ServerMessagePtr>& out);
+    bool Resume(const wire::Welcome& welcome);
+    void Acknowledged(double received);
+    void SendReliable(std::string encoded);
     void AddSample(double rtt, double offset);
     double Now() const;
 
@@ -88,6 +101,16 @@ class RelayTransport : public Transport
     double m_bestRtt = 0;
     double m_lastServerTime = 0;
     std::string m_rejoinToken;
+    double m_playerTtl = 0;
+    // Reliable room messages, numbered per direction from 0; ours not yet
+    // acknowledged by the relay are kept for a resend after a drop.
+    uint64_t m_received = 0;
+    uint64_t m_sent = 0;
+    std::deque<std::string> m_unacked;
+    double m_droppedAt = 0;
+    double m_attemptAt = 0;
+    double m_nextAttempt = 0;
+    bool m_helloSent = false;
 };
 
 } // namespace engine::net

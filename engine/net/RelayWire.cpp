@@ -45,6 +45,13 @@ struct Reader
         out = *v->get<double>();
         return true;
     }
+    bool Bool(bool& out)
+    {
+        auto v = Next();
+        if (!v || !v->is<bool>()) return ok = false;
+        out = *v->get<bool>();
+        return true;
+    }
     bool String(std::string& out)
     {
         auto v = Next();
@@ -76,12 +83,15 @@ std::string EncodeFrame(const Frame& frame)
                 EncodeValue(Value(f.protocolVersion), out);
                 EncodeValue(Value(f.appVersion), out);
                 EncodeValue(Value(f.rejoinToken), out);
+                EncodeValue(Value(f.received), out);
             }
             else if constexpr (std::is_same_v<F, Welcome>)
             {
                 EncodeValue(Value(f.serverTime), out);
                 EncodeValue(Value(f.rejoinToken), out);
                 EncodeValue(Value(f.playerTtl), out);
+                EncodeValue(Value(f.resumed), out);
+                EncodeValue(Value(f.received), out);
             }
             else if constexpr (std::is_same_v<F, Refused>)
             {
@@ -89,11 +99,15 @@ std::string EncodeFrame(const Frame& frame)
                 EncodeValue(Value(f.reason), out);
             }
             else if constexpr (std::is_same_v<F, Ping>)
+            {
                 EncodeValue(Value(f.clientTime), out);
+                EncodeValue(Value(f.received), out);
+            }
             else if constexpr (std::is_same_v<F, Pong>)
             {
                 EncodeValue(Value(f.clientTime), out);
                 EncodeValue(Value(f.serverTime), out);
+                EncodeValue(Value(f.received), out);
             }
             else if constexpr (std::is_same_v<F, Batch>)
                 EncodeValue(Value(f.messages), out);
@@ -115,14 +129,18 @@ std::optional<Frame> DecodeFrame(std::string_view bytes)
     case Kind::Hello:
     {
         Hello f;
-        r.Int(f.protocolVersion) && r.String(f.appVersion) && r.String(f.rejoinToken);
+        // The first three fields keep their shape in every version, so a game that
+        // speaks an older protocol still gets the clear version refusal.
+        r.Int(f.protocolVersion) && r.String(f.appVersion) && r.String(f.rejoinToken) &&
+            (r.in.empty() || r.Double(f.received));
         frame = std::move(f);
         break;
     }
     case Kind::Welcome:
     {
         Welcome f;
-        r.Double(f.serverTime) && r.String(f.rejoinToken) && r.Double(f.playerTtl);
+        r.Double(f.serverTime) && r.String(f.rejoinToken) && r.Double(f.playerTtl) && r.Bool(f.resumed) &&
+            r.Double(f.received);
         frame = std::move(f);
         break;
     }
@@ -138,14 +156,14 @@ std::optional<Frame> DecodeFrame(std::string_view bytes)
     case Kind::Ping:
     {
         Ping f;
-        r.Double(f.clientTime);
+        r.Double(f.clientTime) && r.Double(f.received);
         frame = f;
         break;
     }
     case Kind::Pong:
     {
         Pong f;
-        r.Double(f.clientTime) && r.Double(f.serverTime);
+        r.Double(f.clientTime) && r.Double(f.serverTime) && r.Double(f.received);
         frame = f;
         break;
     }

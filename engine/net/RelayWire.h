@@ -22,7 +22,7 @@ namespace engine::net::wire
 {
 
 /// Bumped whenever a frame or message changes shape; a mismatch is refused.
-constexpr int32_t kProtocolVersion = 1;
+constexpr int32_t kProtocolVersion = 2;
 constexpr uint16_t kDefaultPort = 5055;
 constexpr uint8_t kReliableChannel = 0;
 constexpr uint8_t kSequencedChannel = 1;
@@ -46,6 +46,10 @@ struct Hello
     std::string appVersion;
     /// From an earlier Welcome: asks for the seat that connection held.
     std::string rejoinToken;
+    /// With a token: how many reliable room messages this client had from the relay,
+    /// so the relay sends again only what was lost. (A count, held exactly as a
+    /// double: the value encoding has no 64-bit integer.)
+    double received = 0;
 };
 /// relay -> client: the handshake passed.
 struct Welcome
@@ -55,6 +59,10 @@ struct Welcome
     std::string rejoinToken;
     /// Seconds a dropped player's seat is kept.
     double playerTtl = 0;
+    /// The Hello's token was honoured: the same seat, same room, and the relay
+    /// goes on from `received` (the reliable messages it had from this client).
+    bool resumed = false;
+    double received = 0;
 };
 /// relay -> client: the connection is refused or ended; the relay disconnects next.
 struct Refused
@@ -62,14 +70,18 @@ struct Refused
     ErrorCode code = ErrorCode::Ok;
     std::string reason;
 };
+/// Pings and pongs also say how many reliable room messages their sender has had,
+/// so the other side can forget what it keeps for a resend after a drop.
 struct Ping
 {
     double clientTime = 0;
+    double received = 0;
 };
 struct Pong
 {
     double clientTime = 0;
     double serverTime = 0;
+    double received = 0;
 };
 /// Room-service messages, each its MessageCodec bytes, in order.
 struct Batch

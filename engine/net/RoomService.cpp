@@ -136,6 +136,14 @@ void RoomService::Handle(ClientId client, ClientMessage message)
     std::visit([&](auto& m) { OnMessage(c, m); }, message);
 }
 
+void RoomService::SetAway(ClientId client, bool away, double secondsLeft)
+{
+    auto it = m_clients.find(client);
+    if (it == m_clients.end() || !it->second->room) return;
+    Client& c = *it->second;
+    ToRoom(*c.room, Make(ev::PlayerConnection{c.actor, away, away ? secondsLeft : 0.0}), c.actor);
+}
+
 void RoomService::Tick()
 {
     const double now = m_clock();

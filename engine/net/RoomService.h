@@ -50,6 +50,11 @@ class RoomService
     /// marks a drop rather than a goodbye. Nothing is sent to the client itself.
     void RemoveClient(ClientId client, bool timedOut);
     void Handle(ClientId client, ClientMessage message);
+    /// The client's connection dropped (`away`) or came back, while the transport
+    /// keeps its seat: the others in its room hear of it (with the seconds the seat
+    /// is still kept). The client stays in the room and keeps getting its messages;
+    /// its transport holds them until it returns or gives the seat up.
+    void SetAway(ClientId client, bool away, double secondsLeft);
     /// Expires inactive players whose time is up. Call now and then.
     void Tick();
 

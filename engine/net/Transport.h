@@ -21,6 +21,8 @@ class Transport
     virtual void Flush() {}
     /// The service's clock in seconds, as this client knows it.
     virtual double ServerTime() const = 0;
+    /// The connection dropped and is being made again; Send keeps what it is given.
+    virtual bool Reconnecting() const { return false; }
     /// Ends the connection at once; nothing more is sent or received.
     virtual void Close() = 0;
 };

@@ -16,6 +16,7 @@ TweenManager& Manager()
 
 Tween& Fade(CanvasGroup* group, float from, float to, float duration)
 {
+    if (Manager().reducedMotion) duration = 0.f;
     Ref<CanvasGroup> ref(group);
     if (group) group->alpha = from;
     return Manager().Add(group, duration,
@@ -27,6 +28,7 @@ Tween& Fade(CanvasGroup* group, float from, float to, float duration)
 
 Tween& Fade(CanvasGroup* group, float to, float duration)
 {
+    if (Manager().reducedMotion) duration = 0.f;
     Ref<CanvasGroup> ref(group);
     auto from = std::make_shared<float>(group ? group->alpha : 0.f);
     return Manager().Add(
@@ -43,6 +45,7 @@ Tween& Fade(CanvasGroup* group, float to, float duration)
 
 Tween& Fade(Graphic* graphic, float to, float duration)
 {
+    if (Manager().reducedMotion) duration = 0.f;
     Ref<Graphic> ref(graphic);
     auto from = std::make_shared<float>(graphic ? graphic->color.a : 0.f);
     return Manager().Add(

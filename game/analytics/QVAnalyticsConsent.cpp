@@ -6,6 +6,7 @@
 #include "engine/core/SceneManager.h"
 #include "game/analytics/BackendInterface.h"
 #include "game/analytics/QVAnalytics.h"
+#include "game/profile/AccessibilitySection.h"
 #include "game/profile/PlayerLocalData.h"
 #include "game/profile/SaveStore.h"
 #include "game/profile/SoundSettingsSection.h"
@@ -186,7 +187,7 @@ void QVAnalyticsConsent::WipeLocalProfile(const std::string& notice)
     // writes the old profile back. The next consent starts everything again.
     for (engine::Component* c : std::initializer_list<engine::Component*>{
              lexiclaw::SaveStore::Instance(), lexiclaw::PlayerLocalData::Instance(),
-             lexiclaw::SoundSettingsSection::Instance()})
+             lexiclaw::SoundSettingsSection::Instance(), lexiclaw::AccessibilitySection::Instance()})
         if (c) engine::Destroy(&c->gameObject());
     AnalyticsServiceInitialized = false;
     BackendInitialized = false;

@@ -255,6 +255,13 @@ bool BattleBoard::IsOffline() const
     return !net || !net->inRoom() || net->offlineMode();
 }
 
+int BattleBoard::GetMyPlayerNumber() const
+{
+    const engine::net::Network* net = engine::net::Network::Current();
+    if (!net || !net->inRoom() || net->offlineMode()) return 0;
+    return net->localSeat() == 0 ? 0 : 1;
+}
+
 bool BattleBoard::IsMasterClient() const
 {
     const engine::net::Network* net = engine::net::Network::Current();

@@ -141,8 +141,9 @@ class BattleBoard : public engine::Singleton<BattleBoard>
     // --- Network side ---
     bool IsOffline() const;
     bool IsMasterClient() const;
-    int GetMyPlayerNumber() const { return IsMasterClient() ? 0 : 1; }
-    int GetEnemyNumber() const { return IsMasterClient() ? 1 : 0; }
+    /// The local seat (a master switch leaves it alone).
+    int GetMyPlayerNumber() const;
+    int GetEnemyNumber() const { return 1 - GetMyPlayerNumber(); }
     /// Server time (s), the same on both devices.
     double ServerTime() const;
 

@@ -50,6 +50,30 @@ bool Online()
     return net && net->inRoom() && !net->offlineMode();
 }
 
+bool DecidesFights()
+{
+    const Network* net = Network::Current();
+    return !Online() || net->isMasterClient();
+}
+
+bool FromMaster(const engine::net::NetworkView& view)
+{
+    const Network* net = Network::Current();
+    const engine::net::PlayerInfo* master = net ? net->masterClient() : nullptr;
+    return master && view.currentMessage().senderActor == master->actorNumber;
+}
+
+void ToFightDecider(engine::net::NetworkView* view, const std::string& name, engine::net::ValueArray args,
+                    const std::function<void()>& local)
+{
+    if (DecidesFights() || !view || view->viewId() == 0)
+    {
+        if (local) local();
+        return;
+    }
+    view->SendRpc(name, engine::net::RpcTarget::MasterClient, std::move(args));
+}
+
 void SendToAll(engine::net::NetworkView* view, const std::string& name, engine::net::ValueArray args,
                const std::function<void()>& local)
 {

@@ -36,6 +36,17 @@ bool Online();
 /// room: runs `local` here at once, as the only device.
 void SendToAll(engine::net::NetworkView* view, const std::string& name, engine::net::ValueArray args,
                const std::function<void()>& local);
+/// True on the one device that decides what troop groups do to each other, to the
+/// houses and to their own health: the master in an online match, the only device
+/// otherwise. Two devices that each ran their own contacts saw fights the other
+/// never had, so the other device shows the outcomes the master sends it.
+bool DecidesFights();
+/// The RPC being handled on `view` came from the room's master client.
+bool FromMaster(const engine::net::NetworkView& view);
+/// Runs `local` here when this device decides fights, else sends RPC `name` to the
+/// master, whose outcome comes back with the group's state.
+void ToFightDecider(engine::net::NetworkView* view, const std::string& name, engine::net::ValueArray args,
+                    const std::function<void()>& local);
 /// Sends an RPC on `view`; with no room runs `local` here at once (targets All and
 /// MasterClient) or not at all (Others).
 void Send(engine::net::NetworkView* view, const std::string& name, engine::net::RpcTarget target,

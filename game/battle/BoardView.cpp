@@ -2,8 +2,10 @@
 
 #include "game/battle/BattleBoard.h"
 #include "game/battle/TroopDataLibrary.h"
+#include "game/ui/Accessibility.h"
 
 #include <algorithm>
+#include <array>
 
 namespace lexiclaw
 {
@@ -62,6 +64,15 @@ void BoardView::DrawLaneLetters(engine::Renderer& renderer)
     }
 }
 
+engine::Vec2 BoardView::SideBadgeWorld(bool player) const
+{
+    const BattleBoard* board = BattleBoard::Instance();
+    if (!board) return {};
+    // Beside the house on the side away from the side columns' lists, low on its wall.
+    return player ? board->localPlayer_SpawnTransform + engine::Vec2{170.f, -(houseGap + 40.f)}
+                  : board->enemyPlayer_SpawnTransform + engine::Vec2{170.f, houseGap + 40.f};
+}
+
 void BoardView::Draw(engine::Renderer& renderer)
 {
     const BattleBoard* board = BattleBoard::Instance();
@@ -118,6 +129,36 @@ void BoardView::Draw(engine::Renderer& renderer)
            false, playerHouseSprite);
     sprite(enemyHouseId, board->enemyPlayer_SpawnTransform + engine::Vec2{0.f, houseGap}, {300.f, 230.f},
            false, enemyHouseSprite);
+
+    const AccessibilitySettings& access = Accessibility::Current();
+    if (!access.colourBlindSides) return;
+    // Colour-blind safe sides: the player's fence is striped and its house wears a
+    // round badge; the opponent's fence is dotted and its house a square one.
+    const SideColors sides = Accessibility::Sides(access);
+    const engine::Color ink = engine::Color::FromHex("#2B1B17");
+    const float z = renderer.cameraZoom;
+    for (int i = 0; i < 20; ++i)
+    {
+        const float x = -500.f + 1000.f * (float(i) + 0.5f) / 20.f;
+        const engine::Vec2 a = renderer.WorldToCanvas({x - 14.f, bottom - 22.f});
+        const engine::Vec2 b = renderer.WorldToCanvas({x + 14.f, bottom + 22.f});
+        const std::array<engine::Vec2, 2> bar{a, b};
+        renderer.DrawLine(bar, 16.f * z, ink);
+        renderer.DrawLine(bar, 9.f * z, sides.player);
+        const engine::Vec2 dot = renderer.WorldToCanvas({x, top});
+        renderer.DrawCircle(dot, 13.f * z, ink);
+        renderer.DrawCircle(dot, 9.f * z, sides.opponent);
+    }
+    const engine::Vec2 mine = renderer.WorldToCanvas(SideBadgeWorld(true));
+    renderer.DrawCircle(mine, 46.f * z, ink);
+    renderer.DrawCircle(mine, 38.f * z, sides.player);
+    const std::array<engine::Vec2, 2> stripe{mine - engine::Vec2{24.f * z, 0.f},
+                                             mine + engine::Vec2{24.f * z, 0.f}};
+    renderer.DrawLine(stripe, 10.f * z, engine::Color::White());
+    const engine::Vec2 theirs = renderer.WorldToCanvas(SideBadgeWorld(false));
+    renderer.DrawRect(engine::Rect::FromCenter(theirs, engine::Vec2{88.f, 88.f} * z),
+                      engine::RectStyle{sides.opponent, 4.f, 8.f * z, ink});
+    renderer.DrawCircle(theirs, 11.f * z, ink);
 }
 
 } // namespace lexiclaw

@@ -3,7 +3,9 @@
 // per lane with its letter, the fences at both walls and the two houses (the own
 // house at the bottom). Art comes from the board art catalogue by id. The ground
 // behind the opponent's fence takes the colour of the opponent's house (or of the
-// level), as the ground's picture tinted with it.
+// level), as the ground's picture tinted with it. With colour-blind safe sides the
+// player's fence is striped and its house wears a round badge, the opponent's fence
+// is dotted and its house a square badge, in the safe palette.
 #include "engine/core/Component.h"
 #include "engine/gfx/Renderer.h"
 #include "engine/gfx/TextLayout.h"
@@ -41,6 +43,9 @@ class BoardView : public engine::Component, public engine::Drawable
     static constexpr int kLaneLetterOrder = 25;
     /// Canvas size of the plate behind each lane letter.
     static constexpr float kLetterPlate = 52.f;
+    /// World position of the colour-blind side badge beside the player's house
+    /// (round) or the opponent's (square).
+    engine::Vec2 SideBadgeWorld(bool player) const;
 
   private:
     /// The lane letters, drawn as their own layer over the troops.

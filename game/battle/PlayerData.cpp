@@ -122,6 +122,16 @@ void PlayerData::InflictDamage(PlayerData* targetPlayer, int damage)
                  });
 }
 
+void PlayerData::WallHit(PlayerData* targetPlayer, int damage)
+{
+    if (!targetPlayer || !battle::DecidesFights()) return;
+    battle::Send(targetPlayer->view(), "RPC_Hit", RpcTarget::All, ValueArray{Value(float(damage))},
+                 [t = engine::Ref<PlayerData>(targetPlayer), damage]
+                 {
+                     if (t) t->RPC_Hit(float(damage));
+                 });
+}
+
 void PlayerData::RPC_Hit(float damage)
 {
     if (Board().IsArcade())

@@ -49,6 +49,10 @@ class PlayerData : public engine::Component, public engine::net::NetworkSerializ
 
     /// Hits `targetPlayer`'s house on every client; only the owner of this view sends.
     void InflictDamage(PlayerData* targetPlayer, int damage);
+    /// Hits `targetPlayer`'s house on every client for a group of this player that
+    /// reached its wall; sent by the device that decides fights (battle::DecidesFights),
+    /// whoever owns this view, as that device alone saw the group arrive.
+    void WallHit(PlayerData* targetPlayer, int damage);
     void RPC_Hit(float damage);
     void TrackScore(float score);
     void TakeDamage(float damage);

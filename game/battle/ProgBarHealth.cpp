@@ -5,8 +5,10 @@
 #include "engine/core/Time.h"
 #include "game/battle/BattleBoard.h"
 #include "game/battle/PlayerData.h"
+#include "game/ui/Accessibility.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace lexiclaw
@@ -91,6 +93,24 @@ std::string ProgBarHealth::LabelText() const
     return m_maxLabel.text();
 }
 
+void ProgBarHealth::DrawSidePattern(engine::Renderer& renderer, const engine::Rect& bar) const
+{
+    // Stripes for the player's bar, dots for the opponent's, light over the fill.
+    const engine::Color mark = engine::Color::White().WithAlpha(0.75f);
+    for (float x = bar.x + 10.f; x < bar.xMax() - 4.f; x += 22.f)
+    {
+        if (m_bottomSide)
+        {
+            const std::array<engine::Vec2, 2> line{
+                engine::Vec2{x - 4.f, bar.y + 2.f},
+                engine::Vec2{std::min(x + 4.f, bar.xMax()), bar.yMax() - 2.f}};
+            renderer.DrawLine(line, 4.f, mark);
+        }
+        else
+            renderer.DrawCircle({x, bar.y + bar.h * 0.5f}, 3.5f, mark);
+    }
+}
+
 void ProgBarHealth::Draw(engine::Renderer& renderer)
 {
     const engine::Vec2 c = renderer.WorldToCanvas(transform().position());
@@ -114,9 +134,33 @@ void ProgBarHealth::Draw(engine::Renderer& renderer)
     if (change > 0.f)
         renderer.DrawRect({inner.x, inner.y, inner.w * change, inner.h},
                           engine::RectStyle{changeColor, 8.f, 0.f, {}});
+    const AccessibilitySettings& access = Accessibility::Current();
+    const SideColors sides = Accessibility::Sides(access);
+    // The bar in the bottom half of the board is this device's player's, whichever
+    // player object it is reading (offline, both are this device's).
+    m_bottomSide = transform().position().y < 0.f;
+    const engine::Color fill = access.colourBlindSides ? (m_bottomSide ? sides.player : sides.opponent)
+                                                       : engine::Color::FromHex("#E8413C");
     if (health.mainFill > 0.f)
-        renderer.DrawRect({inner.x, inner.y, inner.w * health.mainFill, inner.h},
-                          engine::RectStyle{engine::Color::FromHex("#E8413C"), 8.f, 0.f, {}});
+    {
+        const engine::Rect bar{inner.x, inner.y, inner.w * health.mainFill, inner.h};
+        renderer.DrawRect(bar, engine::RectStyle{fill, 8.f, 0.f, {}});
+        if (access.colourBlindSides) DrawSidePattern(renderer, bar);
+    }
+    if (access.colourBlindSides)
+    {
+        // The side's badge, as on its crowds: round for the player, square for the opponent.
+        const engine::Vec2 at{frame.x - 30.f, c.y};
+        const engine::Color ink = engine::Color::FromHex("#2B1B17");
+        if (m_bottomSide)
+        {
+            renderer.DrawCircle(at, 22.f, ink);
+            renderer.DrawCircle(at, 17.f, fill);
+        }
+        else
+            renderer.DrawRect(engine::Rect::FromCenter(at, {40.f, 40.f}),
+                              engine::RectStyle{fill, 3.f, 5.f, ink});
+    }
     // After the match the player objects are gone; the bar keeps the health it
     // last showed rather than a bare "/100".
     const PlayerData* p = player.Get();

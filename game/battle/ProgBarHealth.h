@@ -55,7 +55,9 @@ class ProgBarHealth : public ProgBarWithDelayBase, public engine::Drawable
     std::string LabelText() const;
 
   private:
+    void DrawSidePattern(engine::Renderer& renderer, const engine::Rect& bar) const;
     engine::TextLayout m_maxLabel;
+    bool m_bottomSide = true;
     float m_fireAge = 0.f;
 };
 

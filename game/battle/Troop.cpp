@@ -9,6 +9,7 @@
 #include "engine/physics/Physics2D.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "game/battle/BattleBoard.h"
+#include "game/battle/BattleNet.h"
 #include "game/battle/BattleRules.h"
 #include "game/battle/ColliderDetectorTroop.h"
 #include "game/battle/PlayerData.h"
@@ -112,10 +113,12 @@ void Troop::OnTriggered(engine::Collider2D& other)
         if (expected != them) return;
         expectedCollision.Reset();
 
-        const battle::FightOutcome out =
-            battle::ResolveFight(me->Health(), me->m_isPalindrome, enemy->Health(), enemy->m_isPalindrome);
         // A clash mark where the two met, so a fight reads on the board itself.
         MarkClash((transform().position() + them->transform().position()) * 0.5f, false);
+        // Elsewhere the outcome arrives with both groups' state from the deciding device.
+        if (!battle::DecidesFights()) return;
+        const battle::FightOutcome out =
+            battle::ResolveFight(me->Health(), me->m_isPalindrome, enemy->Health(), enemy->m_isPalindrome);
         me->Damage(out.damageToA);
         enemy->Damage(out.damageToB);
         if (out.flipA) me->FlipOwner(false);
@@ -125,6 +128,7 @@ void Troop::OnTriggered(engine::Collider2D& other)
 
     if (other.gameObject().GetComponent<PlayerWall>())
     {
+        if (!battle::DecidesFights()) return;
         PlayerData* owner = me->Owner.Get();
         const int health = me->Health();
         const bool ownerIsFirst = owner ? owner->playerID == 0 : me->ownerID == 0;
@@ -132,7 +136,7 @@ void Troop::OnTriggered(engine::Collider2D& other)
                               board.LevelId() == battle::kZombieLevel;
         if (!(ownerIsFirst && harmless) && owner)
         {
-            owner->InflictDamage(board.GetPlayer(ownerIsFirst ? 1 : 0), health);
+            owner->WallHit(board.GetPlayer(ownerIsFirst ? 1 : 0), health);
             MarkClash(transform().position(), true);
         }
         me->Damage(health + 1);

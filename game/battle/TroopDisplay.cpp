@@ -16,6 +16,7 @@
 #include "game/battle/Troop.h"
 #include "game/battle/TroopDataLibrary.h"
 #include "game/battle/TroopMaster.h"
+#include "game/ui/Accessibility.h"
 
 #include <algorithm>
 #include <cmath>
@@ -375,6 +376,28 @@ void Ring(engine::Renderer& r, engine::Vec2 c, float radius, float width, engine
         r.DrawLine(std::span<const engine::Vec2>(pts.data() + i, 2), width, color);
 }
 
+/// The colour-blind safe marking inside a crowd's ground disc: two bars across it
+/// for the bottom side, a ring of dots for the top, so the sides differ in pattern.
+void SidePattern(engine::Renderer& r, engine::Vec2 c, float radius, bool bottomSide, engine::Color color)
+{
+    if (bottomSide)
+    {
+        for (float dy : {-0.3f, 0.3f})
+        {
+            const float y = dy * radius, half = std::sqrt(std::max(0.f, radius * radius - y * y)) * 0.85f;
+            const std::array<engine::Vec2, 2> bar{c + engine::Vec2{-half, y}, c + engine::Vec2{half, y}};
+            r.DrawLine(bar, std::max(3.f, radius * 0.14f), color);
+        }
+        return;
+    }
+    for (int i = 0; i < 6; ++i)
+    {
+        const float a = engine::math::kPi * 2.f * float(i) / 6.f;
+        r.DrawCircle(c + engine::Vec2{std::cos(a), std::sin(a)} * (radius * 0.6f),
+                     std::max(2.5f, radius * 0.11f), color);
+    }
+}
+
 /// A chevron pointing the way the crowd walks: up for the bottom side, down for the top.
 void Chevron(engine::Renderer& r, engine::Vec2 c, float size, bool up, engine::Color color)
 {
@@ -410,7 +433,11 @@ void Troop::Draw(engine::Renderer& renderer)
     const float rot = bodyT ? bodyT->localRotation() : 0.f;
     const float zoom = renderer.cameraZoom;
     const bool walkingUp = master ? (m_bEnemy ? master->betrayedTroop : !master->betrayedTroop) : !m_bEnemy;
-    const engine::Color side = walkingUp ? kBottomSide : kTopSide;
+    const AccessibilitySettings& access = Accessibility::Current();
+    const SideColors safe = Accessibility::Sides(access);
+    const engine::Color side = access.colourBlindSides ? (walkingUp ? safe.player : safe.opponent)
+                               : walkingUp             ? kBottomSide
+                                                       : kTopSide;
     const auto& frames = myTroopData->walkFrames;
     const float c = std::cos(rot * engine::math::kDeg2Rad), sn = std::sin(rot * engine::math::kDeg2Rad);
     auto place = [&](engine::Vec2 local)
@@ -433,7 +460,8 @@ void Troop::Draw(engine::Renderer& renderer)
     const float footprint = FootprintRadius() * zoom;
     if (shown)
     {
-        renderer.DrawCircle(centre, footprint, side.WithAlpha(0.28f));
+        renderer.DrawCircle(centre, footprint, side.WithAlpha(access.colourBlindSides ? 0.4f : 0.28f));
+        if (access.colourBlindSides) SidePattern(renderer, centre, footprint, walkingUp, side);
         Ring(renderer, centre, footprint, 4.f, side, !walkingUp);
         if (targetCandidate || keywordOutline)
         {

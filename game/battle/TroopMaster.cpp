@@ -24,15 +24,50 @@ namespace lexiclaw
 using engine::net::Value;
 using engine::net::ValueArray;
 
+namespace
+{
+/// Longest a group waits for a side change to come back; past it, it walks on.
+constexpr float kFlipHoldSeconds = 1.5f;
+} // namespace
+
 void TroopMaster::Awake()
 {
     m_view = gameObject().GetComponent<engine::net::NetworkView>();
     if (m_view)
     {
-        m_view->OnRpc<>("RPC_FlipOwner", [this] { RPC_FlipOwner(); });
+        // Asked of the deciding device; elsewhere the change arrives as the group's state.
+        m_view->OnRpc<>("RPC_FlipOwner",
+                        [this]
+                        {
+                            if (battle::DecidesFights()) RPC_FlipOwner();
+                        });
         m_view->OnRpc<int32_t>("RPC_AddHealth", [this](int32_t h) { AddHealth(h); });
-        m_view->OnRpc<float>("RPC_ChangeSpeed", [this](float v) { ChangeSpeed(v); });
-        m_view->OnRpc<int32_t>("RPC_SetNewLane", [this](int32_t lane) { SetNewLane(lane); });
+        m_view->OnRpc<float>("RPC_ChangeSpeed",
+                             [this](float v)
+                             {
+                                 // Every device, the caster's too, hears of it a trip late: walk
+                                 // as if the new speed had held since it was sent, so the copies
+                                 // and the owner's travel stay where the others put them.
+                                 const float before = timeToReachTarget;
+                                 ChangeSpeed(v);
+                                 const double lag =
+                                     Board().ServerTime() - m_view->currentMessage().sentServerTime;
+                                 if (m_initialised && std::isfinite(lag) && lag > 0.0 && lag < 5.0 &&
+                                     before > 0.f && timeToReachTarget > 0.f && m_holdSeconds <= 0.f)
+                                     travelPercentage +=
+                                         float(lag) * (1.f / timeToReachTarget - 1.f / before);
+                             });
+        m_view->OnRpc<int32_t>("RPC_SetNewLane",
+                               [this](int32_t lane)
+                               {
+                                   if (battle::DecidesFights()) SetNewLane(lane);
+                               });
+        m_view->OnRpc<int32_t, int32_t, int32_t>("RPC_GroupState",
+                                                 [this](int32_t health, int32_t owner, int32_t lane)
+                                                 {
+                                                     if (battle::FromMaster(*m_view))
+                                                         RPC_GroupState(health, owner, lane);
+                                                 });
     }
     if (m_view && m_view->isInstantiated()) InitFromData(m_view->instantiationData());
 }
@@ -88,6 +123,10 @@ void TroopMaster::Init(PlayerData* owner)
     owner->AddToLane(*this, myLane);
     m_registeredOwner = owner;
     m_registeredLane = myLane;
+    // Both devices start from the same instantiation data: only changes are sent.
+    m_sharedHealth = Health();
+    m_sharedOwner = ownerID;
+    m_sharedLane = myLane;
 }
 
 void TroopMaster::CreateTroop()
@@ -132,13 +171,13 @@ PlayerData* TroopMaster::VisualOwner() const
 
 void TroopMaster::Damage(int damage)
 {
-    if (damage <= 0 || Health() <= 0) return;
+    if (damage <= 0 || Health() <= 0 || !battle::DecidesFights()) return;
     pendingDamage.push_back(damage);
 }
 
 void TroopMaster::AddHealth(int newHealth)
 {
-    if (newHealth <= 0 || Health() <= 0) return;
+    if (newHealth <= 0 || Health() <= 0 || !battle::DecidesFights()) return;
     SetHealth(Health() + newHealth);
 }
 
@@ -151,8 +190,8 @@ void TroopMaster::ChangeSpeed(float newSpeed)
 
 void TroopMaster::AddHealthOnAll(int newHealth)
 {
-    battle::SendToAll(m_view, "RPC_AddHealth", {Value(int32_t(newHealth))},
-                      [this, newHealth] { AddHealth(newHealth); });
+    battle::ToFightDecider(m_view, "RPC_AddHealth", {Value(int32_t(newHealth))},
+                           [this, newHealth] { AddHealth(newHealth); });
 }
 
 void TroopMaster::ChangeSpeedOnAll(float newSpeed)
@@ -180,7 +219,13 @@ int TroopMaster::PendingDamageTotal() const
 void TroopMaster::Update()
 {
     if (!m_initialised) return;
-    travelPercentage += engine::Time::deltaTime() / timeToReachTarget;
+    if (m_holdSeconds > 0.f)
+    {
+        m_holdSeconds -= engine::Time::deltaTime();
+        if (m_holdSeconds <= 0.f) m_awaitingFlip = false; // the decider never turned it: walk on
+    }
+    else
+        travelPercentage += engine::Time::deltaTime() / timeToReachTarget;
 
     if (!pendingDamage.empty())
     {
@@ -193,7 +238,35 @@ void TroopMaster::Update()
             board.CountKilledTroops(sum);
     }
     if (Health() <= 0) Die(1.5f);
-    if (travelPercentage > 1.05f) DestroyMe();
+    // Past the far end: the deciding device removes it. The other waits for that
+    // word, as the decider's copy may still be about to reach the wall and hit.
+    const bool decides = battle::DecidesFights();
+    if (travelPercentage > 1.05f && (decides || Health() <= 0)) DestroyMe();
+    if (decides) ShareState();
+}
+
+void TroopMaster::ShareState()
+{
+    const int health = Health();
+    if (health == m_sharedHealth && ownerID == m_sharedOwner && myLane == m_sharedLane) return;
+    m_sharedHealth = health;
+    m_sharedOwner = ownerID;
+    m_sharedLane = myLane;
+    if (!battle::Online()) return;
+    battle::Send(m_view, "RPC_GroupState", engine::net::RpcTarget::Others,
+                 {Value(int32_t(health)), Value(int32_t(ownerID)), Value(int32_t(myLane))}, nullptr);
+}
+
+void TroopMaster::RPC_GroupState(int health, int owner, int lane)
+{
+    if (!m_initialised || ownerID < 0 || battle::DecidesFights()) return;
+    if ((owner == 0 || owner == 1) && owner != ownerID) RPC_FlipOwner();
+    if (lane != myLane) SetNewLane(lane);
+    if (health != Health())
+    {
+        SetHealth(health);
+        RefreshLetter();
+    }
 }
 
 void TroopMaster::Die(float delay)
@@ -236,9 +309,14 @@ void TroopMaster::FlipOwner(bool requireNotify)
         RPC_FlipOwner();
         return;
     }
-    // Flipped here at once, the group walked back under this device's copy while the
-    // view's owner still sent the old way, and fights in between happened here only.
-    battle::SendToAll(m_view, "RPC_FlipOwner", {}, [this] { RPC_FlipOwner(); });
+    if (!battle::DecidesFights())
+    {
+        // The owner's travel will come back from where the decider turned it, which
+        // is where it stands now plus the trip there and back again.
+        m_awaitingFlip = true;
+        m_holdSeconds = kFlipHoldSeconds;
+    }
+    battle::ToFightDecider(m_view, "RPC_FlipOwner", {}, [this] { RPC_FlipOwner(); });
 }
 
 void TroopMaster::RPC_FlipOwner()
@@ -264,6 +342,10 @@ void TroopMaster::RPC_FlipOwner()
         m_registeredOwner = owner;
         m_registeredLane = myLane;
     }
+    // On a device that does not own the group, it waits where it turned for the
+    // owner's first travel on the new side, so it does not walk on and snap back.
+    m_awaitingFlip = false;
+    m_holdSeconds = battle::Online() && !battle::Owns(m_view) ? kFlipHoldSeconds : 0.f;
     if (Troop* crowd = myTroop.Get()) crowd->ChangeOwner();
 }
 
@@ -288,8 +370,8 @@ void TroopMaster::SplitMinionIntoTwo()
     const battle::SplitPlan plan = battle::PlanSplit(myLane, Health(), Board().boardLaneCount());
     PlayerData::CreateMasterTroop(owner, originalWord, plan.copyHealth, m_isPalindrome, travelPercentage,
                                   plan.copyLane);
-    battle::SendToAll(m_view, "RPC_SetNewLane", {Value(int32_t(plan.ownLane))},
-                      [this, lane = plan.ownLane] { SetNewLane(lane); });
+    battle::ToFightDecider(m_view, "RPC_SetNewLane", {Value(int32_t(plan.ownLane))},
+                           [this, lane = plan.ownLane] { SetNewLane(lane); });
 }
 
 void TroopMaster::OnSerializeNetworkView(engine::net::SerializeStream& stream,
@@ -306,8 +388,9 @@ void TroopMaster::OnSerializeNetworkView(engine::net::SerializeStream& stream,
     // sender, or before it reached us) runs the other way; it would throw the crowd
     // across the board.
     const Value side = stream.ReceiveNext();
-    if (!side.isNull() && side.AsBool() != betrayedTroop) return;
+    if (m_awaitingFlip || (!side.isNull() && side.AsBool() != betrayedTroop)) return;
     if (!std::isfinite(received)) return;
+    m_holdSeconds = 0.f;
     const double lag = std::fabs(Board().ServerTime() - info.sentServerTime);
     travelPercentage = received + float(lag) / timeToReachTarget;
 }

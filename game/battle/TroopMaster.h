@@ -4,8 +4,12 @@
 // owner's house to the opposing one. Its visible body, the crowd (Troop), carries
 // the collider through which it meets other groups and the walls.
 //
-// Health is never sent: every client applies the same contacts to its own copy.
-// Only the owner of the network object sends the travel fraction.
+// One device decides what happens to a group (battle::DecidesFights: the master
+// online): its contacts, damage, side changes and lane moves. It sends the group's
+// health, side and lane as "RPC_GroupState" whenever they change, and the other
+// device shows them; both devices resolving contacts on copies a few units apart
+// made fights that happened on one screen only. Only the owner of the network
+// object sends the travel fraction.
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
@@ -60,26 +64,32 @@ class TroopMaster : public engine::Component, public engine::net::NetworkSeriali
     /// The player whose skin the crowd wears: the spawner while betrayed.
     PlayerData* VisualOwner() const;
 
-    /// Queues damage for the next frame update; ignored unless damage > 0 and health > 0.
+    /// Queues damage for the next frame update; ignored unless damage > 0 and health > 0,
+    /// and on a device that does not decide fights (its copy follows the decider's).
     void Damage(int damage);
-    /// Adds health at once; ignored unless newHealth > 0 and health > 0.
+    /// Adds health at once; ignored unless newHealth > 0 and health > 0, and on a
+    /// device that does not decide fights.
     void AddHealth(int newHealth);
     void ChangeSpeed(float newSpeed);
-    /// AddHealth on every device's copy ("RPC_AddHealth"), for an item's effect: the
-    /// amount is fixed here, so copies that met a fight in another order still agree.
+    /// AddHealth for an item's effect, on the deciding device ("RPC_AddHealth" to the
+    /// master from the other one): the amount is fixed here, when it was cast.
     void AddHealthOnAll(int newHealth);
     /// ChangeSpeed on every device's copy ("RPC_ChangeSpeed").
     void ChangeSpeedOnAll(float newSpeed);
     float GetMinionSpeed() const;
 
-    /// Changes the group's side. With `requireNotify` (an item) the flip goes to every
-    /// device and each, this one too, flips when it arrives; without (a fight every
-    /// device sees itself) it happens here at once.
+    /// Changes the group's side. With `requireNotify` (an item) a device that does not
+    /// decide fights asks the master ("RPC_FlipOwner"), and the flip comes back with
+    /// the group's state; otherwise it happens here at once.
     void FlipOwner(bool requireNotify);
+    /// The flip itself, on this device's copy.
     void RPC_FlipOwner();
     void SetNewLane(int newLane);
-    /// The owner's device spawns the copy; the group moves lane on every device.
+    /// The owner's device spawns the copy; the deciding device moves the group.
     void SplitMinionIntoTwo();
+    /// The deciding device's health, side and lane of this group; taken only from
+    /// the master, and only on the device that does not decide.
+    void RPC_GroupState(int health, int owner, int lane);
     void DestroyMe();
     void Die(float delay);
     bool IsBottomPlayer() const;
@@ -91,6 +101,8 @@ class TroopMaster : public engine::Component, public engine::net::NetworkSeriali
     void Init(PlayerData* owner);
     void CreateTroop();
     void RefreshLetter();
+    /// On the deciding device: sends health, side and lane once they changed.
+    void ShareState();
 
     engine::net::NetworkView* m_view = nullptr;
     bool m_initialised = false;
@@ -98,6 +110,15 @@ class TroopMaster : public engine::Component, public engine::net::NetworkSeriali
     double m_spawnLag = 0.0;
     int m_registeredLane = -1;
     engine::Ref<PlayerData> m_registeredOwner;
+    /// Seconds the group still stands where it is while a side change is on its way
+    /// (0: walking). It turns where it stands instead of walking on and then being
+    /// pulled back by the owner's travel.
+    float m_holdSeconds = 0.f;
+    /// A turn-around was asked of the deciding device and has not come back yet.
+    bool m_awaitingFlip = false;
+    int m_sharedHealth = 0;
+    int m_sharedOwner = -1;
+    int m_sharedLane = -1;
 };
 
 /// Builds a troop group's components (the "TroopMaster" prefab's factory).

@@ -222,7 +222,16 @@ void PowerupPickup::OnGroupContact(int playerID)
     }
     if (!net->isMasterClient() || m_claimed || (playerID != 0 && playerID != 1)) return;
     m_claimed = true;
-    net->Rpc(*m_view, kPickedUpBy, engine::net::RpcTarget::All, ValueArray{Value(int32_t(playerID))});
+    // Taken here first and then sent on, so the other device hears of this device's
+    // pickups and item uses in the order they happened here; waiting for its own echo,
+    // a use made meanwhile reached the other device ahead of the pickup before it.
+    if (playerID == Board().GetMyPlayerNumber() && !PickupItem(playerID))
+    {
+        m_claimed = false; // a full grid leaves it on the board, for anyone to pick up later
+        return;
+    }
+    if (playerID != Board().GetMyPlayerNumber()) PickupForEnemy();
+    net->Rpc(*m_view, kPickedUpBy, engine::net::RpcTarget::Others, ValueArray{Value(int32_t(playerID))});
 }
 
 void PowerupPickup::RPC_PickedUpBy(int playerID)

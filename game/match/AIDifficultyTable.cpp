@@ -31,7 +31,7 @@ bool AIDifficultyTable::ReadJson(const std::string& text)
     {
         if (!it.value().is_array())
         {
-            if (it.key().rfind("_", 0) != 0) // "_comment" and friends
+            if (it.key().rfind('_', 0) != 0) // "_comment" and friends
                 engine::Log::Warn("[AIDifficultyTable.ReadJson] '{}' is not a list of numbers", it.key());
             continue;
         }

@@ -195,12 +195,15 @@ void GameNetworkManager::CreatePlayers()
     }
     else
     {
-        const bool master = net->isMasterClient();
+        // The seat, not the master flag: the two differ once the master role moves.
+        const int seat = net->localSeat() == 0 ? 0 : 1;
+        if (GameController* gc = GameController::Instance()) gc->myPlayerNumber = seat;
         net->Instantiate(MatchKeys::PlayerP1Prefab,
-                         master ? components.firstPlayerStartPosition : components.secondPlayerStartPosition,
-                         0.f, ValueArray{Value(int32_t(master ? 0 : 1))});
+                         seat == 0 ? components.firstPlayerStartPosition
+                                   : components.secondPlayerStartPosition,
+                         0.f, ValueArray{Value(int32_t(seat))});
         if (ActionLogManager* log = ActionLogManager::Instance())
-            log->SendMessageToActionLog(master ? "Player 1 created." : "Player 2 created.",
+            log->SendMessageToActionLog(seat == 0 ? "Player 1 created." : "Player 2 created.",
                                         ActionLogType::Default);
     }
     FindPlayers();

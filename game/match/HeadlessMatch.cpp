@@ -1,4 +1,5 @@
 #include "game/match/HeadlessMatch.h"
+#include "game/match/WordsReview.h"
 
 #include <fmt/format.h>
 
@@ -168,6 +169,9 @@ HeadlessMatchResult RunHeadlessMatch(engine::Engine& engine, const HeadlessMatch
     result.stateHash = XXH64(hashInput.data(), hashInput.size(), 0);
     say(result.winnerPlayer >= 0 ? fmt::format("winner: player {}", result.winnerPlayer)
                                  : std::string("winner: none"));
+    if (options.explain)
+        for (const std::string& line : WordsReviewLines(BuildCurrentWordsReview(), 0))
+            say(line);
     return result;
 }
 

@@ -32,6 +32,9 @@ struct HeadlessMatchOptions
     float maxMatchSeconds = 1800.f;
     /// One line of the play-by-play (no newline); empty: none is written.
     std::function<void(const std::string&)> out;
+    /// After the result lines, the Words page as text (every deal, its words with their
+    /// definitions, and the best words nobody found).
+    bool explain = false;
     /// Called after every frame with the simulated seconds so far (pacing).
     std::function<void(double)> onFrame;
 };

@@ -30,6 +30,7 @@
 #include "game/word/LevelData.h"
 #include "game/word/LevelDataController.h"
 #include "game/word/MatchSettings.h"
+#include "game/word/StringTools.h"
 #include "game/word/TileBuffs.h"
 #include "game/word/WordDictionary.h"
 #include "game/word/WordListLoader.h"
@@ -207,6 +208,13 @@ void BuildMatchScene(engine::Scene& scene)
             previousWheel();
         else
             g->GetLettersFromServer();
+        if (UsedWordManager* used = UsedWordManager::Instance())
+        {
+            std::string letters;
+            for (const AlphabetScore& tile : g->currentLetterList)
+                letters += StringTools::ToLower(tile.letter);
+            used->BeginDeal(std::move(letters));
+        }
         // A deal with fewer lanes leaves groups on lanes that no longer exist; they
         // move over once the wheel has laid out the new tiles, as the powerups do.
         if (BattleBoard* b = boardRef.Get())

@@ -36,6 +36,11 @@ bool NetworkMatchRoom::IsMasterClient() const
 {
     return m_network.isMasterClient();
 }
+int NetworkMatchRoom::LocalSeat() const
+{
+    if (IsOffline()) return 0;
+    return m_network.localSeat() == 0 ? 0 : 1;
+}
 double NetworkMatchRoom::ServerTime() const
 {
     return m_network.time();

@@ -33,6 +33,7 @@ class NetworkMatchRoom : public MatchRoom, public engine::net::NetworkCallbacks
 
     bool IsOffline() const override;
     bool IsMasterClient() const override;
+    int LocalSeat() const override;
     double ServerTime() const override;
     std::optional<RoomValue> Get(std::string_view key) const override;
     void Set(const RoomUpdate& update) override;

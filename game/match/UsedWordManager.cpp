@@ -13,8 +13,7 @@ int UsedWordManager::LocalPlayerNumber()
 {
     GameController* gc = GameController::Instance();
     if (!gc) return 0;
-    MatchRoom& r = gc->room();
-    return (r.IsMasterClient() || r.IsOffline()) ? 0 : 1;
+    return gc->room().LocalSeat();
 }
 
 void UsedWordManager::LogUsedWord(const std::string& text, int score, int /*baseScore*/, int playerID,
@@ -48,6 +47,20 @@ int UsedWordManager::FindUsedWord(const std::string& word) const
 void UsedWordManager::RegisterUsedWord(int ownerId, const std::string& word, int score, int baseScore)
 {
     (ownerId == 0 ? player1PlayedWords : player2PlayedWords).push_back({word, score, baseScore});
+    // A word heard before this device saw its first deal still belongs to the match.
+    if (deals.empty()) deals.emplace_back();
+    deals.back().words.push_back({ownerId == 0 ? 0 : 1, word, baseScore});
+}
+
+void UsedWordManager::BeginDeal(std::string letters)
+{
+    if (!deals.empty() && deals.back().letters == letters && deals.back().words.empty()) return;
+    if (!deals.empty() && deals.back().letters.empty())
+    {
+        deals.back().letters = std::move(letters);
+        return;
+    }
+    deals.push_back({std::move(letters), {}});
 }
 
 int UsedWordManager::CompareScore(const WordScore& w1, const WordScore& w2)
@@ -66,6 +79,7 @@ void UsedWordManager::ClearUsedWords()
 {
     player1PlayedWords.clear();
     player2PlayedWords.clear();
+    deals.clear();
 }
 
 } // namespace lexiclaw

@@ -36,6 +36,22 @@ struct WordScore
     int baseScore = 0;
 };
 
+/// A word as the end screen's Words page lists it under its deal.
+struct DealWord
+{
+    int player = 0; ///< 0 or 1, as in RegisterUsedWord
+    std::string word;
+    int baseScore = 0;
+};
+
+/// One deal of the match: its tiles (lower case, in dealing order) and the words
+/// this device saw played while it was up.
+struct DealRecord
+{
+    std::string letters;
+    std::vector<DealWord> words;
+};
+
 struct UsedWordMessage
 {
     std::string text; ///< the word in upper case
@@ -59,6 +75,8 @@ class UsedWordManager : public engine::Singleton<UsedWordManager>
     std::vector<UsedWordMessage> usedWordList;
     std::vector<WordScore> player1PlayedWords;
     std::vector<WordScore> player2PlayedWords;
+    /// Every deal of the match in order, for the Words page.
+    std::vector<DealRecord> deals;
 
     /// Appends a row for `text` coloured by whether `playerID` is the local player.
     void LogUsedWord(const std::string& text, int score, int baseScore, int playerID, UsedWordType type);
@@ -72,7 +90,10 @@ class UsedWordManager : public engine::Singleton<UsedWordManager>
     void SortUsedWords();
     /// True when w1 ranks after w2 (w2's base score compared with w1's).
     static int CompareScore(const WordScore& w1, const WordScore& w2);
-    /// Empties both per-player lists (at the start of every match).
+    /// Opens the record of a new deal with its tiles; the same tiles dealt again while
+    /// no word was played (a repeated room update) keep the current record.
+    void BeginDeal(std::string letters);
+    /// Empties both per-player lists and the deals (at the start of every match).
     void ClearUsedWords();
 
     /// The local player's number: 0 on the master client or offline, else 1.

@@ -13,6 +13,8 @@
 #include "engine/ui/UiTweens.h"
 #include "game/analytics/BackendInterface.h"
 #include "game/analytics/QVAnalytics.h"
+#include "game/menu/AccessibilityScreen.h"
+#include "game/menu/CustomerServiceUtil.h"
 #include "game/menu/HomeCustomizationView.h"
 #include "game/menu/InputSanitizer.h"
 #include "game/menu/LevelItemUI.h"
@@ -23,6 +25,7 @@
 #include "game/menu/QVRemoteConfig.h"
 #include "game/menu/TransitionerPageTurn.h"
 #include "game/menu/UIController.h"
+#include "game/profile/AccessibilitySection.h"
 #include "game/profile/DataManager.h"
 #include "game/profile/PlayerLocalData.h"
 #include "game/profile/ProfileLevelProgress.h"
@@ -37,6 +40,7 @@
 #include "game/word/LevelDataController.h"
 #include "game/word/RoomInputSanitizer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace lexiclaw
@@ -82,22 +86,42 @@ Button* Btn(Transform& parent, const std::string& name, const std::string& label
 }
 
 /// A slowly bobbing decoration (the title cats), so the home screen feels alive.
+/// Left alone for `restAfter` seconds it eases to rest, and the next touch or key
+/// sets it going again: a menu nobody looks at draws nothing new and spends no battery.
 class Bob : public Component
 {
   public:
     float amplitude = 14.f;
     float speed = 1.6f;
     float phase = 0.f;
+    float restAfter = 10.f;
     void Start() override { m_base = RectOf(gameObject()).anchoredPosition; }
     void Update() override
     {
-        m_t += Time::unscaledDeltaTime();
-        RectOf(gameObject()).anchoredPosition = m_base + Vec2{0.f, amplitude * std::sin(m_t * speed + phase)};
+        const float dt = Time::unscaledDeltaTime();
+        Engine* e = Engine::Current();
+        if (e)
+        {
+            const Input& in = Input::Of(*e);
+            const bool touched = in.pointerDown() || in.pointerHeld() ||
+                                 in.pointerDelta().SqrLength() > 0.f || !in.keysPressed().empty() ||
+                                 !in.text().empty() || in.scrollDelta().SqrLength() > 0.f;
+            m_quiet = touched ? 0.f : m_quiet + dt;
+        }
+        // The swing grows and fades over a second, so starting and stopping never jumps.
+        const float target = m_quiet < restAfter ? 1.f : 0.f;
+        if (m_swing == 0.f && target == 0.f) return;
+        m_swing = m_swing < target ? std::min(target, m_swing + dt) : std::max(target, m_swing - dt);
+        m_t += dt;
+        RectOf(gameObject()).anchoredPosition =
+            m_base + Vec2{0.f, amplitude * m_swing * std::sin(m_t * speed + phase)};
     }
 
   private:
     Vec2 m_base{};
     float m_t = 0.f;
+    float m_quiet = 0.f;
+    float m_swing = 1.f;
 };
 
 /// The title splash: shown at the first menu of a run, then fades away; a click, a
@@ -289,6 +313,8 @@ void EnsureProfileServices(Scene& scene, bool useSaveStore)
     // sliders would be forgotten at the next start.
     if (useSaveStore && !SoundSettingsSection::Instance())
         scene.CreateObject("SoundSettingsSection")->AddComponent<SoundSettingsSection>();
+    if (useSaveStore && !AccessibilitySection::Instance())
+        scene.CreateObject("AccessibilitySection")->AddComponent<AccessibilitySection>();
     if (Engine* e = Engine::Current()) ProfileLevelProgress::Install(*e);
     if (!::QV::AnalyticsWatchdog::Instance())
         scene.CreateObject("AnalyticsWatchdog")->AddComponent<::QV::AnalyticsWatchdog>();
@@ -732,22 +758,60 @@ MenuSceneParts BuildMenuScene(Scene& scene, const MenuSceneOptions& options)
             {
                 if (u) u->SetVibrateSetting(on ? 1.f : 0.f);
             });
-        Btn(s, "Privacy", "Privacy Choices", ButtonKind::Secondary, {0.f, -270.f},
+        // Three equal buttons on an even step under the card, the accessibility one last.
+        const Vec2 choice{760.f, 130.f};
+        Btn(
+            s, "Privacy", "Privacy Choices", ButtonKind::Secondary, {0.f, -250.f},
             [m]
             {
                 if (m) m->OnClick_AskConsentPanel();
-            });
-        Btn(s, "Delete", "Delete My Data", ButtonKind::Danger, {0.f, -470.f},
-            [m]
-            {
-                if (m) m->OnClick_ShowDeleteUserProfilePanel();
-            });
+            },
+            choice);
+        Btn(s, "Support", "Help & Support", ButtonKind::Secondary, {0.f, -410.f}, show("support"), choice);
         Btn(s, "Back", "Back", ButtonKind::Secondary, {0.f, -780.f},
             [u]
             {
                 if (u) u->GameOptionsScreenBack();
             },
             {400.f, 140.f});
+        BuildAccessibilityScreen(sroot, s, {0.f, -570.f});
+    }
+
+    // ---- help & support (from settings) ------------------------------------------------
+    {
+        Transform& s = NewScreen(sroot, "support");
+        Title(s, "Help & Support");
+        auto* cs = s.gameObject().AddComponent<CustomerServiceUtil>();
+        cs->versionLabel = Label(s, "Version", CustomerServiceUtil::VersionText(), 40.f, S().cream,
+                                 {0.f, 640.f}, {800.f, 70.f});
+        const Ref<CustomerServiceUtil> util(cs);
+        auto call = [util](void (CustomerServiceUtil::*fn)())
+        {
+            return [util, fn]
+            {
+                if (util) (util.Get()->*fn)();
+            };
+        };
+        const Vec2 size{760.f, 150.f};
+        Btn(s, "ContactSupport", "Contact Support", ButtonKind::Primary, {0.f, 460.f},
+            call(&CustomerServiceUtil::OpenSupportEmail), size);
+        Btn(s, "ReportAbuse", "Report Abuse", ButtonKind::Secondary, {0.f, 285.f},
+            call(&CustomerServiceUtil::OpenAbuseReportEmail), size);
+        Btn(s, "PrivacyPolicy", "Terms & Privacy", ButtonKind::Secondary, {0.f, 110.f},
+            call(&CustomerServiceUtil::OpenPrivacyPolicyLink), size);
+        Btn(s, "AppPage", "Lexiclaw on the Web", ButtonKind::Secondary, {0.f, -65.f},
+            call(&CustomerServiceUtil::OpenZantoroGameStoreLink), size);
+        Btn(s, "Shop", "Board Game Shop", ButtonKind::Secondary, {0.f, -240.f},
+            call(&CustomerServiceUtil::OpenQVBoardGameLink), size);
+        Button* del = Btn(s, "Delete", "Delete My Data", ButtonKind::Danger, {0.f, -500.f},
+                          [m]
+                          {
+                              if (m) m->OnClick_ShowDeleteUserProfilePanel();
+                          });
+        // Hidden until a signed-in player opens the screen: there is no account to delete before.
+        del->gameObject().SetActive(false);
+        cs->deleteAccountButton = &del->gameObject();
+        Btn(s, "Back", "Back", ButtonKind::Secondary, {0.f, -780.f}, back, {400.f, 140.f});
     }
 
     // ---- the player's record ----------------------------------------------------

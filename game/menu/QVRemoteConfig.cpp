@@ -3,6 +3,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
+#include "engine/core/Time.h"
+#include "engine/gfx/Input.h"
 #include "engine/web/WebRequest.h"
 #include "game/menu/InputSanitizer.h"
 #include "game/menu/MOTDPanel.h"
@@ -104,10 +106,30 @@ void QVRemoteConfig::Start()
     Fetch();
 }
 
+double QVRemoteConfig::Now() const
+{
+    return clock ? clock() : engine::Time::unscaledTimeAsDouble();
+}
+
+void QVRemoteConfig::Update()
+{
+    engine::Engine* e = engine::Engine::Current();
+    if (!e || !engine::Input::Of(*e).focusGained()) return;
+    if (m_lastFetch && Now() - *m_lastFetch < kRefetchSpacing)
+    {
+        engine::Log::Info(
+            "[QVRemoteConfig.Update] back in front {:.0f} s after the last fetch; not fetching again",
+            Now() - *m_lastFetch);
+        return;
+    }
+    Fetch();
+}
+
 void QVRemoteConfig::Fetch()
 {
     engine::Engine* e = engine::Engine::Current();
     if (!e) return;
+    m_lastFetch = Now();
     engine::Ref<QVRemoteConfig> self(this);
     WebRemoteSettings::Of(*e).Fetch(
         [self](RemoteSettingsResult result)

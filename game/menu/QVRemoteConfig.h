@@ -99,9 +99,18 @@ class QVRemoteConfig : public engine::Component
     /// The value of "motd" when the service has none.
     static constexpr const char* kMotdDefault = "{}";
 
+    /// Shortest time between two fetches that the window's focus asks for: switching
+    /// windows back and forth should not hammer the service.
+    static constexpr double kRefetchSpacing = 30.0;
+
+    /// Seconds of unscaled app time; tests put their own clock here.
+    std::function<double()> clock;
+
     /// Starts the first fetch.
     void Start() override;
-    /// Fetches again (the app came back to the front).
+    /// Fetches again when the window came back to the front, at most once per spacing.
+    void Update() override;
+    /// Fetches now.
     void Fetch();
     /// Applies a fetch result: remote results only.
     void OnFetchCompleted(const RemoteSettingsResult& result);
@@ -109,6 +118,10 @@ class QVRemoteConfig : public engine::Component
     /// A "motd" value read by member name; text that is not a JSON object gives an
     /// empty message (version 0).
     static MOTDJsonObject ParseMOTD(const std::string& json);
+
+  private:
+    double Now() const;
+    std::optional<double> m_lastFetch;
 };
 
 } // namespace lexiclaw

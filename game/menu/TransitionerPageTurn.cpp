@@ -11,6 +11,7 @@
 #include "game/match/GameNetworkManager.h"
 #include "game/match/MatchScene.h"
 #include "game/menu/LoadingScreen.h"
+#include "game/ui/Accessibility.h"
 
 #include <cmath>
 
@@ -45,7 +46,9 @@ void PageTurnAnimator::SetPose(Pose pose, float fraction)
 void PageTurnAnimator::Update()
 {
     if (m_pose != Pose::TurningOver && m_pose != Pose::TurningAway) return;
-    m_t += clipLength > 0.f ? Time::unscaledDeltaTime() / clipLength : 1.f;
+    // With reduced motion the page is simply there, or gone: no fold to watch.
+    const bool still = clipLength <= 0.f || Accessibility::Current().reducedMotion;
+    m_t += still ? 1.f : Time::unscaledDeltaTime() / clipLength;
     if (m_t >= 1.f)
     {
         m_pose = m_pose == Pose::TurningOver ? Pose::Covering : Pose::Away;

@@ -7,6 +7,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiFactory.h"
+#include "game/ui/Accessibility.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,7 +75,9 @@ void PageTurnAnimation::SetProgress(float t)
 void PageTurnAnimation::Update()
 {
     if (!m_page || m_held) return;
-    m_t += turnTime > 0.f ? engine::Time::deltaTime() / turnTime : 1.f;
+    // With reduced motion the next page is simply there: no fold to watch.
+    const bool still = turnTime <= 0.f || Accessibility::Current().reducedMotion;
+    m_t += still ? 1.f : engine::Time::deltaTime() / turnTime;
     if (m_t >= 1.f)
         Finish();
     else

@@ -2,6 +2,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/ui/UiFactory.h"
+#include "game/ui/Accessibility.h"
 
 namespace lexiclaw
 {
@@ -115,6 +116,7 @@ DialogPanel* CreateDialogPanel(GameObject& canvas)
     Text* content = CreateText(card->transform(), "Content", "", style.bodySize, style.ink);
     RectOf(content->gameObject()).SetFixed({0.5f, 0.5f}, {740.f, 330.f}, {0.f, 30.f});
     content->SetAlign(TextAlign::Center);
+    MakeGrowable(*content);
 
     Button* primary =
         CreateButton(card->transform(), "PrimaryButton", "OK", ButtonKind::Primary, {350.f, 140.f});

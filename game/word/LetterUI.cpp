@@ -8,6 +8,7 @@
 #include "game/word/TileBuffEffect.h"
 #include "game/word/TileBuffs.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace lexiclaw
@@ -152,6 +153,28 @@ void LetterUI::SetBackground(const std::string& sprite, Color tint)
         bg->sprite = sprite;
         bg->color = tint;
     }
+}
+
+void LetterUI::SetHighContrast(bool on, const std::string& sprite)
+{
+    m_highContrast = on;
+    ui::Image* bg = letterBG.Get();
+    if (!bg) return;
+    bg->sprite = on ? std::string() : sprite;
+    bg->color = on ? Color::FromHex("#15161A") : Color::White();
+    bg->outlineColor = Color::FromHex("#FFFFFF");
+    if (!on) bg->cornerRadius = bg->outlineWidth = 0.f;
+    LateUpdate();
+}
+
+void LetterUI::LateUpdate()
+{
+    if (!m_highContrast) return;
+    ui::Image* bg = letterBG.Get();
+    if (!bg) return;
+    const float drawn = kTileSize * std::abs(bg->transform().lossyScale().x);
+    bg->cornerRadius = drawn * 0.22f;
+    bg->outlineWidth = std::max(4.f, drawn * 0.07f);
 }
 
 void LetterUI::ApplyPlacement(float wheelDegrees)

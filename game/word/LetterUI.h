@@ -62,13 +62,21 @@ class LetterUI : public engine::Component
     void SetIndicatorShown(bool shown);
     bool indicatorShown() const;
     void SetBackground(const std::string& sprite, engine::Color tint);
+    /// The high-contrast look: a dark tile with a thick light outline in place of the
+    /// tile art (`sprite` is the art kept for the normal look).
+    void SetHighContrast(bool on, const std::string& sprite);
 
     /// Places the tile's element at its position turned by `wheelDegrees` about the
     /// wheel's centre (the wheel's spin is drawn by turning the tiles' positions).
     void ApplyPlacement(float wheelDegrees);
 
+    /// Keeps the high-contrast outline and corners the same on screen however the
+    /// tile and the wheel are scaled (shapes take them in canvas units).
+    void LateUpdate() override;
+
   private:
     engine::Vec2 m_localPosition{};
+    bool m_highContrast = false;
 };
 
 } // namespace lexiclaw

@@ -10,6 +10,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
+#include "game/ui/Accessibility.h"
 #include "game/word/GameController.h"
 #include "game/word/LetterUI.h"
 #include "game/word/LevelCatalogue.h"
@@ -199,12 +200,15 @@ void LetterWheel::Setup(const std::vector<AlphabetScore>& tiles, Color pack)
         tile->SetLetter(a.letter);
         tile->baseScore = a.score;
         tile->SetShownScore(a.score);
-        tile->SetLetterColor(normalTextColor);
+        tile->SetLetterColor(LetterColor(false));
         tile->SetIndicatorColor(indicator);
         tile->SetIndicatorShown(false);
         if (!tileSpriteBGs.empty())
-            tile->SetBackground(tileSpriteBGs[size_t(random.Range(0, int(tileSpriteBGs.size())))],
-                                Color::White());
+        {
+            const std::string& art = tileSpriteBGs[size_t(random.Range(0, int(tileSpriteBGs.size())))];
+            tile->SetBackground(art, Color::White());
+            if (Accessibility::Current().highContrastWheel) tile->SetHighContrast(true, art);
+        }
         tile->SetScale(info ? info->letterScale : 1.f);
         letterUIs.emplace_back(tile);
     }
@@ -430,10 +434,18 @@ bool LetterWheel::IsSelected(const LetterUI& tile) const
     return false;
 }
 
+Color LetterWheel::LetterColor(bool selected) const
+{
+    // On the dark high-contrast tiles the letters are light, a selected one yellow.
+    if (Accessibility::Current().highContrastWheel)
+        return selected ? Color::FromHex("#FFE14D") : Color::FromHex("#FFFFFF");
+    return selected ? selectedTextColor : normalTextColor;
+}
+
 void LetterWheel::AddSelected(LetterUI& tile)
 {
     selectedLetterUIs.emplace_back(&tile);
-    tile.SetLetterColor(selectedTextColor);
+    tile.SetLetterColor(LetterColor(true));
     tile.SetIndicatorShown(true);
     SelectionChanged();
 }
@@ -443,7 +455,7 @@ void LetterWheel::RemoveLastSelected()
     if (selectedLetterUIs.empty()) return;
     if (LetterUI* last = selectedLetterUIs.back().Get())
     {
-        last->SetLetterColor(normalTextColor);
+        last->SetLetterColor(LetterColor(false));
         last->SetIndicatorShown(false);
     }
     selectedLetterUIs.pop_back();
@@ -468,7 +480,7 @@ void LetterWheel::ClearSelection()
     for (auto& ref : selectedLetterUIs)
         if (LetterUI* tile = ref.Get())
         {
-            tile->SetLetterColor(normalTextColor);
+            tile->SetLetterColor(LetterColor(false));
             tile->SetIndicatorShown(false);
         }
     selectedLetterUIs.clear();

@@ -114,6 +114,8 @@ class LetterWheel : public engine::Component,
     bool lineFollowsFinger = true;
     engine::Color normalTextColor = engine::Color::Black();
     engine::Color selectedTextColor = engine::Color::White();
+    /// A tile's letter colour, selected or not, in the look the player chose.
+    engine::Color LetterColor(bool selected) const;
     /// Shown on selected tiles when the pack colour is plain white (no level), where
     /// a white letter on a white tint could not be read.
     engine::Color noPackSelectColor = engine::Color::FromHex("#F2762E");

@@ -31,6 +31,9 @@ class MatchRoom
     virtual bool IsOffline() const = 0;
     /// The room's master client (player 0); true offline.
     virtual bool IsMasterClient() const = 0;
+    /// This device's player number (0 or 1): its seat in the room, which a master
+    /// switch does not change. 0 offline.
+    virtual int LocalSeat() const { return IsOffline() || IsMasterClient() ? 0 : 1; }
     /// The service's synchronised time in seconds, the same on both devices.
     virtual double ServerTime() const = 0;
     /// The property, or nullopt when the room has no such key.

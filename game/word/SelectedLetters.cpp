@@ -9,6 +9,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiTweens.h"
+#include "game/ui/Accessibility.h"
 
 #include <fmt/format.h>
 
@@ -153,9 +154,11 @@ engine::Routine SelectedLetters::WrongRoutine(SelectedLetters* self, bool shake)
     ui::RectTransform* rect = &ui::RectOf(*self->container.Get());
     Vec2 rest = self->m_restPosition;
     const float offsets[] = {-ShakeAmount, ShakeAmount, -ShakeAmount, ShakeAmount, 0.f};
+    // The refusal still shows in the word's look and its fade; reduced motion drops the shake.
+    const bool still = Accessibility::Current().reducedMotion;
     for (float dx : offsets)
     {
-        if (!shake) break;
+        if (!shake || still) break;
         ui::UiTweens::MoveAnchored(rect, rest + Vec2{dx, 0.f}, ShakeAnimDuration);
         co_await engine::Wait(ShakeAnimDuration);
     }

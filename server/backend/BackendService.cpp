@@ -106,7 +106,7 @@ BackendService::BackendService(ServiceConfig config)
     std::error_code ec;
     std::filesystem::create_directories(m_config.dataDir, ec);
     if (ec) throw std::runtime_error("cannot create the data directory " + m_config.dataDir.string());
-    m_storage = OpenStorage(m_config.db, m_config.dataDir.string());
+    m_storage = OpenStorage(m_config.db, m_config.dataDir.string(), m_config.dbConnections);
     if (m_config.remoteConfigFile.empty()) WriteIfMissing(m_remoteConfig.path(), kStarterRemoteConfig);
     if (m_config.blockedNamesFile.empty()) WriteIfMissing(m_blockedNames.path(), "");
 

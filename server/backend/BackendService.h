@@ -31,6 +31,7 @@ struct ServiceConfig
     int port = 8080;
     std::filesystem::path dataDir;
     std::string db;                         ///< empty: SQLite in dataDir
+    int dbConnections = 8;                  ///< PostgreSQL only
     std::filesystem::path remoteConfigFile; ///< empty: dataDir/remoteconfig.json
     std::filesystem::path blockedNamesFile; ///< empty: dataDir/blacklist.txt
     std::string certFile, keyFile;          ///< both set: HTTPS

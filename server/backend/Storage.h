@@ -76,8 +76,16 @@ class Storage
     virtual int64_t CountEvents(const std::string& entityId) = 0;
 };
 
-/// Opens the storage a `--db` value names: empty → SQLite in `dataDir`. Throws
-/// StorageError naming what failed.
-std::unique_ptr<Storage> OpenStorage(const std::string& db, const std::string& dataDir);
+/// Opens the storage a `--db` value names: empty or sqlite:FILE → SQLite (default
+/// `dataDir`/backend.db); postgresql://… or postgres://… → PostgreSQL with
+/// `connections` pooled connections. Throws StorageError naming what failed,
+/// without the password.
+std::unique_ptr<Storage> OpenStorage(const std::string& db, const std::string& dataDir, int connections = 8);
+
+/// `db` fit for a log line: a password in the address (user:password@ or a
+/// password= parameter) reads "***".
+std::string RedactedDatabaseUrl(const std::string& db);
+/// `text` with every copy of the password that `db` holds replaced by "***".
+std::string WithoutDatabasePassword(std::string text, const std::string& db);
 
 } // namespace backend

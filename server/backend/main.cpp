@@ -21,7 +21,10 @@ Accounts, cloud saves, remote settings, blocked names and analytics for Lexiclaw
   --port N               TCP port (default 8080; 0 picks a free one and prints it first)
   --bind ADDR            address to listen on (default 0.0.0.0)
   --data-dir DIR         where the database and the operator files live (required)
-  --db URL               database: sqlite:FILE (default DIR/backend.db)
+  --db URL               database: sqlite:FILE (default DIR/backend.db) or
+                         postgresql://USER@HOST:PORT/NAME (password from PGPASSFILE,
+                         ~/.pgpass or PGPASSWORD rather than the command line)
+  --db-connections N     PostgreSQL connections this node keeps open (default 8)
   --remote-config FILE   remote settings, one JSON object (default DIR/remoteconfig.json)
   --blocked-names FILE   blocked names, one per line (default DIR/blacklist.txt)
   --cert FILE --key FILE serve HTTPS with this certificate and private key
@@ -97,6 +100,9 @@ int main(int argc, char** argv)
         }
         else if (arg == "--db")
             config.db = v;
+        else if (arg == "--db-connections")
+            ok = ParseNumber(v, config.dbConnections) && config.dbConnections > 0 &&
+                 config.dbConnections <= 256;
         else if (arg == "--remote-config")
             config.remoteConfigFile = v;
         else if (arg == "--blocked-names")
@@ -159,9 +165,11 @@ int main(int argc, char** argv)
     }
     std::cout << port << std::endl;
     spdlog::info("lexiclaw-backend {} serving accounts, cloud saves, server functions, remote settings, "
-                 "blocked names and analytics on {}://{}:{} (data in {})",
+                 "blocked names and analytics on {}://{}:{} (data in {}, database {})",
                  LEXICLAW_VERSION, service->tls() ? "https" : "http", config.bindAddress, port,
-                 config.dataDir.string());
+                 config.dataDir.string(),
+                 config.db.empty() ? "sqlite:" + (config.dataDir / "backend.db").string()
+                                   : backend::RedactedDatabaseUrl(config.db));
 
     std::thread signalThread(
         [&]
@@ -175,7 +183,9 @@ int main(int argc, char** argv)
             }
         });
     const bool served = service->Listen();
-    // Listen() also returns when the socket fails; wake the signal thread then.
+    // Listen() also returns when the socket fails; wake the signal thread then. It
+    // blocks SIGTERM and takes it in sigwait, so this wakes it and terminates nothing.
+    // NOLINTNEXTLINE(bugprone-bad-signal-to-kill-thread)
     pthread_kill(signalThread.native_handle(), SIGTERM);
     signalThread.join();
     service.reset();

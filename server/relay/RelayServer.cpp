@@ -4,6 +4,8 @@
 #include "engine/net/MessageCodec.h"
 
 #include <enet/enet.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <random>
 #include <thread>
+#include <unordered_set>
 
 namespace relay
 {
@@ -42,9 +45,14 @@ void SendPacket(ENetPeer* peer, uint8_t channel, const std::string& bytes, uint3
 
 } // namespace
 
+// Reliable messages kept per client for a resend after a drop; a seat whose backlog
+// grows past this while its player is away is given up.
+constexpr size_t kMaxUnackedBytes = 1u << 20;
+constexpr int kSocketBufferBytes = 8 << 20;
+
 struct RelayServer::Client
 {
-    ENetPeer* peer = nullptr;
+    ENetPeer* peer = nullptr; // null while parked
     std::string address;
     RoomService::ClientId id = 0; // 0 until the handshake passed
     bool closing = false;
@@ -62,6 +70,16 @@ struct RelayServer::Client
     wire::BatchWriter reliable;
     std::vector<std::pair<int32_t, std::string>> sequenced; // newest per view
     bool dirty = false;
+    // Reliable room messages are numbered per direction from 0. What the client has
+    // not acknowledged yet is kept, so a rejoin gets exactly what it missed.
+    uint64_t owed = 0; // messages numbered for this client so far
+    std::deque<std::string> unacked;
+    size_t unackedBytes = 0;
+    uint64_t received = 0;  // reliable messages had from this client
+    double parkedUntil = 0; // while parked: when the seat is given up
+    bool announcedAway = false;
+
+    uint64_t FirstUnacked() const { return owed - unacked.size(); }
 
     int Seat() const
     {
@@ -78,7 +96,8 @@ RelayServer::RelayServer(RelayConfig config)
 
 RelayServer::~RelayServer()
 {
-    if (m_host) enet_host_destroy(m_host);
+    for (ENetHost* h : m_hosts)
+        enet_host_destroy(h);
 }
 
 double RelayServer::now() const
@@ -103,20 +122,42 @@ bool RelayServer::Start(std::string& error)
         return false;
     }
     address.port = m_config.port;
-    const size_t peers = std::clamp<size_t>(m_config.maxClients, 1, ENET_PROTOCOL_MAXIMUM_PEER_ID);
-    m_host = enet_host_create(&address, peers, wire::kChannelCount, 0, 0);
-    if (!m_host)
+    const size_t clients = std::clamp<size_t>(m_config.maxClients, 1, kMaxClients);
+    for (size_t left = clients; left > 0;)
     {
-        error = "could not open UDP port " + std::to_string(m_config.port) + " on " + m_config.bind +
-                " (in use, or not allowed)";
-        return false;
+        const size_t peers = std::min(left, kPeersPerHost);
+        left -= peers;
+        // Unbound at first: the port is shared, and that must be said before binding.
+        ENetHost* host = enet_host_create(nullptr, peers, wire::kChannelCount, 0, 0);
+        if (!host)
+        {
+            error = "could not make a UDP socket";
+            return false;
+        }
+        m_hosts.push_back(host);
+        host->maximumPacketSize = wire::kMaxPacketBytes;
+        // Thousands of clients fill ENet's default 256 KB in a moment; the kernel caps
+        // this at net.core.rmem_max / wmem_max.
+        enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, kSocketBufferBytes);
+        enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, kSocketBufferBytes);
+        const int on = 1;
+        if (clients > kPeersPerHost &&
+            setsockopt(host->socket, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0)
+        {
+            error = "could not share UDP port " + std::to_string(address.port) + " among the relay's hosts";
+            return false;
+        }
+        if (enet_socket_bind(host->socket, &address) != 0)
+        {
+            error = "could not open UDP port " + std::to_string(m_config.port) + " on " + m_config.bind +
+                    " (in use, or not allowed)";
+            return false;
+        }
+        ENetAddress bound{};
+        if (enet_socket_get_address(host->socket, &bound) == 0) address.port = bound.port;
+        host->address = address;
     }
-    m_host->maximumPacketSize = wire::kMaxPacketBytes;
-    ENetAddress bound{};
-    if (enet_socket_get_address(m_host->socket, &bound) == 0)
-        m_port = bound.port;
-    else
-        m_port = m_config.port;
+    m_port = address.port;
     m_start = SteadySeconds();
     m_service = std::make_unique<RoomService>([this](RoomService::ClientId id, const ServerMessagePtr& m)
                                               { Outgoing(id, m); },
@@ -127,9 +168,32 @@ bool RelayServer::Start(std::string& error)
 
 void RelayServer::Step(uint32_t waitMs)
 {
+    // One wait for every host's socket, then each is serviced without waiting.
+    std::vector<pollfd> sockets;
+    sockets.reserve(m_hosts.size());
+    for (ENetHost* h : m_hosts)
+        sockets.push_back({h->socket, POLLIN, 0});
+    if (waitMs > 0) poll(sockets.data(), sockets.size(), int(waitMs));
+    for (ENetHost* host : m_hosts)
+        Drain(host);
+    const double t = now();
+    if (t >= m_nextTick)
+    {
+        m_service->Tick();
+        ExpireParked();
+        m_nextTick = t + 0.25;
+    }
+    FlushAll();
+    if (t >= m_nextReport) Report();
+}
+
+void RelayServer::Drain(ENetHost* host)
+{
     ENetEvent event;
-    int got = enet_host_service(m_host, &event, waitMs);
-    // Drain what has come, then answer it all in one go.
+    // ENet reads a few hundred datagrams per service call: keep calling while they
+    // come, so a busy socket is emptied before its buffer overflows, then answer
+    // it all in one go.
+    int got = enet_host_service(host, &event, 0);
     for (int handled = 0; got > 0 && handled < 100000; ++handled)
     {
         switch (event.type)
@@ -157,16 +221,9 @@ void RelayServer::Step(uint32_t waitMs)
         case ENET_EVENT_TYPE_NONE:
             break;
         }
-        got = enet_host_check_events(m_host, &event);
+        got = enet_host_check_events(host, &event);
+        if (got == 0) got = enet_host_service(host, &event, 0);
     }
-    const double t = now();
-    if (t >= m_nextTick)
-    {
-        m_service->Tick();
-        m_nextTick = t + 0.25;
-    }
-    FlushAll();
-    if (t >= m_nextReport) Report();
 }
 
 void RelayServer::OnConnect(ENetPeer* peer)
@@ -183,13 +240,161 @@ void RelayServer::OnConnect(ENetPeer* peer)
 
 void RelayServer::OnDisconnect(Client& c, bool timedOut)
 {
+    Log::Debug("[Relay.OnDisconnect] {} {}", c.address, timedOut ? "timed out" : "left");
+    // A drop (no goodbye) from a seat in a room keeps the seat for the player TTL.
+    if (timedOut && c.id && !c.closing && !c.room.empty() && m_config.playerTtl > 0)
+    {
+        Park(c, true);
+        return;
+    }
+    EndSession(c, timedOut);
+    m_clients.erase(c.peer);
+}
+
+void RelayServer::EndSession(Client& c, bool timedOut)
+{
+    if (!c.token.empty()) m_byToken.erase(c.token);
+    c.token.clear();
     if (c.id)
     {
         m_byId.erase(c.id);
         m_service->RemoveClient(c.id, timedOut);
+        c.id = 0;
     }
-    Log::Debug("[Relay.OnDisconnect] {} {}", c.address, timedOut ? "timed out" : "left");
-    m_clients.erase(c.peer);
+}
+
+void RelayServer::Park(Client& c, bool announce)
+{
+    auto it = m_clients.find(c.peer);
+    if (it == m_clients.end()) return;
+    std::unique_ptr<Client> owned = std::move(it->second);
+    m_clients.erase(it);
+    c.peer = nullptr;
+    c.parkedUntil = now() + m_config.playerTtl;
+    c.dirty = false;
+    // What was on its way is in `unacked` and goes again from where the client says it stopped.
+    c.reliable.Take();
+    Log::Info("[Relay.Park] a player of room {} dropped; the seat is kept {:.0f} s", c.room,
+              m_config.playerTtl);
+    if (announce && !c.announcedAway)
+    {
+        c.announcedAway = true;
+        m_service->SetAway(c.id, true, m_config.playerTtl);
+    }
+    const RoomService::ClientId id = c.id;
+    m_parked[id] = std::move(owned);
+}
+
+void RelayServer::ExpireParked()
+{
+    const double t = now();
+    for (auto it = m_parked.begin(); it != m_parked.end();)
+    {
+        Client& c = *it->second;
+        if (c.parkedUntil > t && c.unackedBytes <= kMaxUnackedBytes)
+        {
+            ++it;
+            continue;
+        }
+        Log::Info("[Relay.Expire] the seat of a dropped player in room {} is given up", c.room);
+        EndSession(c, true);
+        it = m_parked.erase(it);
+    }
+}
+
+bool RelayServer::Rejoin(Client& fresh, const wire::Hello& hello)
+{
+    auto found = m_byToken.find(hello.rejoinToken);
+    Client* seat = found == m_byToken.end() ? nullptr : found->second;
+    const uint64_t from = uint64_t(std::max(0.0, hello.received));
+    if (!seat || double(from) != std::floor(hello.received) || from > seat->owed ||
+        from < seat->FirstUnacked())
+    {
+        // The token itself is a secret: it never goes to the log.
+        Log::Info("[Relay.Rejoin] {} asked for a seat that is not there (unknown token, or given up)",
+                  fresh.address);
+        ++m_stats.refused;
+        SendFrame(fresh, wire::Refused{ErrorCode::SeatLost,
+                                       "The match could not be rejoined: the seat was given up."});
+        fresh.closing = true;
+        enet_peer_disconnect_later(fresh.peer, uint32_t(DisconnectCause::ByServer));
+        if (seat && seat->peer == nullptr)
+        {
+            // Its backlog can not be matched to what the client has: the seat is no use.
+            EndSession(*seat, true);
+            m_parked.erase(seat->id);
+        }
+        return false;
+    }
+    if (seat->peer)
+    {
+        // The old connection has not timed out here yet: the newer one wins, quietly.
+        ENetPeer* old = seat->peer;
+        Park(*seat, false);
+        enet_peer_reset(old);
+    }
+    auto parked = m_parked.find(seat->id);
+    if (parked == m_parked.end()) return false;
+    std::unique_ptr<Client> owned = std::move(parked->second);
+    m_parked.erase(parked);
+
+    ENetPeer* peer = fresh.peer;
+    owned->peer = peer;
+    owned->address = fresh.address;
+    owned->parkedUntil = 0;
+    peer->data = owned.get();
+    m_byToken.erase(owned->token);
+    owned->token = NewToken();
+    m_byToken[owned->token] = owned.get();
+    // Only what the client missed goes again, in the order it was first sent.
+    while (owned->FirstUnacked() < from)
+    {
+        owned->unackedBytes -= owned->unacked.front().size();
+        owned->unacked.pop_front();
+    }
+    for (const std::string& m : owned->unacked)
+        owned->reliable.Add(m);
+    owned->dirty = true;
+    Log::Info("[Relay.Rejoin] a player of room {} is back from {}; {} messages sent again", owned->room,
+              owned->address, owned->unacked.size());
+    SendFrame(*owned, wire::Welcome{now(), owned->token, m_config.playerTtl, true, double(owned->received)});
+    if (owned->announcedAway)
+    {
+        owned->announcedAway = false;
+        m_service->SetAway(owned->id, false, 0);
+    }
+    m_clients[peer] = std::move(owned); // `fresh` is gone from here on
+    return true;
+}
+
+void RelayServer::Owe(Client& c, std::string encoded)
+{
+    ++c.owed;
+    c.unackedBytes += encoded.size();
+    if (c.peer)
+    {
+        c.reliable.Add(encoded);
+        c.dirty = true;
+    }
+    c.unacked.push_back(std::move(encoded));
+    // A live client that never acknowledges can not make the relay hold everything:
+    // the oldest go, and a rejoin from before them is refused.
+    while (c.peer && c.unackedBytes > kMaxUnackedBytes && !c.unacked.empty())
+    {
+        c.unackedBytes -= c.unacked.front().size();
+        c.unacked.pop_front();
+    }
+}
+
+void RelayServer::Acknowledged(Client& c, double received)
+{
+    if (!(received >= 0)) return;
+    const uint64_t upTo = std::min<uint64_t>(uint64_t(received), c.owed);
+    while (c.FirstUnacked() < upTo)
+    {
+        c.unackedBytes -= c.unacked.front().size();
+        c.unacked.pop_front();
+    }
 }
 
 void RelayServer::Kick(Client& c, ErrorCode code, const std::string& reason)
@@ -199,13 +404,8 @@ void RelayServer::Kick(Client& c, ErrorCode code, const std::string& reason)
     ++m_stats.disconnected;
     SendFrame(c, wire::Refused{code, reason});
     c.closing = true;
-    if (c.id)
-    {
-        // The room hears of it now, not when the connection finally closes.
-        m_byId.erase(c.id);
-        m_service->RemoveClient(c.id, false);
-        c.id = 0;
-    }
+    // The room hears of it now, not when the connection finally closes.
+    EndSession(c, false);
     enet_peer_disconnect_later(c.peer, uint32_t(DisconnectCause::ByServer));
 }
 
@@ -226,18 +426,21 @@ void RelayServer::SendFrame(Client& c, const wire::Frame& frame)
 void RelayServer::Refuse(Client& c, ErrorCode code, std::string message)
 {
     ++m_stats.refused;
-    const std::string bytes = EncodeMessage(ServerMessage(ev::Error{code, std::move(message)}));
-    c.reliable.Add(bytes);
-    c.dirty = true;
+    Owe(c, EncodeMessage(ServerMessage(ev::Error{code, std::move(message)})));
 }
 
 std::string RelayServer::NewToken()
 {
+    // Whoever holds a token takes over a seat, so it must not be guessable: 128 bits
+    // straight from the system's random source, never from a seeded generator.
     static std::random_device device;
-    static std::mt19937_64 rng(uint64_t(device()) << 32 ^ device());
-    char text[40];
-    std::snprintf(text, sizeof text, "%016llx%016llx", (unsigned long long)rng(),
-                  (unsigned long long)(rng() ^ ++m_tokenCounter));
+    std::string text;
+    for (int i = 0; i < 4; ++i)
+    {
+        char part[9];
+        std::snprintf(part, sizeof part, "%08x", unsigned(device()));
+        text += part;
+    }
     return text;
 }
 
@@ -264,11 +467,18 @@ void RelayServer::OnReceive(Client& c, uint8_t channel, std::string_view bytes)
             Kick(c, ErrorCode::VersionMismatch, wire::kUpdateNotice);
             return;
         }
+        if (!hello->rejoinToken.empty())
+        {
+            // On success `c` has given way to the seat it rejoined: touch it no more.
+            Rejoin(c, *hello);
+            return;
+        }
         c.id = m_service->AddClient();
         m_byId[c.id] = &c;
         c.token = NewToken();
+        m_byToken[c.token] = &c;
         Log::Debug("[Relay.Hello] {} joined (app {})", c.address, hello->appVersion);
-        SendFrame(c, wire::Welcome{now(), c.token, m_config.playerTtl});
+        SendFrame(c, wire::Welcome{now(), c.token, m_config.playerTtl, false, 0});
         return;
     }
     std::visit(
@@ -276,9 +486,14 @@ void RelayServer::OnReceive(Client& c, uint8_t channel, std::string_view bytes)
         {
             using F = std::decay_t<decltype(f)>;
             if constexpr (std::is_same_v<F, wire::Ping>)
-                SendFrame(c, wire::Pong{f.clientTime, now()});
+            {
+                Acknowledged(c, f.received);
+                SendFrame(c, wire::Pong{f.clientTime, now(), double(c.received)});
+            }
             else if constexpr (std::is_same_v<F, wire::Batch>)
             {
+                // The client numbers every entry it sends reliably, broken ones too.
+                if (channel == wire::kReliableChannel) c.received += f.messages.size();
                 for (std::string& bytes : f.messages)
                 {
                     if (c.closing) return;
@@ -356,10 +571,9 @@ void RelayServer::OnMessage(Client& c, ClientMessage message)
         if (m_failedJoins.Blocked("c" + std::to_string(c.id), t) || m_failedJoins.Blocked("a" + c.address, t))
         {
             ++m_stats.refused;
-            c.reliable.Add(EncodeMessage(ServerMessage(
-                ev::JoinRoomFailed{ErrorCode::TooManyTries,
-                                   "Too many tries with wrong room codes. Wait a minute, then try again."})));
-            c.dirty = true;
+            Owe(c, EncodeMessage(ServerMessage(ev::JoinRoomFailed{
+                       ErrorCode::TooManyTries,
+                       "Too many tries with wrong room codes. Wait a minute, then try again."})));
             return;
         }
         c.joiningByCode = true;
@@ -448,7 +662,7 @@ void RelayServer::Outgoing(RoomService::ClientId id, const ServerMessagePtr& mes
         c.sequenced.emplace_back(s->viewId, m_encoded);
         return;
     }
-    c.reliable.Add(m_encoded);
+    Owe(c, m_encoded);
 }
 
 void RelayServer::FlushAll()
@@ -468,7 +682,8 @@ void RelayServer::FlushAll()
         for (std::string& frame : batch.Take())
             SendPacket(peer, wire::kSequencedChannel, frame, ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT);
     }
-    enet_host_flush(m_host);
+    for (ENetHost* h : m_hosts)
+        enet_host_flush(h);
 }
 
 void RelayServer::Report()
@@ -477,53 +692,62 @@ void RelayServer::Report()
     m_nextReport = now() + interval;
     const RelayStats& s = m_stats;
     Log::Info(
-        "[Relay.Stats] clients {}, rooms {}, messages in {:.0f}/s, out {:.0f}/s, dropped {}, malformed {}, "
-        "refused {}",
-        m_clients.size(), m_service->roomCount(), double(s.messagesIn - m_lastReport.messagesIn) / interval,
+        "[Relay.Stats] clients {} (and {} away), rooms {}, messages in {:.0f}/s, out {:.0f}/s, dropped {}, "
+        "malformed {}, refused {}",
+        m_clients.size(), m_parked.size(), m_service->roomCount(),
+        double(s.messagesIn - m_lastReport.messagesIn) / interval,
         double(s.messagesOut - m_lastReport.messagesOut) / interval, s.dropped, s.malformed, s.refused);
     m_lastReport = s;
     m_failedJoins.Prune(now());
-    for (auto it = m_roomBuckets.begin(); it != m_roomBuckets.end();)
-    {
-        bool used = false;
-        for (auto& [peer, c] : m_clients)
-            if (c->room == it->first)
-            {
-                used = true;
-                break;
-            }
-        it = used ? std::next(it) : m_roomBuckets.erase(it);
-    }
+    // One pass over the clients, not one per room: thousands of rooms stall nothing.
+    std::unordered_set<std::string_view> used;
+    for (auto& [peer, c] : m_clients)
+        if (!c->room.empty()) used.insert(c->room);
+    for (auto& [id, c] : m_parked)
+        if (!c->room.empty()) used.insert(c->room);
+    std::erase_if(m_roomBuckets, [&](const auto& bucket) { return !used.count(bucket.first); });
 }
 
 void RelayServer::Shutdown(uint32_t graceMs)
 {
-    if (!m_host) return;
+    if (m_hosts.empty()) return;
     for (auto& [peer, c] : m_clients)
         enet_peer_disconnect(peer, uint32_t(DisconnectCause::ByServer));
-    enet_host_flush(m_host);
+    for (ENetHost* h : m_hosts)
+        enet_host_flush(h);
     const double until = SteadySeconds() + graceMs / 1000.0;
-    ENetEvent event;
     while (!m_clients.empty() && SteadySeconds() < until)
     {
-        if (enet_host_service(m_host, &event, 10) <= 0) continue;
-        if (event.type == ENET_EVENT_TYPE_DISCONNECT)
+        bool any = false;
+        for (ENetHost* h : m_hosts)
         {
-            auto it = m_clients.find(event.peer);
-            if (it != m_clients.end())
+            ENetEvent event;
+            while (enet_host_service(h, &event, 0) > 0)
             {
-                if (it->second->id) m_service->RemoveClient(it->second->id, false);
-                m_byId.erase(it->second->id);
-                m_clients.erase(it);
+                any = true;
+                if (event.type == ENET_EVENT_TYPE_DISCONNECT)
+                {
+                    auto it = m_clients.find(event.peer);
+                    if (it != m_clients.end())
+                    {
+                        if (it->second->id) m_service->RemoveClient(it->second->id, false);
+                        m_byId.erase(it->second->id);
+                        m_clients.erase(it);
+                    }
+                }
+                else if (event.type == ENET_EVENT_TYPE_RECEIVE)
+                    enet_packet_destroy(event.packet);
             }
         }
-        else if (event.type == ENET_EVENT_TYPE_RECEIVE)
-            enet_packet_destroy(event.packet);
+        if (!any) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     m_clients.clear();
+    m_parked.clear();
+    m_byToken.clear();
     m_byId.clear();
-    enet_host_destroy(m_host);
-    m_host = nullptr;
+    for (ENetHost* h : m_hosts)
+        enet_host_destroy(h);
+    m_hosts.clear();
 }
 
 } // namespace relay

@@ -1,6 +1,9 @@
 #pragma once
-// lexiclaw-relay's core: one ENet host on one UDP port, the room service behind
-// it, and the checks the relay adds because it trusts no client (see README.md).
+// lexiclaw-relay's core: ENet hosts on one UDP port, the room service behind them,
+// and the checks the relay adds because it trusts no client (see README.md).
+// ENet serves at most 4095 peers per host, so more clients take more hosts, each
+// with its own socket bound to the same port (SO_REUSEPORT: the kernel keeps each
+// client's datagrams on one socket). All of them feed the one room service.
 // One non-blocking loop: Step waits at most the given time for packets, handles
 // everything that came, lets the room service expire what is due and sends what
 // each client is owed as one datagram per channel where it fits.
@@ -11,9 +14,11 @@
 #include "server/relay/ClientLimits.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 struct _ENetHost;
 struct _ENetPeer;
@@ -25,7 +30,7 @@ struct RelayConfig
 {
     std::string bind = "0.0.0.0";
     uint16_t port = engine::net::wire::kDefaultPort; ///< 0: the system picks a free one
-    size_t maxClients = 4000;                        ///< ENet allows at most 4095 per host
+    size_t maxClients = 4000;                        ///< over kPeersPerHost takes more hosts on the port
     double playerTtl = 30;                           ///< seconds a dropped player's seat is kept
     double messagesPerSecond = 600;                  ///< per client, sustained
     double messageBurst = 1200;
@@ -36,6 +41,11 @@ struct RelayConfig
     int failedJoinsPerMinute = 10;    ///< joins by code that found no room
     double statsInterval = 10;
 };
+
+/// ENet's limit of peers on one host.
+constexpr size_t kPeersPerHost = 4095;
+/// The most clients one relay process takes (16 hosts).
+constexpr size_t kMaxClients = 16 * kPeersPerHost;
 
 struct RelayStats
 {
@@ -59,6 +69,8 @@ class RelayServer
     bool Start(std::string& error);
     /// The port actually bound (the chosen one for port 0).
     uint16_t port() const { return m_port; }
+    /// ENet hosts sharing the port.
+    size_t hostCount() const { return m_hosts.size(); }
     /// One turn of the loop, waiting at most `waitMs` for the first packet.
     void Step(uint32_t waitMs);
     /// Tells every client it is disconnected by the server, waits up to `graceMs`
@@ -68,6 +80,8 @@ class RelayServer
     /// Seconds since the relay started: the clock the clients synchronise to.
     double now() const;
     size_t clientCount() const { return m_clients.size(); }
+    /// Dropped players whose seat is kept for their return.
+    size_t awayCount() const { return m_parked.size(); }
     size_t roomCount() const { return m_service ? m_service->roomCount() : 0; }
     const RelayStats& stats() const { return m_stats; }
 
@@ -76,6 +90,7 @@ class RelayServer
     friend class InProcessProbe;
 
     struct Client;
+    void Drain(_ENetHost* host);
     void OnConnect(_ENetPeer* peer);
     void OnReceive(Client& c, uint8_t channel, std::string_view bytes);
     void OnDisconnect(Client& c, bool timedOut);
@@ -85,17 +100,27 @@ class RelayServer
     void Kick(Client& c, engine::net::ErrorCode code, const std::string& reason);
     void SendFrame(Client& c, const engine::net::wire::Frame& frame);
     void Refuse(Client& c, engine::net::ErrorCode code, std::string message);
+    void Owe(Client& c, std::string encoded);
+    void Acknowledged(Client& c, double received);
+    bool Rejoin(Client& fresh, const engine::net::wire::Hello& hello);
+    void Park(Client& c, bool announce);
+    void EndSession(Client& c, bool timedOut);
+    void ExpireParked();
     void FlushAll();
     void Report();
     std::string NewToken();
 
     RelayConfig m_config;
-    _ENetHost* m_host = nullptr;
+    std::vector<_ENetHost*> m_hosts;
     uint16_t m_port = 0;
     double m_start = 0;
     std::unique_ptr<engine::net::RoomService> m_service;
     std::unordered_map<_ENetPeer*, std::unique_ptr<Client>> m_clients;
     std::unordered_map<engine::net::RoomService::ClientId, Client*> m_byId;
+    // Seats kept for dropped players, until they rejoin or the player TTL runs out.
+    std::unordered_map<engine::net::RoomService::ClientId, std::unique_ptr<Client>> m_parked;
+    // Every rejoin token handed out and still good, live or parked.
+    std::unordered_map<std::string, Client*> m_byToken;
     std::unordered_map<std::string, TokenBucket> m_roomBuckets;
     AttemptLog m_failedJoins;
     RelayStats m_stats;
@@ -105,7 +130,6 @@ class RelayServer
     // Broadcasts hand the same message to each recipient in a row: encode it once.
     engine::net::ServerMessagePtr m_encodedFor;
     std::string m_encoded;
-    uint64_t m_tokenCounter = 0;
 };
 
 } // namespace relay

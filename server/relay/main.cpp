@@ -33,7 +33,7 @@ const char* kUsage = "usage: lexiclaw-relay [options]\n"
                      "  --port N          UDP port to serve (default 5055; 0 picks a free one and prints it\n"
                      "                    on the first line)\n"
                      "  --bind ADDRESS    IPv4 address to listen on (default 0.0.0.0, every interface)\n"
-                     "  --max-clients N   connections served at once, 1 to 4095 (default 4000)\n"
+                     "  --max-clients N   connections served at once, 1 to 65520 (default 4000)\n"
                      "  --player-ttl S    seconds a dropped player's seat is kept (default 30)\n"
                      "  --log-level L     trace, debug, info, warn or error (default info)\n"
                      "  --version         print the version\n"
@@ -89,8 +89,10 @@ int main(int argc, char** argv)
             config.bind = *v;
         else if (a == "--max-clients")
         {
-            if (!ParseNumber(*v, config.maxClients) || config.maxClients < 1 || config.maxClients > 4095)
-                return BadUsage("--max-clients needs 1 to 4095 (one ENet host's limit), not '" + *v + "'");
+            if (!ParseNumber(*v, config.maxClients) || config.maxClients < 1 ||
+                config.maxClients > relay::kMaxClients)
+                return BadUsage("--max-clients needs 1 to " + std::to_string(relay::kMaxClients) + ", not '" +
+                                *v + "'");
         }
         else if (a == "--player-ttl")
         {
@@ -114,11 +116,11 @@ int main(int argc, char** argv)
         return 1;
     }
     if (config.port == 0) std::printf("%u\n", unsigned(server.port()));
-    // Seats are not yet kept after a drop, so the banner does not promise it.
     std::printf(
-        "lexiclaw-relay %s serving online rooms on UDP %s:%u (ENet, protocol %d), up to %zu clients\n",
+        "lexiclaw-relay %s serving online rooms on UDP %s:%u (ENet, protocol %d), up to %zu clients on %zu "
+        "hosts, seats kept %.0f s after a drop\n",
         LEXICLAW_VERSION, config.bind.c_str(), unsigned(server.port()), engine::net::wire::kProtocolVersion,
-        config.maxClients);
+        config.maxClients, server.hostCount(), config.playerTtl);
     std::fflush(stdout);
 
     std::signal(SIGINT, OnSignal);

@@ -38,7 +38,11 @@ GameRun RunGame(const std::string& args)
 
 std::string Quoted(const std::filesystem::path& p)
 {
-    return "'" + p.string() + "'";
+    // Appended rather than "'" + ...: GCC 12's -Wrestrict misfires on that at -O3.
+    std::string quoted(1, '\'');
+    quoted += p.string();
+    quoted += '\'';
+    return quoted;
 }
 
 std::string ReadFile(const std::filesystem::path& p)
@@ -95,3 +99,26 @@ TEST(CommandLine, AScreenshotOfPlayRendersThatMatchAndReportsItsStartWithConsent
 }
 
 } // namespace
+
+TEST(CommandLine, ExplainPrintsEveryDealsWordsAfterTheResult)
+{
+    testing_support::TempDir dir;
+    const GameRun r =
+        RunGame("--headless --explain --play story 1 --seed 4 --data-dir " + Quoted(dir.path()));
+    ASSERT_EQ(r.status, 0) << r.output;
+    const size_t winner = r.output.find("winner: player ");
+    const size_t words = r.output.find("\nwords:\n");
+    ASSERT_NE(winner, std::string::npos) << r.output;
+    ASSERT_NE(words, std::string::npos) << r.output;
+    EXPECT_LT(winner, words) << "the explanation follows the result lines";
+    const std::string explained = r.output.substr(words);
+    EXPECT_NE(explained.find("  deal 1: "), std::string::npos) << explained;
+    EXPECT_NE(explained.find("    you "), std::string::npos) << explained;
+    EXPECT_NE(explained.find("    missed "), std::string::npos) << explained;
+    EXPECT_NE(explained.find("): "), std::string::npos) << "each word carries its meaning";
+
+    const GameRun windowed = RunGame("--explain --screenshot /dev/null");
+    EXPECT_EQ(windowed.status, 2);
+    EXPECT_NE(windowed.output.find("--explain works with --headless only"), std::string::npos)
+        << windowed.output;
+}

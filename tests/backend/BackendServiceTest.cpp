@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
+#include <pqxx/pqxx>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
@@ -12,6 +14,7 @@
 #include <set>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 using nlohmann::json;
 using testing_support::BackendProcess;
@@ -64,11 +67,70 @@ json Objects(httplib::Client& c, const Session& s)
 constexpr const char* kDeviceA = "device-a-0123456789abcdef";
 constexpr const char* kDeviceB = "device-b-0123456789abcdef";
 
+// Every service test runs twice: on the default SQLite file, and on PostgreSQL
+// when LEXICLAW_TEST_PG names a database (tools/ci-postgres.sh makes one). Each
+// service started on PostgreSQL gets a schema of its own, so tests running side by
+// side never see each other's accounts, and the schema is dropped afterwards.
+class BackendService : public testing::TestWithParam<std::string>
+{
+  protected:
+    void SetUp() override
+    {
+        if (GetParam() != "postgresql") return;
+        const char* url = std::getenv("LEXICLAW_TEST_PG");
+        if (!url || !*url)
+            GTEST_SKIP() << "PostgreSQL run skipped: set LEXICLAW_TEST_PG to a database address "
+                            "(export LEXICLAW_TEST_PG=\"$(tools/ci-postgres.sh)\" starts one)";
+        m_pgUrl = url;
+    }
+    void TearDown() override
+    {
+        if (m_schemas.empty()) return;
+        try
+        {
+            pqxx::connection c(m_pgUrl);
+            pqxx::work tx(c);
+            for (const std::string& schema : m_schemas)
+                tx.exec("DROP SCHEMA IF EXISTS " + tx.quote_name(schema) + " CASCADE");
+            tx.commit();
+        }
+        catch (const std::exception& e)
+        {
+            ADD_FAILURE() << "could not drop the test schemas: " << e.what();
+        }
+    }
+
+    /// The command line of one service on this test's database, with `extra` added.
+    std::vector<std::string> Args(std::vector<std::string> extra = {})
+    {
+        if (m_pgUrl.empty()) return extra;
+        static std::atomic<int> counter{0};
+        const std::string schema =
+            "lexiclaw_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+        pqxx::connection c(m_pgUrl);
+        pqxx::work tx(c);
+        tx.exec("DROP SCHEMA IF EXISTS " + tx.quote_name(schema) + " CASCADE");
+        tx.exec("CREATE SCHEMA " + tx.quote_name(schema));
+        tx.commit();
+        m_schemas.push_back(schema);
+        const char joiner = m_pgUrl.find('?') == std::string::npos ? '?' : '&';
+        extra.insert(extra.end(), {"--db", m_pgUrl + joiner + "options=-csearch_path%3D" + schema});
+        return extra;
+    }
+
+  private:
+    std::string m_pgUrl;
+    std::vector<std::string> m_schemas;
+};
+
+INSTANTIATE_TEST_SUITE_P(Db, BackendService, testing::Values("sqlite", "postgresql"),
+                         [](const testing::TestParamInfo<std::string>& i) { return i.param; });
+
 } // namespace
 
-TEST(BackendService, DeviceSignInKeepsOneAccountAndVersionsItsSave)
+TEST_P(BackendService, DeviceSignInKeepsOneAccountAndVersionsItsSave)
 {
-    BackendProcess server;
+    BackendProcess server(Args());
     ASSERT_GT(server.port(), 0) << server.error();
     httplib::Client c(server.url());
     Session first = SignIn(c, kDeviceA);
@@ -94,9 +156,9 @@ TEST(BackendService, DeviceSignInKeepsOneAccountAndVersionsItsSave)
     EXPECT_EQ(server.Stop(), 0);
 }
 
-TEST(BackendService, OneTicketNeverReachesAnotherPlayersObjects)
+TEST_P(BackendService, OneTicketNeverReachesAnotherPlayersObjects)
 {
-    BackendProcess server;
+    BackendProcess server(Args());
     ASSERT_GT(server.port(), 0) << server.error();
     httplib::Client c(server.url());
     Session a = SignIn(c, kDeviceA);
@@ -112,10 +174,10 @@ TEST(BackendService, OneTicketNeverReachesAnotherPlayersObjects)
     EXPECT_EQ(Body(Call(c, a, "IsAccountPendingDelete"))["result"], true);
 }
 
-TEST(BackendService, BadExpiredAndMissingTicketsGet401)
+TEST_P(BackendService, BadExpiredAndMissingTicketsGet401)
 {
-    BackendProcess server;
-    BackendProcess expiring({"--ticket-seconds", "0"});
+    BackendProcess server(Args());
+    BackendProcess expiring(Args({"--ticket-seconds", "0"}));
     ASSERT_GT(server.port(), 0) << server.error();
     ASSERT_GT(expiring.port(), 0) << expiring.error();
     httplib::Client c(server.url());
@@ -154,9 +216,9 @@ TEST(BackendService, BadExpiredAndMissingTicketsGet401)
     EXPECT_EQ(c.Get("/v1/objects", Auth(real.ticket))->status, 200);
 }
 
-TEST(BackendService, DeletionCanBeRestoredDuringItsGracePeriodOnly)
+TEST_P(BackendService, DeletionCanBeRestoredDuringItsGracePeriodOnly)
 {
-    BackendProcess server;
+    BackendProcess server(Args());
     ASSERT_GT(server.port(), 0) << server.error();
     httplib::Client c(server.url());
     Session s = SignIn(c, kDeviceA);
@@ -178,7 +240,7 @@ TEST(BackendService, DeletionCanBeRestoredDuringItsGracePeriodOnly)
 
     // With no grace period the deletion is being processed at once: 1322 until the
     // purge; the next sign-in of that device starts a fresh account.
-    BackendProcess quick({"--deletion-grace", "0", "--purge-interval", "3600"});
+    BackendProcess quick(Args({"--deletion-grace", "0", "--purge-interval", "3600"}));
     httplib::Client q(quick.url());
     Session gone = SignIn(q, kDeviceB);
     Write(q, gone, "PlayerSave", {{"old", true}});
@@ -196,9 +258,9 @@ TEST(BackendService, DeletionCanBeRestoredDuringItsGracePeriodOnly)
     EXPECT_EQ(q.Get("/v1/objects", Auth(gone.ticket))->status, 401);
 }
 
-TEST(BackendService, OversizedDeepAndMalformedBodiesAreRefusedWithJson)
+TEST_P(BackendService, OversizedDeepAndMalformedBodiesAreRefusedWithJson)
 {
-    BackendProcess server({"--max-body", "4096"});
+    BackendProcess server(Args({"--max-body", "4096"}));
     ASSERT_GT(server.port(), 0) << server.error();
     httplib::Client c(server.url());
     Session s = SignIn(c, kDeviceA);
@@ -228,9 +290,9 @@ TEST(BackendService, OversizedDeepAndMalformedBodiesAreRefusedWithJson)
     EXPECT_EQ(badDevice->status, 400);
 }
 
-TEST(BackendService, RateLimitsAnswer429WithRetryAfter)
+TEST_P(BackendService, RateLimitsAnswer429WithRetryAfter)
 {
-    BackendProcess server({"--rate-address", "5"});
+    BackendProcess server(Args({"--rate-address", "5"}));
     ASSERT_GT(server.port(), 0) << server.error();
     httplib::Client c(server.url());
     int limited = 0;
@@ -249,7 +311,7 @@ TEST(BackendService, RateLimitsAnswer429WithRetryAfter)
     EXPECT_GT(limited, 0);
     EXPECT_GE(std::atoi(retryAfter.c_str()), 1);
 
-    BackendProcess perEntity({"--rate-entity", "2", "--rate-address", "0"});
+    BackendProcess perEntity(Args({"--rate-entity", "2", "--rate-address", "0"}));
     httplib::Client e(perEntity.url());
     Session s = SignIn(e, kDeviceA);
     int entityLimited = 0;
@@ -261,9 +323,9 @@ TEST(BackendService, RateLimitsAnswer429WithRetryAfter)
     EXPECT_EQ(e.Get("/v1/objects", Auth(other.ticket))->status, 200);
 }
 
-TEST(BackendService, AnalyticsBatchSentTwiceIsStoredOnce)
+TEST_P(BackendService, AnalyticsBatchSentTwiceIsStoredOnce)
 {
-    BackendProcess server;
+    BackendProcess server(Args());
     ASSERT_GT(server.port(), 0) << server.error();
     httplib::Client c(server.url());
     Session a = SignIn(c, kDeviceA);
@@ -284,9 +346,9 @@ TEST(BackendService, AnalyticsBatchSentTwiceIsStoredOnce)
     EXPECT_EQ(noId->status, 400);
 }
 
-TEST(BackendService, OperatorFilesAreServedAndReloadedWhenEdited)
+TEST_P(BackendService, OperatorFilesAreServedAndReloadedWhenEdited)
 {
-    BackendProcess server;
+    BackendProcess server(Args());
     ASSERT_GT(server.port(), 0) << server.error();
     httplib::Client c(server.url());
     json starter = Body(c.Get("/remoteconfig"));
@@ -322,49 +384,132 @@ TEST(BackendService, OperatorFilesAreServedAndReloadedWhenEdited)
     EXPECT_EQ(c.Get("/v1/blacklist")->body, "badcat\nNoCaps\n\n");
 }
 
-TEST(BackendService, EveryAcknowledgedUploadSurvivesSigkill)
+TEST_P(BackendService, EveryAcknowledgedWriteSurvivesSigkill)
 {
-    BackendProcess server({"--rate-address", "0", "--rate-entity", "0"});
+    BackendProcess server(Args({"--rate-address", "0", "--rate-entity", "0"}));
     ASSERT_GT(server.port(), 0) << server.error();
     Session s;
     {
         httplib::Client c(server.url());
         s = SignIn(c, kDeviceA);
     }
-    std::atomic<int> acknowledged{-1};
+    // Two players' worth of traffic at once: one device keeps rewriting its save as
+    // the game does, the other keeps posting analytics batches with fresh ids.
+    std::atomic<int> lastSave{-1};
+    std::atomic<int> batchesAcknowledged{0};
     std::atomic<bool> stop{false};
-    std::thread writer(
+    auto batch = [](int b)
+    {
+        json events = json::array();
+        for (int e = 0; e < 20; ++e)
+        {
+            // Appended piece by piece: GCC 12's -Wrestrict misfires on "literal" + to_string() at -O3.
+            std::string id = std::to_string(b);
+            id.append("-e").append(std::to_string(e));
+            events.push_back({{"id", id}, {"n", e}});
+        }
+        return json{{"events", events}}.dump();
+    };
+    std::thread saver(
         [&]
         {
             httplib::Client c(server.url());
             c.set_read_timeout(2, 0);
-            for (int i = 0; i < 5000 && !stop; ++i)
+            for (int i = 0; i < 20000 && !stop; ++i)
             {
-                auto r = Write(c, s, "Save" + std::to_string(i), {{"n", i}});
+                auto r =
+                    Write(c, s, "PlayerSave", {{"n", i}, {"pad", std::string(size_t(200 + i % 300), 'x')}});
                 if (!r || r->status != 200) break;
-                acknowledged = i;
+                lastSave = i;
+            }
+        });
+    std::thread poster(
+        [&]
+        {
+            httplib::Client c(server.url());
+            c.set_read_timeout(2, 0);
+            for (int b = 0; b < 20000 && !stop; ++b)
+            {
+                auto r = c.Post("/v1/analytics/events", Auth(s.ticket), batch(b), "application/json");
+                if (!r || r->status != 200) break;
+                batchesAcknowledged = b + 1;
             }
         });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (acknowledged < 100 && std::chrono::steady_clock::now() < deadline)
+    while ((lastSave < 100 || batchesAcknowledged < 50) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     server.Kill();
     stop = true;
-    writer.join();
-    const int last = acknowledged;
-    ASSERT_GE(last, 100);
+    saver.join();
+    poster.join();
+    const int acknowledgedSave = lastSave;
+    const int acknowledgedBatches = batchesAcknowledged;
+    ASSERT_GE(acknowledgedSave, 100);
+    ASSERT_GE(acknowledgedBatches, 50);
 
     ASSERT_TRUE(server.Restart()) << server.error();
     httplib::Client c(server.url());
     json list = Objects(c, s);
-    std::set<int> present;
-    for (const json& o : list)
-        present.insert(o["data"]["n"].get<int>());
-    for (int i = 0; i <= last; ++i)
-        ASSERT_TRUE(present.count(i)) << "acknowledged upload " << i << " of " << last << " is missing";
+    ASSERT_EQ(list.size(), 1u);
+    // The write in flight at the kill may or may not have landed; nothing older may be lost,
+    // and the version must still count every stored write.
+    const int n = list[0]["data"]["n"].get<int>();
+    EXPECT_TRUE(n == acknowledgedSave || n == acknowledgedSave + 1) << n << " vs " << acknowledgedSave;
+    EXPECT_EQ(list[0]["version"], n + 1);
+    EXPECT_EQ(list[0]["data"]["pad"].get<std::string>().size(), size_t(200 + n % 300));
+    // Sending an acknowledged batch again stores nothing new: every event of it is there.
+    for (int b = 0; b < acknowledgedBatches; ++b)
+    {
+        json r = Body(c.Post("/v1/analytics/events", Auth(s.ticket), batch(b), "application/json"));
+        ASSERT_EQ(r["stored"], 0) << "acknowledged batch " << b << " of " << acknowledgedBatches
+                                  << " was lost";
+    }
+    EXPECT_EQ(server.Stop(), 0);
+    if (GetParam() == "sqlite")
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(
+            sqlite3_open_v2((server.dataDir() / "backend.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+            SQLITE_OK);
+        sqlite3_stmt* check = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr);
+        ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
+        sqlite3_finalize(check);
+        sqlite3_close(db);
+    }
 }
 
-TEST(BackendService, CommandLineHelpAndBadFlags)
+TEST(BackendCommandLine, DatabasePasswordNeverReachesTheLog)
+{
+    // Nothing listens on port 1, so the service fails to start and says why.
+    const std::string bin = LEXICLAW_BACKEND_BIN;
+    char dir[] = "/tmp/lexiclaw-backend-pw-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(dir));
+    const std::string log = std::string(dir) + "/stderr.txt";
+    const struct
+    {
+        const char* db;
+        int status;
+    } cases[] = {
+        {"postgresql://lexiclaw:Hunter2-secret@127.0.0.1:1/lexiclaw", 1},
+        {"postgres://127.0.0.1:1/lexiclaw?sslmode=disable&password=Hunter2-secret", 1},
+        {"mysql://lexiclaw:Hunter2-secret@127.0.0.1/lexiclaw", 1},
+    };
+    for (const auto& k : cases)
+    {
+        const std::string cmd =
+            bin + " --port 0 --data-dir " + dir + " --db '" + k.db + "' > /dev/null 2> " + log;
+        EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), k.status) << k.db;
+        std::ifstream in(log);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text.find("Hunter2"), std::string::npos) << text;
+        EXPECT_NE(text.find("***"), std::string::npos) << "the address is still named: " << text;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(BackendCommandLine, HelpAndBadFlags)
 {
     const std::string bin = LEXICLAW_BACKEND_BIN;
     EXPECT_EQ(WEXITSTATUS(std::system((bin + " --help > /dev/null").c_str())), 0);

@@ -190,3 +190,17 @@ TEST(Content, MultiplayerLevelConfiguresAnOnlineRoom)
     EXPECT_EQ(s.gc->m_totalNumTiles, mp.numTiles());
     EXPECT_FALSE(s.room->Has(RoomKeys::WordMode));
 }
+
+TEST(Content, DefinitionsFileMatchesWordNetAndTheDictionary)
+{
+    const fs::path tool = fs::absolute(engine::DefaultContentDir()) / ".." / "tools" / "make_definitions.py";
+    const std::string cmd = "python3 '" + tool.string() + "' --check 2>&1";
+    std::string output;
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::array<char, 512> buf;
+    while (fgets(buf.data(), int(buf.size()), p))
+        output += buf.data();
+    const int status = pclose(p);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+}

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <fstream>
 
 using namespace engine;
@@ -249,6 +251,54 @@ TEST(Tween, MoveScaleKillAndTargetDestroyed)
     Destroy(go);
     w.Step(3);
     EXPECT_EQ(w.engine().tweens().Count(), 0u);
+}
+
+TEST(Tweens, ReducedMotionKeepsObjectsStillButTheirTiming)
+{
+    HeadlessWorld w;
+    w.engine().tweens().reducedMotion = true;
+    GameObject* go = w.Create();
+    struct Case
+    {
+        const char* name;
+        std::function<Tween&()> start;
+    };
+    const Case cases[] = {
+        {"punch scale",
+         [go]() -> Tween& {
+             return Tweens::PunchScale(go, {0.5f, 0.5f}, 0.4f);
+         }},
+        {"punch position",
+         [go]() -> Tween& {
+             return Tweens::PunchPosition(go, {30.f, 0.f}, 0.4f);
+         }},
+        {"punch rotation", [go]() -> Tween& { return Tweens::PunchRotation(go, 20.f, 0.4f); }},
+        {"shake position",
+         [go]() -> Tween& {
+             return Tweens::ShakePosition(go, {30.f, 30.f}, 0.4f);
+         }},
+        {"shake rotation", [go]() -> Tween& { return Tweens::ShakeRotation(go, 20.f, 0.4f); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        bool done = false;
+        c.start().OnComplete([&] { done = true; });
+        for (int i = 0; i < 10; ++i)
+        {
+            w.StepSeconds(0.03f);
+            EXPECT_EQ(go->transform().localScale(), Vec2(1.f, 1.f));
+            EXPECT_EQ(go->transform().localPosition(), Vec2());
+            EXPECT_EQ(go->transform().localRotation(), 0.f);
+        }
+        EXPECT_FALSE(done) << "what waits on the motion still waits as long";
+        w.StepSeconds(0.2f);
+        EXPECT_TRUE(done);
+    }
+    // A plain move is no flourish: it still travels.
+    Tweens::Move(go, {100, 0}, 0.5f).SetEase(Ease::Linear);
+    w.StepSeconds(0.25f);
+    EXPECT_NEAR(go->transform().position().x, 50.f, 2.f);
 }
 
 TEST(Ease, CurvesMeetTheirEndsAndParseByName)

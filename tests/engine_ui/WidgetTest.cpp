@@ -217,3 +217,19 @@ TEST(UiTweens, FadeColourMoveAndScaleReachTheirTargets)
     EXPECT_EQ(RectOf(*go).anchoredPosition, (Vec2{100, 50}));
     EXPECT_EQ(go->transform().localScale(), (Vec2{2, 2}));
 }
+
+TEST(UiTweens, FadesEndAtOnceUnderReducedMotion)
+{
+    Fixture f;
+    f.world.engine().tweens().reducedMotion = true;
+    GameObject* go = CreateElement(f.canvas->transform(), "Thing");
+    auto* group = go->AddComponent<CanvasGroup>();
+    auto* img = go->AddComponent<Image>();
+    bool faded = false;
+    UiTweens::Fade(group, 1.f, 0.f, 2.f).OnComplete([&] { faded = true; });
+    UiTweens::Fade(img, 0.f, 2.f);
+    f.world.Step(2);
+    EXPECT_FLOAT_EQ(group->alpha, 0.f);
+    EXPECT_FLOAT_EQ(img->color.a, 0.f);
+    EXPECT_TRUE(faded);
+}

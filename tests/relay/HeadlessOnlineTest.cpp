@@ -5,6 +5,7 @@
 // The content is the shipped one with a shorter online level (small houses, a
 // short round clock), so a match takes seconds of real time, not minutes.
 #include "tests/relay/RelayProcess.h"
+#include "tests/relay/UdpProxy.h"
 
 #include <nlohmann/json.hpp>
 
@@ -132,7 +133,7 @@ TEST_F(HeadlessOnline, MatchmakingFriendRoomAndRematchAgreeOnBothSides)
 
 TEST_F(HeadlessOnlineLong, AGameKilledMidMatchLosesToTheOneWhoStayed)
 {
-    RelayProcess relay;
+    RelayProcess relay({"--player-ttl", "3"});
     ASSERT_NE(relay.port(), 0) << relay.process().Output();
     Game host("host", {"--relay", relay.address(), "--friend-host", "--seed", "7"});
     ASSERT_TRUE(host.process->WaitForOutput("code: ", 30)) << host.process->Output();
@@ -142,13 +143,59 @@ TEST_F(HeadlessOnlineLong, AGameKilledMidMatchLosesToTheOneWhoStayed)
     Game guest("guest", {"--relay", relay.address(), "--friend-join", code[1].str(), "--seed", "8"});
     ASSERT_TRUE(guest.process->WaitForOutput("word: ", 60)) << guest.process->Output();
 
-    // The device vanishes without a goodbye; the relay's timeout tells the other.
+    // The device vanishes without a goodbye: once the relay's timeout notices, the
+    // other is told it is reconnecting, and when its seat is given up, that it left.
     EXPECT_EQ(guest.process->Stop(SIGKILL), 128 + SIGKILL);
+    EXPECT_TRUE(host.process->WaitForOutput("notice: Opponent reconnecting…", 25))
+        << host.process->Output() << relay.process().Output();
     EXPECT_EQ(host.process->WaitExit(40), 0) << host.process->Output();
     EXPECT_EQ(host.Lines("winner: "), (std::vector<std::string>{"winner: player 0"}))
         << host.process->Output();
     EXPECT_EQ(host.Lines("you are "), (std::vector<std::string>{"you are player 0"}));
     EXPECT_EQ(host.Lines("end: "), (std::vector<std::string>{"end: the other player left"}));
+    EXPECT_EQ(relay.process().Stop(SIGTERM), 0);
+}
+
+// Long enough for a drop in the middle and time to play on after it.
+class HeadlessOnlineDrop : public ::testing::Test
+{
+  protected:
+    void SetUp() override { setenv("LEXICLAW_DATA", content.path().c_str(), 1); }
+    void TearDown() override { unsetenv("LEXICLAW_DATA"); }
+    QuickOnlineContent content{45, 12};
+};
+
+TEST_F(HeadlessOnlineDrop, AConnectionLostAndBackWithinTheSeatTimeFinishesWithOneWinner)
+{
+    RelayProcess relay({"--player-ttl", "30"});
+    ASSERT_NE(relay.port(), 0) << relay.process().Output();
+    UdpProxy tunnel(relay.port());
+    Game host("host", {"--relay", relay.address(), "--friend-host", "--seed", "11"});
+    ASSERT_TRUE(host.process->WaitForOutput("code: ", 30)) << host.process->Output();
+    std::smatch code;
+    const std::string hostOut = host.process->Output();
+    ASSERT_TRUE(std::regex_search(hostOut, code, std::regex("code: ([A-Y]{4})")));
+    Game guest("guest", {"--relay", tunnel.address(), "--friend-join", code[1].str(), "--seed", "12"});
+    ASSERT_TRUE(guest.process->WaitForOutput("word: ", 60)) << guest.process->Output();
+
+    // Silent past both sides' 10 s timeout: the guest's peer is gone and it connects again.
+    tunnel.SetSilent(true);
+    EXPECT_TRUE(guest.process->WaitForOutput("notice: Connection lost. Reconnecting…", 20))
+        << guest.process->Output();
+    EXPECT_TRUE(host.process->WaitForOutput("notice: Opponent reconnecting…", 20)) << host.process->Output();
+    tunnel.SetSilent(false);
+
+    EXPECT_EQ(host.process->WaitExit(120), 0) << host.process->Output();
+    EXPECT_EQ(guest.process->WaitExit(60), 0) << guest.process->Output();
+    const std::string guestOut = guest.process->Output();
+    EXPECT_NE(guestOut.find("back with the game server"), std::string::npos) << guestOut;
+    EXPECT_EQ(host.Lines("winner: ").size(), 1u) << host.process->Output();
+    EXPECT_EQ(host.Lines("winner: "), guest.Lines("winner: ")) << host.process->Output() << guestOut;
+    EXPECT_EQ(host.Lines("you are "), (std::vector<std::string>{"you are player 0"}));
+    EXPECT_EQ(guest.Lines("you are "), (std::vector<std::string>{"you are player 1"}));
+    // Neither side took the drop for a departure.
+    EXPECT_TRUE(host.Lines("end: the other player left").empty()) << host.process->Output();
+    EXPECT_TRUE(guest.Lines("end: the other player left").empty()) << guestOut;
     EXPECT_EQ(relay.process().Stop(SIGTERM), 0);
 }
 

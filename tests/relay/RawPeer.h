@@ -28,8 +28,17 @@ class RawPeer
     }
     ~RawPeer()
     {
-        if (m_peer && m_connected && !m_disconnected) enet_peer_disconnect_now(m_peer, 0);
+        // The game's goodbye; any other ending reads as a drop, whose seat is kept.
+        if (m_peer && m_connected && !m_disconnected)
+            enet_peer_disconnect_now(m_peer, uint32_t(engine::net::DisconnectCause::ByClient));
         enet_host_destroy(m_host);
+    }
+    /// Gone without a word, as a device that lost its network: the relay hears
+    /// nothing until its timeout (or a rejoin) tells it.
+    void Vanish()
+    {
+        enet_peer_reset(m_peer);
+        m_disconnected = true;
     }
     RawPeer(const RawPeer&) = delete;
     RawPeer& operator=(const RawPeer&) = delete;
@@ -79,7 +88,11 @@ class RawPeer
                     enet_packet_destroy(e.packet);
                     if (!frame) continue;
                     if (auto* r = std::get_if<engine::net::wire::Refused>(&*frame)) refusals.push_back(*r);
-                    if (auto* b = std::get_if<engine::net::wire::Batch>(&*frame))
+                    if (auto* w = std::get_if<engine::net::wire::Welcome>(&*frame)) welcomes.push_back(*w);
+                    auto* b = std::get_if<engine::net::wire::Batch>(&*frame);
+                    if (b && e.channelID == engine::net::wire::kReliableChannel)
+                        reliableReceived += b->messages.size();
+                    if (b)
                         for (auto& bytes : b->messages)
                             if (auto m = engine::net::DecodeServerMessage(bytes))
                                 events.push_back(std::move(*m));
@@ -117,6 +130,9 @@ class RawPeer
 
     std::vector<engine::net::ServerMessage> events;
     std::vector<engine::net::wire::Refused> refusals;
+    std::vector<engine::net::wire::Welcome> welcomes;
+    /// Room messages had on the reliable channel: what a rejoin says it has.
+    size_t reliableReceived = 0;
 
   private:
     ENetHost* m_host = nullptr;

@@ -1,6 +1,7 @@
 // Two game clients through a real lexiclaw-relay on loopback: the room service's
 // whole exchange over the wire, the handshake, the clock and the shutdown.
 #include "tests/net/NetTestSupport.h"
+#include "tests/relay/RawPeer.h"
 #include "tests/relay/RelayDevice.h"
 #include "tests/relay/RelayProcess.h"
 
@@ -135,6 +136,55 @@ TEST(Relay, ConnectionFailuresArriveAsDisconnects)
     auto* lost = std::get_if<ev::Disconnected>(got[0].get());
     ASSERT_TRUE(lost);
     EXPECT_EQ(lost->cause, DisconnectCause::Timeout);
+}
+
+} // namespace relaytest
+
+namespace relaytest
+{
+
+// Over one ENet host's 4095 peers the relay opens more hosts on the same port. The
+// kernel spreads clients over their sockets; rooms work across them all the same.
+TEST(Relay, ClientsOnSeveralHostsOfOnePortShareRooms)
+{
+    RelayProcess relay({"--max-clients", "9000"});
+    ASSERT_NE(relay.port(), 0) << relay.process().Output();
+    EXPECT_NE(relay.process().Output().find("up to 9000 clients on 3 hosts"), std::string::npos)
+        << relay.process().Output();
+
+    constexpr int kPairs = 12;
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    for (int i = 0; i < 2 * kPairs; ++i)
+    {
+        peers.push_back(std::make_unique<RawPeer>(relay.port()));
+        ASSERT_TRUE(peers.back()->Greet("p" + std::to_string(i))) << i;
+    }
+    for (int r = 0; r < kPairs; ++r)
+    {
+        RawPeer& host = *peers[size_t(2 * r)];
+        RawPeer& guest = *peers[size_t(2 * r + 1)];
+        const std::string room = "R" + std::to_string(r);
+        host.Send({msg::CreateRoom{room, {}, {}}});
+        ASSERT_TRUE(host.Pump(3, [&] { return host.Has<ev::JoinedRoom>(); }));
+        guest.Send({msg::JoinRoom{room}});
+        ASSERT_TRUE(guest.Pump(3, [&] { return guest.Has<ev::JoinedRoom>(); }));
+        guest.Send({msg::Rpc{1, "RPC_Hello" + room, RpcTarget::Others, {}, 0}});
+    }
+    for (int r = 0; r < kPairs; ++r)
+    {
+        RawPeer& host = *peers[size_t(2 * r)];
+        const std::string expected = "RPC_HelloR" + std::to_string(r);
+        EXPECT_TRUE(host.Pump(3,
+                              [&]
+                              {
+                                  for (auto& e : host.events)
+                                      if (auto* x = std::get_if<ev::Rpc>(&e); x && x->name == expected)
+                                          return true;
+                                  return false;
+                              }))
+            << r;
+    }
+    EXPECT_EQ(relay.process().Stop(SIGTERM), 0);
 }
 
 } // namespace relaytest

@@ -1,6 +1,7 @@
 #include "tests/support/HeadlessWorld.h"
 
 #include <atomic>
+#include <cmath>
 #include <random>
 #include <unistd.h>
 
@@ -53,7 +54,7 @@ void HeadlessWorld::Step(int frames, float frameTime)
 
 void HeadlessWorld::StepSeconds(float seconds, float frameTime)
 {
-    int frames = int(seconds / frameTime + 0.5f);
+    const int frames = int(std::lround(seconds / frameTime));
     Step(frames, frameTime);
 }
 

@@ -194,8 +194,9 @@ TEST(GameController, OnlineRoomsNeverCarryWordModeAndFallbackDifficultyFollowsRa
 
     const std::pair<int, int> ratings[] = {{950, 2},  {951, 3},  {1150, 3}, {1151, 4},
                                            {1500, 4}, {2100, 5}, {2101, 6}};
-    for (auto [rating, difficulty] : ratings)
+    for (const auto& [r, difficulty] : ratings)
     {
+        const int rating = r; // a lambda cannot capture a structured binding in clang 14
         MatchScene s;
         s.room->Set(MatchSettings::FallbackRoomProperties(*mp, {"Bomb"}, 1000));
         s.gc->hooks.isMatchmakingFallback = [] { return true; };

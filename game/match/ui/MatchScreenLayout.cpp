@@ -28,9 +28,12 @@
 #include "game/match/MessageGamePanel.h"
 #include "game/match/UsedWordManager.h"
 #include "game/match/WordSubmission.h"
+#include "game/match/ui/ConnectionNotice.h"
 #include "game/match/ui/FirstMatchHints.h"
+#include "game/match/ui/WordsPage.h"
 #include "game/profile/DataManager.h"
 #include "game/profile/ProfileWidgets.h"
+#include "game/ui/Accessibility.h"
 #include "game/ui/DialogPanel.h"
 #include "game/word/GameController.h"
 #include "game/word/LetterWheel.h"
@@ -76,6 +79,7 @@ class MatchScreenView : public Component
     /// to the middle.
     std::vector<Ref<GameObject>> endButtons;
     Ref<RectTransform> menuButton;
+    Ref<RectTransform> wordsButton;
     /// The top strip's arcade face: who the castle's keeper is and how the score works.
     Ref<GameObject> arcadeBanner;
 
@@ -194,8 +198,14 @@ class MatchScreenView : public Component
         bool paired = false;
         for (const Ref<GameObject>& b : endButtons)
             if (b && b->activeSelf()) paired = true;
-        const float x = paired ? kEndButtonOffset : 0.f;
+        // "Words" always sits beside "Menu": in the middle of three, or left of two.
+        const float x = paired ? kEndButtonOffset : kEndButtonOffset / 2.f;
         if (menu->anchoredPosition.x != x) menu->anchoredPosition = {x, menu->anchoredPosition.y};
+        if (RectTransform* words = wordsButton.Get())
+        {
+            const float wx = paired ? 0.f : -kEndButtonOffset / 2.f;
+            if (words->anchoredPosition.x != wx) words->anchoredPosition = {wx, words->anchoredPosition.y};
+        }
     }
 
     size_t m_wordsLogged[2] = {0, 0};
@@ -205,7 +215,7 @@ class MatchScreenView : public Component
   public:
     static constexpr float kCountersHeight = 190.f;
     static constexpr float kLogHeaderHeight = 90.f;
-    static constexpr float kEndButtonOffset = 240.f;
+    static constexpr float kEndButtonOffset = 350.f;
 };
 
 Text* Label(Transform& parent, const char* name, const std::string& text, float size, Color color,
@@ -529,7 +539,8 @@ void BuildCountdownAndMessage(Transform& root, GameUIManagerComponents& c)
     GameObject* msg = CreatePanel(root, "MessageGamePanel", {640.f, 180.f});
     RectOf(*msg).SetFixed({0.5f, 0.5f}, {640.f, 180.f}, {0.f, G::kBoardCentreY - 120.f});
     auto* m = msg->AddComponent<MessageGamePanel>();
-    m->msgText = Label(msg->transform(), "Text", "", 46.f, style.ink, {0.5f, 0.5f}, {580.f, 150.f}, {});
+    m->msgText = Label(msg->transform(), "Text", "", 46.f, style.ink, {0.5f, 0.5f}, {600.f, 170.f}, {});
+    MakeGrowable(*m->msgText);
     msg->SetActive(false);
     c.messageGamePanel = m;
 }
@@ -611,6 +622,9 @@ BestWordSlot BestWordRow(Transform& parent, const char* name, float y)
     return s;
 }
 
+/// Three end-screen buttons share the row: the next step, "Words" and "Menu".
+constexpr Vec2 kEndButtonSize{320.f, 130.f};
+
 void BuildEndScreen(Transform& root, GameUIManagerComponents& c, GameUIManager* ui, MatchScreenView& view)
 {
     const UiStyle& style = UiStyle::Default();
@@ -685,38 +699,42 @@ void BuildEndScreen(Transform& root, GameUIManagerComponents& c, GameUIManager* 
 
     const Ref<GameUIManager> uiRef(ui);
     GameObject* buttons = CreateElement(t, "Buttons");
-    RectOf(*buttons).SetFixed({0.5f, 0.f}, {1000.f, 300.f}, {0.f, 190.f});
+    RectOf(*buttons).SetFixed({0.5f, 0.f}, {1060.f, 300.f}, {0.f, 190.f});
     Transform& bt = buttons->transform();
-    Button* rematch =
-        AddButton(bt, "Rematch", "Rematch", ButtonKind::Primary, {460.f, 130.f}, {-240.f, 70.f});
+    Button* rematch = AddButton(bt, "Rematch", "Rematch", ButtonKind::Primary, kEndButtonSize,
+                                {-MatchScreenView::kEndButtonOffset, 70.f});
     rematch->onClick.Add(
         [uiRef]
         {
             if (uiRef) uiRef->PressedRematchButton();
         });
-    GameObject* sent = CreatePanel(bt, "RematchSent", {460.f, 130.f});
-    RectOf(*sent).anchoredPosition = {-240.f, 70.f};
-    Label(sent->transform(), "Text", "Rematch asked", 44.f, style.ink, {0.5f, 0.5f}, {440.f, 100.f}, {});
-    Button* next =
-        AddButton(bt, "NextLevel", "Next level", ButtonKind::Primary, {460.f, 130.f}, {-240.f, 70.f});
+    GameObject* sent = CreatePanel(bt, "RematchSent", kEndButtonSize);
+    RectOf(*sent).anchoredPosition = {-MatchScreenView::kEndButtonOffset, 70.f};
+    FitOnOneLine(*Label(sent->transform(), "Text", "Rematch asked", 44.f, style.ink, {0.5f, 0.5f},
+                        {kEndButtonSize.x - 20.f, 100.f}, {}),
+                 kEndButtonSize.x - 30.f);
+    Button* next = AddButton(bt, "NextLevel", "Next level", ButtonKind::Primary, kEndButtonSize,
+                             {-MatchScreenView::kEndButtonOffset, 70.f});
     next->onClick.Add(
         [uiRef]
         {
             if (uiRef) uiRef->PressedNextLevelButton();
         });
-    Button* fin = AddButton(bt, "StoryEnd", "The end", ButtonKind::Primary, {460.f, 130.f}, {-240.f, 70.f});
+    Button* fin = AddButton(bt, "StoryEnd", "The end", ButtonKind::Primary, kEndButtonSize,
+                            {-MatchScreenView::kEndButtonOffset, 70.f});
     fin->onClick.Add(
         [uiRef]
         {
             if (uiRef) uiRef->PressedLastLevelButton();
         });
-    Button* retry = AddButton(bt, "Retry", "Retry", ButtonKind::Primary, {460.f, 130.f}, {-240.f, 70.f});
+    Button* retry = AddButton(bt, "Retry", "Retry", ButtonKind::Primary, kEndButtonSize,
+                              {-MatchScreenView::kEndButtonOffset, 70.f});
     retry->onClick.Add(
         []
         {
             if (GameNetworkManager* nm = GameNetworkManager::Instance()) nm->RestartGame();
         });
-    Button* menu = AddButton(bt, "Menu", "Menu", ButtonKind::Secondary, {460.f, 130.f},
+    Button* menu = AddButton(bt, "Menu", "Menu", ButtonKind::Secondary, kEndButtonSize,
                              {MatchScreenView::kEndButtonOffset, 70.f});
     menu->onClick.Add(
         []
@@ -736,6 +754,8 @@ void BuildEndScreen(Transform& root, GameUIManagerComponents& c, GameUIManager* 
         view.endButtons.emplace_back(g);
     }
     view.menuButton = Ref<RectTransform>(&RectOf(menu->gameObject()));
+    GameObject* words = BuildWordsPage(t, bt, kEndButtonSize, {0.f, 70.f});
+    view.wordsButton = Ref<RectTransform>(&RectOf(*words));
 
     end->SetActive(false);
     c.endScreen = end;
@@ -841,6 +861,7 @@ GameUIManager* BuildMatchScreen(Scene& scene)
     BuildThumbArea(scene, game->transform(), c);
     BuildRefreshIndicator(game->transform(), c, *view);
     BuildCountdownAndMessage(game->transform(), c);
+    BuildConnectionNotice(game->transform());
     BuildFirstMatchHints(game->transform());
 
     // The item grid sits at the right of the player's strip, in the band between the
