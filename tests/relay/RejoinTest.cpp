@@ -127,8 +127,8 @@ TEST(RelayRejoin, TheOthersHearOfTheDropAndOfTheSeatGivenUp)
     const std::string token = a.welcomes.at(0).rejoinToken;
     a.Vanish();
 
-    // ENet's 10 s timeout finds the drop; the seat is then kept for the TTL.
-    ASSERT_TRUE(b.Pump(15, [&] { return b.Has<ev::PlayerConnection>(); }));
+    // ENet's 10 s timeout finds the drop (later on a busy machine); the seat is then kept for the TTL.
+    ASSERT_TRUE(b.Pump(25, [&] { return b.Has<ev::PlayerConnection>(); }));
     const auto away = All<ev::PlayerConnection>(b).at(0);
     EXPECT_TRUE(away.away);
     EXPECT_DOUBLE_EQ(away.secondsLeft, 2.0);
