@@ -57,6 +57,19 @@ void Jobs::PostToMain(std::function<void()> fn)
 {
     std::lock_guard<std::mutex> lock(m_mainMutex);
     m_main.push_back(std::move(fn));
+    if (m_mainWake) m_mainWake();
+}
+
+bool Jobs::HasMainThreadWork()
+{
+    std::lock_guard<std::mutex> lock(m_mainMutex);
+    return !m_main.empty();
+}
+
+void Jobs::SetMainThreadWake(std::function<void()> wake)
+{
+    std::lock_guard<std::mutex> lock(m_mainMutex);
+    m_mainWake = std::move(wake);
 }
 
 size_t Jobs::DrainMainThread()

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -94,7 +95,12 @@ class Scene
     };
     template <typename T> static bool IsA(const Component& c)
     {
-        return dynamic_cast<const T*>(&c) != nullptr;
+        // A search for a base every component has needs no cast, and GCC's
+        // release build rejects comparing that cast of a reference with null.
+        if constexpr (std::is_base_of_v<T, Component>)
+            return true;
+        else
+            return dynamic_cast<const T*>(&c) != nullptr;
     }
     static bool Before(const Component& a, const Component& b);
     static bool Qualifies(const Component& c, bool includeInactive);
@@ -112,6 +118,8 @@ class Scene
     uint64_t m_nextOrder = 1;
     std::vector<std::unique_ptr<GameObject>> m_objects;
     bool m_hasPendingDestroy = false;
+    // A component went live before its Start: the engine's next Start pass walks this scene.
+    bool m_startsPending = false;
 };
 
 } // namespace engine

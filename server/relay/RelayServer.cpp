@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <random>
 #include <thread>
+#include <unordered_set>
 
 namespace relay
 {
@@ -46,7 +47,8 @@ void SendPacket(ENetPeer* peer, uint8_t channel, const std::string& bytes, uint3
 
 // Reliable messages kept per client for a resend after a drop; a seat whose backlog
 // grows past this while its player is away is given up.
-constexpr size_t kMaxUnackedBytes = 8u << 20;
+constexpr size_t kMaxUnackedBytes = 1u << 20;
+constexpr int kSocketBufferBytes = 8 << 20;
 
 struct RelayServer::Client
 {
@@ -134,6 +136,10 @@ bool RelayServer::Start(std::string& error)
         }
         m_hosts.push_back(host);
         host->maximumPacketSize = wire::kMaxPacketBytes;
+        // Thousands of clients fill ENet's default 256 KB in a moment; the kernel caps
+        // this at net.core.rmem_max / wmem_max.
+        enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, kSocketBufferBytes);
+        enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, kSocketBufferBytes);
         const int on = 1;
         if (clients > kPeersPerHost &&
             setsockopt(host->socket, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0)
@@ -184,8 +190,10 @@ void RelayServer::Step(uint32_t waitMs)
 void RelayServer::Drain(ENetHost* host)
 {
     ENetEvent event;
+    // ENet reads a few hundred datagrams per service call: keep calling while they
+    // come, so a busy socket is emptied before its buffer overflows, then answer
+    // it all in one go.
     int got = enet_host_service(host, &event, 0);
-    // Drain what has come, then answer it all in one go.
     for (int handled = 0; got > 0 && handled < 100000; ++handled)
     {
         switch (event.type)
@@ -214,6 +222,7 @@ void RelayServer::Drain(ENetHost* host)
             break;
         }
         got = enet_host_check_events(host, &event);
+        if (got == 0) got = enet_host_service(host, &event, 0);
     }
 }
 
@@ -690,19 +699,13 @@ void RelayServer::Report()
         double(s.messagesOut - m_lastReport.messagesOut) / interval, s.dropped, s.malformed, s.refused);
     m_lastReport = s;
     m_failedJoins.Prune(now());
-    for (auto it = m_roomBuckets.begin(); it != m_roomBuckets.end();)
-    {
-        bool used = false;
-        for (auto& [peer, c] : m_clients)
-            if (c->room == it->first)
-            {
-                used = true;
-                break;
-            }
-        for (auto& [id, c] : m_parked)
-            used = used || c->room == it->first;
-        it = used ? std::next(it) : m_roomBuckets.erase(it);
-    }
+    // One pass over the clients, not one per room: thousands of rooms stall nothing.
+    std::unordered_set<std::string_view> used;
+    for (auto& [peer, c] : m_clients)
+        if (!c->room.empty()) used.insert(c->room);
+    for (auto& [id, c] : m_parked)
+        if (!c->room.empty()) used.insert(c->room);
+    std::erase_if(m_roomBuckets, [&](const auto& bucket) { return !used.count(bucket.first); });
 }
 
 void RelayServer::Shutdown(uint32_t graceMs)

@@ -20,9 +20,8 @@
 #include <unordered_map>
 #include <vector>
 
-// ENet's own tag names, declared here so the header needs no enet.h.
-struct _ENetHost; // NOLINT(bugprone-reserved-identifier)
-struct _ENetPeer; // NOLINT(bugprone-reserved-identifier)
+struct _ENetHost;
+struct _ENetPeer;
 
 namespace relay
 {
@@ -87,6 +86,9 @@ class RelayServer
     const RelayStats& stats() const { return m_stats; }
 
   private:
+    // Drives the per-message handling in-process, with no sockets (fuzz/).
+    friend class InProcessProbe;
+
     struct Client;
     void Drain(_ENetHost* host);
     void OnConnect(_ENetPeer* peer);

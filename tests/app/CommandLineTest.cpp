@@ -38,11 +38,11 @@ GameRun RunGame(const std::string& args)
 
 std::string Quoted(const std::filesystem::path& p)
 {
-    // Appended piece by piece: GCC 12 at -O3 misreads "'" + s + "'" as an overlapping copy.
-    std::string q = "'";
-    q += p.string();
-    q += '\'';
-    return q;
+    // Appended rather than "'" + ...: GCC 12's -Wrestrict misfires on that at -O3.
+    std::string quoted(1, '\'');
+    quoted += p.string();
+    quoted += '\'';
+    return quoted;
 }
 
 std::string ReadFile(const std::filesystem::path& p)

@@ -72,7 +72,7 @@ TEST(SceneSearch, AnswersAsAWalkOverTheSceneThroughEveryChange)
         {
         case 0:
         case 1:
-            objects.emplace_back(w.Create("o" + std::to_string(step)));
+            objects.emplace_back(w.Create(std::to_string(step).insert(0, 1, 'o')));
             break;
         case 2: // components join older objects too, so lists are not only appended to
             if (target) target->AddComponent<DerivedA>();
