@@ -1,7 +1,8 @@
 # Lexiclaw: the commands a player or developer needs. See README.md.
-.PHONY: run test bench screenshots servers deps clean definitions
+.PHONY: run test bench screenshots servers deps clean definitions fuzz
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+FUZZ_SECONDS ?= 60
 ARGS ?=
 
 deps:
@@ -35,6 +36,9 @@ screenshots: deps build/release/build.ninja
 # The Words page's glosses, from WordNet and the word lists (see data/README.md).
 definitions: deps
 	python3 tools/make_definitions.py
+
+fuzz: deps
+	FUZZ_BUILD_JOBS=$(JOBS) fuzz/run.sh $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build

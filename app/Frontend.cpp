@@ -7,6 +7,7 @@
 
 #include "engine/audio/SoundManager.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Jobs.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/SceneManager.h"
@@ -18,6 +19,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -83,6 +85,13 @@ int RunWindowed(engine::Engine& engine, const Options& options)
 
     using Clock = std::chrono::steady_clock;
     constexpr auto kFrame = std::chrono::microseconds(16667);
+    // A still screen sleeps until input, a worker's result or a timer wakes it, and
+    // looks again this often for what nothing announces: a network message, a
+    // condition a routine waits on, an Update that starts moving something.
+    constexpr double kStillPollSeconds = 0.1;
+    const std::shared_ptr<engine::Renderer>& renderer = window->renderer();
+    renderer->SetSkipUnchangedFrames(true);
+    engine.jobs().SetMainThreadWake(&engine::Window::Wake);
     auto last = Clock::now();
     while (!engine.quitRequested())
     {
@@ -94,8 +103,20 @@ int RunWindowed(engine::Engine& engine, const Options& options)
         // Vsync normally holds the pace; a software renderer or a hidden window may
         // not wait at all, so the loop never runs faster than 60 frames a second.
         auto next = now + kFrame;
+        if (renderer->lastFrameSkipped())
+        {
+            double wait = std::min(engine.SecondsUntilDue(), kStillPollSeconds);
+            auto until =
+                now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wait));
+            if (until > next)
+            {
+                window->WaitForEvents(std::chrono::duration<double>(until - Clock::now()).count());
+                continue;
+            }
+        }
         if (Clock::now() < next) std::this_thread::sleep_until(next);
     }
+    engine.jobs().SetMainThreadWake({});
     engine.frameEnded.Remove(escapeHandler);
     engine.prefs().Save();
     return 0;

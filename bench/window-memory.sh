@@ -2,11 +2,14 @@
 # The windowed game under Xvfb, measured from outside as a player's machine sees it:
 #   - peak resident memory of the menu (VmHWM) after it has been up SETTLE seconds
 #     (goal <= 80 MB);
-#   - CPU of the idle menu over IDLE seconds, in % of one core (goal <= 2 %).
+#   - CPU of the idle menu over IDLE seconds, in % of one core (goal <= 2 %). The
+#     home screen's cats bob until it has been left alone for ten seconds, so the
+#     default SETTLE (15 s) measures the menu at rest; SETTLE=2 IDLE=6 measures it
+#     while they still bob.
 # Usage: bench/window-memory.sh [build/release/lexiclaw]   (needs Xvfb; not a test)
 set -euo pipefail
 game="${1:-build/release/lexiclaw}"
-settle="${SETTLE:-8}"
+settle="${SETTLE:-15}"
 idle="${IDLE:-10}"
 command -v Xvfb >/dev/null || { echo "window-memory: Xvfb is not installed (apt-get install xvfb)" >&2; exit 2; }
 [ -x "$game" ] || { echo "window-memory: no game at $game (make run builds it)" >&2; exit 2; }

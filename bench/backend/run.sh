@@ -8,6 +8,8 @@
 #
 # Rate limits are switched off for the run (they would answer 429 to one address).
 # SERVER_CPUS and WRK_CPUS (taskset lists, e.g. 0,1 and 2,3) pin the two sides.
+# BACKEND_DB runs it on another database, e.g. BACKEND_DB="$LEXICLAW_TEST_PG" for
+# PostgreSQL (the bench's device keeps its account there; use a scratch database).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 bin="${1:-build/release/lexiclaw-backend}"
@@ -19,7 +21,8 @@ data="$(mktemp -d)"
 out="$data/port"
 pin_server=(); [ -n "${SERVER_CPUS:-}" ] && pin_server=(taskset -c "$SERVER_CPUS")
 pin_wrk=(); [ -n "${WRK_CPUS:-}" ] && pin_wrk=(taskset -c "$WRK_CPUS")
-"${pin_server[@]}" "$bin" --port 0 --bind 127.0.0.1 --data-dir "$data/d" --rate-address 0 --rate-entity 0 --threads 96 \
+db=(); [ -n "${BACKEND_DB:-}" ] && db=(--db "$BACKEND_DB")
+"${pin_server[@]}" "$bin" --port 0 --bind 127.0.0.1 --data-dir "$data/d" --rate-address 0 --rate-entity 0 --threads 96 "${db[@]}" \
     > "$out" 2> "$data/log" &
 pid=$!
 trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; rm -rf "$data"' EXIT
@@ -46,7 +49,7 @@ run() { # name, path, script-or-empty
     eval "rps_${name//-/_}=$rps"
 }
 
-echo "lexiclaw-backend load, 64 connections, ${secs}s each, server on cpus ${SERVER_CPUS:-all}, wrk on ${WRK_CPUS:-all}"
+echo "lexiclaw-backend load, 64 connections, ${secs}s each, server on cpus ${SERVER_CPUS:-all}, wrk on ${WRK_CPUS:-all}, database $([ -n "${BACKEND_DB:-}" ] && echo PostgreSQL || echo SQLite)"
 run noop /v1/noop
 run remoteconfig /remoteconfig
 run playersave-write /v1/objects/PlayerSave put_save.lua

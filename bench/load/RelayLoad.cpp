@@ -2,17 +2,28 @@
 //   lexiclaw-relay-load --relay 127.0.0.1:5055 --clients 2000 --seconds 20
 // N clients in N/2 rooms; each owns one object, sends 10 RPCs a second (to the
 // other player, numbered, stamped with the send time) and serialises the object
-// 30 times a second. Reports the forwarding delay from send to receipt (through
-// the relay and both ends' polling), and any RPC lost or out of order on the
-// reliable channel. Without --relay it runs a relay in this process.
-#include "engine/net/RelayTransport.h"
+// 30 times a second, and pings once a second as the game does. Reports the delay
+// from send to receipt and any RPC lost or out of order on the reliable channel.
+// Without --relay it runs a relay in this process, on a thread of its own.
+//
+// The generator must not be what it measures: each of its threads owns one ENet
+// host carrying many client peers (the relay tells peers apart, not sockets), so
+// a thread waits on one socket instead of polling thousands. A send is stamped
+// just before its datagram is handed to the socket, a receipt the moment its
+// event leaves the host, and the threads never sleep past a due send or a
+// waiting packet.
+#include "engine/net/MessageCodec.h"
+#include "engine/net/RelayWire.h"
 #include "server/relay/RelayServer.h"
+
+#include <enet/enet.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -38,20 +49,28 @@ struct Options
     int threads = 2;
     double rpcRate = 10;
     double serializeRate = 30;
+    /// Connections opened per second while ramping up (all at once would be a SYN flood).
+    double connectRate = 2000;
+    /// Traffic starts once everyone is paired or this long after the start.
+    double settleSeconds = 30;
 };
 
 struct LoadClient
 {
-    std::unique_ptr<RelayTransport> transport;
-    int actor = 0;
+    ENetPeer* peer = nullptr;
+    int index = 0; // over all threads: pairs are (2k, 2k+1)
+    bool connected = false;
     bool ready = false;
-    bool inRoom = false;
     bool paired = false;
+    bool gone = false;
+    int actor = 0;
     int32_t viewId = 0;
     int32_t sent = 0;
     int32_t expected = 0; // next sequence number from the other player
+    uint64_t reliableReceived = 0;
     double nextRpc = 0;
     double nextSerialize = 0;
+    double nextPing = 0;
 };
 
 struct Totals
@@ -62,113 +81,259 @@ struct Totals
              paired = 0, failed = 0;
 };
 
-void Worker(const Options& o, const std::string& host, uint16_t port, int first, int count, Totals& totals,
-            const std::atomic<double>& stopAt)
+std::string RoomName(int clientIndex)
 {
-    std::vector<LoadClient> clients(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
+    // A run of its own, so rooms a previous run left behind (seats kept after its end) never clash.
+    static const std::string prefix = []
     {
-        RelayTransportConfig config;
-        config.host = host;
-        config.port = port;
-        config.appVersion = "load";
-        config.connectTimeout = 30;
-        std::string error;
-        clients[size_t(i)].transport = RelayTransport::Open(config, error);
-        if (clients[size_t(i)].transport) clients[size_t(i)].transport->Send(msg::Connect{"load"});
-    }
-    std::vector<double> delays;
-    delays.reserve(1 << 20);
-    uint64_t sent = 0, received = 0, lost = 0, outOfOrder = 0, serialized = 0, failed = 0;
-    std::vector<ServerMessagePtr> got;
-    while (Seconds() < stopAt.load())
+        std::string p = "L";
+        p += std::to_string(getpid());
+        p += '-';
+        return p;
+    }();
+    std::string name = prefix;
+    name += std::to_string(clientIndex / 2);
+    return name;
+}
+
+void SendFrame(ENetPeer* peer, uint8_t channel, const wire::Frame& frame)
+{
+    const std::string bytes = wire::EncodeFrame(frame);
+    const uint32_t flags =
+        channel == wire::kReliableChannel ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT;
+    ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(), flags);
+    if (p && enet_peer_send(peer, channel, p) != 0) enet_packet_destroy(p);
+}
+
+void SendMessage(ENetPeer* peer, const ClientMessage& m)
+{
+    const uint8_t channel = wire::IsSequenced(m) ? wire::kSequencedChannel : wire::kReliableChannel;
+    SendFrame(peer, channel, wire::Batch{{EncodeMessage(m)}});
+}
+
+class Worker
+{
+  public:
+    Worker(const Options& o, ENetAddress relay, int first, int count, std::atomic<int>& pairedAll,
+           std::atomic<double>& trafficFrom)
+        : m_o(o), m_relay(relay), m_clients(size_t(count)), m_pairedAll(pairedAll), m_trafficFrom(trafficFrom)
     {
-        const double now = Seconds();
         for (int i = 0; i < count; ++i)
+            m_clients[size_t(i)].index = first + i;
+        m_host = enet_host_create(nullptr, size_t(count), wire::kChannelCount, 0, 0);
+        if (m_host)
         {
-            LoadClient& c = clients[size_t(i)];
-            if (!c.transport) continue;
-            got.clear();
-            c.transport->Poll(got);
-            for (auto& m : got)
+            m_host->maximumPacketSize = wire::kMaxPacketBytes;
+            enet_socket_set_option(m_host->socket, ENET_SOCKOPT_RCVBUF, 8 << 20);
+            enet_socket_set_option(m_host->socket, ENET_SOCKOPT_SNDBUF, 8 << 20);
+        }
+        m_delays.reserve(1 << 20);
+    }
+    ~Worker()
+    {
+        if (m_host) enet_host_destroy(m_host);
+    }
+
+    void Run(const std::atomic<double>& stopAt, Totals& totals)
+    {
+        if (!m_host) return;
+        const double start = Seconds();
+        size_t opened = 0;
+        while (Seconds() < stopAt.load())
+        {
+            const double now = Seconds();
+            const size_t due = std::min(m_clients.size(), size_t((now - start) * m_o.connectRate) + 1);
+            for (; opened < due; ++opened)
             {
-                if (std::holds_alternative<ev::Connected>(*m))
+                LoadClient& c = m_clients[opened];
+                c.peer = enet_host_connect(m_host, &m_relay, wire::kChannelCount, 0);
+                if (!c.peer)
                 {
-                    c.ready = true;
-                    // Even clients make the room, odd ones join their neighbour's.
-                    const std::string room = "L" + std::to_string((first + i) / 2);
-                    if ((first + i) % 2 == 0)
-                        c.transport->Send(
-                            msg::CreateRoom{room, RoomOptions{2, false, true, {}, {}, 0, true}, {}});
+                    c.gone = true;
+                    continue;
                 }
-                else if (auto* j = std::get_if<ev::JoinedRoom>(m.get()))
-                {
-                    c.inRoom = true;
-                    c.actor = j->localActor;
-                    c.viewId = c.actor * kViewIdsPerActor + 1;
-                    c.transport->Send(msg::Instantiate{c.viewId, false, "Load", {}, 0, {}, 0});
-                    if (j->players.size() == 2) c.paired = true;
-                    // The room exists now: the neighbour may join.
-                    if ((first + i) % 2 == 0 && i + 1 < count && clients[size_t(i + 1)].transport)
-                        clients[size_t(i + 1)].transport->Send(msg::JoinRoom{j->name});
-                }
-                else if (std::holds_alternative<ev::PlayerEntered>(*m))
-                    c.paired = true;
-                else if (auto* r = std::get_if<ev::Rpc>(m.get()))
-                {
-                    if (r->args.size() != 2) continue;
-                    const int32_t seq = r->args[1].AsInt();
-                    if (seq != c.expected)
-                        (seq > c.expected ? lost += uint64_t(seq - c.expected) : ++outOfOrder);
-                    c.expected = seq + 1;
-                    ++received;
-                    delays.push_back(Seconds() - r->args[0].AsDouble());
-                }
-                else if (std::holds_alternative<ev::Serialized>(*m))
-                    ++serialized;
-                else if (std::holds_alternative<ev::Disconnected>(*m))
-                {
-                    ++failed;
-                    c.transport.reset();
-                    break;
-                }
+                c.peer->data = &c;
+                enet_peer_timeout(c.peer, 0, wire::kTimeoutMs, wire::kTimeoutMs);
             }
-            if (!c.transport) continue;
-            if (!c.paired)
+            const double nextDue = SendDue(now);
+            enet_host_flush(m_host);
+            // Wait for packets, but never past the next due send.
+            const double wait = std::clamp(nextDue - Seconds(), 0.0, 0.002);
+            ENetEvent e;
+            int got = enet_host_service(m_host, &e, uint32_t(wait * 1000));
+            while (got > 0)
             {
-                c.transport->Flush();
-                continue;
+                Handle(e);
+                got = enet_host_check_events(m_host, &e);
+                if (got == 0) got = enet_host_service(m_host, &e, 0);
             }
+        }
+        // The game's goodbye, so the relay does not keep these seats for a return.
+        for (LoadClient& c : m_clients)
+            if (c.peer && !c.gone) enet_peer_disconnect_now(c.peer, uint32_t(DisconnectCause::ByClient));
+        std::lock_guard<std::mutex> guard(totals.lock);
+        totals.delays.insert(totals.delays.end(), m_delays.begin(), m_delays.end());
+        totals.rpcsSent += m_sent;
+        totals.rpcsReceived += m_received;
+        totals.lost += m_lost;
+        totals.outOfOrder += m_outOfOrder;
+        totals.serialized += m_serialized;
+        totals.failed += m_failed;
+        for (auto& c : m_clients)
+        {
+            totals.connected += c.ready;
+            totals.paired += c.paired;
+        }
+    }
+
+  private:
+    // Sends what is due; returns when the next send falls due.
+    double SendDue(double now)
+    {
+        double next = now + 0.01;
+        const bool traffic = now >= m_trafficFrom.load();
+        for (LoadClient& c : m_clients)
+        {
+            if (c.gone || !c.ready) continue;
+            if (now >= c.nextPing)
+            {
+                c.nextPing = now + 1.0;
+                SendFrame(c.peer, wire::kReliableChannel, wire::Ping{now, double(c.reliableReceived)});
+            }
+            if (!c.paired || !traffic) continue;
+            if (c.nextRpc == 0) c.nextRpc = now + double(c.index % 97) / 97.0 / m_o.rpcRate;
+            if (c.nextSerialize == 0) c.nextSerialize = now + double(c.index % 89) / 89.0 / m_o.serializeRate;
             if (now >= c.nextRpc)
             {
-                c.nextRpc = (c.nextRpc == 0 ? now : c.nextRpc) + 1.0 / o.rpcRate;
-                c.transport->Send(
+                c.nextRpc += 1.0 / m_o.rpcRate;
+                if (c.nextRpc < now) c.nextRpc = now + 1.0 / m_o.rpcRate; // fell behind: no burst
+                SendMessage(
+                    c.peer,
                     msg::Rpc{c.viewId, "RPC_Hit", RpcTarget::Others, {Value(Seconds()), Value(c.sent++)}, 0});
-                ++sent;
+                ++m_sent;
             }
             if (now >= c.nextSerialize)
             {
-                c.nextSerialize = (c.nextSerialize == 0 ? now : c.nextSerialize) + 1.0 / o.serializeRate;
-                c.transport->Send(msg::Serialize{c.viewId, {Value(float(now))}, 0});
+                c.nextSerialize += 1.0 / m_o.serializeRate;
+                if (c.nextSerialize < now) c.nextSerialize = now + 1.0 / m_o.serializeRate;
+                SendMessage(c.peer, msg::Serialize{c.viewId, {Value(float(now))}, 0});
             }
-            c.transport->Flush();
+            next = std::min({next, c.nextRpc, c.nextSerialize});
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        return next;
     }
-    std::lock_guard<std::mutex> guard(totals.lock);
-    totals.delays.insert(totals.delays.end(), delays.begin(), delays.end());
-    totals.rpcsSent += sent;
-    totals.rpcsReceived += received;
-    totals.lost += lost;
-    totals.outOfOrder += outOfOrder;
-    totals.serialized += serialized;
-    totals.failed += failed;
-    for (auto& c : clients)
+
+    void Handle(const ENetEvent& e)
     {
-        totals.connected += c.ready;
-        totals.paired += c.paired;
+        auto* c = static_cast<LoadClient*>(e.peer->data);
+        if (!c) return;
+        switch (e.type)
+        {
+        case ENET_EVENT_TYPE_CONNECT:
+            c->connected = true;
+            SendFrame(c->peer, wire::kReliableChannel, wire::Hello{wire::kProtocolVersion, "load", "", 0});
+            SendMessage(c->peer, msg::Connect{"load"});
+            break;
+        case ENET_EVENT_TYPE_DISCONNECT:
+            if (!c->gone) ++m_failed;
+            c->gone = true;
+            break;
+        case ENET_EVENT_TYPE_RECEIVE:
+        {
+            const double at = Seconds();
+            auto frame = wire::DecodeFrame(
+                std::string_view(reinterpret_cast<const char*>(e.packet->data), e.packet->dataLength));
+            const bool reliable = e.channelID == wire::kReliableChannel;
+            enet_packet_destroy(e.packet);
+            if (!frame) break;
+            if (auto* b = std::get_if<wire::Batch>(&*frame))
+            {
+                if (reliable) c->reliableReceived += b->messages.size();
+                for (const std::string& bytes : b->messages)
+                    if (auto m = DecodeServerMessage(bytes)) OnMessage(*c, *m, at);
+            }
+            break;
+        }
+        case ENET_EVENT_TYPE_NONE:
+            break;
+        }
     }
-}
+
+    void OnMessage(LoadClient& c, const ServerMessage& m, double at)
+    {
+        if (std::holds_alternative<ev::Connected>(m))
+        {
+            c.ready = true;
+            // Even clients make the room, odd ones join their neighbour's once it exists.
+            if (c.index % 2 == 0)
+                SendMessage(c.peer, msg::CreateRoom{
+                                        RoomName(c.index), RoomOptions{2, false, true, {}, {}, 0, true}, {}});
+        }
+        else if (auto* j = std::get_if<ev::JoinedRoom>(&m))
+        {
+            c.actor = j->localActor;
+            c.viewId = c.actor * kViewIdsPerActor + 1;
+            SendMessage(c.peer, msg::Instantiate{c.viewId, false, "Load", {}, 0, {}, 0});
+            if (j->players.size() == 2) Paired(c);
+            const size_t me = size_t(&c - m_clients.data());
+            if (c.index % 2 == 0 && me + 1 < m_clients.size())
+            {
+                LoadClient& other = m_clients[me + 1];
+                if (other.ready && !other.gone)
+                    SendMessage(other.peer, msg::JoinRoom{j->name});
+                else
+                    m_pendingJoin.push_back(me + 1);
+            }
+        }
+        else if (std::holds_alternative<ev::PlayerEntered>(m))
+            Paired(c);
+        else if (auto* r = std::get_if<ev::Rpc>(&m))
+        {
+            if (r->args.size() != 2) return;
+            const int32_t seq = r->args[1].AsInt();
+            if (seq != c.expected) (seq > c.expected ? m_lost += uint64_t(seq - c.expected) : ++m_outOfOrder);
+            c.expected = seq + 1;
+            ++m_received;
+            m_delays.push_back(at - r->args[0].AsDouble());
+        }
+        else if (std::holds_alternative<ev::Serialized>(m))
+            ++m_serialized;
+        else if (auto* f = std::get_if<ev::CreateRoomFailed>(&m))
+            std::fprintf(stderr, "client %d could not make its room: %s\n", c.index, f->message.c_str());
+        else if (auto* f = std::get_if<ev::JoinRoomFailed>(&m))
+            std::fprintf(stderr, "client %d could not join its room: %s\n", c.index, f->message.c_str());
+        else if (auto* x = std::get_if<ev::Error>(&m))
+            std::fprintf(stderr, "client %d: %s\n", c.index, x->message.c_str());
+        // A guest that became ready after its host's room was made joins now.
+        if (std::holds_alternative<ev::Connected>(m) && c.index % 2 == 1)
+        {
+            const size_t me = size_t(&c - m_clients.data());
+            if (auto it = std::find(m_pendingJoin.begin(), m_pendingJoin.end(), me);
+                it != m_pendingJoin.end())
+            {
+                m_pendingJoin.erase(it);
+                SendMessage(c.peer, msg::JoinRoom{RoomName(c.index)});
+            }
+        }
+    }
+
+    void Paired(LoadClient& c)
+    {
+        if (c.paired) return;
+        c.paired = true;
+        m_pairedAll.fetch_add(1);
+    }
+
+    const Options& m_o;
+    ENetAddress m_relay;
+    std::vector<LoadClient> m_clients;
+    std::atomic<int>& m_pairedAll;
+    std::atomic<double>& m_trafficFrom;
+    ENetHost* m_host = nullptr;
+    std::vector<size_t> m_pendingJoin;
+    std::vector<double> m_delays;
+    uint64_t m_sent = 0, m_received = 0, m_lost = 0, m_outOfOrder = 0, m_serialized = 0, m_failed = 0;
+};
 
 bool ParseArgs(int argc, char** argv, Options& o)
 {
@@ -202,6 +367,7 @@ int main(int argc, char** argv)
                              "[--threads T]\n");
         return 2;
     }
+    if (enet_initialize() != 0) return 1;
     std::string host = "127.0.0.1";
     uint16_t port = 0;
     std::unique_ptr<relay::RelayServer> server;
@@ -212,7 +378,7 @@ int main(int argc, char** argv)
         relay::RelayConfig config;
         config.bind = "127.0.0.1";
         config.port = 0;
-        config.maxClients = 4095;
+        config.maxClients = size_t(o.clients) + 16;
         server = std::make_unique<relay::RelayServer>(config);
         std::string error;
         if (!server->Start(error))
@@ -233,22 +399,38 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "lexiclaw-relay-load: --relay needs HOST:PORT\n");
         return 2;
     }
+    ENetAddress relay{};
+    if (enet_address_set_host(&relay, host.c_str()) != 0) return 2;
+    relay.port = port;
 
-    Totals totals;
-    std::atomic<double> stopAt{Seconds() + o.seconds};
-    std::vector<std::thread> workers;
-    // Pairs stay on one thread, so each room's two clients meet there.
-    int perThread = ((o.clients / o.threads) / 2) * 2;
+    // Pairs stay on one thread, so a room's two clients meet there; a host takes 4095 peers.
+    const int threads = std::max(o.threads, (o.clients + 4093) / 4094);
+    int perThread = ((o.clients / threads) / 2) * 2;
     if (perThread < 2) perThread = 2;
-    for (int t = 0, first = 0; t < o.threads && first < o.clients; ++t)
+    std::atomic<int> pairedAll{0};
+    std::atomic<double> trafficFrom{1e300};
+    std::vector<std::unique_ptr<Worker>> workers;
+    for (int t = 0, first = 0; t < threads && first < o.clients; ++t)
     {
-        const int count = t == o.threads - 1 ? o.clients - first : std::min(perThread, o.clients - first);
-        workers.emplace_back(Worker, std::cref(o), host, port, first, count, std::ref(totals),
-                             std::cref(stopAt));
+        const int count = t == threads - 1 ? o.clients - first : std::min(perThread, o.clients - first);
+        workers.push_back(std::make_unique<Worker>(o, relay, first, count, pairedAll, trafficFrom));
         first += count;
     }
+    // Settle: everyone connected and paired (or the time for it is up), then traffic for --seconds.
+    Totals totals;
+    const double start = Seconds();
+    std::vector<std::thread> running;
+    std::atomic<double> stopAt{1e300};
     for (auto& w : workers)
-        w.join();
+        running.emplace_back([&w, &stopAt, &totals] { w->Run(stopAt, totals); });
+    const int pairedClients = (o.clients / 2) * 2;
+    while (pairedAll.load() < pairedClients && Seconds() < start + o.settleSeconds)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const double settled = Seconds() - start;
+    trafficFrom = Seconds();
+    stopAt = trafficFrom.load() + o.seconds;
+    for (auto& t : running)
+        t.join();
     stopServer = true;
     if (serverThread.joinable()) serverThread.join();
 
@@ -259,13 +441,17 @@ int main(int argc, char** argv)
         return totals.delays[std::min(totals.delays.size() - 1, size_t(double(totals.delays.size()) * p))] *
                1000;
     };
-    std::printf("clients %d asked, %llu connected, %llu in full rooms (%llu rooms), %llu lost connections\n",
+    std::printf("clients %d asked, %llu connected, %llu in full rooms (%llu rooms) after %.1f s, %llu lost "
+                "connections; %d generator threads\n",
                 o.clients, (unsigned long long)totals.connected, (unsigned long long)totals.paired,
-                (unsigned long long)totals.paired / 2, (unsigned long long)totals.failed);
-    std::printf("rpcs sent %llu, received %llu, lost %llu, out of order %llu; serialisations received %llu\n",
-                (unsigned long long)totals.rpcsSent, (unsigned long long)totals.rpcsReceived,
+                (unsigned long long)totals.paired / 2, settled, (unsigned long long)totals.failed,
+                int(workers.size()));
+    std::printf("traffic %.0f s: rpcs sent %llu, received %llu, lost %llu, out of order %llu; serialisations "
+                "received %llu\n",
+                o.seconds, (unsigned long long)totals.rpcsSent, (unsigned long long)totals.rpcsReceived,
                 (unsigned long long)totals.lost, (unsigned long long)totals.outOfOrder,
                 (unsigned long long)totals.serialized);
     std::printf("rpc delay ms: median %.3f, p99 %.3f, max %.3f\n", pct(0.5), pct(0.99), pct(1.0 - 1e-12));
+    enet_deinitialize();
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
 
+#include <cstdint>
 #include <functional>
 
 namespace engine
@@ -53,11 +54,22 @@ class Component : public Object
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
 
+    /// Which of Update, FixedUpdate and LateUpdate a component's class defines; the
+    /// frame walks skip objects none of whose components define the one being run.
+    enum Phase : uint8_t
+    {
+        kPhaseUpdate = 1,
+        kPhaseFixedUpdate = 2,
+        kPhaseLateUpdate = 4,
+        kPhaseAll = 7,
+    };
+
   private:
     friend class GameObject;
     friend class Scene;
     friend class Engine;
     GameObject* m_owner = nullptr;
+    uint8_t m_phases = kPhaseAll;
     bool m_enabled = true;
     bool m_awoken = false;
     bool m_started = false;

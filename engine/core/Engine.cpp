@@ -117,41 +117,59 @@ void Engine::RunHooks(FramePhase phase, float dt)
         }
 }
 
-template <typename Fn> void Engine::ForEachLive(Fn&& fn)
+// A live component is on an object active in its hierarchy (activation and
+// deactivation keep it so), so the walk reads one flag instead of the parent chain.
+template <typename Fn> void Engine::ForEachLiveIn(Scene& scene, uint8_t phase, Fn&& fn)
 {
-    for (Scene* scene : m_scenes->LoadedScenes())
+    auto& objects = scene.objects();
+    for (size_t i = 0, n = objects.size(); i < n && i < objects.size(); ++i)
     {
-        auto& objects = scene->objects();
-        for (size_t i = 0, n = objects.size(); i < n && i < objects.size(); ++i)
+        GameObject* o = objects[i].get();
+        if (o->isDestroyPending() || (phase != 0 && !(o->m_phases & phase))) continue;
+        auto& comps = o->components();
+        for (size_t j = 0, m = comps.size(); j < m && j < comps.size(); ++j)
         {
-            GameObject* o = objects[i].get();
-            if (o->isDestroyPending() || !o->activeInHierarchy()) continue;
-            auto& comps = o->components();
-            for (size_t j = 0, m = comps.size(); j < m && j < comps.size(); ++j)
-            {
-                Component* c = comps[j].get();
-                if (c->m_live && !c->m_destroyPending) fn(*c);
-            }
+            Component* c = comps[j].get();
+            if (c->m_live && !c->m_destroyPending && (phase == 0 || (c->m_phases & phase))) fn(*c);
         }
     }
+}
+
+template <typename Fn> void Engine::ForEachLive(uint8_t phase, Fn&& fn)
+{
+    for (Scene* scene : m_scenes->LoadedScenes())
+        ForEachLiveIn(*scene, phase, fn);
 }
 
 void Engine::RunStarts()
 {
     // A Start may create objects whose Start must also run before their first Update.
+    // Only scenes where a component went live since the last pass are walked: most
+    // frames start nothing.
     for (int round = 0; round < 8; ++round)
     {
         bool any = false;
-        ForEachLive(
-            [&](Component& c)
-            {
-                if (c.m_started) return;
-                c.m_started = true;
-                any = true;
-                c.Start();
-            });
+        for (Scene* scene : m_scenes->LoadedScenes())
+        {
+            if (!scene->m_startsPending) continue;
+            scene->m_startsPending = false;
+            ForEachLiveIn(*scene, /*every component*/ 0,
+                          [&](Component& c)
+                          {
+                              if (c.m_started) return;
+                              c.m_started = true;
+                              any = true;
+                              c.Start();
+                          });
+        }
         if (!any) break;
     }
+}
+
+double Engine::SecondsUntilDue()
+{
+    if (m_tweens->Count() > 0 || m_jobs->HasMainThreadWork()) return 0;
+    return m_routines->SecondsUntilDue();
 }
 
 void Engine::Step(float dt)
@@ -180,29 +198,29 @@ void Engine::Step(float dt)
         ++t.fixedStepCount;
         t.inFixedStep = true;
         RunHooks(FramePhase::PhysicsStep, t.fixedDeltaTime);
-        ForEachLive(
-            [](Component& c)
-            {
-                if (c.m_started) c.FixedUpdate();
-            });
+        ForEachLive(Component::kPhaseFixedUpdate,
+                    [](Component& c)
+                    {
+                        if (c.m_started) c.FixedUpdate();
+                    });
         m_routines->ResumePhysics();
         t.inFixedStep = false;
     }
     if (steps > kMaxFixedStepsPerFrame) m_fixedAccumulator = 0;
 
     RunStarts();
-    ForEachLive(
-        [](Component& c)
-        {
-            if (c.m_started) c.Update();
-        });
+    ForEachLive(Component::kPhaseUpdate,
+                [](Component& c)
+                {
+                    if (c.m_started) c.Update();
+                });
     m_routines->ResumeFrame();
     m_tweens->Update(t.deltaTime, t.unscaledDeltaTime);
-    ForEachLive(
-        [](Component& c)
-        {
-            if (c.m_started) c.LateUpdate();
-        });
+    ForEachLive(Component::kPhaseLateUpdate,
+                [](Component& c)
+                {
+                    if (c.m_started) c.LateUpdate();
+                });
 
     m_scenes->EndOfFrame();
     frameEnded.Invoke();

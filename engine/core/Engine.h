@@ -20,6 +20,7 @@
 namespace engine
 {
 
+class Scene;
 class SceneManager;
 class RoutineScheduler;
 class TweenManager;
@@ -62,6 +63,11 @@ class Engine
 
     /// Runs one frame of `dt` seconds of real time.
     void Step(float dt);
+    /// Real seconds until the frame loop must step again even with no input: 0 while
+    /// a tween runs, a routine waits for a frame or worker results wait to be
+    /// delivered; the time left of the nearest timed wait; infinity when nothing is
+    /// due (conditions and network events are then the loop's to poll).
+    double SecondsUntilDue();
     /// Asks the frame loop to stop at the end of this frame.
     void Quit() { m_quit = true; }
     bool quitRequested() const { return m_quit; }
@@ -102,7 +108,9 @@ class Engine
 
   private:
     void RunStarts();
-    template <typename Fn> void ForEachLive(Fn&& fn);
+    /// Every live component whose class defines `phase` (a Component::Phase bit; 0: all).
+    template <typename Fn> void ForEachLive(uint8_t phase, Fn&& fn);
+    template <typename Fn> static void ForEachLiveIn(Scene& scene, uint8_t phase, Fn&& fn);
     void RunHooks(FramePhase phase, float dt);
 
     EngineConfig m_config;

@@ -164,6 +164,7 @@ void GameObject::PropagateActivation(bool nowActive)
 void GameObject::Attach(std::unique_ptr<Component> c)
 {
     c->m_owner = this;
+    m_phases |= c->m_phases;
     Component& ref = *c;
     m_components.push_back(std::move(c));
     m_scene->Register(ref);
@@ -182,6 +183,7 @@ void GameObject::Activate(Component& c)
     if (c.m_enabled && !c.m_live && !c.m_destroyPending && c.m_owner->activeInHierarchy())
     {
         c.m_live = true;
+        if (!c.m_started) c.m_owner->m_scene->m_startsPending = true;
         c.OnEnable();
     }
 }

@@ -90,6 +90,7 @@ class GameObject : public Object
         static_assert(std::is_base_of_v<Component, T>);
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
         T* raw = c.get();
+        c->m_phases = PhasesOf<T>();
         Attach(std::move(c));
         return raw;
     }
@@ -134,6 +135,21 @@ class GameObject : public Object
     bool isDestroyPending() const { return m_destroyPending; }
 
   private:
+    // A class that does not define Update itself names Component's: that callback
+    // would do nothing. An override the walk cannot see (one not public) counts as
+    // defined, so it is always called.
+    template <typename T> static constexpr uint8_t PhasesOf()
+    {
+        uint8_t p = 0;
+        if (!requires { requires std::is_same_v<decltype(&T::Update), void (Component::*)()>; })
+            p |= Component::kPhaseUpdate;
+        if (!requires { requires std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>; })
+            p |= Component::kPhaseFixedUpdate;
+        if (!requires { requires std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>; })
+            p |= Component::kPhaseLateUpdate;
+        return p;
+    }
+
     friend class Scene;
     friend class Engine;
     friend class Component;
@@ -166,6 +182,7 @@ class GameObject : public Object
     bool m_destroyPending = false;
     bool m_persistent = false;
     uint64_t m_order = 0; // place in its scene's object list, for the type registry
+    uint8_t m_phases = 0; // union of its components' phases (never narrowed)
     Transform m_transform;
     std::vector<std::unique_ptr<Component>> m_components;
 };

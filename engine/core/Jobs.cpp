@@ -57,6 +57,19 @@ void Jobs::PostToMain(std::function<void()> fn)
 {
     std::lock_guard<std::mutex> lock(m_mainMutex);
     m_main.push_back(std::move(fn));
+    if (m_mainWake) m_mainWake();
+}
+
+bool Jobs::HasMainThreadWork()
+{
+    std::lock_guard<std::mutex> lock(m_mainMutex);
+    return !m_main.empty();
+}
+
+void Jobs::SetMainThreadWake(std::function<void()> wake)
+{
+    std::lock_guard<std::mutex> lock(m_mainMutex);
+    m_mainWake = std::move(wake);
 }
 
 size_t Jobs::DrainMainThread()
@@ -69,6 +82,15 @@ size_t Jobs::DrainMainThread()
     for (auto& fn : batch)
         fn();
     return batch.size();
+}
+
+bool Jobs::Busy()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_queue.empty() || m_running != 0) return true;
+    }
+    return HasMainThreadWork();
 }
 
 void Jobs::WaitIdle()

@@ -46,8 +46,15 @@ class Jobs
     void PostToMain(std::function<void()> fn);
     /// Main thread: runs what the workers have posted. Returns how many ran.
     size_t DrainMainThread();
+    /// True when something posted waits for DrainMainThread.
+    bool HasMainThreadWork();
+    /// `wake` runs on the posting thread after each PostToMain, so a frame loop that
+    /// sleeps until it is needed hears of results at once. Empty: no call.
+    void SetMainThreadWake(std::function<void()> wake);
     /// Blocks until no work is queued or running (tests).
     void WaitIdle();
+    /// True while work is queued or running, or its result waits for the main thread.
+    bool Busy();
     unsigned threadCount() const { return unsigned(m_threads.size()); }
 
   private:
@@ -62,6 +69,7 @@ class Jobs
     bool m_stop = false;
     std::mutex m_mainMutex;
     std::vector<std::function<void()>> m_main;
+    std::function<void()> m_mainWake; ///< guarded by m_mainMutex
 };
 
 } // namespace engine

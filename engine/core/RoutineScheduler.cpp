@@ -6,6 +6,7 @@
 #include "engine/core/Time.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace engine
 {
@@ -199,6 +200,33 @@ void RoutineScheduler::ResumeFrame()
         if (ready) Resume(s);
     }
     Compact();
+}
+
+double RoutineScheduler::SecondsUntilDue() const
+{
+    double due = std::numeric_limits<double>::infinity();
+    for (const auto& sp : m_states)
+    {
+        const State& s = *sp;
+        if (s.finished) continue;
+        switch (s.wait.kind)
+        {
+        case detail::WaitKind::Scaled:
+            if (m_time.timeScale > 0.f)
+                due = std::min(due, std::max(0.0, s.wait.wakeAt - m_time.time) / double(m_time.timeScale));
+            break;
+        case detail::WaitKind::Realtime:
+            due = std::min(due, std::max(0.0, s.wait.wakeAt - m_time.unscaledTime));
+            break;
+        case detail::WaitKind::Frame:
+        case detail::WaitKind::PhysicsStep:
+            return 0;
+        case detail::WaitKind::Until:
+        case detail::WaitKind::None:
+            break;
+        }
+    }
+    return due;
 }
 
 void RoutineScheduler::Compact()

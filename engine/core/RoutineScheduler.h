@@ -26,6 +26,11 @@ class RoutineScheduler
     /// Resumes routines waiting for a frame, for time or for a condition.
     void ResumeFrame();
     size_t Count() const { return m_states.size(); }
+    /// Real seconds until some routine must resume: 0 for one waiting on the next
+    /// frame or physics step, the time left for a timed wait (scaled time at the
+    /// current time scale), infinity when none waits for either. A routine waiting
+    /// on a condition counts as not due: whoever sleeps must poll it now and then.
+    double SecondsUntilDue() const;
     void Clear();
 
     struct State;

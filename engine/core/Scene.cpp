@@ -140,6 +140,7 @@ void Scene::Adopt(std::unique_ptr<GameObject> o)
     GameObject& added = *o;
     m_objects.push_back(std::move(o));
     RegisterAll(added);
+    m_startsPending = true;
 }
 
 // --- the per-type registry ---------------------------------------------------------

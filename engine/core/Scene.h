@@ -118,6 +118,8 @@ class Scene
     uint64_t m_nextOrder = 1;
     std::vector<std::unique_ptr<GameObject>> m_objects;
     bool m_hasPendingDestroy = false;
+    // A component went live before its Start: the engine's next Start pass walks this scene.
+    bool m_startsPending = false;
 };
 
 } // namespace engine

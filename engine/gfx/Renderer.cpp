@@ -149,6 +149,7 @@ void Renderer::SetTargetSize(int widthPx, int heightPx)
 {
     m_targetW = std::max(1, widthPx);
     m_targetH = std::max(1, heightPx);
+    m_forceDraw = true;
     UpdateMapping();
 }
 
@@ -261,12 +262,63 @@ void Renderer::EndFrame()
     m_stats.spriteCacheEntries = im.rasters.size();
 }
 
+void Renderer::ProbeBytes(const void* data, size_t size)
+{
+    // Word-at-a-time multiply-xor: a frame's few kilobytes of draw inputs cost microseconds.
+    const auto* p = static_cast<const unsigned char*>(data);
+    uint64_t h = m_probe;
+    for (; size >= 8; size -= 8, p += 8)
+    {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = (h ^ w) * 0x100000001b3ULL;
+        h ^= h >> 29;
+    }
+    if (size > 0)
+    {
+        uint64_t w = 0;
+        std::memcpy(&w, p, size);
+        h = (h ^ w ^ (uint64_t(size) << 56)) * 0x100000001b3ULL;
+        h ^= h >> 29;
+    }
+    m_probe = h;
+}
+
+uint64_t Renderer::ProbeFrame(const std::vector<Drawable*>& order)
+{
+    Impl& im = *m_impl;
+    m_probing = true;
+    m_probe = 0xcbf29ce484222325ULL;
+    Probe(m_targetW, m_targetH);
+    ProbeColor(background);
+    ProbeColor(letterbox);
+    im.clips.clear();
+    for (Drawable* d : order)
+        if (d->isRegistered()) d->Draw(*this);
+    Probe(im.clips.size());
+    im.clips.clear();
+    m_probing = false;
+    return m_probe;
+}
+
 void Renderer::RenderFrame(DrawList& list)
 {
     if (!m_impl->sdl) return; // released with its window
-    BeginFrame();
     // A drawable may unregister itself or others while drawing; walk a copy.
     std::vector<Drawable*> order = list.Sorted();
+    m_lastSkipped = false;
+    if (m_skipUnchanged)
+    {
+        uint64_t probe = ProbeFrame(order);
+        if (!m_forceDraw && probe == m_drawnProbe)
+        {
+            m_lastSkipped = true;
+            return;
+        }
+        m_forceDraw = false;
+        m_drawnProbe = probe;
+    }
+    BeginFrame();
     for (Drawable* d : order)
         if (d->isRegistered()) d->Draw(*this);
     EndFrame();
@@ -279,6 +331,11 @@ void Renderer::PushClip(const Rect& rect)
     Impl& im = *m_impl;
     Rect r = im.clips.empty() ? rect : Rect::Intersect(im.clips.back(), rect);
     im.clips.push_back(r);
+    if (m_probing)
+    {
+        Probe(1, r.x, r.y, r.w, r.h);
+        return;
+    }
     Vec2 tl = CanvasToPixel({r.x, r.yMax()});
     Vec2 br = CanvasToPixel({r.xMax(), r.y});
     SDL_Rect px{int(std::lround(tl.x)), int(std::lround(tl.y)), 0, 0};
@@ -300,6 +357,12 @@ void Renderer::PopClip()
     if (im.clips.empty())
     {
         Log::Warn("[Renderer.PopClip] no clip to pop");
+        return;
+    }
+    if (m_probing)
+    {
+        im.clips.pop_back();
+        Probe(2);
         return;
     }
     im.clips.pop_back();
@@ -351,6 +414,13 @@ std::vector<Vec2> RoundedOutline(const Rect& r, float radius)
 
 void Renderer::DrawRect(const Rect& rect, const RectStyle& style)
 {
+    if (m_probing)
+    {
+        Probe(3, rect.x, rect.y, rect.w, rect.h, style.cornerRadius, style.outlineWidth);
+        ProbeColor(style.fill);
+        ProbeColor(style.outline);
+        return;
+    }
     Impl& im = *m_impl;
     if (rect.w <= 0 || rect.h <= 0) return;
     auto toPx = [&](Vec2 p) { return CanvasToPixel(p); };
@@ -433,6 +503,14 @@ void Renderer::DrawRect(const Rect& rect, const RectStyle& style)
 
 void Renderer::DrawLine(std::span<const Vec2> points, float width, Color color, bool closed)
 {
+    if (m_probing)
+    {
+        Probe(4, points.size(), width, closed);
+        for (Vec2 p : points)
+            Probe(p.x, p.y);
+        ProbeColor(color);
+        return;
+    }
     Impl& im = *m_impl;
     if (points.size() < 2 || width <= 0.f || color.a <= 0.f) return;
     SDL_Color col = ToSdl(color);

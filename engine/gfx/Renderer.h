@@ -184,6 +184,21 @@ class Renderer
     void Attach(Engine& engine);
     void Detach();
 
+    /// When on, RenderFrame first asks every drawable what it would draw (the draw
+    /// calls only note their inputs) and, when that is exactly what the last drawn
+    /// frame showed, neither clears, draws nor presents: the window keeps its picture
+    /// and a still screen costs no pixels. Off by default: an offscreen target is
+    /// read back after its frames, and benchmarks measure the drawing itself.
+    void SetSkipUnchangedFrames(bool on)
+    {
+        m_skipUnchanged = on;
+        m_forceDraw = true;
+    }
+    /// The next frame is drawn even if nothing changed (the window was exposed).
+    void RedrawNextFrame() { m_forceDraw = true; }
+    /// True when the last RenderFrame found nothing changed and drew nothing.
+    bool lastFrameSkipped() const { return m_lastSkipped; }
+
     Color background = Color::FromHex("#2B1B17");
     Color letterbox = Color::Black();
 
@@ -264,6 +279,16 @@ class Renderer
 
   private:
     void UpdateMapping();
+    /// What the drawables of `order` would draw, as one number (see SetSkipUnchangedFrames).
+    uint64_t ProbeFrame(const std::vector<Drawable*>& order);
+    void ProbeBytes(const void* data, size_t size);
+    template <typename... T> void Probe(const T&... values) { (ProbeBytes(&values, sizeof(T)), ...); }
+    void ProbeColor(Color c) { Probe(c.r, c.g, c.b, c.a); }
+    void ProbeString(const std::string& s)
+    {
+        Probe(s.size());
+        ProbeBytes(s.data(), s.size());
+    }
 
     std::unique_ptr<Impl> m_impl;
     int m_targetW = 0, m_targetH = 0;
@@ -272,6 +297,12 @@ class Renderer
     RendererStats m_stats;
     Engine* m_engine = nullptr;
     uint32_t m_hook = 0;
+    bool m_skipUnchanged = false;
+    bool m_forceDraw = true;
+    bool m_lastSkipped = false;
+    bool m_probing = false; ///< draw calls only fold their inputs into m_probe
+    uint64_t m_probe = 0;
+    uint64_t m_drawnProbe = 0; ///< m_probe of the last frame drawn
     friend struct RendererAccess;
 };
 

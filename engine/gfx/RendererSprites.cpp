@@ -380,6 +380,14 @@ Vec2 Renderer::SpriteNaturalSize(const std::string& name)
 
 void Renderer::DrawSprite(const std::string& name, const SpriteDraw& d)
 {
+    if (m_probing)
+    {
+        Probe(5, d.center.x, d.center.y, d.size.x, d.size.y, d.rotationDeg, d.flipX, d.flipY);
+        Probe(d.fill.mode, d.fill.amount, d.fill.origin, d.fill.clockwise);
+        ProbeColor(d.tint);
+        ProbeString(name);
+        return;
+    }
     Impl& im = *m_impl;
     if (!im.sdl || d.size.x == 0 || d.size.y == 0 || d.tint.a <= 0.f) return;
     float wPx = std::abs(d.size.x) * m_scale, hPx = std::abs(d.size.y) * m_scale;
@@ -587,6 +595,13 @@ bool DrawSlicedComposed(Renderer::Impl& im, const std::string& name, Renderer::I
 
 void Renderer::DrawSpriteSliced(const std::string& name, const SlicedDraw& d)
 {
+    if (m_probing)
+    {
+        Probe(6, d.rect.x, d.rect.y, d.rect.w, d.rect.h, d.border);
+        ProbeColor(d.tint);
+        ProbeString(name);
+        return;
+    }
     Impl& im = *m_impl;
     if (!im.sdl || d.rect.w <= 0 || d.rect.h <= 0 || d.tint.a <= 0.f) return;
     const auto& svg = LoadSvg(im, name);
@@ -640,6 +655,12 @@ void Renderer::DrawSpriteSliced(const std::string& name, const SlicedDraw& d)
 
 void Renderer::DrawCircle(Vec2 center, float radius, Color color)
 {
+    if (m_probing)
+    {
+        Probe(7, center.x, center.y, radius);
+        ProbeColor(color);
+        return;
+    }
     Impl& im = *m_impl;
     if (!im.sdl || radius <= 0.f || color.a <= 0.f) return;
     float dPx = 2.f * radius * m_scale;

@@ -35,6 +35,19 @@ void Renderer::Impl::TextEntry::Free()
 void Renderer::DrawText(const TextLayout& layout, Vec2 position, Vec2 pivot, Color tint,
                         std::span<const TextColorOverride> overrides)
 {
+    if (m_probing)
+    {
+        // The id and version name the laid-out text: a change to it grows the version.
+        Probe(8, layout.id(), layout.version(), position.x, position.y, pivot.x, pivot.y);
+        ProbeColor(tint);
+        Probe(overrides.size());
+        for (const TextColorOverride& o : overrides)
+        {
+            Probe(o.firstChar, o.charCount);
+            ProbeColor(o.color);
+        }
+        return;
+    }
     Impl& im = *m_impl;
     if (!im.sdl || tint.a <= 0.f) return;
     Engine* engine = Engine::Current();

@@ -138,6 +138,20 @@ void Window::SyncSize()
     }
 }
 
+void Window::WaitForEvents(double seconds)
+{
+    if (seconds <= 0) return;
+    int ms = seconds > 60 ? 60000 : std::max(1, int(seconds * 1000.0));
+    SDL_WaitEventTimeout(nullptr, ms);
+}
+
+void Window::Wake()
+{
+    SDL_Event e{};
+    e.type = SDL_USEREVENT;
+    SDL_PushEvent(&e);
+}
+
 bool Window::PumpEvents(Input& input)
 {
     bool open = true;
@@ -153,6 +167,9 @@ bool Window::PumpEvents(Input& input)
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) SyncSize();
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) input.FocusGained();
+            // A still screen is not redrawn, so whatever uncovers or remakes the
+            // window's picture asks for one.
+            m_renderer->RedrawNextFrame();
             break;
         case SDL_MOUSEMOTION:
             if (e.motion.which != SDL_TOUCH_MOUSEID && m_finger < 0)

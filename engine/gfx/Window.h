@@ -37,6 +37,11 @@ class Window
 
     /// Feeds pending events into `input`. Returns false once the player closed the window.
     bool PumpEvents(Input& input);
+    /// Sleeps until an event arrives (input, a window change, a Wake) or `seconds`
+    /// pass; leaves the event for PumpEvents.
+    void WaitForEvents(double seconds);
+    /// Thread-safe: ends a WaitForEvents early (a worker's result is ready).
+    static void Wake();
     /// True when the renderer waits for vsync (otherwise the loop paces itself).
     bool vsync() const { return m_vsync; }
 

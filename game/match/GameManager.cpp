@@ -22,6 +22,7 @@
 #include "game/match/MatchKeys.h"
 #include "game/match/PlayerNetwork.h"
 #include "game/match/UsedWordManager.h"
+#include "game/match/ui/WordsPage.h"
 #include "game/profile/DataManager.h"
 #include "game/profile/PlayerLocalData.h"
 #include "game/profile/SaveStore.h"
@@ -171,8 +172,8 @@ void GameManager::Update()
         if (ui->roundTimerShown != running) ui->ShowRoundTimer(running);
     }
     // Escape is the match's pause key from the countdown on: left unused it would
-    // reach the window and quit the game. After the match it is the end screen's
-    // "Menu", and while the end screen is still on its way it does nothing.
+    // reach the window and quit the game. After the match it closes the Words page
+    // or is the end screen's "Menu", and while the end screen is on its way it does nothing.
     const bool pausable = isGameActive || CountdownRunning();
     bool pausePressed = false;
     if (hooks.pausePressed)
@@ -183,6 +184,12 @@ void GameManager::Update()
         if (input.escapePressedUnconsumed() && matchEnded && !DialogOpen())
         {
             input.ConsumeEscape();
+            // Over the end screen, the Words page is left first, as its "Back" does.
+            if (WordsPage* words = WordsPage::Instance(); words && words->IsOpen())
+            {
+                words->Close();
+                return;
+            }
             const GameUIManagerBase* ui = UI();
             if (ui && ui->currentScreen == "end_screen")
                 if (GameNetworkManager* nm = components.networkManager.Get()) nm->ExitGame();

@@ -6,6 +6,7 @@
 #include "engine/ui/UrlOpener.h"
 #include "game/analytics/BackendInterface.h"
 #include "game/analytics/QVAnalyticsConsent.h"
+#include "game/ui/DialogPanel.h"
 #include "game/word/MatchProgressionInfo.h"
 
 #include <cctype>
@@ -135,7 +136,19 @@ bool CustomerServiceUtil::CanDeleteAccount()
 
 void CustomerServiceUtil::Open(const std::string& url)
 {
-    if (engine::Engine* e = engine::Engine::Current()) engine::ui::UrlOpener::Of(*e).Open(url);
+    engine::Engine* e = engine::Engine::Current();
+    if (!e || engine::ui::UrlOpener::Of(*e).Open(url)) return;
+    // No mail program or browser on this machine: the player still gets the address.
+    DialogPanel* dialog = DialogPanel::Instance();
+    if (!dialog) return;
+    if (url.rfind("mailto:", 0) == 0)
+        dialog->Show("Help & Support",
+                     "No mail program could be opened. Write to us at " + url.substr(7, url.find('?') - 7) +
+                         ".",
+                     DialogButton("OK", {}), std::nullopt);
+    else
+        dialog->Show("Help & Support", "No web browser could be opened. The page is at " + url,
+                     DialogButton("OK", {}), std::nullopt);
 }
 
 void CustomerServiceUtil::Awake()

@@ -40,6 +40,7 @@
 #include "game/word/LevelDataController.h"
 #include "game/word/RoomInputSanitizer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace lexiclaw
@@ -85,22 +86,42 @@ Button* Btn(Transform& parent, const std::string& name, const std::string& label
 }
 
 /// A slowly bobbing decoration (the title cats), so the home screen feels alive.
+/// Left alone for `restAfter` seconds it eases to rest, and the next touch or key
+/// sets it going again: a menu nobody looks at draws nothing new and spends no battery.
 class Bob : public Component
 {
   public:
     float amplitude = 14.f;
     float speed = 1.6f;
     float phase = 0.f;
+    float restAfter = 10.f;
     void Start() override { m_base = RectOf(gameObject()).anchoredPosition; }
     void Update() override
     {
-        m_t += Time::unscaledDeltaTime();
-        RectOf(gameObject()).anchoredPosition = m_base + Vec2{0.f, amplitude * std::sin(m_t * speed + phase)};
+        const float dt = Time::unscaledDeltaTime();
+        Engine* e = Engine::Current();
+        if (e)
+        {
+            const Input& in = Input::Of(*e);
+            const bool touched = in.pointerDown() || in.pointerHeld() ||
+                                 in.pointerDelta().SqrLength() > 0.f || !in.keysPressed().empty() ||
+                                 !in.text().empty() || in.scrollDelta().SqrLength() > 0.f;
+            m_quiet = touched ? 0.f : m_quiet + dt;
+        }
+        // The swing grows and fades over a second, so starting and stopping never jumps.
+        const float target = m_quiet < restAfter ? 1.f : 0.f;
+        if (m_swing == 0.f && target == 0.f) return;
+        m_swing = m_swing < target ? std::min(target, m_swing + dt) : std::max(target, m_swing - dt);
+        m_t += dt;
+        RectOf(gameObject()).anchoredPosition =
+            m_base + Vec2{0.f, amplitude * m_swing * std::sin(m_t * speed + phase)};
     }
 
   private:
     Vec2 m_base{};
     float m_t = 0.f;
+    float m_quiet = 0.f;
+    float m_swing = 1.f;
 };
 
 /// The title splash: shown at the first menu of a run, then fades away; a click, a

@@ -70,6 +70,9 @@ class BackendService
     bool tls() const;
 
   private:
+    // Feeds requests to the routes in-process, with no sockets (fuzz/).
+    friend class InProcessProbe;
+
     void Routes();
     void PurgeLoop();
     std::optional<std::string> Authenticate(const httplib::Request& req, httplib::Response& res);

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <random>
 #include <thread>
+#include <unordered_set>
 
 namespace relay
 {
@@ -46,7 +47,8 @@ void SendPacket(ENetPeer* peer, uint8_t channel, const std::string& bytes, uint3
 
 // Reliable messages kept per client for a resend after a drop; a seat whose backlog
 // grows past this while its player is away is given up.
-constexpr size_t kMaxUnackedBytes = 8u << 20;
+constexpr size_t kMaxUnackedBytes = 1u << 20;
+constexpr int kSocketBufferBytes = 8 << 20;
 
 struct RelayServer::Client
 {
@@ -134,6 +136,10 @@ bool RelayServer::Start(std::string& error)
         }
         m_hosts.push_back(host);
         host->maximumPacketSize = wire::kMaxPacketBytes;
+        // Thousands of clients fill ENet's default 256 KB in a moment; the kernel caps
+        // this at net.core.rmem_max / wmem_max.
+        enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, kSocketBufferBytes);
+        enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, kSocketBufferBytes);
         const int on = 1;
         if (clients > kPeersPerHost &&
             setsockopt(host->socket, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0)
@@ -184,8 +190,10 @@ void RelayServer::Step(uint32_t waitMs)
 void RelayServer::Drain(ENetHost* host)
 {
     ENetEvent event;
+    // ENet reads a few hundred datagrams per service call: keep calling while they
+    // come, so a busy socket is emptied before its buffer overflows, then answer
+    // it all in one go.
     int got = enet_host_service(host, &event, 0);
-    // Drain what has come, then answer it all in one go.
     for (int handled = 0; got > 0 && handled < 100000; ++handled)
     {
         switch (event.type)
@@ -214,6 +222,7 @@ void RelayServer::Drain(ENetHost* host)
             break;
         }
         got = enet_host_check_events(host, &event);
+        if (got == 0) got = enet_host_service(host, &event, 0);
     }
 }
 
@@ -297,9 +306,11 @@ bool RelayServer::Rejoin(Client& fresh, const wire::Hello& hello)
 {
     auto found = m_byToken.find(hello.rejoinToken);
     Client* seat = found == m_byToken.end() ? nullptr : found->second;
-    const uint64_t from = uint64_t(std::max(0.0, hello.received));
-    if (!seat || double(from) != std::floor(hello.received) || from > seat->owed ||
-        from < seat->FirstUnacked())
+    // A count the client made up (negative, fractional, past what was sent) matches no backlog.
+    const bool countable = seat && hello.received >= 0 && hello.received <= double(seat->owed) &&
+                           hello.received == std::floor(hello.received);
+    const uint64_t from = countable ? uint64_t(hello.received) : 0;
+    if (!countable || from < seat->FirstUnacked())
     {
         // The token itself is a secret: it never goes to the log.
         Log::Info("[Relay.Rejoin] {} asked for a seat that is not there (unknown token, or given up)",
@@ -312,8 +323,9 @@ bool RelayServer::Rejoin(Client& fresh, const wire::Hello& hello)
         if (seat && seat->peer == nullptr)
         {
             // Its backlog can not be matched to what the client has: the seat is no use.
+            const RoomService::ClientId id = seat->id;
             EndSession(*seat, true);
-            m_parked.erase(seat->id);
+            m_parked.erase(id);
         }
         return false;
     }
@@ -345,7 +357,7 @@ bool RelayServer::Rejoin(Client& fresh, const wire::Hello& hello)
     }
     for (const std::string& m : owned->unacked)
         owned->reliable.Add(m);
-    owned->dirty = true;
+    owned->dirty = false;
     Log::Info("[Relay.Rejoin] a player of room {} is back from {}; {} messages sent again", owned->room,
               owned->address, owned->unacked.size());
     SendFrame(*owned, wire::Welcome{now(), owned->token, m_config.playerTtl, true, double(owned->received)});
@@ -354,7 +366,9 @@ bool RelayServer::Rejoin(Client& fresh, const wire::Hello& hello)
         owned->announcedAway = false;
         m_service->SetAway(owned->id, false, 0);
     }
+    Client& back = *owned;
     m_clients[peer] = std::move(owned); // `fresh` is gone from here on
+    MarkDirty(back);
     return true;
 }
 
@@ -365,7 +379,7 @@ void RelayServer::Owe(Client& c, std::string encoded)
     if (c.peer)
     {
         c.reliable.Add(encoded);
-        c.dirty = true;
+        MarkDirty(c);
     }
     c.unacked.push_back(std::move(encoded));
     // A live client that never acknowledges can not make the relay hold everything:
@@ -380,7 +394,7 @@ void RelayServer::Owe(Client& c, std::string encoded)
 void RelayServer::Acknowledged(Client& c, double received)
 {
     if (!(received >= 0)) return;
-    const uint64_t upTo = std::min<uint64_t>(uint64_t(received), c.owed);
+    const uint64_t upTo = received >= double(c.owed) ? c.owed : uint64_t(received);
     while (c.FirstUnacked() < upTo)
     {
         c.unackedBytes -= c.unacked.front().size();
@@ -640,7 +654,7 @@ void RelayServer::Outgoing(RoomService::ClientId id, const ServerMessagePtr& mes
         m_encodedFor = message;
         m_encoded = EncodeMessage(*message);
     }
-    c.dirty = true;
+    MarkDirty(c);
     if (auto* s = std::get_if<ev::Serialized>(message.get()))
     {
         // Newest wins: a view's older state still waiting is replaced.
@@ -656,12 +670,25 @@ void RelayServer::Outgoing(RoomService::ClientId id, const ServerMessagePtr& mes
     Owe(c, m_encoded);
 }
 
+void RelayServer::MarkDirty(Client& c)
+{
+    // Only what was touched this turn is visited at the flush, not every client.
+    if (c.dirty || !c.peer) return;
+    c.dirty = true;
+    m_dirty.push_back(c.peer);
+}
+
 void RelayServer::FlushAll()
 {
     m_encodedFor.reset();
-    for (auto& [peer, c] : m_clients)
+    std::vector<ENetPeer*> dirty;
+    dirty.swap(m_dirty);
+    for (ENetPeer* peer : dirty)
     {
-        if (!c->dirty) continue;
+        // A client gone since (or parked) is not found, or found clean.
+        auto it = m_clients.find(peer);
+        if (it == m_clients.end() || !it->second->dirty) continue;
+        Client* c = it->second.get();
         c->dirty = false;
         for (std::string& frame : c->reliable.Take())
             SendPacket(peer, wire::kReliableChannel, frame, ENET_PACKET_FLAG_RELIABLE);
@@ -690,19 +717,13 @@ void RelayServer::Report()
         double(s.messagesOut - m_lastReport.messagesOut) / interval, s.dropped, s.malformed, s.refused);
     m_lastReport = s;
     m_failedJoins.Prune(now());
-    for (auto it = m_roomBuckets.begin(); it != m_roomBuckets.end();)
-    {
-        bool used = false;
-        for (auto& [peer, c] : m_clients)
-            if (c->room == it->first)
-            {
-                used = true;
-                break;
-            }
-        for (auto& [id, c] : m_parked)
-            used = used || c->room == it->first;
-        it = used ? std::next(it) : m_roomBuckets.erase(it);
-    }
+    // One pass over the clients, not one per room: thousands of rooms stall nothing.
+    std::unordered_set<std::string_view> used;
+    for (auto& [peer, c] : m_clients)
+        if (!c->room.empty()) used.insert(c->room);
+    for (auto& [id, c] : m_parked)
+        if (!c->room.empty()) used.insert(c->room);
+    std::erase_if(m_roomBuckets, [&](const auto& bucket) { return !used.count(bucket.first); });
 }
 
 void RelayServer::Shutdown(uint32_t graceMs)

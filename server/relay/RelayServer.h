@@ -86,6 +86,9 @@ class RelayServer
     const RelayStats& stats() const { return m_stats; }
 
   private:
+    // Drives the per-message handling in-process, with no sockets (fuzz/).
+    friend class InProcessProbe;
+
     struct Client;
     void Drain(_ENetHost* host);
     void OnConnect(_ENetPeer* peer);
@@ -103,6 +106,7 @@ class RelayServer
     void Park(Client& c, bool announce);
     void EndSession(Client& c, bool timedOut);
     void ExpireParked();
+    void MarkDirty(Client& c);
     void FlushAll();
     void Report();
     std::string NewToken();
@@ -119,6 +123,7 @@ class RelayServer
     // Every rejoin token handed out and still good, live or parked.
     std::unordered_map<std::string, Client*> m_byToken;
     std::unordered_map<std::string, TokenBucket> m_roomBuckets;
+    std::vector<_ENetPeer*> m_dirty; // clients owed something this turn
     AttemptLog m_failedJoins;
     RelayStats m_stats;
     RelayStats m_lastReport;

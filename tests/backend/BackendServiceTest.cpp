@@ -402,7 +402,12 @@ TEST_P(BackendService, EveryAcknowledgedWriteSurvivesSigkill)
     {
         json events = json::array();
         for (int e = 0; e < 20; ++e)
-            events.push_back({{"id", "b" + std::to_string(b) + "-e" + std::to_string(e)}, {"n", e}});
+        {
+            // Appended piece by piece: GCC 12's -Wrestrict misfires on "literal" + to_string() at -O3.
+            std::string id = std::to_string(b);
+            id.append("-e").append(std::to_string(e));
+            events.push_back({{"id", id}, {"n", e}});
+        }
         return json{{"events", events}}.dump();
     };
     std::thread saver(

@@ -207,3 +207,55 @@ TEST(Lifecycle, DelayedDestroy)
     w.StepSeconds(0.2f);
     EXPECT_FALSE(ref);
 }
+
+// The frame walks pass over objects whose components define none of the callback
+// being run; every component still gets what its class defines, through any base.
+TEST(Lifecycle, EachClassGetsTheCallbacksItDefinesWhereverItSits)
+{
+    struct Counts
+    {
+        int start = 0, update = 0, fixed = 0, late = 0;
+    };
+    struct StartOnly : Component
+    {
+        Counts* n = nullptr;
+        void Start() override { ++n->start; }
+    };
+    struct Base : Component
+    {
+        Counts* n = nullptr;
+        void Update() override { ++n->update; }
+    };
+    struct FromBase : Base // defines nothing itself: Base's Update still runs
+    {
+        void Start() override { ++n->start; }
+    };
+    class Hidden : public Component // overrides kept private still run
+    {
+      public:
+        Counts* n = nullptr;
+
+      private:
+        void FixedUpdate() override { ++n->fixed; }
+        void LateUpdate() override { ++n->late; }
+    };
+    HeadlessWorld w;
+    Counts a, b, c;
+    GameObject* lone = w.Create("start only");
+    lone->AddComponent<StartOnly>()->n = &a;
+    GameObject* mixed = w.Create("mixed");
+    mixed->AddComponent<FromBase>()->n = &b;
+    mixed->AddComponent<Hidden>()->n = &c;
+    // Added later to an object whose other component needs no frame callbacks.
+    GameObject* late = w.Create("late");
+    late->AddComponent<StartOnly>()->n = &a;
+    w.Step(3, 0.02f);
+    late->AddComponent<Base>()->n = &c;
+    w.Step(2, 0.02f);
+    EXPECT_EQ(a.start, 2);
+    EXPECT_EQ(b.start, 1);
+    EXPECT_EQ(b.update, 5);
+    EXPECT_EQ(c.fixed, 5);
+    EXPECT_EQ(c.late, 5);
+    EXPECT_EQ(c.update, 2) << "a component added later to a quiet object";
+}

@@ -3,11 +3,18 @@
 #include "engine/core/Routine.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Jobs.h"
 #include "engine/core/RoutineScheduler.h"
 #include "engine/core/Time.h"
+#include "engine/core/Tween.h"
 #include "tests/support/HeadlessWorld.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <limits>
 
 using namespace engine;
 using testing_support::HeadlessWorld;
@@ -208,4 +215,64 @@ TEST(Routine, StoppingItselfWhileRunningIsSafe)
     w.Step(5);
     EXPECT_EQ(q->steps, 2);
     EXPECT_EQ(w.engine().routines().Count(), 0u);
+}
+
+// What a sleeping frame loop asks before it sleeps: how long until something must run.
+TEST(Routine, TheEngineSaysWhenItIsNextDue)
+{
+    constexpr double kNever = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        const char* what;
+        std::function<void(Host&, Engine&)> start;
+        float timeScale;
+        double due;
+    };
+    bool flag = false, reached = false;
+    int count = 0;
+    const Case cases[] = {
+        {"nothing running", [](Host&, Engine&) {}, 1.f, kNever},
+        {"a scaled wait", [&](Host& h, Engine&) { h.StartRoutine(Ticker(&count, 2.f)); }, 1.f, 2.0},
+        {"a scaled wait at half speed", [&](Host& h, Engine&) { h.StartRoutine(Ticker(&count, 2.f)); }, 0.5f,
+         4.0},
+        {"a scaled wait while paused", [&](Host& h, Engine&) { h.StartRoutine(Ticker(&count, 2.f)); }, 0.f,
+         kNever},
+        {"a real-time wait while paused", [&](Host& h, Engine&) { h.StartRoutine(RealTicker(&count, 0.5f)); },
+         0.f, 0.5},
+        {"a routine stepping every frame", [&](Host& h, Engine&) { h.StartRoutine(CountFrames(&count)); },
+         1.f, 0.0},
+        {"a condition (polled by the loop)",
+         [&](Host& h, Engine&) { h.StartRoutine(WaitForFlag(&flag, &reached)); }, 1.f, kNever},
+        {"a tween", [](Host& h, Engine&) { Tweens::Value(&h, 0.f, 1.f, 3.f, [](float) {}); }, 1.f, 0.0},
+        {"a worker's result to deliver", [](Host&, Engine& e) { e.jobs().PostToMain([] {}); }, 1.f, 0.0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        HeadlessWorld w;
+        auto* host = w.Create()->AddComponent<Host>();
+        w.Step();
+        Time::SetTimeScale(c.timeScale);
+        c.start(*host, w.engine());
+        const double due = w.engine().SecondsUntilDue();
+        if (std::isinf(c.due))
+            EXPECT_TRUE(std::isinf(due)) << due;
+        else
+            EXPECT_NEAR(due, c.due, 1e-3);
+        Time::SetTimeScale(1.f);
+    }
+}
+
+TEST(Routine, AResultPostedForTheMainThreadWakesTheLoop)
+{
+    HeadlessWorld w;
+    std::atomic<int> wakes = 0;
+    w.engine().jobs().SetMainThreadWake([&] { ++wakes; });
+    bool done = false;
+    w.engine().jobs().Run([] {}, [&] { done = true; });
+    w.engine().jobs().WaitIdle();
+    EXPECT_EQ(wakes.load(), 1);
+    w.Step();
+    EXPECT_TRUE(done);
+    w.engine().jobs().SetMainThreadWake({});
 }

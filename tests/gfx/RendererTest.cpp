@@ -392,3 +392,91 @@ TEST(Renderer, DrawablesDrawInLayerAndOrderAndMayLeaveWhileDrawing)
     EXPECT_EQ(order, "ULW");
     late.reset();
 }
+
+// A window that skips unchanged frames must still draw every frame that would look
+// different: each kind of draw call, a clip, the background and the target size.
+TEST(Renderer, SkipsAFrameOnlyWhenEveryDrawIsAsBefore)
+{
+    OffscreenWorld w(216, 384);
+    ASSERT_TRUE(w.renderer);
+    Renderer& r = *w.renderer;
+    r.SetSkipUnchangedFrames(true);
+    struct Scene
+    {
+        Color rect = Color::FromHex("#E04040");
+        float corner = 0.f;
+        Vec2 sprite{0.f, 300.f};
+        Color tint = Color::White();
+        bool flip = false;
+        Vec2 line{300.f, -300.f};
+        float circle = 60.f;
+        Rect clip = kCanvasRect;
+        TextLayout label{"Play", 64.f};
+        Vec2 labelAt{0.f, -600.f};
+        Rect panel{-400.f, 600.f, 300.f, 200.f};
+    } s;
+    Sketch sketch(
+        [&](Renderer& rr)
+        {
+            rr.PushClip(s.clip);
+            rr.DrawRect({-300.f, -200.f, 400.f, 300.f}, RectStyle{s.rect, s.corner, 0.f, Color::Clear()});
+            SpriteDraw d;
+            d.center = s.sprite;
+            d.size = {200.f, 200.f};
+            d.tint = s.tint;
+            d.flipX = s.flip;
+            rr.DrawSprite("ui/tile", d);
+            Vec2 pts[] = {{-300.f, -300.f}, s.line};
+            rr.DrawLine(pts, 12.f, Color::White());
+            rr.DrawCircle({300.f, 500.f}, s.circle, Color::FromHex("#40E040"));
+            rr.DrawText(s.label, s.labelAt);
+            rr.DrawSpriteSliced("ui/button-normal", SlicedDraw{s.panel, 40.f, Color::White()});
+            rr.PopClip();
+        });
+    sketch.RegisterDrawable(&w.world.engine());
+    w.world.Step();
+    ASSERT_FALSE(r.lastFrameSkipped()) << "the first frame is always drawn";
+    w.world.Step();
+    EXPECT_TRUE(r.lastFrameSkipped()) << "nothing changed";
+
+    struct Change
+    {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"rect colour", [&] { s.rect = Color::FromHex("#E04041"); }},
+        {"rect corner", [&] { s.corner = 20.f; }},
+        {"sprite moved a little", [&] { s.sprite.x += 0.25f; }},
+        {"sprite tint", [&] { s.tint.a = 0.5f; }},
+        {"sprite flipped", [&] { s.flip = true; }},
+        {"line end", [&] { s.line.y += 1.f; }},
+        {"circle size", [&] { s.circle += 1.f; }},
+        {"clip",
+         [&] {
+             s.clip = Rect{-500.f, -900.f, 1000.f, 1800.f};
+         }},
+        {"label text", [&] { s.label.SetText("Play!"); }},
+        {"label colour", [&] { s.label.SetColor(Color::FromHex("#FFD000")); }},
+        {"label moved", [&] { s.labelAt.y += 2.f; }},
+        {"nine-piece panel size", [&] { s.panel.w += 10.f; }},
+        {"background", [&] { r.background = Color::FromHex("#102031"); }},
+        {"window size", [&] { r.SetTargetSize(240, 384); }},
+        {"window exposed", [&] { r.RedrawNextFrame(); }},
+    };
+    for (const Change& c : changes)
+    {
+        SCOPED_TRACE(c.what);
+        c.apply();
+        w.world.Step();
+        EXPECT_FALSE(r.lastFrameSkipped());
+        w.world.Step();
+        EXPECT_TRUE(r.lastFrameSkipped());
+    }
+    // A skipped frame leaves the last picture in place.
+    Color circle = r.ReadPixel({300.f, 500.f});
+    EXPECT_TRUE(Near(circle, "#40E040")) << Hex(circle);
+    sketch.UnregisterDrawable();
+    w.world.Step();
+    EXPECT_FALSE(r.lastFrameSkipped()) << "a drawable gone is a change too";
+}

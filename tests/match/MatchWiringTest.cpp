@@ -32,6 +32,7 @@
 #include "game/match/UsedWordManager.h"
 #include "game/match/WordSubmission.h"
 #include "game/match/ui/MatchScreenLayout.h"
+#include "game/match/ui/WordsPage.h"
 #include "game/profile/CustomizationDataManager.h"
 #include "game/profile/DataManager.h"
 #include "game/profile/PlayerLocalData.h"
@@ -563,6 +564,12 @@ TEST(MatchWiring, EscapeAfterTheMatchLeadsToTheMenuInsteadOfQuitting)
     EXPECT_FALSE(menuBuilt) << "Escape before the end screen skipped it";
 
     ASSERT_TRUE(world.StepUntil([&] { return ui->currentScreen == "end_screen"; }, 900));
+    WordsPage* words = WordsPage::Instance();
+    ASSERT_NE(words, nullptr);
+    words->Open();
+    PressEscape(world);
+    EXPECT_FALSE(words->IsOpen()) << "Escape over the Words page goes back to the end screen";
+    EXPECT_FALSE(menuBuilt) << "Escape over the Words page left the match";
     PressEscape(world);
     EXPECT_EQ(leftOver.count, 0) << "Escape on the end screen reached the window";
     world.Step();

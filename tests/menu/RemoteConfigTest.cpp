@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 using namespace lexiclaw;
 using namespace menu_test;
 using Origin = RemoteSettingsResult::Origin;
@@ -146,6 +149,18 @@ TEST(QVRemoteConfig, MessageIsReadByMemberName)
     EXPECT_EQ(QVRemoteConfig::ParseMOTD("{{").ver, 0);
 }
 
+// The answer is made on another thread: wait in wall time, not in frames.
+bool StepUntilAnswered(testing_support::HeadlessWorld& w, const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+    {
+        w.Step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+}
+
 TEST(WebRemoteSettings, ObjectValuesKeepTheirJsonAndAnUnreachableHostGivesDefaults)
 {
     auto values =
@@ -165,7 +180,7 @@ TEST(WebRemoteSettings, ObjectValuesKeepTheirJsonAndAnUnreachableHostGivesDefaul
     ASSERT_NE(values_, nullptr) << "the match progression reads the same answer";
     std::optional<RemoteSettingsResult> got;
     source.Fetch([&](RemoteSettingsResult r) { got = std::move(r); });
-    ASSERT_TRUE(world.WaitUntil([&] { return got.has_value(); }));
+    ASSERT_TRUE(StepUntilAnswered(world, [&] { return got.has_value(); }));
     EXPECT_EQ(got->origin, Origin::Default);
     EXPECT_EQ(got->values["motd"], "{}");
     EXPECT_FALSE(values_->IsReady());
@@ -174,7 +189,7 @@ TEST(WebRemoteSettings, ObjectValuesKeepTheirJsonAndAnUnreachableHostGivesDefaul
     // Each return to the menu asks again; the unreachable host is told only the first time.
     got.reset();
     source.Fetch([&](RemoteSettingsResult r) { got = std::move(r); });
-    ASSERT_TRUE(world.WaitUntil([&] { return got.has_value(); }));
+    ASSERT_TRUE(StepUntilAnswered(world, [&] { return got.has_value(); }));
     EXPECT_EQ(got->origin, Origin::Default);
     EXPECT_EQ(world.log().Count("[QVRemoteConfig.Fetch] no remote settings"), 1u);
 }

@@ -8,6 +8,7 @@
 #include "game/analytics/BackendInterface.h"
 #include "game/menu/CustomerServiceUtil.h"
 #include "game/menu/QVRemoteConfig.h"
+#include "game/ui/DialogPanel.h"
 #include "game/word/MatchProgressionInfo.h"
 #include "tests/support/BackendProcess.h"
 #include "tests/support/UiTestKit.h"
@@ -30,10 +31,11 @@ namespace
 struct RecordingOpener : engine::ui::UrlOpener
 {
     std::vector<std::string> opened;
+    bool handlerPresent = true;
     bool Launch(const std::string& url) override
     {
         opened.push_back(url);
-        return true;
+        return handlerPresent;
     }
 };
 
@@ -135,6 +137,20 @@ TEST_F(Support, EveryLinkOpensTheAddressItPromises)
         opener->opened.clear();
         Press(*d, button);
         EXPECT_EQ(opener->opened, std::vector<std::string>{url}) << button;
+    }
+
+    // A machine with no mail program or browser: the player is given the address instead.
+    opener->handlerPresent = false;
+    for (const auto& [button, shown] :
+         {std::pair<const char*, const char*>{"ContactSupport", "Write to us at support@lexiclaw.example."},
+          {"Shop", "The page is at https://lexiclaw.example/shop?utm_source="}})
+    {
+        Press(*d, button);
+        ASSERT_TRUE(DialogPanel::Instance()->isShown()) << button;
+        EXPECT_NE(DialogPanel::Instance()->contentText->text().find(shown), std::string::npos)
+            << DialogPanel::Instance()->contentText->text();
+        DialogPanel::Instance()->ClosePanel();
+        d->world.Step();
     }
 }
 

@@ -35,6 +35,19 @@
 namespace testing_support
 {
 
+/// Calls `fn` at the end of every frame of the scene it is in. Reading a device's
+/// state this way costs no frame of its own, unlike OnlinePair::Read, which steps
+/// the device once more and so runs it ahead of the hub's clock when polled often.
+class FrameProbe : public engine::Component
+{
+  public:
+    std::function<void()> fn;
+    void LateUpdate() override
+    {
+        if (fn) fn();
+    }
+};
+
 /// One phone: a headless engine online through the hub under `name`.
 struct MatchDevice
 {
@@ -62,6 +75,8 @@ struct MatchDevice
                     {
                         if (s.name() != MatchKeys::GameScene) return;
                         ++matchSceneLoads;
+                        if (everyFrame)
+                            s.CreateObject("FrameProbe")->AddComponent<FrameProbe>()->fn = everyFrame;
                         if (onMatchScene) onMatchScene(s);
                     });
             });
@@ -90,6 +105,9 @@ struct MatchDevice
     int matchSceneLoads = 0;
     /// Called each time the match scene has been built on this device.
     std::function<void(engine::Scene&)> onMatchScene;
+    /// Called at the end of every frame of the match scene on this device (set it
+    /// before the scene loads).
+    std::function<void()> everyFrame;
 };
 
 /// Device "A" (the room's master, player 0) and device "B" (player 1) on one hub,

@@ -7,6 +7,8 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -16,6 +18,20 @@ using namespace engine;
 
 namespace
 {
+
+// The answer is made on another thread: wait in wall time (up to 10 s), stepping
+// frames so it can be handed over, since a frame count alone can pass in a few
+// milliseconds on an idle world.
+bool StepUntilAnswered(testing_support::HeadlessWorld& w, const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+    {
+        w.Step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+}
 
 // Accepts one connection, reads the request, then sends `reply` (or nothing).
 class OneShotServer
@@ -84,7 +100,7 @@ TEST(WebRequest, GetAnswersOnTheMainThread)
                  got = std::move(r);
                  done = true;
              });
-    ASSERT_TRUE(w.WaitUntil([&] { return done; }));
+    ASSERT_TRUE(StepUntilAnswered(w, [&] { return done; }));
     EXPECT_TRUE(got.ok()) << got.error;
     EXPECT_EQ(got.status, 200);
     EXPECT_EQ(got.body, "bad\nword\n");

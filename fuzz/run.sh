@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Builds the fuzz preset and runs every fuzz target for SECONDS (default
+# $FUZZ_SECONDS, else 60) from its corpus in fuzz/corpus/<target>/. New inputs a
+# run finds go to build/fuzz/corpus/<target>/ (the tree's corpus is only read);
+# an input that breaks a target is written to build/fuzz/crashes/ and named at the
+# end. Exit status 1 when any target broke.
+#   fuzz/run.sh [SECONDS] [TARGET...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-${FUZZ_SECONDS:-60}}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(codec sqlfilter relay backend save level comic)
+jobs=${FUZZ_BUILD_JOBS:-3}
+
+if ! command -v clang++ >/dev/null; then
+    echo "fuzz: clang++ is missing; install the packages in deps/debian-packages.txt (make deps)" >&2
+    exit 2
+fi
+[ -f build/fuzz/build.ninja ] || cmake --preset fuzz
+cmake --build --preset fuzz -j "$jobs"
+
+mkdir -p build/fuzz/crashes
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+broken=()
+for t in "${targets[@]}"; do
+    bin=build/fuzz/fuzz/fuzz_$t
+    if [ ! -x "$bin" ]; then
+        echo "fuzz: no target named '$t'" >&2
+        exit 2
+    fi
+    mkdir -p "build/fuzz/corpus/$t" "fuzz/corpus/$t"
+    echo "== fuzz_$t for ${seconds}s"
+    if ! "$bin" "build/fuzz/corpus/$t" "fuzz/corpus/$t" -max_total_time="$seconds" -timeout=20 \
+        -rss_limit_mb=2560 -print_final_stats=1 -artifact_prefix="build/fuzz/crashes/$t-" \
+        >"build/fuzz/$t.log" 2>&1; then
+        broken+=("$t")
+        grep -E "ERROR|SUMMARY|check failed|Test unit written" "build/fuzz/$t.log" | head -20 || true
+    fi
+    grep -E "^stat::number_of_executed_units|^Done" "build/fuzz/$t.log" | tr '\n' ' ' || true
+    echo
+done
+
+if [ ${#broken[@]} -gt 0 ]; then
+    echo "fuzz: broke: ${broken[*]} (inputs in build/fuzz/crashes/, logs in build/fuzz/<target>.log)" >&2
+    exit 1
+fi
+echo "fuzz: every target ran ${seconds}s with no failure"
