@@ -39,6 +39,7 @@ struct Profile
         world.Create("PlayerLocalData")->AddComponent<PlayerLocalData>();
         world.Create("SoundSettingsSection")->AddComponent<SoundSettingsSection>();
         world.Step();
+        store->ReloadAll();
     }
     testing_support::HeadlessWorld world;
     SaveStore* store = nullptr;

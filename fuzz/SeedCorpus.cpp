@@ -77,6 +77,7 @@ void WriteSaves()
         auto* profile = world.Create("PlayerLocalData")->AddComponent<lexiclaw::PlayerLocalData>();
         world.Create("SoundSettingsSection")->AddComponent<lexiclaw::SoundSettingsSection>();
         world.Step();
+        store->ReloadAll();
         profile->SetNickName("Ada");
         profile->SetMMR(1042);
         profile->SetLastCompletedLevelNumber(4);

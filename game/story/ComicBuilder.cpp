@@ -57,6 +57,15 @@ const json& Array(const json& j, const char* key)
     return it != j.end() && it->is_array() ? *it : empty;
 }
 
+/// A member of `j` when `j` is an object that has it, else `fallback`: a piece of
+/// the wrong JSON type reads as absent rather than failing the whole comic.
+json Member(const json& j, const char* key, json fallback = json())
+{
+    if (!j.is_object()) return fallback;
+    auto it = j.find(key);
+    return it != j.end() ? *it : fallback;
+}
+
 /// The frame rectangles are given in: the page, or a strip panel while one is built.
 Vec2 g_frame{kPageWidth, kPageHeight};
 
@@ -74,7 +83,8 @@ struct FrameScope
 void Place(GameObject& go, const json& rect, Vec2 fallbackSize = {400, 200})
 {
     float x = 0, y = 0, w = fallbackSize.x, h = fallbackSize.y;
-    if (rect.is_array() && rect.size() == 4 && rect[0].is_number())
+    if (rect.is_array() && rect.size() == 4 &&
+        std::all_of(rect.begin(), rect.end(), [](const json& v) { return v.is_number(); }))
     {
         x = rect[0].get<float>();
         y = rect[1].get<float>();
@@ -100,7 +110,7 @@ GameObject* BuildPanel(Transform& page, const json& p)
     img->preserveAspect = true;
     img->flipX = JsonFlag(p, "flip");
     img->raycastTarget = false;
-    Place(img->gameObject(), p.value("rect", json()), {400, 400});
+    Place(img->gameObject(), Member(p, "rect", json()), {400, 400});
     auto* anim = img->gameObject().AddComponent<StoryAnimation>();
     anim->kind = StoryAnimation::ParseKind(JsonText(p, "anim", "pop"));
     return &img->gameObject();
@@ -112,7 +122,7 @@ GameObject* BuildCaption(Transform& page, const json& c)
     box->type = engine::ui::ImageType::Sliced;
     box->sliceBorder = 30.f;
     box->raycastTarget = false;
-    Place(box->gameObject(), c.value("rect", json()), {600, 160});
+    Place(box->gameObject(), Member(c, "rect", json()), {600, 160});
     FitToBox(*AddLabel(box->transform(), JsonText(c, "text"), JsonNumber(c, "size", 44.f), kInk, 28.f));
     return &box->gameObject();
 }
@@ -128,7 +138,7 @@ GameObject* BuildBubble(Transform& page, const json& b)
         sprite = "story/bubble-plain";
     Image* box = engine::ui::CreateImage(page, "Bubble", sprite, {520, 300});
     box->raycastTarget = false;
-    Place(box->gameObject(), b.value("rect", json()), {520, 300});
+    Place(box->gameObject(), Member(b, "rect", json()), {520, 300});
     const engine::Rect r = RectOf(box->gameObject()).rect();
     Text* t = AddLabel(box->transform(), JsonText(b, "text"), JsonNumber(b, "size", 46.f), kInk, 0.f);
     // Keep the words off the tail, which takes the bottom fifth of the bubble art.
@@ -174,7 +184,7 @@ void BuildSignature(Transform& page, const json& m, TurnPage& turn)
     Image* area = engine::ui::CreateImage(page, "SignatureArea", "story/pact-paper", {860, 520});
     area->type = engine::ui::ImageType::Sliced;
     area->sliceBorder = 40.f;
-    Place(area->gameObject(), m.value("rect", json::array({110, 1080, 860, 520})));
+    Place(area->gameObject(), Member(m, "rect", json::array({110, 1080, 860, 520})));
     Image* flash =
         engine::ui::CreateImage(area->transform(), "FlashBox", "", {100, 100}, Color{0.8f, 0.8f, 0.8f, 0.f});
     flash->raycastTarget = false;
@@ -200,7 +210,7 @@ void BuildMood(Transform& page, const json& m, TurnPage& turn)
     turn.gameObject().SetActive(false);
     auto* mood = page.gameObject().AddComponent<SipapisEmotionalState>();
     mood->turnPage = &turn;
-    GameObject* bubble = BuildBubble(page, m.value("bubble", json::object()));
+    GameObject* bubble = BuildBubble(page, Member(m, "bubble", json::object()));
     mood->bubbleText = bubble->GetComponentInChildren<Text>();
     const json& choices = Array(m, "choices");
     float y = JsonNumber(m, "top", 1180.f);
@@ -367,7 +377,10 @@ void BuildMadLibs(Transform& page, const json& m, TurnPage& turn)
     const json& options = Array(m, "options");
     for (int blank = 0; blank < FinalChapterMadLibs::kBlanks && size_t(blank) < options.size(); ++blank)
     {
-        const json& row = options[size_t(blank)];
+        // A row that is not a list of words gives a blank with no choices, not a
+        // failed read of the whole comic.
+        static const json noWords = json::array();
+        const json& row = options[size_t(blank)].is_array() ? options[size_t(blank)] : noWords;
         const float y = 720.f + float(blank) * 100.f;
         Text* num = engine::ui::CreateText(page, "Blank" + std::to_string(blank),
                                            std::to_string(blank + 1) + ".", 44.f, kInk);
@@ -415,7 +428,7 @@ void BuildStrip(Transform& page, const json& m, TurnPage& turn)
     Image* view = engine::ui::CreateImage(page, "StripView", "", {10, 10}, kInk);
     view->raycastTarget = false;
     view->cornerRadius = 18.f;
-    Place(view->gameObject(), m.value("rect", json::array({40, 300, 1000, 1100})), {1000, 1100});
+    Place(view->gameObject(), Member(m, "rect", json::array({40, 300, 1000, 1100})), {1000, 1100});
     view->gameObject().AddComponent<engine::ui::RectMask>();
     const Vec2 size = RectOf(view->gameObject()).rect().Size();
     // The ink frame shows round the panels.
@@ -583,7 +596,7 @@ GameObject* BuildComic(Transform& parent, const json& doc, const std::string& na
         turns[i]->nextPage = pageObjects[i + 1];
     AddPageTurn(*root, *stack);
 
-    if (doc.value("skipButton", true))
+    if (JsonFlag(doc, "skipButton", true))
     {
         Button* skip = BuildButton(root->transform(), "SkipButton", "Skip", ButtonKind::Secondary,
                                    json::array({820, 40, 220, 100}), {220, 100});
