@@ -4,6 +4,7 @@
 #include "game/analytics/QVAnalyticsConsent.h"
 #include "game/match/MatchKeys.h"
 #include "game/match/MatchScene.h"
+#include "game/profile/AccessibilitySection.h"
 #include "game/profile/DataManager.h"
 #include "game/profile/PlayerLocalData.h"
 #include "game/profile/SaveStore.h"
@@ -61,6 +62,11 @@ std::optional<std::string> PreparePlay(engine::Engine& engine, const Options& op
     if (!lexiclaw::PlayerLocalData::Instance())
         if (auto* p = scene.CreateObject("PlayerLocalData")->AddComponent<lexiclaw::PlayerLocalData>())
             p->LoadSave();
+    // The accessibility choices shape the match's first frames (its wheel, its board).
+    if (!lexiclaw::AccessibilitySection::Instance())
+        if (auto* a =
+                scene.CreateObject("AccessibilitySection")->AddComponent<lexiclaw::AccessibilitySection>())
+            a->LoadSave();
     // Nor does it pass the menu's consent check: with the player's consent on file
     // the analytics start here, as the menu would start them; without it nothing is
     // sent and nobody is asked (the menu asks).

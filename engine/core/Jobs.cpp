@@ -84,6 +84,15 @@ size_t Jobs::DrainMainThread()
     return batch.size();
 }
 
+bool Jobs::Busy()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_queue.empty() || m_running != 0) return true;
+    }
+    return HasMainThreadWork();
+}
+
 void Jobs::WaitIdle()
 {
     std::unique_lock<std::mutex> lock(m_mutex);

@@ -53,6 +53,8 @@ class Jobs
     void SetMainThreadWake(std::function<void()> wake);
     /// Blocks until no work is queued or running (tests).
     void WaitIdle();
+    /// True while work is queued or running, or its result waits for the main thread.
+    bool Busy();
     unsigned threadCount() const { return unsigned(m_threads.size()); }
 
   private:

@@ -140,7 +140,7 @@ void RelayTransport::SendReliable(std::string encoded)
 void RelayTransport::Acknowledged(double received)
 {
     if (!(received >= 0)) return;
-    const uint64_t upTo = std::min<uint64_t>(uint64_t(received), m_sent);
+    const uint64_t upTo = received >= double(m_sent) ? m_sent : uint64_t(received);
     while (!m_unacked.empty() && m_sent - m_unacked.size() < upTo)
         m_unacked.pop_front();
 }
@@ -284,7 +284,7 @@ void RelayTransport::Poll(std::vector<ServerMessagePtr>& out)
             const bool byServer = event.data == uint32_t(DisconnectCause::ByServer);
             // A drop after the handshake: the relay keeps the seat for a while, so get it back.
             if (!byServer && (m_state == State::Ready || m_state == State::Reconnecting) &&
-                !m_rejoinToken.empty() && m_playerTtl > 0)
+                !m_rejoinToken.empty() && m_playerTtl > 0 && m_inRoom)
             {
                 Dropped(Now());
                 break;
@@ -386,6 +386,10 @@ void RelayTransport::HandleFrame(wire::Frame frame, uint8_t channel, std::vector
                             "[RelayTransport.Poll] dropped a message the relay sent that does not decode");
                         continue;
                     }
+                    // The relay keeps a seat only for a player in a room: outside one a
+                    // drop is simply the end of the connection.
+                    if (std::holds_alternative<ev::JoinedRoom>(*m)) m_inRoom = true;
+                    if (std::holds_alternative<ev::LeftRoom>(*m)) m_inRoom = false;
                     out.push_back(std::make_shared<const ServerMessage>(std::move(*m)));
                 }
             }

@@ -111,6 +111,7 @@ class RelayTransport : public Transport
     double m_attemptAt = 0;
     double m_nextAttempt = 0;
     bool m_helloSent = false;
+    bool m_inRoom = false;
 };
 
 } // namespace engine::net

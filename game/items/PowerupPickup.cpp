@@ -30,6 +30,7 @@ namespace
 constexpr const char* kShowEnemyUsed = "RPC_ShowEnemyUsedItem";
 constexpr const char* kOwnerDestroy = "OwnerDestroyGameObjectOnUse";
 constexpr const char* kPickedUpBy = "RPC_PickedUpBy";
+constexpr const char* kPickupRefused = "RPC_PickupRefused";
 
 bool IsMaster()
 {
@@ -73,6 +74,17 @@ void PowerupPickup::Awake()
                                {
                                    if (self) self->RPC_PickedUpBy(id);
                                });
+        m_view->OnRpc<>(kPickupRefused,
+                        [self]
+                        {
+                            if (!self || !self->m_view) return;
+                            // Only the player it was given to can hand it back.
+                            const engine::net::Network* net = engine::net::Network::Current();
+                            const engine::net::PlayerInfo* master = net ? net->masterClient() : nullptr;
+                            if (master && self->m_view->currentMessage().senderActor == master->actorNumber)
+                                return;
+                            self->RPC_PickupRefused();
+                        });
         m_view->OnRpc<>(kOwnerDestroy,
                         [self]
                         {
@@ -239,11 +251,30 @@ void PowerupPickup::RPC_PickedUpBy(int playerID)
     if (isUsed || (playerID != 0 && playerID != 1)) return;
     if (playerID == Board().GetMyPlayerNumber())
     {
-        // A full grid leaves it on the board, to be picked up again later.
-        if (!PickupItem(playerID)) m_claimed = false;
+        // A full grid leaves it on the board, to be picked up again later; the master,
+        // which already shows it among this player's items, must put it back too.
+        if (!PickupItem(playerID))
+        {
+            m_claimed = false;
+            if (engine::net::Network* net = engine::net::Network::Current(); net && m_view && !IsMaster())
+                net->Rpc(*m_view, kPickupRefused, engine::net::RpcTarget::MasterClient);
+        }
     }
     else
         PickupForEnemy();
+}
+
+void PowerupPickup::RPC_PickupRefused()
+{
+    if (!IsMaster() || isUsed || !m_claimed) return;
+    m_claimed = false;
+    ownerID = -1;
+    if (engine::Engine* e = engine::Engine::Current())
+        for (EnemyDummyItem* slot : e->scenes().FindObjectsOfType<EnemyDummyItem>(true))
+            if (slot->item.Get() == &gameObject()) slot->item.Reset();
+    gameObject().SetActive(true);
+    engine::Log::Info("[PowerupPickup.RPC_PickupRefused] the opponent's grid is full; {} stays on the board",
+                      gameObject().name());
 }
 
 void PowerupPickup::Fly(bool toBottom)

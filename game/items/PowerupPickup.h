@@ -67,6 +67,9 @@ class PowerupPickup : public engine::Component, public engine::net::NetworkSeria
     void OnGroupContact(int playerID);
     /// The master's decision: player `playerID` picked it up.
     void RPC_PickedUpBy(int playerID);
+    /// On the master: the player it gave this to had a full grid, so it goes back
+    /// on the board (out of the opponent display) for anyone to pick up.
+    void RPC_PickupRefused();
     void ShiftToValidLaneSpot();
     void Expire();
     void UseItem();

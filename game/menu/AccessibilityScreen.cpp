@@ -101,9 +101,9 @@ void BuildAccessibilityScreen(Transform& screens, Transform& settingsScreen, Vec
 
     Toggle* colourBlind = CreateToggle(c, "ColourBlindSides", "Colour-blind safe sides", {800.f, 100.f});
     RectOf(colourBlind->gameObject()).anchoredPosition = {0.f, 500.f};
-    MakeGrowable(
-        *Caption(c, "Round badges and stripes for you, square badges and dots for them, in blue and orange",
-                 {0.f, 405.f}));
+    // The captions keep their size: three lines at the largest would run into the switches.
+    Caption(c, "Round badges and stripes for you, square badges and dots for them, in blue and orange",
+            {0.f, 405.f});
     colourBlind->onValueChanged.Add([](bool on)
                                     { Change([on](AccessibilitySettings& a) { a.colourBlindSides = on; }); });
 
@@ -116,21 +116,20 @@ void BuildAccessibilityScreen(Transform& screens, Transform& settingsScreen, Vec
         {
             if (ref) ref->NextTextSize();
         });
-    Text* sample = Caption(c, "Words, hints and dialogs grow with this size.", {0.f, 140.f});
+    Text* sample = Caption(c, "Words, messages and dialogs grow with this size.", {0.f, 140.f});
     sample->SetAlign(TextAlign::Center);
     RectOf(sample->gameObject()).sizeDelta = {800.f, 110.f};
     MakeGrowable(*sample);
 
     Toggle* motion = CreateToggle(c, "ReducedMotion", "Reduced motion", {800.f, 100.f});
     RectOf(motion->gameObject()).anchoredPosition = {0.f, -20.f};
-    MakeGrowable(*Caption(c, "No shaking, bouncing or page turns; fades are instant", {0.f, -115.f}));
+    Caption(c, "No shaking, bouncing or page turns; fades are instant", {0.f, -115.f});
     motion->onValueChanged.Add([](bool on)
                                { Change([on](AccessibilitySettings& a) { a.reducedMotion = on; }); });
 
     Toggle* contrast = CreateToggle(c, "HighContrastWheel", "High-contrast wheel", {800.f, 100.f});
     RectOf(contrast->gameObject()).anchoredPosition = {0.f, -260.f};
-    MakeGrowable(
-        *Caption(c, "Dark tiles, light letters and thick outlines on the letter wheel", {0.f, -355.f}));
+    Caption(c, "Dark tiles, light letters and thick outlines on the letter wheel", {0.f, -355.f});
     contrast->onValueChanged.Add([](bool on)
                                  { Change([on](AccessibilitySettings& a) { a.highContrastWheel = on; }); });
 

@@ -306,9 +306,11 @@ bool RelayServer::Rejoin(Client& fresh, const wire::Hello& hello)
 {
     auto found = m_byToken.find(hello.rejoinToken);
     Client* seat = found == m_byToken.end() ? nullptr : found->second;
-    const uint64_t from = uint64_t(std::max(0.0, hello.received));
-    if (!seat || double(from) != std::floor(hello.received) || from > seat->owed ||
-        from < seat->FirstUnacked())
+    // A count the client made up (negative, fractional, past what was sent) matches no backlog.
+    const bool countable = seat && hello.received >= 0 && hello.received <= double(seat->owed) &&
+                           hello.received == std::floor(hello.received);
+    const uint64_t from = countable ? uint64_t(hello.received) : 0;
+    if (!countable || from < seat->FirstUnacked())
     {
         // The token itself is a secret: it never goes to the log.
         Log::Info("[Relay.Rejoin] {} asked for a seat that is not there (unknown token, or given up)",
@@ -321,8 +323,9 @@ bool RelayServer::Rejoin(Client& fresh, const wire::Hello& hello)
         if (seat && seat->peer == nullptr)
         {
             // Its backlog can not be matched to what the client has: the seat is no use.
+            const RoomService::ClientId id = seat->id;
             EndSession(*seat, true);
-            m_parked.erase(seat->id);
+            m_parked.erase(id);
         }
         return false;
     }
@@ -354,7 +357,7 @@ bool RelayServer::Rejoin(Client& fresh, const wire::Hello& hello)
     }
     for (const std::string& m : owned->unacked)
         owned->reliable.Add(m);
-    owned->dirty = true;
+    owned->dirty = false;
     Log::Info("[Relay.Rejoin] a player of room {} is back from {}; {} messages sent again", owned->room,
               owned->address, owned->unacked.size());
     SendFrame(*owned, wire::Welcome{now(), owned->token, m_config.playerTtl, true, double(owned->received)});
@@ -363,7 +366,9 @@ bool RelayServer::Rejoin(Client& fresh, const wire::Hello& hello)
         owned->announcedAway = false;
         m_service->SetAway(owned->id, false, 0);
     }
+    Client& back = *owned;
     m_clients[peer] = std::move(owned); // `fresh` is gone from here on
+    MarkDirty(back);
     return true;
 }
 
@@ -374,7 +379,7 @@ void RelayServer::Owe(Client& c, std::string encoded)
     if (c.peer)
     {
         c.reliable.Add(encoded);
-        c.dirty = true;
+        MarkDirty(c);
     }
     c.unacked.push_back(std::move(encoded));
     // A live client that never acknowledges can not make the relay hold everything:
@@ -389,7 +394,7 @@ void RelayServer::Owe(Client& c, std::string encoded)
 void RelayServer::Acknowledged(Client& c, double received)
 {
     if (!(received >= 0)) return;
-    const uint64_t upTo = std::min<uint64_t>(uint64_t(received), c.owed);
+    const uint64_t upTo = received >= double(c.owed) ? c.owed : uint64_t(received);
     while (c.FirstUnacked() < upTo)
     {
         c.unackedBytes -= c.unacked.front().size();
@@ -649,7 +654,7 @@ void RelayServer::Outgoing(RoomService::ClientId id, const ServerMessagePtr& mes
         m_encodedFor = message;
         m_encoded = EncodeMessage(*message);
     }
-    c.dirty = true;
+    MarkDirty(c);
     if (auto* s = std::get_if<ev::Serialized>(message.get()))
     {
         // Newest wins: a view's older state still waiting is replaced.
@@ -665,12 +670,25 @@ void RelayServer::Outgoing(RoomService::ClientId id, const ServerMessagePtr& mes
     Owe(c, m_encoded);
 }
 
+void RelayServer::MarkDirty(Client& c)
+{
+    // Only what was touched this turn is visited at the flush, not every client.
+    if (c.dirty || !c.peer) return;
+    c.dirty = true;
+    m_dirty.push_back(c.peer);
+}
+
 void RelayServer::FlushAll()
 {
     m_encodedFor.reset();
-    for (auto& [peer, c] : m_clients)
+    std::vector<ENetPeer*> dirty;
+    dirty.swap(m_dirty);
+    for (ENetPeer* peer : dirty)
     {
-        if (!c->dirty) continue;
+        // A client gone since (or parked) is not found, or found clean.
+        auto it = m_clients.find(peer);
+        if (it == m_clients.end() || !it->second->dirty) continue;
+        Client* c = it->second.get();
         c->dirty = false;
         for (std::string& frame : c->reliable.Take())
             SendPacket(peer, wire::kReliableChannel, frame, ENET_PACKET_FLAG_RELIABLE);

@@ -106,6 +106,7 @@ class RelayServer
     void Park(Client& c, bool announce);
     void EndSession(Client& c, bool timedOut);
     void ExpireParked();
+    void MarkDirty(Client& c);
     void FlushAll();
     void Report();
     std::string NewToken();
@@ -122,6 +123,7 @@ class RelayServer
     // Every rejoin token handed out and still good, live or parked.
     std::unordered_map<std::string, Client*> m_byToken;
     std::unordered_map<std::string, TokenBucket> m_roomBuckets;
+    std::vector<_ENetPeer*> m_dirty; // clients owed something this turn
     AttemptLog m_failedJoins;
     RelayStats m_stats;
     RelayStats m_lastReport;

@@ -18,6 +18,7 @@
 #include "game/items/ItemInteractionHandler.h"
 #include "game/items/ItemsManager.h"
 #include "game/items/PowerupPickup.h"
+#include "game/match/ItemsMatchSetup.h"
 
 #include <gtest/gtest.h>
 
@@ -325,4 +326,53 @@ TEST(OnlineItems, APowerupTwoGroupsReachTogetherGoesToOneOfThem)
         EXPECT_EQ(a.inGrid, b.inOpponentsDisplay) << "and the other sees it among the opponent's items";
         EXPECT_EQ(b.inGrid, a.inOpponentsDisplay);
     }
+}
+
+TEST(OnlineItems, APowerupTheOtherPlayerHasNoRoomForStaysOnTheBoardForAnyone)
+{
+    OnlinePair pair({0.15, 0.1});
+    ASSERT_TRUE(pair.StartMatch());
+    const int lanes = LaneCount(*pair.a);
+    // B's grid fills up with powerups from the far lane.
+    for (int i = 0; i < kItemGridCellsX * kItemGridCellsY; ++i)
+        Drop(*pair.a, "PU_HalfPint", lanes - 1, 0.9f);
+    pair.StepSeconds(1.f);
+    pair.b->Run(
+        [&]
+        {
+            for (PowerupPickup* p : pair.b->world.scene().FindObjectsOfType<PowerupPickup>(true))
+                EXPECT_TRUE(p->PickupItem(1));
+        });
+    Drop(*pair.a, "PU_DoubleUp", 1, 0.5f);
+    pair.StepSeconds(1.f);
+    Spawn(*pair.b, "PURR", 3, 0.3f, 1);
+    pair.StepSeconds(2.5f);
+
+    auto doubleUp = [](MatchDevice& d)
+    {
+        return OnlinePair::Read<std::string>(
+            d,
+            [&]
+            {
+                for (PowerupPickup* p : d.world.scene().FindObjectsOfType<PowerupPickup>(true))
+                    if (p->ItemName() == "Double Up")
+                    {
+                        for (EnemyDummyItem* slot : d.world.scene().FindObjectsOfType<EnemyDummyItem>(true))
+                            if (slot->item.Get() == &p->gameObject())
+                                return std::string("among the opponent's items");
+                        return std::string(p->gameObject().activeSelf() ? "on the board" : "hidden");
+                    }
+                return std::string("gone");
+            });
+    };
+    EXPECT_EQ(doubleUp(*pair.a), "on the board") << "B never got it, so A does not show it in B's hands";
+    EXPECT_EQ(doubleUp(*pair.b), "on the board");
+
+    // And A's next group picks it up.
+    Spawn(*pair.a, "MEOW", 3, 0.3f, 1);
+    pair.StepSeconds(2.5f);
+    EXPECT_EQ(doubleUp(*pair.b), "among the opponent's items");
+    EXPECT_EQ(OnlinePair::Read<size_t>(
+                  *pair.a, [] { return ItemsManager::Instance()->GetInventoryModel()->AllItems().size(); }),
+              1u);
 }

@@ -507,7 +507,9 @@ TEST_P(TwoDeviceAgreement, BothDevicesTellTheSameMatch)
     for (const auto& n : library)
         if (!itemsUsed.count(n)) missing += "'" + n + "' ";
     if (!::testing::Test::HasFailure())
+    {
         EXPECT_TRUE(missing.empty()) << "no match met " << missing << "in " << kMaxSeeds << " seeds";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Latencies, TwoDeviceAgreement,

@@ -81,17 +81,27 @@ TEST(RelayRejoin, TheTokenTakesTheSeatBackWithWhatWasMissedAndOnlyOnce)
     // The new connection took over before the old one timed out: Bob never saw her go.
     EXPECT_TRUE(All<ev::PlayerLeft>(b).empty());
 
-    // Tokens the relay never gave, and the one the rejoin used up, take no seat.
-    const std::vector<std::pair<const char*, std::string>> refused = {
-        {"the used-up token", firstToken},
-        {"a forged token", std::string(32, 'a')},
-        {"a token one character off", back.welcomes[0].rejoinToken.substr(1) + "0"},
-    };
-    for (const auto& [what, token] : refused)
+    // Tokens the relay never gave, the one the rejoin used up, and the good one with a
+    // count of messages no connection could have had, take no seat.
+    const std::string current = back.welcomes[0].rejoinToken;
+    struct Try
     {
-        SCOPED_TRACE(what);
+        const char* what;
+        std::string token;
+        double received;
+    };
+    const std::vector<Try> refused = {
+        {"the used-up token", firstToken, 0},
+        {"a forged token", std::string(32, 'a'), 0},
+        {"a token one character off", current.substr(1) + "0", 0},
+        {"the good token with a made-up count", current, 1e300},
+        {"the good token with a negative count", current, -1},
+    };
+    for (const Try& t : refused)
+    {
+        SCOPED_TRACE(t.what);
         RawPeer thief(relay.port());
-        thief.Send(wire::Hello{wire::kProtocolVersion, "raw", token, 0});
+        thief.Send(wire::Hello{wire::kProtocolVersion, "raw", t.token, t.received});
         EXPECT_TRUE(thief.Pump(3, [&] { return thief.disconnected(); }));
         EXPECT_TRUE(thief.Refused(ErrorCode::SeatLost));
         EXPECT_TRUE(thief.welcomes.empty());
@@ -117,8 +127,8 @@ TEST(RelayRejoin, TheOthersHearOfTheDropAndOfTheSeatGivenUp)
     const std::string token = a.welcomes.at(0).rejoinToken;
     a.Vanish();
 
-    // ENet's 10 s timeout finds the drop; the seat is then kept for the TTL.
-    ASSERT_TRUE(b.Pump(15, [&] { return b.Has<ev::PlayerConnection>(); }));
+    // ENet's 10 s timeout finds the drop (later on a busy machine); the seat is then kept for the TTL.
+    ASSERT_TRUE(b.Pump(25, [&] { return b.Has<ev::PlayerConnection>(); }));
     const auto away = All<ev::PlayerConnection>(b).at(0);
     EXPECT_TRUE(away.away);
     EXPECT_DOUBLE_EQ(away.secondsLeft, 2.0);

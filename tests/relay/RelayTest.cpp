@@ -188,3 +188,27 @@ TEST(Relay, ClientsOnSeveralHostsOfOnePortShareRooms)
 }
 
 } // namespace relaytest
+
+namespace relaytest
+{
+
+// A game from before the rejoin counts sends a shorter Hello; it must still get the
+// update notice, not be taken for garbage.
+TEST(Relay, AnOlderHelloStillGetsTheUpdateNotice)
+{
+    RelayProcess relay;
+    ASSERT_NE(relay.port(), 0) << relay.process().Output();
+    RawPeer old(relay.port());
+    ASSERT_TRUE(old.connected());
+    std::string hello(1, char(1)); // the Hello kind, then protocol 1's three fields
+    EncodeValue(Value(int32_t(1)), hello);
+    EncodeValue(Value(std::string("0.0.9")), hello);
+    EncodeValue(Value(std::string()), hello);
+    old.SendRaw(hello);
+    EXPECT_TRUE(old.Pump(3, [&] { return old.disconnected(); }));
+    ASSERT_EQ(old.refusals.size(), 1u);
+    EXPECT_EQ(old.refusals[0].code, ErrorCode::VersionMismatch);
+    EXPECT_EQ(old.refusals[0].reason, wire::kUpdateNotice);
+}
+
+} // namespace relaytest

@@ -1,8 +1,12 @@
 #include "tests/support/HeadlessWorld.h"
 
+#include "engine/core/Jobs.h"
+
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <random>
+#include <thread>
 #include <unistd.h>
 
 namespace testing_support
@@ -63,6 +67,15 @@ bool HeadlessWorld::StepUntil(const std::function<bool()>& done, int maxFrames, 
     for (int i = 0; i < maxFrames; ++i)
     {
         if (done()) return true;
+        m_engine->Step(frameTime);
+    }
+    // Frames cost no real time here, so a web answer or a worker's result can still
+    // be on its way when the frames run out, on a busy machine most of all: give
+    // work in flight the real time it needs, bounded, before calling it missing.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done() && m_engine->jobs().Busy() && std::chrono::steady_clock::now() < deadline)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
         m_engine->Step(frameTime);
     }
     return done();

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace lexiclaw
 {
@@ -39,7 +40,7 @@ Text* Row(Transform& content, const std::string& text, float size, Color color, 
 
 std::string Hex(Color c)
 {
-    const auto b = [](float v) { return int(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); };
+    const auto b = [](float v) { return int(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); };
     return fmt::format("#{:02X}{:02X}{:02X}", b(c.r), b(c.g), b(c.b));
 }
 
