@@ -45,8 +45,6 @@ extern "C" void enet_peer_disconnect_later(ENetPeer* peer, enet_uint32)
     peer->state = ENET_PEER_STATE_DISCONNECT_LATER;
 }
 
-extern "C" void enet_host_flush(ENetHost*) {}
-
 namespace relay
 {
 
@@ -57,14 +55,12 @@ class InProcessProbe
   public:
     InProcessProbe() : m_server(RelayConfig{})
     {
-        m_server.m_host = &m_host;
         m_server.m_service = std::make_unique<RoomService>(
             [this](RoomService::ClientId id, const ServerMessagePtr& m) { m_server.Outgoing(id, m); },
             [this] { return m_server.now(); });
         for (size_t i = 0; i < m_peers.size(); ++i)
             Connect(i);
     }
-    ~InProcessProbe() { m_server.m_host = nullptr; }
 
     void Send(size_t game, uint8_t channel, std::string_view bytes)
     {
@@ -99,7 +95,6 @@ class InProcessProbe
              wire::EncodeFrame(wire::Hello{wire::kProtocolVersion, "fuzz", ""}));
     }
 
-    ENetHost m_host{};
     std::array<ENetPeer, 2> m_peers{};
     RelayServer m_server;
 };

@@ -36,9 +36,9 @@ for t in "${targets[@]}"; do
         -rss_limit_mb=2560 -print_final_stats=1 -artifact_prefix="build/fuzz/crashes/$t-" \
         >"build/fuzz/$t.log" 2>&1; then
         broken+=("$t")
-        grep -E "ERROR|SUMMARY|check failed|Test unit written" "build/fuzz/$t.log" | head -20 || true
+        grep -aE "ERROR|SUMMARY|check failed|Test unit written" "build/fuzz/$t.log" | head -20 || true
     fi
-    grep -E "^stat::number_of_executed_units|^Done" "build/fuzz/$t.log" | tr '\n' ' ' || true
+    grep -aE "^stat::number_of_executed_units|^Done" "build/fuzz/$t.log" | tr '\n' ' ' || true
     echo
 done
 
