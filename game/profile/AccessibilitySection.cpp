@@ -1,7 +1,6 @@
 #include "game/profile/AccessibilitySection.h"
 
 #include "engine/core/Engine.h"
-#include "game/profile/PlayerLocalData.h"
 #include "game/profile/SaveStore.h"
 #include "game/ui/Accessibility.h"
 
@@ -12,19 +11,12 @@ void AccessibilitySection::AwakeSingleton()
 {
     engine::Engine* e = engine::Engine::Current();
     if (!e) return;
-    m_changedId = Accessibility::Of(*e).changed.Add(
-        [this]
-        {
-            if (!m_loading) m_dirty = true;
-        });
+    m_changedId = Accessibility::Of(*e).changed.Add([this] { MarkChanged(); });
 }
 
 void AccessibilitySection::Start()
 {
-    SaveStore* store = SaveStore::Instance();
-    if (!store) return;
-    if (!store->IsRegistered(*this)) store->Register(*this);
-    LoadSave();
+    RegisterAndLoad();
 }
 
 SaveJson AccessibilitySection::Save()
@@ -39,19 +31,17 @@ bool AccessibilitySection::LoadSave()
     if (!store || !e) return false;
     std::optional<SaveJson> node = store->LoadSection(*this);
     if (!node) return false;
-    m_loading = true;
-    Accessibility::Of(*e).Set(AccessibilitySettings::FromJson(nlohmann::json::parse(node->dump())));
-    m_loading = false;
-    return true;
+    return Applying(
+        [&]
+        {
+            Accessibility::Of(*e).Set(AccessibilitySettings::FromJson(nlohmann::json::parse(node->dump())));
+            return true;
+        });
 }
 
 void AccessibilitySection::LateUpdate()
 {
-    if (!m_dirty) return;
-    PlayerLocalData* profile = PlayerLocalData::Instance();
-    if (!profile || !profile->PlayerDataLoaded()) return;
-    m_dirty = false;
-    if (SaveStore* store = SaveStore::Instance()) store->SaveAll(false);
+    SaveIfChanged();
 }
 
 void AccessibilitySection::OnDestroy()
@@ -60,7 +50,7 @@ void AccessibilitySection::OnDestroy()
     if (m_changedId != 0)
         if (engine::Engine* e = engine::Engine::Current())
             if (auto* a = e->GetService<Accessibility>()) a->changed.Remove(m_changedId);
-    if (SaveStore* store = SaveStore::Instance()) store->Unregister(*this);
+    LeaveStore();
 }
 
 } // namespace lexiclaw

@@ -1,15 +1,13 @@
 #pragma once
 // Keeps the accessibility settings (game/ui/Accessibility.h) in the save file as the
-// section "accessibility" and saves them at the end of a frame in which they
-// changed. As with the sound settings, a save waits until the profile has loaded,
-// so a switch pressed before that cannot write defaults over the stored profile.
+// section "accessibility", saved as SettingsSection says.
 #include "engine/core/Singleton.h"
-#include "game/profile/SaveSection.h"
+#include "game/profile/SettingsSection.h"
 
 namespace lexiclaw
 {
 
-class AccessibilitySection : public engine::PersistentSingleton<AccessibilitySection>, public SaveSection
+class AccessibilitySection : public engine::PersistentSingleton<AccessibilitySection>, public SettingsSection
 {
   public:
     static constexpr const char* kSaveId = "accessibility";
@@ -24,11 +22,6 @@ class AccessibilitySection : public engine::PersistentSingleton<AccessibilitySec
 
   protected:
     void AwakeSingleton() override;
-
-  private:
-    uint32_t m_changedId = 0;
-    bool m_loading = false;
-    bool m_dirty = false;
 };
 
 } // namespace lexiclaw

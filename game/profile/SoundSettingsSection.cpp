@@ -2,7 +2,6 @@
 
 #include "engine/audio/SoundManager.h"
 #include "engine/core/Engine.h"
-#include "game/profile/PlayerLocalData.h"
 #include "game/profile/SaveStore.h"
 
 namespace lexiclaw
@@ -12,19 +11,12 @@ void SoundSettingsSection::AwakeSingleton()
 {
     engine::Engine* e = engine::Engine::Current();
     if (!e) return;
-    m_changedId = engine::SoundManager::Of(*e).settingsChanged.Add(
-        [this]
-        {
-            if (!m_loading) m_dirty = true;
-        });
+    m_changedId = engine::SoundManager::Of(*e).settingsChanged.Add([this] { MarkChanged(); });
 }
 
 void SoundSettingsSection::Start()
 {
-    SaveStore* store = SaveStore::Instance();
-    if (!store) return;
-    if (!store->IsRegistered(*this)) store->Register(*this);
-    LoadSave();
+    RegisterAndLoad();
 }
 
 SaveJson SoundSettingsSection::Save()
@@ -40,19 +32,12 @@ bool SoundSettingsSection::LoadSave()
     if (!store || !e) return false;
     std::optional<SaveJson> node = store->LoadSection(*this);
     if (!node) return false;
-    m_loading = true;
-    const bool applied = engine::SoundManager::Of(*e).LoadSettings(*node);
-    m_loading = false;
-    return applied;
+    return Applying([&] { return engine::SoundManager::Of(*e).LoadSettings(*node); });
 }
 
 void SoundSettingsSection::LateUpdate()
 {
-    if (!m_dirty) return;
-    PlayerLocalData* profile = PlayerLocalData::Instance();
-    if (!profile || !profile->PlayerDataLoaded()) return; // kept dirty until the profile is in
-    m_dirty = false;
-    if (SaveStore* store = SaveStore::Instance()) store->SaveAll(false);
+    SaveIfChanged();
 }
 
 void SoundSettingsSection::OnDestroy()
@@ -62,7 +47,7 @@ void SoundSettingsSection::OnDestroy()
         if (engine::Engine* e = engine::Engine::Current())
             if (auto* sound = e->GetService<engine::SoundManager>())
                 sound->settingsChanged.Remove(m_changedId);
-    if (SaveStore* store = SaveStore::Instance()) store->Unregister(*this);
+    LeaveStore();
 }
 
 } // namespace lexiclaw

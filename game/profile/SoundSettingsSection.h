@@ -1,15 +1,13 @@
 #pragma once
 // Keeps the sound manager's settings (music, effects, volumes, vibration) in the
-// save file as the section "sound_manager", and saves them when they change. Saves
-// wait until the profile has loaded, so a slider moved before that cannot write
-// defaults over the stored profile.
+// save file as the section "sound_manager", saved as SettingsSection says.
 #include "engine/core/Singleton.h"
-#include "game/profile/SaveSection.h"
+#include "game/profile/SettingsSection.h"
 
 namespace lexiclaw
 {
 
-class SoundSettingsSection : public engine::PersistentSingleton<SoundSettingsSection>, public SaveSection
+class SoundSettingsSection : public engine::PersistentSingleton<SoundSettingsSection>, public SettingsSection
 {
   public:
     static constexpr const char* kSaveId = "sound_manager";
@@ -26,11 +24,6 @@ class SoundSettingsSection : public engine::PersistentSingleton<SoundSettingsSec
 
   protected:
     void AwakeSingleton() override;
-
-  private:
-    uint32_t m_changedId = 0;
-    bool m_loading = false;
-    bool m_dirty = false;
 };
 
 } // namespace lexiclaw
