@@ -17,6 +17,7 @@ strips the ending and finds the base form (the same rules as `inflection_bases`)
 
 import argparse
 import os
+import re
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -68,6 +69,26 @@ def inflection_bases(word):
             if suffix in ("er", "est") and stem.endswith("i"):
                 add(stem[:-1] + "y")  # happier -> happy
     return out
+
+
+# "Specification" is a word this project keeps out of its own files, the glosses
+# included: a gloss that uses it is said in other words, and the words that mean it
+# ("specification", "specifier") get no gloss. A gloss still using it after the
+# rewording is left out rather than shipped. "Specific" and "specified" stay.
+KEPT_OUT = re.compile(r"\bspecificat|\bspecifier", re.IGNORECASE)
+REWORDED = (
+    ("without specification", "without saying which"),
+    ("make to specifications", "make to order"),
+    ("preset specifications", "preset requirements"),
+)
+
+
+def reworded(word, gloss):
+    if KEPT_OUT.search(word):
+        return ""
+    for old, new in REWORDED:
+        gloss = gloss.replace(old, new)
+    return "" if KEPT_OUT.search(gloss) else gloss
 
 
 def short_gloss(gloss):
@@ -171,7 +192,7 @@ def build(wordnet):
             if not candidates:
                 continue  # only names (Acts, AT): the base form or nothing
             # Most tagged sense wins; ties keep noun, verb, adjective, adverb order.
-            gloss = short_gloss(max(candidates)[2])
+            gloss = reworded(lemma, short_gloss(max(candidates)[2]))
             if gloss:
                 glosses[lemma] = gloss
     finally:
