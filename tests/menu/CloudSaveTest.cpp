@@ -79,20 +79,6 @@ class CloudView
     std::filesystem::path m_dataDir;
 };
 
-// Steps frames until `done`, for up to 20 s of wall time: the answers come from
-// another process, so a frame count alone would say nothing on a busy machine.
-bool WaitFor(testing_support::HeadlessWorld& world, const std::function<bool()>& done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline)
-    {
-        if (done()) return true;
-        world.Step();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
-}
-
 class CloudSave : public FreshMenuTest
 {
   protected:
@@ -141,7 +127,7 @@ class CloudSave : public FreshMenuTest
     }
     bool WaitForCloudScore(MenuDevice& d, CloudView& cloud, int score)
     {
-        return WaitFor(d.world, [&] { return CloudScore(cloud.PlayerSave()) == score; });
+        return d.world.WaitUntil([&] { return CloudScore(cloud.PlayerSave()) == score; });
     }
 
     BackendProcess server;
@@ -161,11 +147,11 @@ TEST_F(CloudSave, ConsentSignsInUploadsWithSpacingAndBringsTheCopyBackWhenTheSav
     EXPECT_FALSE(std::filesystem::exists(dir.path() / BackendInterface::kInstallationIdFile));
 
     d->menu()->OnClick_GiveConsent();
-    ASSERT_TRUE(WaitFor(d->world, SignedIn));
+    ASSERT_TRUE(d->world.WaitUntil(SignedIn));
     CloudView cloud(server, dir.path());
 
     // With no cloud copy yet, this device's save becomes the first one at once.
-    ASSERT_TRUE(WaitFor(d->world, [&] { return cloud.PlayerSave().is_object(); }));
+    ASSERT_TRUE(d->world.WaitUntil([&] { return cloud.PlayerSave().is_object(); }));
 
     now = 131;
     SetScore(77);
@@ -188,7 +174,7 @@ TEST_F(CloudSave, ConsentSignsInUploadsWithSpacingAndBringsTheCopyBackWhenTheSav
     for (const char* f : {"save.json", "save.json.generation"})
         std::filesystem::remove(dir.path() / f);
     auto again = Start(dir.path());
-    ASSERT_TRUE(WaitFor(again->world, [] { return Score() == 79; }));
+    ASSERT_TRUE(again->world.WaitUntil([] { return Score() == 79; }));
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "save.json"));
 }
 
@@ -196,25 +182,24 @@ TEST_F(CloudSave, DeleteMyDataWipesEverythingAndConsentingAgainRestoresTheAccoun
 {
     auto d = Start(dir.path());
     d->menu()->OnClick_GiveConsent();
-    ASSERT_TRUE(WaitFor(d->world, SignedIn));
+    ASSERT_TRUE(d->world.WaitUntil(SignedIn));
     CloudView cloud(server, dir.path());
     SetScore(55);
     ASSERT_TRUE(WaitForCloudScore(*d, cloud, 55));
 
     std::optional<bool> pending;
     BackendInterface::Instance()->RequestAccountPendingDeleteState([&](bool p) { pending = p; });
-    ASSERT_TRUE(WaitFor(d->world, [&] { return pending.has_value(); }));
+    ASSERT_TRUE(d->world.WaitUntil([&] { return pending.has_value(); }));
     EXPECT_FALSE(*pending);
 
     d->menu()->OnClick_RequestToDeleteUserProfile();
     // The menu starts afresh: the consent question, a fresh profile, the notice.
-    ASSERT_TRUE(WaitFor(d->world,
-                        []
-                        {
-                            auto* m = MainMenuManager::Instance();
-                            return m && m->components.consentPanel &&
-                                   m->components.consentPanel->activeSelf();
-                        }));
+    ASSERT_TRUE(d->world.WaitUntil(
+        []
+        {
+            auto* m = MainMenuManager::Instance();
+            return m && m->components.consentPanel && m->components.consentPanel->activeSelf();
+        }));
     d->world.Step(3);
     EXPECT_EQ(Score(), 0);
     EXPECT_FALSE(d->world.engine().prefs().HasKey(::QV::QVAnalyticsConsent::userConsentedKey));
@@ -232,8 +217,8 @@ TEST_F(CloudSave, DeleteMyDataWipesEverythingAndConsentingAgainRestoresTheAccoun
 
     // Consenting again signs in, restores the account and brings the copy back.
     MainMenuManager::Instance()->OnClick_GiveConsent();
-    ASSERT_TRUE(WaitFor(d->world, [] { return Score() == 55; }));
-    ASSERT_TRUE(WaitFor(d->world, [&] { return d->world.log().Contains("Login Account Restored"); }));
+    ASSERT_TRUE(d->world.WaitUntil([] { return Score() == 55; }));
+    ASSERT_TRUE(d->world.WaitUntil([&] { return d->world.log().Contains("Login Account Restored"); }));
     EXPECT_EQ(cloud.Function("IsAccountPendingDelete")["result"], false);
 }
 
@@ -245,7 +230,7 @@ TEST_F(CloudSave, DeleteMyDataWithoutEverSigningInWipesThisDeviceAndSaysSo)
     ASSERT_TRUE(std::filesystem::exists(dir.path() / "save.json"));
     d->menu()->OnClick_RequestToDeleteUserProfile();
     ASSERT_TRUE(
-        WaitFor(d->world, [] { return DialogPanel::Instance() && DialogPanel::Instance()->isShown(); }));
+        d->world.WaitUntil([] { return DialogPanel::Instance() && DialogPanel::Instance()->isShown(); }));
     EXPECT_EQ(DialogPanel::Instance()->contentText->text(), ::QV::QVAnalyticsConsent::kDeletedLocalOnlyText);
     EXPECT_EQ(Score(), 0);
     EXPECT_TRUE(MainMenuManager::Instance()->components.consentPanel->activeSelf());
@@ -274,7 +259,7 @@ TEST_F(CloudSave, TheNewerCopyWinsEitherWayAndTheOtherIsKeptBeside)
         {
             auto d = Start(caseDir.path());
             d->menu()->OnClick_GiveConsent();
-            ASSERT_TRUE(WaitFor(d->world, SignedIn));
+            ASSERT_TRUE(d->world.WaitUntil(SignedIn));
         }
         CloudView cloud(server, caseDir.path());
         ASSERT_TRUE(cloud.Put(
@@ -290,7 +275,7 @@ TEST_F(CloudSave, TheNewerCopyWinsEitherWayAndTheOtherIsKeptBeside)
         }
         auto d = Start(caseDir.path());
         // The merge is done once the losing copy is beside the save.
-        ASSERT_TRUE(WaitFor(d->world, [&] { return std::filesystem::exists(caseDir.path() / c.keptFile); }));
+        ASSERT_TRUE(d->world.WaitUntil([&] { return std::filesystem::exists(caseDir.path() / c.keptFile); }));
         d->world.Step(5);
         EXPECT_EQ(Score(), c.expectedScore);
         std::string kept;
@@ -307,7 +292,7 @@ TEST_F(CloudSave, EventsMadeOfflineArriveOnceTheServiceIsBack)
     auto d = Start(dir.path());
     d->menu()->OnClick_GiveConsent();
     // Unreachable: the sign-in is planned again, the events wait in the outbox.
-    ASSERT_TRUE(WaitFor(d->world, [] { return BackendInterface::Instance()->nextLoginTime().has_value(); }));
+    ASSERT_TRUE(d->world.WaitUntil([] { return BackendInterface::Instance()->nextLoginTime().has_value(); }));
     for (int i = 0; i < 70; ++i)
         ::QV::Analytics::AddEvent(::QV::Analytics::EVENT::NAVIGATION, "main");
     const auto outbox = dir.path() / ::QV::Analytics::Outbox::kFileName;
@@ -316,8 +301,8 @@ TEST_F(CloudSave, EventsMadeOfflineArriveOnceTheServiceIsBack)
     ASSERT_TRUE(server.Restart()) << server.error();
     d->world.engine().prefs().SetString(BackendInterface::kWebHostPref, server.url());
     now += 400;
-    ASSERT_TRUE(WaitFor(d->world, SignedIn));
-    ASSERT_TRUE(WaitFor(d->world, [&] { return ::QV::Analytics::Outbox::Read(outbox).empty(); }));
+    ASSERT_TRUE(d->world.WaitUntil(SignedIn));
+    ASSERT_TRUE(d->world.WaitUntil([&] { return ::QV::Analytics::Outbox::Read(outbox).empty(); }));
 }
 
 TEST_F(CloudSave, PendingDeleteStateOnlyTakesABoolean)

@@ -39,18 +39,6 @@ struct RecordingOpener : engine::ui::UrlOpener
     }
 };
 
-bool WaitFor(testing_support::HeadlessWorld& world, const std::function<bool()>& done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline)
-    {
-        if (done()) return true;
-        world.Step();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
-}
-
 class Support : public FreshMenuTest
 {
   protected:
@@ -170,7 +158,7 @@ TEST_F(Support, AddressesAreSettingsAndABadValueNeverChangesWhatALinkDoes)
         });
     d->menu()->OnClick_DenyConsent();
     auto* remote = d->world.engine().GetService<RemoteConfigValues>();
-    ASSERT_TRUE(WaitFor(d->world, [&] { return remote && remote->IsReady(); }));
+    ASSERT_TRUE(d->world.WaitUntil([&] { return remote && remote->IsReady(); }));
     OpenSupport(*d);
     struct Row
     {
@@ -206,7 +194,7 @@ TEST_F(Support, DeleteMyDataShowsOnlyForASignedInPlayer)
 
     // The player changes their mind (the privacy choices ask again).
     d->menu()->OnClick_GiveConsent();
-    ASSERT_TRUE(WaitFor(d->world, [] { return BackendInterface::Instance()->IsSignedIn(); }));
+    ASSERT_TRUE(d->world.WaitUntil([] { return BackendInterface::Instance()->IsSignedIn(); }));
     d->world.Step();
     EXPECT_TRUE(del->activeSelf()) << "the sign-in finished while the screen was open";
     Press(*d, "Delete");
@@ -220,7 +208,7 @@ TEST_F(Support, RemoteSettingsAreFetchedAgainWhenTheWindowComesBack)
     d->menu()->OnClick_DenyConsent();
     auto* config = d->world.scene().FindObjectOfType<QVRemoteConfig>();
     auto* remote = d->world.engine().GetService<RemoteConfigValues>();
-    ASSERT_TRUE(WaitFor(d->world, [&] { return remote && remote->IsReady(); }));
+    ASSERT_TRUE(d->world.WaitUntil([&] { return remote && remote->IsReady(); }));
     EXPECT_EQ(d->parts.ui->RemoteConfigVersion, LEXICLAW_VERSION);
     double now = 10;
     config->clock = [&] { return now; };
@@ -235,8 +223,8 @@ TEST_F(Support, RemoteSettingsAreFetchedAgainWhenTheWindowComesBack)
 
     now = 45;
     ui_test::In(d->world).FocusGained();
-    ASSERT_TRUE(WaitFor(d->world, [&] { return d->parts.ui->RemoteConfigVersion == "7.1.0"; }));
+    ASSERT_TRUE(d->world.WaitUntil([&] { return d->parts.ui->RemoteConfigVersion == "7.1.0"; }));
     EXPECT_EQ(remote->GetString("ntiles"), "6,10,1,30") << "the match curves read the same answer";
-    ASSERT_TRUE(WaitFor(d->world, [&] { return d->menu()->isMotdShown(); }));
+    ASSERT_TRUE(d->world.WaitUntil([&] { return d->menu()->isMotdShown(); }));
     EXPECT_EQ(d->menu()->components.motdPanel->titleText->text(), "Cat Day");
 }
