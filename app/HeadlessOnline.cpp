@@ -16,6 +16,7 @@
 #include "game/match/ui/ConnectionNotice.h"
 #include "game/menu/MainMenuManager.h"
 #include "game/menu/MainMenuNetwork.h"
+#include "game/ui/DialogPanel.h"
 
 #include <chrono>
 #include <cstdio>
@@ -143,6 +144,17 @@ int RunHeadlessOnline(engine::Engine& engine, const Options& options)
         if (menu && played)
         {
             Say("online: the connection to the game server was lost; back at the menu");
+            // What the menu shows the player about it, once its dialog is up.
+            for (int i = 0; i < 30; ++i)
+            {
+                DialogPanel* dialog = DialogPanel::Instance();
+                if (dialog && dialog->isShown() && dialog->titleText && dialog->contentText)
+                {
+                    Say("menu: " + dialog->titleText->text() + ": " + dialog->contentText->text());
+                    break;
+                }
+                engine.Step(kFrame);
+            }
             Say("winner: none");
             return 1;
         }
