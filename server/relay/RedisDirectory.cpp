@@ -6,6 +6,7 @@
 
 #include <hiredis/hiredis.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -221,6 +222,7 @@ bool RedisDirectory::Connect()
               m_id, m_address);
     m_warned = false;
     m_rebuild = true;
+    m_retryDelay = 1;
     return true;
 }
 
@@ -418,7 +420,8 @@ void RedisDirectory::Beat(double now)
     if (!Connected())
     {
         if (now < m_nextConnect) return;
-        m_nextConnect = now + 1.0;
+        m_nextConnect = now + m_retryDelay;
+        m_retryDelay = std::min(m_retryDelay * 2, 8.0);
         if (!Connect())
         {
             if (!m_warned)

@@ -11,7 +11,8 @@
 // expired; readers also skip rooms whose node is gone. A node that finds its own
 // heartbeat missing (the Redis server restarted, or the node stalled past the TTL)
 // writes all its rooms again. While Redis can not be reached the node serves its
-// own rooms alone and tries again each second.
+// own rooms alone and tries again, after 1 s, then less and less often (at most
+// every 8 s), since each try may hold the loop for the connect timeout.
 //
 // Calls are synchronous, each given at most kCommandTimeout: the directory is
 // consulted when rooms are made, joined, left or relisted, not per message.
@@ -76,6 +77,7 @@ class RedisDirectory final : public RelayDirectory
     redisContext* m_ctx = nullptr;
     double m_nextBeat = 0;
     double m_nextConnect = 0;
+    double m_retryDelay = 1; // seconds; grows while Redis stays away
     double m_nextSweep = 0;
     bool m_rebuild = true;
     bool m_warned = false;

@@ -69,6 +69,7 @@ struct RelayServer::Client
     int masterActor = 0;
     std::vector<int> seats;
     bool joiningByCode = false;
+    double lookedElsewhereAt = -1; // the last join-random that asked the other nodes
     wire::BatchWriter reliable;
     std::vector<std::pair<int32_t, std::string>> sequenced; // newest per view
     bool dirty = false;
@@ -784,6 +785,14 @@ bool RelayServer::JoinElsewhere(ClientId client, const std::string& name)
 bool RelayServer::JoinRandomElsewhere(ClientId client, const JoinRandomOptions& options,
                                       const SqlFilter* filter)
 {
+    // Each look is a few round trips to the directory on the relay's one thread: a
+    // client asking many times a second gets this node's answer alone (the game
+    // asks every half second).
+    auto it = m_byId.find(client);
+    if (it == m_byId.end()) return false;
+    const double t = now();
+    if (it->second->lookedElsewhereAt >= 0 && t - it->second->lookedElsewhereAt < 0.25) return false;
+    it->second->lookedElsewhereAt = t;
     auto found = m_directory->FindRandom(options, filter);
     if (!found) return false;
     Redirect(client, found->address, found->room, true);

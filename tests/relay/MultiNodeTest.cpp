@@ -160,7 +160,9 @@ TEST_F(MultiNode, AStoppedNodesRoomsLeaveTheListingWithinTenSeconds)
     ASSERT_TRUE(first.Pump(3, [&] { return !first.redirects.empty(); }));
     EXPECT_EQ(first.redirects[0].port, a->port());
     EXPECT_TRUE(first.redirects[0].random);
-    // One outside it is not.
+    // One outside it is not (asked after a pause: a node answers a burst of
+    // searches from one game from its own rooms alone).
+    first.Pump(0.3);
     JoinRandomOptions high = search;
     high.sqlFilter = "C0 BETWEEN 1500 AND 1600";
     first.Send({msg::JoinRandomRoom{high}});
