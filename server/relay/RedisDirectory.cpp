@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <set>
 
@@ -170,7 +171,7 @@ bool RedisDirectory::ParseUrl(const std::string& url, std::string& host, int& po
     // A password in the address would end up in process lists and logs.
     if (rest.find('@') != std::string::npos)
     {
-        error = "--redis takes no password in the address";
+        error = "--redis takes no password in the address (set LEXICLAW_REDIS_PASSWORD instead)";
         return false;
     }
     port = 6379;
@@ -207,13 +208,28 @@ bool RedisDirectory::Connect()
         return false;
     }
     redisSetTimeout(m_ctx, kCommandTimeout);
+    // The password comes from the environment, never the command line (process
+    // lists show that), and is never logged.
+    if (const char* password = std::getenv("LEXICLAW_REDIS_PASSWORD"); password && *password)
+    {
+        auto r = Run({{"AUTH", password}});
+        if (r.empty() || r[0].error())
+        {
+            Log::Warn(
+                "[RedisDirectory.Connect] Redis at {}:{} refused the password in LEXICLAW_REDIS_PASSWORD",
+                m_host, m_port);
+            if (m_ctx) redisFree(m_ctx);
+            m_ctx = nullptr;
+            return false;
+        }
+    }
     if (m_db != 0)
     {
         auto r = Run({{"SELECT", std::to_string(m_db)}});
         if (r.empty() || r[0].error())
         {
             Log::Warn("[RedisDirectory.Connect] Redis at {}:{} has no database {}", m_host, m_port, m_db);
-            redisFree(m_ctx);
+            if (m_ctx) redisFree(m_ctx);
             m_ctx = nullptr;
             return false;
         }

@@ -1,6 +1,7 @@
 // lexiclaw-relay: the real-time room service online matches go through.
 //   lexiclaw-relay --port 5055
 // See README.md for what it serves and the rules it holds clients to.
+#include "server/relay/RedisDirectory.h"
 #include "server/relay/RelayServer.h"
 
 #include "engine/core/Log.h"
@@ -93,7 +94,12 @@ int main(int argc, char** argv)
         else if (a == "--bind")
             config.bind = *v;
         else if (a == "--redis")
+        {
+            std::string host, why;
+            int port = 0, db = 0;
+            if (!relay::RedisDirectory::ParseUrl(*v, host, port, db, why)) return BadUsage(why);
             config.redis = *v;
+        }
         else if (a == "--node-address")
             config.nodeAddress = *v;
         else if (a == "--max-clients")

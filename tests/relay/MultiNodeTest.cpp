@@ -173,6 +173,7 @@ TEST_F(MultiNode, AStoppedNodesRoomsLeaveTheListingWithinTenSeconds)
     EXPECT_EQ(a->process().Stop(SIGKILL), 128 + SIGKILL);
     const double gone = Within(10, [&] { return redis.Command({"ZRANGE", lobbyKey, "0", "-1"}).empty(); });
     EXPECT_GE(gone, 0) << "still listed 10 s after the node was killed\n" << b->process().Output();
+    std::printf("the killed node's room left the listing after %.1f s\n", gone);
     EXPECT_TRUE(redis.Command({"KEYS", "lexiclaw:room:*"}).empty());
     RawPeer later(b->port());
     ASSERT_TRUE(later.Greet());
@@ -207,6 +208,7 @@ TEST_F(MultiNode, ARestartedRedisGetsEveryNodesRoomsBack)
                           redis.Command({"ZRANGE", "lexiclaw:lobby:1:mmlobby", "0", "-1"}).size() == 1;
                });
     EXPECT_GE(back, 0) << a->process().Output() << b->process().Output();
+    std::printf("both nodes' rooms were back %.1f s after Redis restarted\n", back);
 
     // And the rebuilt listing serves: the code and the rated room are found from the other node.
     RawPeer joiner(b->port()), searcher(a->port());
@@ -220,6 +222,66 @@ TEST_F(MultiNode, ARestartedRedisGetsEveryNodesRoomsBack)
     ASSERT_TRUE(searcher.Pump(3, [&] { return !searcher.redirects.empty(); }));
     EXPECT_EQ(joiner.redirects[0].port, a->port());
     EXPECT_EQ(searcher.redirects[0].port, b->port());
+}
+
+} // namespace relaytest
+
+namespace relaytest
+{
+
+TEST(MultiNodeOptions, ABadRedisAddressIsAUsageErrorAndAMissingRedisLeavesTheNodeAlone)
+{
+    struct Case
+    {
+        const char* url;
+        const char* says;
+    };
+    for (const Case& c : {Case{"localhost:6379", "needs an address such as redis://"},
+                          Case{"redis://", "needs an address such as redis://"},
+                          Case{"redis://h:99999", "needs an address such as redis://"},
+                          Case{"redis://h:6379/x", "needs an address such as redis://"},
+                          Case{"redis://user:secret@h:6379", "takes no password"}})
+    {
+        ChildProcess relay({LEXICLAW_RELAY_BIN, "--port", "0", "--redis", c.url}, "relay");
+        EXPECT_EQ(relay.WaitExit(10), 2) << c.url;
+        EXPECT_NE(relay.Output().find(c.says), std::string::npos) << c.url << ": " << relay.Output();
+    }
+
+    // Nobody on that port: the node says so and serves its own rooms.
+    RelayProcess alone({"--redis", "redis://127.0.0.1:1"});
+    ASSERT_NE(alone.port(), 0) << alone.process().Output();
+    RawPeer host(alone.port()), guest(alone.port());
+    ASSERT_TRUE(host.Greet() && guest.Greet());
+    host.Send({engine::net::msg::CreateRoom{"ABCD", {}, {}}});
+    ASSERT_TRUE(host.Pump(3, [&] { return host.Has<engine::net::ev::JoinedRoom>(); }));
+    guest.Send({engine::net::msg::JoinRoom{"ABCD"}});
+    EXPECT_TRUE(guest.Pump(3, [&] { return guest.Has<engine::net::ev::JoinedRoom>(); }));
+    EXPECT_TRUE(alone.process().WaitForOutput("serves its own rooms alone", 5)) << alone.process().Output();
+    EXPECT_EQ(alone.process().Stop(SIGTERM), 0);
+}
+
+} // namespace relaytest
+
+namespace relaytest
+{
+
+TEST(MultiNodeOptions, ThePasswordOfARedisComesFromTheEnvironmentAndStaysOutOfTheLog)
+{
+    const std::string password = "pw-" + std::to_string(getpid()) + "-kept-quiet";
+    RedisServer redis(0, true, {"--requirepass", password});
+    if (!redis.skip().empty()) GTEST_SKIP() << redis.skip();
+    for (bool right : {false, true})
+    {
+        setenv("LEXICLAW_REDIS_PASSWORD", right ? password.c_str() : "wrong", 1);
+        RelayProcess node({"--redis", redis.url()});
+        unsetenv("LEXICLAW_REDIS_PASSWORD");
+        ASSERT_NE(node.port(), 0) << node.process().Output();
+        EXPECT_TRUE(
+            node.process().WaitForOutput(right ? "sharing rooms through Redis" : "refused the password", 5))
+            << node.process().Output();
+        EXPECT_EQ(node.process().Stop(SIGTERM), 0);
+        EXPECT_EQ(node.process().Output().find(password), std::string::npos) << node.process().Output();
+    }
 }
 
 } // namespace relaytest

@@ -25,7 +25,9 @@ class RedisServer
   public:
     /// `database`: the test's own database on a shared server (1 to 15).
     /// `ownServer`: always start a private one (a test that restarts it).
-    explicit RedisServer(int database, bool ownServer = false)
+    /// `extra`: more redis-server options for a private one.
+    explicit RedisServer(int database, bool ownServer = false, std::vector<std::string> extra = {})
+        : m_extra(std::move(extra))
     {
         const char* shared = std::getenv("LEXICLAW_TEST_REDIS");
         if (shared && *shared && !ownServer)
@@ -71,10 +73,11 @@ class RedisServer
     }
     bool Start()
     {
-        m_process = std::make_unique<ChildProcess>(
-            std::vector<std::string>{m_binary, "--port", std::to_string(m_port), "--bind", "127.0.0.1",
-                                     "--save", "", "--appendonly", "no", "--dir", m_dir.path().string()},
-            "redis");
+        std::vector<std::string> argv{
+            m_binary, "--port", std::to_string(m_port), "--bind", "127.0.0.1", "--save", "", "--appendonly",
+            "no",     "--dir",  m_dir.path().string()};
+        argv.insert(argv.end(), m_extra.begin(), m_extra.end());
+        m_process = std::make_unique<ChildProcess>(argv, "redis");
         return m_process->WaitForOutput("Ready to accept connections", 20);
     }
 
@@ -146,6 +149,7 @@ class RedisServer
     }
     void Flush() { Command({"FLUSHDB"}); }
 
+    std::vector<std::string> m_extra;
     std::string m_skip;
     std::string m_url;
     std::string m_binary;
