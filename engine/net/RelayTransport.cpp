@@ -44,6 +44,9 @@ constexpr double kAttemptSeconds = 3.0;
 constexpr size_t kMaxUnacked = 100000;
 // Nodes that disagree about where a room is could send a game round in circles.
 constexpr int kMaxRedirects = 3;
+// A pong is due every second; this long without a word from the relay in a room is
+// taken for a drop (see Poll).
+constexpr double kSilenceSeconds = 6.0;
 
 // Queues one packet; a peer that can no longer take it gets nothing.
 void SendPacket(ENetPeer* peer, uint8_t channel, const std::string& bytes, uint32_t flags)
@@ -329,6 +332,7 @@ void RelayTransport::Poll(std::vector<ServerMessagePtr>& out)
         }
         case ENET_EVENT_TYPE_RECEIVE:
         {
+            m_heardAt = Now();
             std::string_view bytes(reinterpret_cast<const char*>(event.packet->data),
                                    event.packet->dataLength);
             auto frame = wire::DecodeFrame(bytes);
@@ -375,6 +379,19 @@ void RelayTransport::Poll(std::vector<ServerMessagePtr>& out)
         Log::Warn("[RelayTransport.Poll] no answer from the game server at {}:{} within {} s", m_config.host,
                   m_config.port, m_config.connectTimeout);
         Fail(ev::Disconnected{DisconnectCause::Timeout}, out);
+        return;
+    }
+    // A relay that crashed says nothing, and ENet's own timeout, on its
+    // retransmission schedule, takes 10 to 15 s to notice. Silence this long in a
+    // room goes the way of a drop at once: a relay still there hands the seat back
+    // (the newer connection wins), a restarted one says the seat is gone.
+    if (m_state == State::Ready && m_inRoom && !m_rejoinToken.empty() && m_playerTtl > 0 && m_heardAt > 0 &&
+        now - m_heardAt > kSilenceSeconds)
+    {
+        Log::Warn("[RelayTransport.Poll] no word from the game server for {:.0f} s", kSilenceSeconds);
+        if (m_impl->peer) enet_peer_reset(m_impl->peer);
+        m_impl->peer = nullptr;
+        Dropped(now);
         return;
     }
     if (m_state == State::Ready && now >= m_nextPing)

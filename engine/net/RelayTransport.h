@@ -113,6 +113,7 @@ class RelayTransport : public Transport
     uint64_t m_sent = 0;
     std::deque<std::string> m_unacked;
     double m_droppedAt = 0;
+    double m_heardAt = 0; // the last packet from the relay
     double m_attemptAt = 0;
     double m_nextAttempt = 0;
     bool m_helloSent = false;

@@ -461,6 +461,14 @@ void RedisDirectory::Beat(double now)
         if (!m_rooms.empty())
             Log::Info("[RedisDirectory.Beat] putting this node's {} rooms back into the shared listing",
                       m_rooms.size());
+        // Rooms that closed while Redis was out of reach are still listed there.
+        if (auto listed = Run({{"SMEMBERS", NodeRoomsKey(m_id)}}); !listed.empty())
+        {
+            std::vector<std::string> gone;
+            for (const Reply& name : listed[0].elements)
+                if (!m_rooms.count(name.str)) gone.push_back(name.str);
+            Unlist(m_id, gone);
+        }
         for (auto& [name, room] : m_rooms)
             if (!Write(room, true)) break;
     }
@@ -491,23 +499,33 @@ void RedisDirectory::Sweep()
         const std::string& dead = others[i];
         auto rooms = Run({{"SMEMBERS", NodeRoomsKey(dead)}});
         if (rooms.empty()) return;
-        size_t removed = 0;
+        std::vector<std::string> names;
         for (const Reply& room : rooms[0].elements)
-        {
-            auto f = Run({{"HMGET", RoomKey(room.str), "node", "lobby", "ltype"}});
-            if (f.empty() || f[0].elements.size() != 3) return;
-            const auto& v = f[0].elements;
-            // A name another node has taken since is that node's now.
-            if (v[0].str != dead) continue;
-            engine::net::Lobby lobby{v[1].str, v[2].str == "1" ? engine::net::LobbyType::SqlFiltered
-                                                               : engine::net::LobbyType::Default};
-            Run({{"ZREM", LobbyKey(lobby), room.str}, {"DEL", RoomKey(room.str)}});
-            ++removed;
-        }
+            names.push_back(room.str);
+        const size_t removed = Unlist(dead, names);
         Run({{"DEL", NodeRoomsKey(dead)}, {"SREM", kPrefix + "nodes", dead}});
         Log::Info("[RedisDirectory.Sweep] node {} stopped beating; its {} rooms left the shared listing",
                   dead, removed);
     }
+}
+
+size_t RedisDirectory::Unlist(const std::string& node, const std::vector<std::string>& names)
+{
+    size_t removed = 0;
+    for (const std::string& name : names)
+    {
+        auto f = Run({{"HMGET", RoomKey(name), "node", "lobby", "ltype"}});
+        if (f.empty() || f[0].elements.size() != 3) break;
+        const auto& v = f[0].elements;
+        Run({{"SREM", NodeRoomsKey(node), name}});
+        // A name another node has taken since is that node's now.
+        if (v[0].str != node) continue;
+        engine::net::Lobby lobby{v[1].str, v[2].str == "1" ? engine::net::LobbyType::SqlFiltered
+                                                           : engine::net::LobbyType::Default};
+        Run({{"ZREM", LobbyKey(lobby), name}, {"DEL", RoomKey(name)}});
+        ++removed;
+    }
+    return removed;
 }
 
 void RedisDirectory::Stop()

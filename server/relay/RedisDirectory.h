@@ -67,6 +67,8 @@ class RedisDirectory final : public RelayDirectory
     bool Write(Local& room, bool claim);
     bool Alive(const std::string& node, std::string* address);
     void Sweep();
+    /// Takes `node`'s rooms of these names out of the listing; how many were its.
+    size_t Unlist(const std::string& node, const std::vector<std::string>& names);
 
     std::string m_url;
     std::string m_host;

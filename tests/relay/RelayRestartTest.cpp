@@ -1,5 +1,6 @@
-// The relay restarted in the middle of a match: both games hear of it at once
-// and go back to the menu, which tells the player what happened.
+// The relay restarted in the middle of a match, stopped as an operator stops it or
+// crashed: both games hear of it within 10 s and go back to the menu, which tells
+// the player what happened.
 #include "game/menu/MainMenuManager.h"
 #include "tests/relay/OnlineGame.h"
 #include "tests/relay/RelayProcess.h"
@@ -15,7 +16,7 @@ namespace
 {
 
 // Houses and a round clock big enough that only the restart can end the match.
-class RelayRestart : public ::testing::Test
+class RelayRestart : public ::testing::TestWithParam<int>
 {
   protected:
     void SetUp() override { setenv("LEXICLAW_DATA", content.path().c_str(), 1); }
@@ -25,7 +26,7 @@ class RelayRestart : public ::testing::Test
 
 } // namespace
 
-TEST_F(RelayRestart, BothGamesAreToldAndBackAtTheMenuWithAMessage)
+TEST_P(RelayRestart, BothGamesAreToldWithinTenSecondsAndBackAtTheMenuWithAMessage)
 {
     auto relay = std::make_unique<RelayProcess>();
     ASSERT_NE(relay->port(), 0) << relay->process().Output();
@@ -38,8 +39,9 @@ TEST_F(RelayRestart, BothGamesAreToldAndBackAtTheMenuWithAMessage)
     Game guest("guest", {"--relay", relay->address(), "--friend-join", code[1].str(), "--seed", "22"});
     ASSERT_TRUE(guest.process->WaitForOutput("word: ", 60)) << guest.process->Output();
 
-    // As an operator restarts it: stopped, then started again on the same port.
-    EXPECT_EQ(relay->process().Stop(SIGTERM), 0);
+    // SIGTERM as an operator restarts it (the relay says goodbye), SIGKILL as a
+    // crash (it says nothing); then it starts again on the same port.
+    EXPECT_EQ(relay->process().Stop(GetParam()), GetParam() == SIGTERM ? 0 : 128 + SIGKILL);
     const auto stopped = std::chrono::steady_clock::now();
     ChildProcess again({LEXICLAW_RELAY_BIN, "--port", std::to_string(port), "--bind", "127.0.0.1"}, "relay2");
     ASSERT_TRUE(again.WaitForOutput("serving online rooms on UDP 127.0.0.1:" + std::to_string(port), 10))
@@ -57,7 +59,12 @@ TEST_F(RelayRestart, BothGamesAreToldAndBackAtTheMenuWithAMessage)
         EXPECT_EQ(g->process->WaitExit(10), 1) << g->process->Output();
         EXPECT_EQ(g->Lines("winner: "), (std::vector<std::string>{"winner: none"}));
     }
+    std::printf("both games back at the menu %.1f s after the relay stopped\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped).count());
     EXPECT_EQ(again.Stop(SIGTERM), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stop, RelayRestart, ::testing::Values(SIGTERM, SIGKILL),
+                         [](const auto& info) { return info.param == SIGTERM ? "Stopped" : "Crashed"; });
 
 } // namespace relaytest
