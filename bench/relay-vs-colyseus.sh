@@ -32,13 +32,26 @@ build="$root/build/release"
 max_clients=20000
 max_seconds=300
 
+# Exit status 0 for --help (the text on stdout), 2 for a bad command line.
 usage()
 {
-  sed -n '12,13p' "$0" | sed 's/^# \{0,1\}//' >&2
-  exit 2
+  local out=2
+  [ "${1:-2}" = 0 ] && out=1
+  cat >&"$out" <<'EOF'
+usage: bench/relay-vs-colyseus.sh [--clients N] [--seconds S] [--warmup S]
+           [--server-cores LIST] [--load-cores LIST] [--build DIR]
+  --clients N         clients in N/2 rooms of two, 2 to 20000 (default 2000)
+  --seconds S         seconds of measured traffic, 1 to 300 (default 20)
+  --warmup S          seconds of the same traffic before it is measured, 0 to 60 (default 5)
+  --server-cores L    the cores each server runs on, in turn (default 4,5)
+  --load-cores L      the cores the load generators run on (default 6-13)
+  --build DIR         where lexiclaw-relay and lexiclaw-relay-load are (default build/release)
+EOF
+  exit "${1:-2}"
 }
 
 while [ $# -gt 0 ]; do
+  [ "$1" = "--help" ] && usage 0
   [ $# -ge 2 ] || usage
   case "$1" in
     --clients) clients="$2" ;;
