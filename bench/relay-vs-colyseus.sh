@@ -77,24 +77,25 @@ fail()
   fail "--seconds needs 1 to $max_seconds (got $seconds)"
 [[ "$warmup" =~ ^[0-9]+$ ]] && [ "$warmup" -le 60 ] || fail "--warmup needs 0 to 60 (got $warmup)"
 
-# A core list as taskset takes it ("4,5" or "6-13" or "4-5,9"): how many cores it names.
-count_cores()
+# A core list as taskset takes it ("4,5" or "6-13" or "4-5,9"): the cores it names.
+list_cores()
 {
-  local n=0 part
+  local part
   IFS=',' read -ra parts <<<"$1"
   for part in "${parts[@]}"; do
-    if [[ "$part" =~ ^([0-9]+)-([0-9]+)$ ]]; then
-      n=$((n + BASH_REMATCH[2] - BASH_REMATCH[1] + 1))
+    if [[ "$part" =~ ^([0-9]+)-([0-9]+)$ ]] && [ "${BASH_REMATCH[1]}" -le "${BASH_REMATCH[2]}" ]; then
+      seq "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}"
     elif [[ "$part" =~ ^[0-9]+$ ]]; then
-      n=$((n + 1))
+      echo "$part"
     else
       return 1
     fi
   done
-  echo "$n"
 }
-server_ncores="$(count_cores "$server_cores")" || fail "--server-cores: not a core list: $server_cores"
-load_ncores="$(count_cores "$load_cores")" || fail "--load-cores: not a core list: $load_cores"
+server_core_list="$(list_cores "$server_cores")" || fail "--server-cores: not a core list: $server_cores"
+load_core_list="$(list_cores "$load_cores")" || fail "--load-cores: not a core list: $load_cores"
+server_ncores="$(wc -w <<<"$server_core_list")"
+load_ncores="$(wc -w <<<"$load_core_list")"
 
 missing=()
 command -v node >/dev/null || missing+=("node (apt-get install nodejs)")
@@ -168,6 +169,36 @@ start_server()
   exit 1
 }
 
+# Busy time of the server cores, whoever used them, and of the server alone, in clock
+# ticks, so the run can say how much of those cores the rest of the machine took.
+cores_busy_ticks()
+{
+  awk -v list=" $(echo $server_core_list) " '
+    $1 ~ /^cpu[0-9]+$/ && index(list, " " substr($1, 4) " ") { busy += $2 + $3 + $4 + $7 + $8 + $9 }
+    END { print busy + 0 }' /proc/stat
+}
+process_ticks()
+{
+  awk '{ sub(/.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"
+}
+now_s()
+{
+  date +%s.%N
+}
+# Runs the measured load against the server and then prints what else ran on its cores.
+run_measured()
+{
+  local name="$1" b0 p0 t0 b1 p1 t1
+  shift
+  b0="$(cores_busy_ticks)" p0="$(process_ticks "$server_pid")" t0="$(now_s)"
+  run_load "$@"
+  b1="$(cores_busy_ticks)" p1="$(process_ticks "$server_pid")" t1="$(now_s)"
+  awk -v b="$((b1 - b0))" -v p="$((p1 - p0))" -v t="$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')" \
+    -v hz="$(getconf CLK_TCK)" -v cores="$server_cores" -v n="$server_ncores" -v name="$name" 'BEGIN {
+      printf "  cores %s over the measured run (%.0f s): %.2f of %d busy, %.2f of them %s, %.2f everything else\n",
+        cores, t, b / hz / t, n, p / hz / t, name, (b - p) / hz / t }'
+}
+
 rss_mb()
 {
   awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"
@@ -213,11 +244,12 @@ if [ "$warmup" -gt 0 ]; then
   run_load "$scratch/relay-warmup.txt" "$limit" "$build/lexiclaw-relay-load" --relay "127.0.0.1:$port" \
     --clients "$clients" --seconds "$warmup" --threads "$relay_threads"
 fi
-run_load "$scratch/relay.txt" "$limit" "$build/lexiclaw-relay-load" --relay "127.0.0.1:$port" \
-  --clients "$clients" --seconds "$seconds" --threads "$relay_threads" --server-pid "$server_pid"
+run_measured lexiclaw-relay "$scratch/relay.txt" "$limit" "$build/lexiclaw-relay-load" --relay "127.0.0.1:$port" \
+  --clients "$clients" --seconds "$seconds" --threads "$relay_threads" --server-pid "$server_pid" >"$scratch/relay.cores"
 stop_pid "$server_pid"
 server_pid=""
 sed 's/^/  /' "$scratch/relay.txt"
+cat "$scratch/relay.cores"
 
 read -r rpc_bytes ser_bytes ping_bytes < <(sed -n 's/^message bytes: rpc \([0-9]*\), serialisation \([0-9]*\), ping \([0-9]*\).*/\1 \2 \3/p' "$scratch/relay.txt")
 [ -n "${ping_bytes:-}" ] || fail "the relay load run printed no message sizes"
@@ -228,11 +260,12 @@ colyseus_idle="$(rss_mb "$server_pid")"
 colyseus_load=(node "$colyseus/load.js" --endpoint "ws://127.0.0.1:$port" --clients "$clients"
   --processes "$node_processes" --rpc-bytes "$rpc_bytes" --serialize-bytes "$ser_bytes" --ping-bytes "$ping_bytes")
 # Its generator warms up inside the run: a fresh Node process needs it as much as the server does.
-run_load "$scratch/colyseus.txt" "$limit" "${colyseus_load[@]}" --warmup "$warmup" --seconds "$seconds" \
-  --server-pid "$server_pid"
+run_measured colyseus "$scratch/colyseus.txt" "$limit" "${colyseus_load[@]}" --warmup "$warmup" --seconds "$seconds" \
+  --server-pid "$server_pid" >"$scratch/colyseus.cores"
 stop_pid "$server_pid"
 server_pid=""
 sed 's/^/  /' "$scratch/colyseus.txt"
+cat "$scratch/colyseus.cores"
 
 # Both generators print the same lines; one reader for both.
 figures()
