@@ -40,7 +40,8 @@ usage()
   cat >&"$out" <<'EOF'
 usage: bench/relay-vs-colyseus.sh [--clients N] [--seconds S] [--warmup S]
            [--server-cores LIST] [--load-cores LIST] [--build DIR]
-  --clients N         clients in N/2 rooms of two, 2 to 20000 (default 2000)
+  --clients N[,N...]  clients in N/2 rooms of two, 2 to 20000 (default 2000); a list of
+                      up to five counts runs the comparison at each in turn
   --seconds S         seconds of measured traffic, 1 to 300 (default 20)
   --warmup S          seconds of the same traffic before it is measured, 0 to 60 (default 5)
   --server-cores L    the cores each server runs on, in turn (default 4,5)
@@ -71,8 +72,12 @@ fail()
   exit 2
 }
 
-[[ "$clients" =~ ^[0-9]+$ ]] && [ "$clients" -ge 2 ] && [ "$clients" -le "$max_clients" ] ||
-  fail "--clients needs 2 to $max_clients (got $clients)"
+client_list="${clients//,/ }"
+[ "$(wc -w <<<"$client_list")" -le 5 ] || fail "--clients takes at most five counts (got $clients)"
+for n in $client_list; do
+  [[ "$n" =~ ^[0-9]+$ ]] && [ "$n" -ge 2 ] && [ "$n" -le "$max_clients" ] ||
+    fail "--clients needs counts from 2 to $max_clients (got $n)"
+done
 [[ "$seconds" =~ ^[0-9]+$ ]] && [ "$seconds" -ge 1 ] && [ "$seconds" -le "$max_seconds" ] ||
   fail "--seconds needs 1 to $max_seconds (got $seconds)"
 [[ "$warmup" =~ ^[0-9]+$ ]] && [ "$warmup" -le 60 ] || fail "--warmup needs 0 to 60 (got $warmup)"
@@ -222,97 +227,106 @@ run_load()
 }
 
 # Ramp-up (up to 30 s), traffic, and the goodbye, with room to spare.
-limit=$((seconds + warmup + 90))
-# Generators sized to the load: a Node process keeps up with about 250 clients on
-# one core, a generator thread of ours with about 2,000; more than needed only adds
-# wake-ups that compete with the server for the machine.
-relay_threads=$(((clients + 1999) / 2000))
-relay_threads=$((relay_threads < 2 ? 2 : relay_threads > load_ncores ? load_ncores : relay_threads))
-node_processes=$(((clients + 249) / 250))
-node_processes=$((node_processes > load_ncores ? load_ncores : node_processes))
-
-echo "relay-vs-colyseus: $clients clients in $((clients / 2)) rooms of two, ${seconds} s of traffic after a ${warmup} s warm-up"
-echo "  servers on cores $server_cores ($server_ncores), load generators on cores $load_cores; $(getconf _NPROCESSORS_ONLN) cores," \
-  "load average before the run: $(cut -d' ' -f1-3 /proc/loadavg)"
-
-echo "lexiclaw-relay..."
-start_server "$scratch/relay.out" "$build/lexiclaw-relay" --port 0 --bind 127.0.0.1 \
-  --max-clients $((clients + 64)) --log-level warn
-relay_idle="$(rss_mb "$server_pid")"
-# The relay warms up on a run of its own (its generator has no warm-up of its own).
-if [ "$warmup" -gt 0 ]; then
-  run_load "$scratch/relay-warmup.txt" "$limit" "$build/lexiclaw-relay-load" --relay "127.0.0.1:$port" \
-    --clients "$clients" --seconds "$warmup" --threads "$relay_threads"
-fi
-run_measured lexiclaw-relay "$scratch/relay.txt" "$limit" "$build/lexiclaw-relay-load" --relay "127.0.0.1:$port" \
-  --clients "$clients" --seconds "$seconds" --threads "$relay_threads" --server-pid "$server_pid" >"$scratch/relay.cores"
-stop_pid "$server_pid"
-server_pid=""
-sed 's/^/  /' "$scratch/relay.txt"
-cat "$scratch/relay.cores"
-
-read -r rpc_bytes ser_bytes ping_bytes < <(sed -n 's/^message bytes: rpc \([0-9]*\), serialisation \([0-9]*\), ping \([0-9]*\).*/\1 \2 \3/p' "$scratch/relay.txt")
-[ -n "${ping_bytes:-}" ] || fail "the relay load run printed no message sizes"
-
-echo "Colyseus..."
-start_server "$scratch/colyseus.out" node "$colyseus/server.js" --port 0 --bind 127.0.0.1
-colyseus_idle="$(rss_mb "$server_pid")"
-colyseus_load=(node "$colyseus/load.js" --endpoint "ws://127.0.0.1:$port" --clients "$clients"
-  --processes "$node_processes" --rpc-bytes "$rpc_bytes" --serialize-bytes "$ser_bytes" --ping-bytes "$ping_bytes")
-# Its generator warms up inside the run: a fresh Node process needs it as much as the server does.
-run_measured colyseus "$scratch/colyseus.txt" "$limit" "${colyseus_load[@]}" --warmup "$warmup" --seconds "$seconds" \
-  --server-pid "$server_pid" >"$scratch/colyseus.cores"
-stop_pid "$server_pid"
-server_pid=""
-sed 's/^/  /' "$scratch/colyseus.txt"
-cat "$scratch/colyseus.cores"
-
-# Both generators print the same lines; one reader for both.
-figures()
+# One comparison at $clients clients: both servers in turn, then the table.
+compare()
 {
-  awk -v seconds="$seconds" -v clients="$clients" -v idle="$2" '
-    /^traffic/ {
-      match($0, /received [0-9]+/); rpcs = substr($0, RSTART + 9, RLENGTH - 9)
-      match($0, /lost [0-9]+/); lost = substr($0, RSTART + 5, RLENGTH - 5)
-      match($0, /serialisations received [0-9]+/); ser = substr($0, RSTART + 24, RLENGTH - 24)
-    }
-    /held at the end/ { match($0, /[0-9]+ (clients )?held/); split(substr($0, RSTART, RLENGTH), h, " "); held = h[1] }
-    /^rpc delay/ {
-      match($0, /median [0-9.]+/); p50 = substr($0, RSTART + 7, RLENGTH - 7)
-      match($0, /p99 [0-9.]+/); p99 = substr($0, RSTART + 4, RLENGTH - 4)
-    }
-    /^server cpu [0-9]/ {
-      match($0, /\([0-9.]+ cores\)/); cores = substr($0, RSTART + 1, RLENGTH - 8)
-      match($0, /rss [0-9.]+/); rss = substr($0, RSTART + 4, RLENGTH - 4)
-    }
-    END {
-      mps = (rpcs + ser) / seconds
-      k = clients / 1000
-      printf "%d %.0f %.3f %s %s %.0f %.4f %.2f %.1f %d\n", held, mps, cores, p50, p99, \
-        (cores > 0 ? mps / cores : 0), cores / k, (rss - idle) / k, rss, lost
-    }' "$1"
-}
-read -r o_held o_mps o_cores o_p50 o_p99 o_mpc o_cpuk o_memk o_rss o_lost < <(figures "$scratch/relay.txt" "$relay_idle")
-read -r c_held c_mps c_cores c_p50 c_p99 c_mpc c_cpuk c_memk c_rss c_lost < <(figures "$scratch/colyseus.txt" "$colyseus_idle")
+  limit=$((seconds + warmup + 90))
+  # Generators sized to the load: a Node process keeps up with about 250 clients on
+  # one core, a generator thread of ours with about 2,000; more than needed only adds
+  # wake-ups that compete with the server for the machine.
+  relay_threads=$(((clients + 1999) / 2000))
+  relay_threads=$((relay_threads < 2 ? 2 : relay_threads > load_ncores ? load_ncores : relay_threads))
+  node_processes=$(((clients + 249) / 250))
+  node_processes=$((node_processes > load_ncores ? load_ncores : node_processes))
 
-ratio()
-{
-  awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2fx", a / b; else print "-" }'
+  echo "relay-vs-colyseus: $clients clients in $((clients / 2)) rooms of two, ${seconds} s of traffic after a ${warmup} s warm-up"
+  echo "  servers on cores $server_cores ($server_ncores), load generators on cores $load_cores; $(getconf _NPROCESSORS_ONLN) cores," \
+    "load average before the run: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+  echo "lexiclaw-relay..."
+  start_server "$scratch/relay.out" "$build/lexiclaw-relay" --port 0 --bind 127.0.0.1 \
+    --max-clients $((clients + 64)) --log-level warn
+  relay_idle="$(rss_mb "$server_pid")"
+  # The relay warms up on a run of its own (its generator has no warm-up of its own).
+  if [ "$warmup" -gt 0 ]; then
+    run_load "$scratch/relay-warmup.txt" "$limit" "$build/lexiclaw-relay-load" --relay "127.0.0.1:$port" \
+      --clients "$clients" --seconds "$warmup" --threads "$relay_threads"
+  fi
+  run_measured lexiclaw-relay "$scratch/relay.txt" "$limit" "$build/lexiclaw-relay-load" --relay "127.0.0.1:$port" \
+    --clients "$clients" --seconds "$seconds" --threads "$relay_threads" --server-pid "$server_pid" >"$scratch/relay.cores"
+  stop_pid "$server_pid"
+  server_pid=""
+  sed 's/^/  /' "$scratch/relay.txt"
+  cat "$scratch/relay.cores"
+
+  read -r rpc_bytes ser_bytes ping_bytes < <(sed -n 's/^message bytes: rpc \([0-9]*\), serialisation \([0-9]*\), ping \([0-9]*\).*/\1 \2 \3/p' "$scratch/relay.txt")
+  [ -n "${ping_bytes:-}" ] || fail "the relay load run printed no message sizes"
+
+  echo "Colyseus..."
+  start_server "$scratch/colyseus.out" node "$colyseus/server.js" --port 0 --bind 127.0.0.1
+  colyseus_idle="$(rss_mb "$server_pid")"
+  colyseus_load=(node "$colyseus/load.js" --endpoint "ws://127.0.0.1:$port" --clients "$clients"
+    --processes "$node_processes" --rpc-bytes "$rpc_bytes" --serialize-bytes "$ser_bytes" --ping-bytes "$ping_bytes")
+  # Its generator warms up inside the run: a fresh Node process needs it as much as the server does.
+  run_measured colyseus "$scratch/colyseus.txt" "$limit" "${colyseus_load[@]}" --warmup "$warmup" --seconds "$seconds" \
+    --server-pid "$server_pid" >"$scratch/colyseus.cores"
+  stop_pid "$server_pid"
+  server_pid=""
+  sed 's/^/  /' "$scratch/colyseus.txt"
+  cat "$scratch/colyseus.cores"
+
+  # Both generators print the same lines; one reader for both.
+  figures()
+  {
+    awk -v seconds="$seconds" -v clients="$clients" -v idle="$2" '
+      /^traffic/ {
+        match($0, /received [0-9]+/); rpcs = substr($0, RSTART + 9, RLENGTH - 9)
+        match($0, /lost [0-9]+/); lost = substr($0, RSTART + 5, RLENGTH - 5)
+        match($0, /serialisations received [0-9]+/); ser = substr($0, RSTART + 24, RLENGTH - 24)
+      }
+      /held at the end/ { match($0, /[0-9]+ (clients )?held/); split(substr($0, RSTART, RLENGTH), h, " "); held = h[1] }
+      /^rpc delay/ {
+        match($0, /median [0-9.]+/); p50 = substr($0, RSTART + 7, RLENGTH - 7)
+        match($0, /p99 [0-9.]+/); p99 = substr($0, RSTART + 4, RLENGTH - 4)
+      }
+      /^server cpu [0-9]/ {
+        match($0, /\([0-9.]+ cores\)/); cores = substr($0, RSTART + 1, RLENGTH - 8)
+        match($0, /rss [0-9.]+/); rss = substr($0, RSTART + 4, RLENGTH - 4)
+      }
+      END {
+        mps = (rpcs + ser) / seconds
+        k = clients / 1000
+        printf "%d %.0f %.3f %s %s %.0f %.4f %.2f %.1f %d\n", held, mps, cores, p50, p99, \
+          (cores > 0 ? mps / cores : 0), cores / k, (rss - idle) / k, rss, lost
+      }' "$1"
+  }
+  read -r o_held o_mps o_cores o_p50 o_p99 o_mpc o_cpuk o_memk o_rss o_lost < <(figures "$scratch/relay.txt" "$relay_idle")
+  read -r c_held c_mps c_cores c_p50 c_p99 c_mpc c_cpuk c_memk c_rss c_lost < <(figures "$scratch/colyseus.txt" "$colyseus_idle")
+
+  ratio()
+  {
+    awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2fx", a / b; else print "-" }'
+  }
+  echo
+  printf '%-40s %16s %16s %12s\n' "" "lexiclaw-relay" "colyseus" "ratio"
+  printf '%-40s %16s %16s %12s\n' "clients held (of $clients)" "$o_held" "$c_held" ""
+  printf '%-40s %16s %16s %12s\n' "messages forwarded per second" "$o_mps" "$c_mps" "$(ratio "$o_mps" "$c_mps")"
+  printf '%-40s %16s %16s %12s\n' "server cores used" "$o_cores" "$c_cores" "$(ratio "$c_cores" "$o_cores")"
+  printf '%-40s %16s %16s %12s\n' "messages per second per core used" "$o_mpc" "$c_mpc" "$(ratio "$o_mpc" "$c_mpc")"
+  printf '%-40s %16s %16s %12s\n' "rpc forwarding delay p50 (ms)" "$o_p50" "$c_p50" "$(ratio "$c_p50" "$o_p50")"
+  printf '%-40s %16s %16s %12s\n' "rpc forwarding delay p99 (ms)" "$o_p99" "$c_p99" "$(ratio "$c_p99" "$o_p99")"
+  printf '%-40s %16s %16s %12s\n' "cpu per 1,000 clients (cores)" "$o_cpuk" "$c_cpuk" "$(ratio "$c_cpuk" "$o_cpuk")"
+  printf '%-40s %16s %16s %12s\n' "memory per 1,000 clients (MB over idle)" "$o_memk" "$c_memk" "$(ratio "$c_memk" "$o_memk")"
+  printf '%-40s %16s %16s %12s\n' "resident memory under load (MB)" "$o_rss" "$c_rss" "$(ratio "$c_rss" "$o_rss")"
+  printf '%-40s %16s %16s %12s\n' "rpcs lost" "$o_lost" "$c_lost" ""
+  echo "ratios: messages and throughput are ours over theirs; costs and delays are theirs over ours (above 1 favours ours)."
+  echo "idle resident memory before the load: lexiclaw-relay $relay_idle MB, colyseus $colyseus_idle MB."
+  throughput_met="$(awk -v a="$o_mpc" -v b="$c_mpc" 'BEGIN { print (b > 0 && a >= 10 * b) ? "met" : "unmet" }')"
+  p99_met="$(awk -v a="$o_p99" -v b="$c_p99" 'BEGIN { print (a < b) ? "met" : "unmet" }')"
+  echo "goal: throughput per core >= 10x colyseus: $throughput_met ($(ratio "$o_mpc" "$c_mpc")); lower p99: $p99_met ($o_p99 ms against $c_p99 ms)"
 }
-echo
-printf '%-40s %16s %16s %12s\n' "" "lexiclaw-relay" "colyseus" "ratio"
-printf '%-40s %16s %16s %12s\n' "clients held (of $clients)" "$o_held" "$c_held" ""
-printf '%-40s %16s %16s %12s\n' "messages forwarded per second" "$o_mps" "$c_mps" "$(ratio "$o_mps" "$c_mps")"
-printf '%-40s %16s %16s %12s\n' "server cores used" "$o_cores" "$c_cores" "$(ratio "$c_cores" "$o_cores")"
-printf '%-40s %16s %16s %12s\n' "messages per second per core used" "$o_mpc" "$c_mpc" "$(ratio "$o_mpc" "$c_mpc")"
-printf '%-40s %16s %16s %12s\n' "rpc forwarding delay p50 (ms)" "$o_p50" "$c_p50" "$(ratio "$c_p50" "$o_p50")"
-printf '%-40s %16s %16s %12s\n' "rpc forwarding delay p99 (ms)" "$o_p99" "$c_p99" "$(ratio "$c_p99" "$o_p99")"
-printf '%-40s %16s %16s %12s\n' "cpu per 1,000 clients (cores)" "$o_cpuk" "$c_cpuk" "$(ratio "$c_cpuk" "$o_cpuk")"
-printf '%-40s %16s %16s %12s\n' "memory per 1,000 clients (MB over idle)" "$o_memk" "$c_memk" "$(ratio "$c_memk" "$o_memk")"
-printf '%-40s %16s %16s %12s\n' "resident memory under load (MB)" "$o_rss" "$c_rss" "$(ratio "$c_rss" "$o_rss")"
-printf '%-40s %16s %16s %12s\n' "rpcs lost" "$o_lost" "$c_lost" ""
-echo "ratios: messages and throughput are ours over theirs; costs and delays are theirs over ours (above 1 favours ours)."
-echo "idle resident memory before the load: lexiclaw-relay $relay_idle MB, colyseus $colyseus_idle MB."
-throughput_met="$(awk -v a="$o_mpc" -v b="$c_mpc" 'BEGIN { print (b > 0 && a >= 10 * b) ? "met" : "unmet" }')"
-p99_met="$(awk -v a="$o_p99" -v b="$c_p99" 'BEGIN { print (a < b) ? "met" : "unmet" }')"
-echo "goal: throughput per core >= 10x colyseus: $throughput_met ($(ratio "$o_mpc" "$c_mpc")); lower p99: $p99_met ($o_p99 ms against $c_p99 ms)"
+
+for clients in $client_list; do
+  compare
+  echo
+done
