@@ -29,6 +29,7 @@ warmup=5
 server_cores="4,5"
 load_cores="6-13"
 build="$root/build/release"
+niceness=0
 max_clients=20000
 max_seconds=300
 
@@ -47,6 +48,8 @@ usage: bench/relay-vs-colyseus.sh [--clients N] [--seconds S] [--warmup S]
   --server-cores L    the cores each server runs on, in turn (default 4,5)
   --load-cores L      the cores the load generators run on (default 6-13)
   --build DIR         where lexiclaw-relay and lexiclaw-relay-load are (default build/release)
+  --nice N            run the servers and generators at niceness N, -20 to 19 (default 0; below 0
+                      needs root): on a machine busy with other work, so both servers get their cores
 EOF
   exit "${1:-2}"
 }
@@ -61,6 +64,7 @@ while [ $# -gt 0 ]; do
     --server-cores) server_cores="$2" ;;
     --load-cores) load_cores="$2" ;;
     --build) build="$2" ;;
+    --nice) niceness="$2" ;;
     *) usage ;;
   esac
   shift 2
@@ -81,6 +85,8 @@ done
 [[ "$seconds" =~ ^[0-9]+$ ]] && [ "$seconds" -ge 1 ] && [ "$seconds" -le "$max_seconds" ] ||
   fail "--seconds needs 1 to $max_seconds (got $seconds)"
 [[ "$warmup" =~ ^[0-9]+$ ]] && [ "$warmup" -le 60 ] || fail "--warmup needs 0 to 60 (got $warmup)"
+[[ "$niceness" =~ ^-?[0-9]+$ ]] && [ "$niceness" -ge -20 ] && [ "$niceness" -le 19 ] ||
+  fail "--nice needs -20 to 19 (got $niceness)"
 
 # A core list as taskset takes it ("4,5" or "6-13" or "4-5,9"): the cores it names.
 list_cores()
@@ -118,6 +124,11 @@ node_major="$(node -p 'process.versions.node.split(".")[0]')"
 [ "$node_major" -ge 20 ] || fail "Node $(node --version) is too old: the Colyseus packages need 20 or newer"
 taskset -c "$server_cores" true 2>/dev/null || fail "cannot pin to --server-cores $server_cores on this machine"
 taskset -c "$load_cores" true 2>/dev/null || fail "cannot pin to --load-cores $load_cores on this machine"
+# nice adds to the niceness the script runs at; a refusal only warns, so check the result.
+want_nice=$(($(nice) + niceness))
+want_nice=$((want_nice < -20 ? -20 : want_nice > 19 ? 19 : want_nice))
+[ "$(nice -n "$niceness" nice 2>/dev/null)" = "$want_nice" ] ||
+  fail "cannot run at --nice $niceness (below 0 needs root)"
 
 if ! (cd "$colyseus" && node -e 'require.resolve("@colyseus/core"); require.resolve("colyseus.js")') 2>/dev/null ||
   [ "$colyseus/package-lock.json" -nt "$colyseus/node_modules/.package-lock.json" ]; then
@@ -160,7 +171,7 @@ start_server()
 {
   local out="$1"
   shift
-  taskset -c "$server_cores" "$@" >"$out" 2>&1 &
+  taskset -c "$server_cores" nice -n "$niceness" "$@" >"$out" 2>&1 &
   server_pid=$!
   port=""
   for _ in $(seq 100); do
@@ -214,7 +225,7 @@ run_load()
 {
   local out="$1" limit="$2"
   shift 2
-  timeout --kill-after=5 "$limit" taskset -c "$load_cores" "$@" >"$out" 2>"$out.err" &
+  timeout --kill-after=5 "$limit" taskset -c "$load_cores" nice -n "$niceness" "$@" >"$out" 2>"$out.err" &
   load_pid=$!
   local status=0
   wait "$load_pid" || status=$?
@@ -240,7 +251,7 @@ compare()
   node_processes=$((node_processes > load_ncores ? load_ncores : node_processes))
 
   echo "relay-vs-colyseus: $clients clients in $((clients / 2)) rooms of two, ${seconds} s of traffic after a ${warmup} s warm-up"
-  echo "  servers on cores $server_cores ($server_ncores), load generators on cores $load_cores; $(getconf _NPROCESSORS_ONLN) cores," \
+  echo "  servers on cores $server_cores ($server_ncores), load generators on cores $load_cores, niceness $niceness; $(getconf _NPROCESSORS_ONLN) cores," \
     "load average before the run: $(cut -d' ' -f1-3 /proc/loadavg)"
 
   echo "lexiclaw-relay..."
