@@ -197,6 +197,12 @@ process_ticks()
 {
   awk '{ sub(/.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"
 }
+# Datagrams the kernel dropped because a UDP socket's receive buffer was full, on the whole
+# machine: ENet resends a dropped reliable packet only after a timeout, so these show as delay.
+udp_drops()
+{
+  awk '$1 == "Udp:" { if (header) { print $(col) + 0; exit } for (i = 2; i <= NF; ++i) if ($i == "RcvbufErrors") col = i; header = 1 }' /proc/net/snmp
+}
 now_s()
 {
   date +%s.%N
@@ -204,15 +210,16 @@ now_s()
 # Runs the measured load against the server and then prints what else ran on its cores.
 run_measured()
 {
-  local name="$1" b0 p0 t0 b1 p1 t1
+  local name="$1" b0 p0 t0 u0 b1 p1 t1 u1
   shift
-  b0="$(cores_busy_ticks)" p0="$(process_ticks "$server_pid")" t0="$(now_s)"
+  b0="$(cores_busy_ticks)" p0="$(process_ticks "$server_pid")" t0="$(now_s)" u0="$(udp_drops)"
   run_load "$@"
-  b1="$(cores_busy_ticks)" p1="$(process_ticks "$server_pid")" t1="$(now_s)"
+  b1="$(cores_busy_ticks)" p1="$(process_ticks "$server_pid")" t1="$(now_s)" u1="$(udp_drops)"
   awk -v b="$((b1 - b0))" -v p="$((p1 - p0))" -v t="$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')" \
     -v hz="$(getconf CLK_TCK)" -v cores="$server_cores" -v n="$server_ncores" -v name="$name" 'BEGIN {
       printf "  cores %s over the measured run (%.0f s): %.2f of %d busy, %.2f of them %s, %.2f everything else\n",
         cores, t, b / hz / t, n, p / hz / t, name, (b - p) / hz / t }'
+  echo "  UDP datagrams dropped by full receive buffers meanwhile (whole machine): $((u1 - u0))"
 }
 
 rss_mb()
