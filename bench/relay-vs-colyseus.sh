@@ -166,13 +166,36 @@ cleanup()
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
+# Under the kernel's autogroup scheduling a niceness counts only inside a session, and
+# every other session on the machine gets an equal share of a core whatever its
+# niceness. So with --nice each server and generator runs in a session of its own
+# whose autogroup gets that niceness, which is what makes it count against other work.
+session=""
+[ "$niceness" -ne 0 ] && session="setsid"
+prioritise()
+{
+  [ "$niceness" -ne 0 ] && [ -w "/proc/$1/autogroup" ] || return 0
+  # Only once it has its own session: before that the write would go to this script's group.
+  local mine
+  mine="$(cut -d' ' -f1 /proc/self/autogroup)"
+  for _ in $(seq 40); do
+    if [ "$(cut -d' ' -f1 "/proc/$1/autogroup" 2>/dev/null)" != "$mine" ]; then
+      echo "$niceness" >"/proc/$1/autogroup" 2>/dev/null || true
+      return 0
+    fi
+    sleep 0.025
+  done
+  echo "relay-vs-colyseus: process $1 did not get a session of its own; its niceness stays" >&2
+}
+
 # Starts a server whose first line is its port; sets server_pid and port.
 start_server()
 {
   local out="$1"
   shift
-  taskset -c "$server_cores" nice -n "$niceness" "$@" >"$out" 2>&1 &
+  $session taskset -c "$server_cores" nice -n "$niceness" "$@" >"$out" 2>&1 &
   server_pid=$!
+  prioritise "$server_pid"
   port=""
   for _ in $(seq 100); do
     port="$(head -n 1 "$out" 2>/dev/null || true)"
@@ -232,8 +255,15 @@ run_load()
 {
   local out="$1" limit="$2"
   shift 2
-  timeout --kill-after=5 "$limit" taskset -c "$load_cores" nice -n "$niceness" "$@" >"$out" 2>"$out.err" &
+  timeout --kill-after=5 "$limit" $session taskset -c "$load_cores" nice -n "$niceness" "$@" >"$out" 2>"$out.err" &
   load_pid=$!
+  local child
+  for _ in $(seq 20); do
+    child="$(pgrep -P "$load_pid" | head -n 1 || true)"
+    [ -n "$child" ] && break
+    sleep 0.05
+  done
+  [ -n "$child" ] && prioritise "$child"
   local status=0
   wait "$load_pid" || status=$?
   load_pid=""
