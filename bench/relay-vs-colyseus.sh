@@ -8,13 +8,14 @@
 # forwarded per second, p50/p99 RPC forwarding delay, CPU and memory per 1,000
 # clients, and the ratios. Goal: ours >= 10x its throughput per core at a lower p99.
 #
-#   bench/relay-vs-colyseus.sh [--clients N] [--seconds S] [--server-cores LIST]
-#                              [--load-cores LIST] [--warmup S] [--build DIR]
+#   bench/relay-vs-colyseus.sh [--clients N[,N...]] [--seconds S] [--warmup S]
+#       [--server-cores LIST] [--load-cores LIST] [--build DIR] [--nice N]
+#   (--help says what each does; bench/colyseus/README.md how the figures are made)
 #
 # Needs: the release relay and load generator (cmake --preset release &&
 # cmake --build --preset release --target lexiclaw-relay lexiclaw-relay-load),
-# Node 20 or newer with npm (Debian: apt-get install nodejs npm) and taskset
-# (util-linux). The Colyseus packages install into bench/colyseus/node_modules
+# Node 20 or newer with npm (Debian: apt-get install nodejs npm), taskset and
+# setsid (util-linux) and pgrep (procps). The Colyseus packages install into bench/colyseus/node_modules
 # from its lock file on the first run (npm ci, from the npm registry).
 # Each server runs alone on --server-cores (default 4,5); the load generators on
 # --load-cores (default 6-13), so a generator never takes a server's core.
@@ -39,8 +40,8 @@ usage()
   local out=2
   [ "${1:-2}" = 0 ] && out=1
   cat >&"$out" <<'EOF'
-usage: bench/relay-vs-colyseus.sh [--clients N] [--seconds S] [--warmup S]
-           [--server-cores LIST] [--load-cores LIST] [--build DIR]
+usage: bench/relay-vs-colyseus.sh [--clients N[,N...]] [--seconds S] [--warmup S]
+           [--server-cores LIST] [--load-cores LIST] [--build DIR] [--nice N]
   --clients N[,N...]  clients in N/2 rooms of two, 2 to 20000 (default 2000); a list of
                       up to five counts runs the comparison at each in turn
   --seconds S         seconds of measured traffic, 1 to 300 (default 20)
@@ -113,6 +114,8 @@ command -v node >/dev/null || missing+=("node (apt-get install nodejs)")
 command -v npm >/dev/null || missing+=("npm (apt-get install npm)")
 command -v taskset >/dev/null || missing+=("taskset (apt-get install util-linux)")
 command -v timeout >/dev/null || missing+=("timeout (apt-get install coreutils)")
+command -v setsid >/dev/null || missing+=("setsid (apt-get install util-linux)")
+command -v pgrep >/dev/null || missing+=("pgrep (apt-get install procps)")
 [ -x "$build/lexiclaw-relay" ] || missing+=("$build/lexiclaw-relay (cmake --preset release && cmake --build --preset release --target lexiclaw-relay)")
 [ -x "$build/lexiclaw-relay-load" ] || missing+=("$build/lexiclaw-relay-load (cmake --build --preset release --target lexiclaw-relay-load)")
 if [ ${#missing[@]} -gt 0 ]; then
