@@ -275,6 +275,11 @@ run_load()
     tail -n 20 "$out.err" >&2
     exit 1
   fi
+  if [ "$(awk '/^clients/ { print $4; exit }' "$out")" = 0 ]; then
+    echo "relay-vs-colyseus: no client could connect: $*" >&2
+    tail -n 20 "$out.err" >&2
+    exit 1
+  fi
 }
 
 # Ramp-up (up to 30 s), traffic, and the goodbye, with room to spare.

@@ -167,6 +167,7 @@ function child() {
   const nowMs = () => performance.now();
   let reportedPaired = -1;
   let counting = false;
+  let errors = 0;
 
   function report() {
     if (t.paired !== reportedPaired) {
@@ -215,8 +216,10 @@ function child() {
       host.paired = guest.paired = true;
       t.paired += 2;
     } catch (e) {
-      ++t.failed;
-      process.stderr.write(`room ${index / 2}: ${e.message || e}\n`);
+      // A server that refuses one room usually refuses them all: say it a few times, count the rest.
+      // Both clients of the pair are unserved when its room could not be made.
+      t.failed += host.room ? 1 : 2;
+      if (++errors <= 5) process.stderr.write(`room ${index / 2}: ${e.message || e}\n`);
     }
     report();
   }
