@@ -70,7 +70,7 @@ struct ProcessSample
 ProcessSample SampleProcess(int pid)
 {
     ProcessSample s;
-    s.at = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+    s.at = Seconds();
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
     if (!std::getline(stat, line)) return s;
