@@ -253,6 +253,19 @@ rss_mb()
   awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"
 }
 
+# A Node generator process runs on one core at most and sleeps when nothing is due; one
+# that used nearly all of it may have held the traffic back, and then the figures are the
+# generator's, not the server's. (Ours polls its socket without a pause by design, so its
+# CPU says nothing of the kind.)
+warn_if_generator_bound()
+{
+  awk -v workers="$2" '/^generator cpu/ {
+      match($0, /\([0-9.]+ cores/); used = substr($0, RSTART + 1, RLENGTH - 7)
+      if (used >= 0.9 * workers)
+        printf "  warning: the generator used %.2f cores for %d processes: it may be what limited this run\n", used, workers
+    }' "$1"
+}
+
 # Runs a load generator within a bound of time; its output goes to $1.
 run_load()
 {
@@ -330,6 +343,7 @@ compare()
   server_pid=""
   sed 's/^/  /' "$scratch/colyseus.txt"
   cat "$scratch/colyseus.cores"
+  warn_if_generator_bound "$scratch/colyseus.txt" "$node_processes"
 
   # Both generators print the same lines; one reader for both.
   figures()
