@@ -75,7 +75,7 @@ class BackendService
 
     void Routes();
     void PurgeLoop();
-    std::optional<std::string> Authenticate(const httplib::Request& req, httplib::Response& res);
+    std::optional<SessionAccount> Authenticate(const httplib::Request& req, httplib::Response& res);
 
     ServiceConfig m_config;
     std::unique_ptr<Storage> m_storage;
