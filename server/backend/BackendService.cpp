@@ -133,7 +133,7 @@ BackendService::BackendService(ServiceConfig config)
                                                        : m_config.blockedNamesFile,
                      "blocked-name list"),
       m_addressLimiter(m_config.addressRate, m_config.addressBurst),
-      m_entityLimiter(m_config.entityRate, m_config.entityBurst)
+      m_entityLimiter(m_config.entityRate, m_config.entityBurst), m_nodeId(RandomHex(8))
 {
     std::error_code ec;
     std::filesystem::create_directories(m_config.dataDir, ec);
@@ -162,13 +162,22 @@ BackendService::BackendService(ServiceConfig config)
     m_server->set_keep_alive_timeout(10);
     m_server->set_payload_max_length(m_config.maxBodyBytes);
     Routes();
-    m_purgeThread = std::thread([this] { PurgeLoop(); });
+    Heartbeat();
+    m_purgeThread = std::thread([this] { BackgroundLoop(); });
 }
 
 BackendService::~BackendService()
 {
     Stop();
     if (m_purgeThread.joinable()) m_purgeThread.join();
+    try
+    {
+        m_storage->ForgetNode(m_nodeId);
+    }
+    catch (const std::exception& e)
+    {
+        spdlog::warn("[Heartbeat] {}", e.what());
+    }
 }
 
 bool BackendService::tls() const
@@ -202,24 +211,58 @@ void BackendService::Stop()
     m_server->stop();
 }
 
-void BackendService::PurgeLoop()
+namespace
 {
+// Nodes say they serve this often, and one not heard from for a few of these is
+// taken to have gone (a node killed outright never says goodbye).
+constexpr int64_t kHeartbeatSeconds = 2;
+constexpr int64_t kNodeGoneAfterSeconds = 10;
+} // namespace
+
+void BackendService::Heartbeat()
+{
+    try
+    {
+        const int64_t now = Now();
+        const int nodes = m_storage->Heartbeat(m_nodeId, now, now - kNodeGoneAfterSeconds);
+        if (nodes != m_nodes.exchange(nodes))
+        {
+            spdlog::info("[Heartbeat] {} node(s) serve this database; each applies 1/{} of the rate limits",
+                         nodes, nodes);
+            m_addressLimiter.SetShare(nodes);
+            m_entityLimiter.SetShare(nodes);
+        }
+    }
+    catch (const std::exception& e)
+    {
+        spdlog::warn("[Heartbeat] {}", e.what());
+    }
+}
+
+void BackendService::BackgroundLoop()
+{
+    auto nextPurge = std::chrono::steady_clock::now();
     std::unique_lock lock(m_stopMutex);
     while (!m_stopping)
     {
         lock.unlock();
-        try
+        Heartbeat();
+        if (std::chrono::steady_clock::now() >= nextPurge)
         {
-            if (int n = m_storage->Purge(Now()); n > 0)
-                spdlog::info("[Purge] removed {} deleted account(s)", n);
-        }
-        catch (const std::exception& e)
-        {
-            spdlog::error("[Purge] {}", e.what());
+            nextPurge = std::chrono::steady_clock::now() +
+                        std::chrono::seconds(std::max<int64_t>(1, m_config.purgeIntervalSeconds));
+            try
+            {
+                if (int n = m_storage->Purge(Now()); n > 0)
+                    spdlog::info("[Purge] removed {} deleted account(s)", n);
+            }
+            catch (const std::exception& e)
+            {
+                spdlog::error("[Purge] {}", e.what());
+            }
         }
         lock.lock();
-        m_stopSignal.wait_for(lock, std::chrono::seconds(std::max<int64_t>(1, m_config.purgeIntervalSeconds)),
-                              [this] { return m_stopping; });
+        m_stopSignal.wait_for(lock, std::chrono::seconds(kHeartbeatSeconds), [this] { return m_stopping; });
     }
 }
 
@@ -335,10 +378,11 @@ void BackendService::Routes()
 
     s.Get("/v1/noop",
           [](const httplib::Request&, httplib::Response& res) { Reply(res, 200, json::object()); });
-    s.Get("/v1/health",
-          [](const httplib::Request&, httplib::Response& res) {
-              Reply(res, 200, json{{"status", "ok"}, {"version", LEXICLAW_VERSION}});
-          });
+    s.Get(
+        "/v1/health",
+        [this](const httplib::Request&, httplib::Response& res) {
+            Reply(res, 200, json{{"status", "ok"}, {"version", LEXICLAW_VERSION}, {"nodes", m_nodes.load()}});
+        });
 
     s.Post("/v1/auth/device",
            [this, parseBody](const httplib::Request& req, httplib::Response& res)

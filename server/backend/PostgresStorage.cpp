@@ -39,6 +39,11 @@ CREATE TABLE events(
   body TEXT NOT NULL,
   PRIMARY KEY(entity_id, event_id));
 )sql",
+    R"sql(
+CREATE TABLE nodes(
+  node_id TEXT PRIMARY KEY,
+  last_seen BIGINT NOT NULL);
+)sql",
 };
 
 // Any number will do as long as every node uses the same one.
@@ -77,6 +82,11 @@ const Prepared kStatements[] = {
                    "SELECT $1, e.id, $2, e.body FROM unnest($3::text[], $4::text[]) AS e(id, body) "
                    "ON CONFLICT (entity_id, event_id) DO NOTHING"},
     {"count_events", "SELECT COUNT(*) FROM events WHERE entity_id = $1"},
+    {"heartbeat", "INSERT INTO nodes(node_id, last_seen) VALUES($1, $2) "
+                  "ON CONFLICT (node_id) DO UPDATE SET last_seen = excluded.last_seen"},
+    {"forget_stale_nodes", "DELETE FROM nodes WHERE last_seen < $1"},
+    {"count_nodes", "SELECT COUNT(*) FROM nodes"},
+    {"forget_node", "DELETE FROM nodes WHERE node_id = $1"},
 };
 
 void Migrate(pqxx::connection& c);
@@ -148,7 +158,20 @@ class PostgresStorage::Lease
     Connection* m_c;
 };
 
-PostgresStorage::PostgresStorage(const std::string& url, int connections) : m_url(url)
+namespace
+{
+
+// libpq waits for an unreachable server without end by default; a node whose
+// database host has gone should answer 503 in seconds, not hang its workers.
+std::string WithConnectTimeout(const std::string& url)
+{
+    if (url.find("connect_timeout=") != std::string::npos) return url;
+    return url + (url.find('?') == std::string::npos ? "?" : "&") + "connect_timeout=5";
+}
+
+} // namespace
+
+PostgresStorage::PostgresStorage(const std::string& url, int connections) : m_url(WithConnectTimeout(url))
 {
     try
     {
@@ -157,10 +180,10 @@ PostgresStorage::PostgresStorage(const std::string& url, int connections) : m_ur
             if (i == 0)
             {
                 // Before the statements are prepared: they name the tables it makes.
-                pqxx::connection first(url);
+                pqxx::connection first(m_url);
                 Migrate(first);
             }
-            auto c = std::make_unique<Connection>(url);
+            auto c = std::make_unique<Connection>(m_url);
             m_idle.push_back(c.get());
             m_all.push_back(std::move(c));
         }
@@ -444,6 +467,32 @@ int64_t PostgresStorage::CountEvents(const std::string& entityId)
                    pqxx::result r = tx.exec_prepared("count_events", entityId);
                    return r[0][0].as<int64_t>();
                });
+}
+
+int PostgresStorage::Heartbeat(const std::string& nodeId, int64_t now, int64_t staleBefore)
+{
+    return Run("counting the serving nodes",
+               [&](pqxx::connection& c)
+               {
+                   pqxx::work tx(c);
+                   tx.exec_prepared("heartbeat", nodeId, now);
+                   tx.exec_prepared("forget_stale_nodes", staleBefore);
+                   const int64_t nodes = tx.exec_prepared("count_nodes")[0][0].as<int64_t>();
+                   tx.commit();
+                   return int(std::max<int64_t>(1, nodes));
+               });
+}
+
+void PostgresStorage::ForgetNode(const std::string& nodeId)
+{
+    Run("leaving the serving nodes",
+        [&](pqxx::connection& c)
+        {
+            pqxx::work tx(c);
+            tx.exec_prepared("forget_node", nodeId);
+            tx.commit();
+            return 0;
+        });
 }
 
 } // namespace backend

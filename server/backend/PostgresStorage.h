@@ -45,6 +45,8 @@ class PostgresStorage : public Storage
     int AddEvents(const std::string& entityId, const std::vector<IncomingEvent>& events,
                   int64_t now) override;
     int64_t CountEvents(const std::string& entityId) override;
+    int Heartbeat(const std::string& nodeId, int64_t now, int64_t staleBefore) override;
+    void ForgetNode(const std::string& nodeId) override;
 
   private:
     class Lease;

@@ -98,6 +98,11 @@ CREATE TABLE events(
   body TEXT NOT NULL,
   PRIMARY KEY(entity_id, event_id));
 )sql",
+    R"sql(
+CREATE TABLE nodes(
+  node_id TEXT PRIMARY KEY,
+  last_seen INTEGER NOT NULL);
+)sql",
 };
 
 void Exec(sqlite3* db, const char* sql)
@@ -515,6 +520,30 @@ int64_t SqliteStorage::CountEvents(const std::string& entityId)
     int64_t n = s.Step() ? s.Int(0) : 0;
     s.Reset();
     return n;
+}
+
+int SqliteStorage::Heartbeat(const std::string& nodeId, int64_t now, int64_t staleBefore)
+{
+    int64_t nodes = 1;
+    Change(
+        [&](Connection& c)
+        {
+            c.Prepare("INSERT INTO nodes(node_id, last_seen) VALUES(?, ?) "
+                      "ON CONFLICT(node_id) DO UPDATE SET last_seen = excluded.last_seen")
+                .Bind(1, nodeId)
+                .Bind(2, now)
+                .Run();
+            c.Prepare("DELETE FROM nodes WHERE last_seen < ?").Bind(1, staleBefore).Run();
+            Statement& count = c.Prepare("SELECT COUNT(*) FROM nodes");
+            nodes = count.Step() ? count.Int(0) : 1;
+            count.Reset();
+        });
+    return int(std::max<int64_t>(1, nodes));
+}
+
+void SqliteStorage::ForgetNode(const std::string& nodeId)
+{
+    Change([&](Connection& c) { c.Prepare("DELETE FROM nodes WHERE node_id = ?").Bind(1, nodeId).Run(); });
 }
 
 } // namespace backend

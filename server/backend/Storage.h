@@ -90,6 +90,12 @@ class Storage
     virtual int AddEvents(const std::string& entityId, const std::vector<IncomingEvent>& events,
                           int64_t now) = 0;
     virtual int64_t CountEvents(const std::string& entityId) = 0;
+
+    /// Says that node `nodeId` is serving at `now`, forgets nodes not heard from
+    /// since `staleBefore`, and returns how many nodes are serving (this one too).
+    virtual int Heartbeat(const std::string& nodeId, int64_t now, int64_t staleBefore) = 0;
+    /// Takes a stopping node out of the count at once.
+    virtual void ForgetNode(const std::string& nodeId) = 0;
 };
 
 /// Opens the storage a `--db` value names: empty or sqlite:FILE → SQLite (default

@@ -568,6 +568,53 @@ TEST_P(BackendService, TwoNodesOnOneDatabaseServeTheSameAccounts)
     EXPECT_EQ(second.Stop(), 0);
 }
 
+// Rate limits are the service's, not each node's: nodes on one database count
+// each other and each allows its share, so a client spread over two nodes gets
+// the limit the operator set, and a node that stops gives its share back.
+TEST_P(BackendService, NodesShareTheRateLimitsOfOneDatabase)
+{
+    const std::vector<std::string> args = Args({"--rate-entity", "2", "--rate-address", "0"});
+    BackendProcess first(args);
+    ASSERT_GT(first.port(), 0) << first.error();
+    httplib::Client a(first.url());
+    auto nodesSeenBy = [](httplib::Client& c) { return Body(c.Get("/v1/health"))["nodes"]; };
+    auto waitForNodes = [&](httplib::Client& c, int n)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (nodesSeenBy(c) != n && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return nodesSeenBy(c) == n;
+    };
+    // A burst of requests from one fresh player, counted as the nodes let them through.
+    auto allowed = [](httplib::Client& c, const Session& s, int tries)
+    {
+        int ok = 0;
+        for (int i = 0; i < tries; ++i)
+            if (c.Get("/v1/objects", Auth(s.ticket))->status == 200) ++ok;
+        return ok;
+    };
+    EXPECT_EQ(nodesSeenBy(a), 1);
+    // Alone, the node allows the whole burst of 4 (2 a second, bursts of twice that).
+    Session alone = SignIn(a, kDeviceA);
+    const int aloneAllowed = allowed(a, alone, 12);
+    EXPECT_GE(aloneAllowed, 4);
+    EXPECT_LE(aloneAllowed, 5);
+
+    BackendProcess second(args, first.dataDir());
+    ASSERT_GT(second.port(), 0) << second.error();
+    httplib::Client b(second.url());
+    ASSERT_TRUE(waitForNodes(a, 2));
+    ASSERT_TRUE(waitForNodes(b, 2));
+    Session spread = SignIn(b, kDeviceB);
+    const int spreadAllowed = allowed(a, spread, 12) + allowed(b, spread, 12);
+    EXPECT_GE(spreadAllowed, 4);
+    EXPECT_LE(spreadAllowed, 5) << "each node allowed the whole burst";
+
+    EXPECT_EQ(second.Stop(), 0);
+    EXPECT_TRUE(waitForNodes(a, 1)) << "the stopped node still counts";
+    EXPECT_EQ(first.Stop(), 0);
+}
+
 // The database drops the service's connections (a restart or an administrator
 // ending them) and then refuses connections for a while: requests in the gap are
 // told 503 and never a false success, the service reconnects by itself, and every
