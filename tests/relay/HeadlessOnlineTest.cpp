@@ -63,8 +63,12 @@ TEST_F(HeadlessOnline, MatchmakingFriendRoomAndRematchAgreeOnBothSides)
     {
         EXPECT_EQ(x.Lines("winner: ").size(), matches) << x.process->Output();
         EXPECT_EQ(x.Lines("winner: "), y.Lines("winner: "));
-        EXPECT_EQ(x.Lines("word: "), y.Lines("word: "));
+        // Each player's words in order; how the two interleave depends on who heard what first.
+        EXPECT_EQ(x.Lines("word: player 0 "), y.Lines("word: player 0 "));
+        EXPECT_EQ(x.Lines("word: player 1 "), y.Lines("word: player 1 "));
         EXPECT_EQ(x.Lines("match "), y.Lines("match "));
+        EXPECT_EQ(x.Lines("troops: ").size(), matches) << x.process->Output();
+        EXPECT_EQ(x.Lines("troops: "), y.Lines("troops: "));
         // One of them is player 0 and the other player 1.
         std::vector<std::string> seats = {x.Lines("you are ").at(0), y.Lines("you are ").at(0)};
         std::sort(seats.begin(), seats.end());
@@ -141,6 +145,54 @@ TEST_F(HeadlessOnlineDrop, AConnectionLostAndBackWithinTheSeatTimeFinishesWithOn
     // Neither side took the drop for a departure.
     EXPECT_TRUE(host.Lines("end: the other player left").empty()) << host.process->Output();
     EXPECT_TRUE(guest.Lines("end: the other player left").empty()) << guestOut;
+    EXPECT_EQ(relay.process().Stop(SIGTERM), 0);
+}
+
+// Several whole matches in one room, one after another, each ended by a house or
+// the round clock.
+class HeadlessOnlineSeveral : public ::testing::Test
+{
+  protected:
+    void SetUp() override { setenv("LEXICLAW_DATA", content.path().c_str(), 1); }
+    void TearDown() override { unsetenv("LEXICLAW_DATA"); }
+    QuickOnlineContent content{25, 20};
+};
+
+TEST_F(HeadlessOnlineSeveral, EveryMatchEndsWithTheSameWinnerWordsAndTroopsOnBothSides)
+{
+    RelayProcess relay;
+    ASSERT_NE(relay.port(), 0) << relay.process().Output();
+    constexpr int kMatches = 3;
+    const std::string rematches = std::to_string(kMatches - 1);
+    Game host("host", {"--relay", relay.address(), "--friend-host", "--rematch", rematches, "--seed", "21"});
+    ASSERT_TRUE(host.process->WaitForOutput("code: ", 30)) << host.process->Output();
+    std::smatch code;
+    const std::string hostOut = host.process->Output();
+    ASSERT_TRUE(std::regex_search(hostOut, code, std::regex("code: ([A-Y]{4})")));
+    Game guest("guest", {"--relay", relay.address(), "--friend-join", code[1].str(), "--rematch", rematches,
+                         "--seed", "22"});
+    EXPECT_EQ(host.process->WaitExit(360), 0) << host.process->Output();
+    EXPECT_EQ(guest.process->WaitExit(60), 0) << guest.process->Output();
+
+    // Match by match: a result and the tally of every group and item; each
+    // player's words in the order they were played (the two players' words
+    // interleave as each device heard them).
+    for (const char* kind : {"winner: ", "troops: ", "end: ", "word: player 0 ", "word: player 1 "})
+        EXPECT_EQ(host.Lines(kind), guest.Lines(kind)) << kind << "\n"
+                                                       << host.process->Output() << guest.process->Output();
+    const std::vector<std::string> troops = host.Lines("troops: ");
+    ASSERT_EQ(troops.size(), size_t(kMatches)) << host.process->Output();
+    const std::regex tallyLine(
+        "troops: player 0 spawned ([0-9]+) killed [0-9]+ reached-house [0-9]+ items-used "
+        "[0-9]+; player 1 spawned ([0-9]+) killed [0-9]+ reached-house [0-9]+ "
+        "items-used [0-9]+");
+    for (const std::string& line : troops)
+    {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, tallyLine)) << line;
+        EXPECT_GT(std::stoi(m[1].str()), 0) << line;
+        EXPECT_GT(std::stoi(m[2].str()), 0) << line;
+    }
     EXPECT_EQ(relay.process().Stop(SIGTERM), 0);
 }
 
