@@ -175,9 +175,11 @@ TEST(AccessibilityMatch, WordListRowsTellTheSidesApartByShapeAndGrowWithTheText)
         const float side = engine::ui::RectOf(mine.badge->gameObject()).sizeDelta.x;
         EXPECT_FLOAT_EQ(mine.badge->cornerRadius, side / 2.f) << "the player's mark is round";
         EXPECT_LT(theirs.badge->cornerRadius, side / 4.f) << "the opponent's is square";
-        // In grey the marks and the words still differ.
+        // In grey the marks still differ, and both words stay dark enough to read.
         EXPECT_GT(std::abs(Grey(mine.badge->color) - Grey(theirs.badge->color)), 0.35f);
-        EXPECT_GT(std::abs(Grey(mine.word->color) - Grey(theirs.word->color)), 0.2f);
+        EXPECT_LT(Grey(mine.word->color), 0.5f);
+        EXPECT_LT(Grey(theirs.word->color), 0.5f);
+        EXPECT_NE(mine.word->color, theirs.word->color);
     }
 }
 

@@ -231,7 +231,10 @@ Text* Label(Transform& parent, const char* name, const std::string& text, float 
 /// The side lists are narrow: their rows keep only a small margin.
 constexpr float kListPadding = 8.f;
 /// The side mark at the start of a word list row in colour-blind mode.
-constexpr float kRowBadge = 20.f;
+constexpr float kRowBadge = 18.f;
+/// The opponent's words in colour-blind mode: the palette's orange, darkened to read
+/// as text on the list's paper.
+const Color kOpponentListInk = Color::FromHex("#9A5200");
 
 void NarrowPadding(ScrollList& list)
 {
@@ -390,19 +393,19 @@ void BuildSideColumns(Scene& scene, Transform& root, GameUIManagerComponents& c,
             if (access.colourBlindSides)
             {
                 // Each row wears its side's badge, round for the player and square for
-                // the opponent as on the board, and the opponent's words take the
-                // palette's light orange, so the list reads without telling hues apart.
+                // the opponent as on the board, and the words take the palette's two
+                // hues, dark enough to read on the list's light paper.
                 const SideColors sides = Accessibility::Sides(access);
-                if (!row.mine) color = sides.opponent;
+                color = row.mine ? sides.player : kOpponentListInk;
                 Image* badge = CreateImage(go->transform(), "SideBadge", "", {kRowBadge, kRowBadge},
                                            row.mine ? sides.player : sides.opponent);
                 badge->cornerRadius = row.mine ? kRowBadge / 2.f : 3.f;
                 badge->outlineWidth = 3.f;
-                badge->outlineColor = UiStyle::Default().cream;
+                badge->outlineColor = UiStyle::Default().ink;
                 badge->raycastTarget = false;
                 RectOf(badge->gameObject())
                     .SetFixed({0.f, 0.5f}, {kRowBadge, kRowBadge}, {kRowBadge / 2.f, 0.f});
-                lead = kRowBadge + 5.f;
+                lead = kRowBadge + 4.f;
             }
             const float wordWidth = width - lead - scoreWidth - 4.f;
             Text* word = Label(go->transform(), "Word", row.text, 30.f * grow, color, {0.f, 0.5f},
@@ -821,6 +824,8 @@ void BuildFirstMatchHints(Transform& root)
     const Vec2 cardSize{720.f, grow > 1.f ? 38.f * grow * 1.25f * 3.f + 40.f : 150.f};
     GameObject* card = CreatePanel(layer->transform(), "HintCard", cardSize);
     RectOf(*card).SetFixed({0.5f, 0.5f}, cardSize, {});
+    // It grows upwards: its lower edge stays where a normal card's is, clear of the wheel.
+    RectOf(*card).pivot = {0.5f, 75.f / cardSize.y};
     // The prompts never catch a press meant for the wheel or the board beneath them.
     if (Image* bg = card->GetComponent<Image>())
     {
