@@ -80,6 +80,51 @@ TEST_F(HeadlessOnline, MatchmakingFriendRoomAndRematchAgreeOnBothSides)
     EXPECT_EQ(relay.process().Stop(SIGTERM), 0);
 }
 
+TEST_F(HeadlessOnline, ExplainListsEachSidesWordsAsThatSideSawThem)
+{
+    RelayProcess relay;
+    ASSERT_NE(relay.port(), 0) << relay.process().Output();
+    Game host("host", {"--relay", relay.address(), "--friend-host", "--explain", "--seed", "13"});
+    ASSERT_TRUE(host.process->WaitForOutput("code: ", 30)) << host.process->Output();
+    std::smatch code;
+    const std::string hostOut = host.process->Output();
+    ASSERT_TRUE(std::regex_search(hostOut, code, std::regex("code: ([A-Y]{4})")));
+    Game guest("guest",
+               {"--relay", relay.address(), "--friend-join", code[1].str(), "--explain", "--seed", "14"});
+    EXPECT_EQ(host.process->WaitExit(120), 0) << host.process->Output();
+    EXPECT_EQ(guest.process->WaitExit(60), 0) << guest.process->Output();
+
+    // The review comes after the result, and every word either side played is in
+    // both reviews: as "you" where it was played, as "them" on the other phone.
+    std::vector<std::pair<int, std::string>> words;
+    const std::regex wordLine("word: player ([01]) ([A-Za-z]+) \\(");
+    for (const std::string& line : host.Lines("word: "))
+        if (std::smatch m; std::regex_search(line, m, wordLine))
+            words.emplace_back(std::stoi(m[1]), m[2].str());
+    ASSERT_FALSE(words.empty()) << host.process->Output();
+    for (Game* g : {&host, &guest})
+    {
+        const std::string out = g->process->Output();
+        const size_t winner = out.find("winner: player ");
+        const size_t review = out.find("\nwords:\n");
+        ASSERT_NE(review, std::string::npos) << out;
+        EXPECT_LT(winner, review);
+        const int me = g == &host ? 0 : 1;
+        EXPECT_EQ(g->Lines("you are "), (std::vector<std::string>{"you are player " + std::to_string(me)}));
+        for (const auto& [player, word] : words)
+        {
+            std::string upper = word;
+            for (char& c : upper)
+                c = char(std::toupper(static_cast<unsigned char>(c)));
+            const std::string who = player == me ? "    you " : "    them ";
+            EXPECT_NE(out.find(who + upper + " ("), std::string::npos) << who << upper << "\n" << out;
+        }
+        EXPECT_FALSE(g->Lines("  deal 1: ").empty()) << out;
+    }
+    EXPECT_EQ(host.Lines("  deal "), guest.Lines("  deal ")) << "both phones saw the same deals";
+    EXPECT_EQ(relay.process().Stop(SIGTERM), 0);
+}
+
 TEST_F(HeadlessOnlineLong, AGameKilledMidMatchLosesToTheOneWhoStayed)
 {
     RelayProcess relay({"--player-ttl", "3"});
