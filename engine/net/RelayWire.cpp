@@ -3,6 +3,7 @@
 #include "engine/net/Value.h"
 
 #include <charconv>
+#include <cstring>
 
 namespace engine::net::wire
 {
@@ -68,7 +69,56 @@ struct Reader
     }
 };
 
+size_t VarintBytes(uint64_t v)
+{
+    size_t n = 1;
+    for (; v >= 0x80; v >>= 7)
+        ++n;
+    return n;
+}
+
+char* PutVarintAt(uint64_t v, char* out)
+{
+    for (; v >= 0x80; v >>= 7)
+        *out++ = char(uint8_t(v) | 0x80);
+    *out++ = char(uint8_t(v));
+    return out;
+}
+
 } // namespace
+
+size_t BatchFrameEnd(std::span<const std::string> messages, size_t from)
+{
+    size_t bytes = 0, end = from;
+    for (; end < messages.size(); ++end)
+    {
+        if (bytes > 0 && bytes + messages[end].size() > kBatchTargetBytes) break;
+        bytes += messages[end].size() + 4;
+    }
+    return end;
+}
+
+size_t BatchFrameSize(std::span<const std::string> messages)
+{
+    size_t n = 2 + VarintBytes(messages.size());
+    for (const std::string& m : messages)
+        n += VarintBytes(m.size()) + m.size();
+    return n;
+}
+
+void WriteBatchFrame(std::span<const std::string> messages, char* out)
+{
+    // The same layout EncodeFrame gives a Batch: kind, then a string array value.
+    *out++ = char(uint8_t(Kind::Batch));
+    *out++ = char(ValueType::StringArray);
+    out = PutVarintAt(messages.size(), out);
+    for (const std::string& m : messages)
+    {
+        out = PutVarintAt(m.size(), out);
+        std::memcpy(out, m.data(), m.size());
+        out += m.size();
+    }
+}
 
 std::string EncodeFrame(const Frame& frame)
 {
@@ -197,7 +247,10 @@ std::vector<std::string> BatchWriter::Take()
     std::vector<std::string> out;
     out.reserve(m_frames.size());
     for (auto& messages : m_frames)
-        out.push_back(EncodeFrame(Batch{std::move(messages)}));
+    {
+        std::string& frame = out.emplace_back(BatchFrameSize(messages), '\0');
+        WriteBatchFrame(messages, frame.data());
+    }
     m_frames.clear();
     m_bytes = 0;
     return out;

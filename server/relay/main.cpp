@@ -35,6 +35,8 @@ const char* kUsage = "usage: lexiclaw-relay [options]\n"
                      "  --bind ADDRESS    IPv4 address to listen on (default 0.0.0.0, every interface)\n"
                      "  --max-clients N   connections served at once, 1 to 65520 (default 4000)\n"
                      "  --player-ttl S    seconds a dropped player's seat is kept (default 30)\n"
+                     "  --peer-timeout S  seconds of silence after which a connection counts as dropped\n"
+                     "                    (default 10)\n"
                      "  --log-level L     trace, debug, info, warn or error (default info)\n"
                      "  --version         print the version\n"
                      "  --help            this text\n";
@@ -74,7 +76,7 @@ int main(int argc, char** argv)
             return 0;
         }
         if (a != "--port" && a != "--bind" && a != "--max-clients" && a != "--player-ttl" &&
-            a != "--log-level")
+            a != "--peer-timeout" && a != "--log-level")
             return BadUsage("unknown option '" + a + "'");
         auto v = value();
         if (!v) return BadUsage(a + " needs a value");
@@ -98,6 +100,13 @@ int main(int argc, char** argv)
         {
             if (!ParseNumber(*v, config.playerTtl) || config.playerTtl < 0 || config.playerTtl > 3600)
                 return BadUsage("--player-ttl needs seconds from 0 to 3600, not '" + *v + "'");
+        }
+        else if (a == "--peer-timeout")
+        {
+            double seconds = 0;
+            if (!ParseNumber(*v, seconds) || seconds < 0.5 || seconds > 600)
+                return BadUsage("--peer-timeout needs seconds from 0.5 to 600, not '" + *v + "'");
+            config.peerTimeoutMs = uint32_t(seconds * 1000);
         }
         else if (a == "--log-level")
         {
