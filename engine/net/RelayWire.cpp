@@ -21,6 +21,13 @@ enum class Kind : uint8_t
     Batch,
 };
 
+// A batch's messages are moved out of the value just decoded, not copied again:
+// the value is this reader's own and goes right after.
+template <typename T> T* Taken(Value& v)
+{
+    return const_cast<T*>(v.get<T>());
+}
+
 struct Reader
 {
     std::string_view in;
@@ -57,14 +64,14 @@ struct Reader
     {
         auto v = Next();
         if (!v || !v->is<std::string>()) return ok = false;
-        out = *v->get<std::string>();
+        out = std::move(*Taken<std::string>(*v));
         return true;
     }
     bool Strings(std::vector<std::string>& out)
     {
         auto v = Next();
         if (!v || !v->is<std::vector<std::string>>()) return ok = false;
-        out = *v->get<std::vector<std::string>>();
+        out = std::move(*Taken<std::vector<std::string>>(*v));
         return true;
     }
 };
