@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -104,6 +105,16 @@ using Frame = std::variant<Hello, Welcome, Refused, Ping, Pong, Batch, Redirect>
 
 std::string EncodeFrame(const Frame& frame);
 std::optional<Frame> DecodeFrame(std::string_view bytes);
+
+/// Where the Batch frame that starts at messages[from] ends (one past its last
+/// message): the cut BatchWriter makes, for senders that write frames straight
+/// into their packet buffers.
+size_t BatchFrameEnd(std::span<const std::string> messages, size_t from);
+/// The size of the Batch frame of these messages, and the frame itself written
+/// to `out` (that many bytes): the bytes EncodeFrame(Batch{...}) gives, without
+/// copying the messages into a frame first.
+size_t BatchFrameSize(std::span<const std::string> messages);
+void WriteBatchFrame(std::span<const std::string> messages, char* out);
 
 /// Builds Batch frames from encoded messages, cutting a new frame once the
 /// current one reaches kBatchTargetBytes.

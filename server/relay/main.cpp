@@ -37,6 +37,8 @@ const char* kUsage =
     "  --bind ADDRESS    IPv4 address to listen on (default 0.0.0.0, every interface)\n"
     "  --max-clients N   connections served at once, 1 to 65520 (default 4000)\n"
     "  --player-ttl S    seconds a dropped player's seat is kept (default 30)\n"
+    "  --peer-timeout S  seconds of silence after which a connection counts as dropped\n"
+    "                    (default 10)\n"
     "  --log-level L     trace, debug, info, warn or error (default info)\n"
     "  --redis URL       redis://HOST:PORT[/DB]: share the lobby, room codes and where each\n"
     "                    room is with the other relay nodes on that Redis (default: alone)\n"
@@ -80,7 +82,7 @@ int main(int argc, char** argv)
             return 0;
         }
         if (a != "--port" && a != "--bind" && a != "--max-clients" && a != "--player-ttl" &&
-            a != "--log-level" && a != "--redis" && a != "--node-address")
+            a != "--peer-timeout" && a != "--log-level" && a != "--redis" && a != "--node-address")
             return BadUsage("unknown option '" + a + "'");
         auto v = value();
         if (!v) return BadUsage(a + " needs a value");
@@ -113,6 +115,13 @@ int main(int argc, char** argv)
         {
             if (!ParseNumber(*v, config.playerTtl) || config.playerTtl < 0 || config.playerTtl > 3600)
                 return BadUsage("--player-ttl needs seconds from 0 to 3600, not '" + *v + "'");
+        }
+        else if (a == "--peer-timeout")
+        {
+            double seconds = 0;
+            if (!ParseNumber(*v, seconds) || seconds < 0.5 || seconds > 600)
+                return BadUsage("--peer-timeout needs seconds from 0.5 to 600, not '" + *v + "'");
+            config.peerTimeoutMs = uint32_t(seconds * 1000);
         }
         else if (a == "--log-level")
         {
