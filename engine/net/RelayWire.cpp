@@ -18,6 +18,7 @@ enum class Kind : uint8_t
     Ping,
     Pong,
     Batch,
+    Redirect,
 };
 
 struct Reader
@@ -111,6 +112,13 @@ std::string EncodeFrame(const Frame& frame)
             }
             else if constexpr (std::is_same_v<F, Batch>)
                 EncodeValue(Value(f.messages), out);
+            else if constexpr (std::is_same_v<F, Redirect>)
+            {
+                EncodeValue(Value(f.host), out);
+                EncodeValue(Value(f.port), out);
+                EncodeValue(Value(f.room), out);
+                EncodeValue(Value(f.random), out);
+            }
             else
                 static_assert(sizeof(F) == 0, "frame without a field list");
         },
@@ -171,6 +179,14 @@ std::optional<Frame> DecodeFrame(std::string_view bytes)
     {
         Batch f;
         r.Strings(f.messages);
+        frame = std::move(f);
+        break;
+    }
+    case Kind::Redirect:
+    {
+        Redirect f;
+        r.String(f.host) && r.Int(f.port) && r.String(f.room) && r.Bool(f.random);
+        if (f.port <= 0 || f.port > 65535) return std::nullopt;
         frame = std::move(f);
         break;
     }

@@ -22,7 +22,7 @@ namespace engine::net::wire
 {
 
 /// Bumped whenever a frame or message changes shape; a mismatch is refused.
-constexpr int32_t kProtocolVersion = 2;
+constexpr int32_t kProtocolVersion = 3;
 constexpr uint16_t kDefaultPort = 5055;
 constexpr uint8_t kReliableChannel = 0;
 constexpr uint8_t kSequencedChannel = 1;
@@ -83,13 +83,24 @@ struct Pong
     double serverTime = 0;
     double received = 0;
 };
+/// relay -> client, in answer to a join (by name, or random) that this relay can
+/// not serve itself: the room is on another relay node. The client connects there
+/// (a fresh session, its name again) and joins `room` by name; a join-random that
+/// then fails reads to the game as a join-random that found nothing.
+struct Redirect
+{
+    std::string host;
+    int32_t port = 0;
+    std::string room;
+    bool random = false; ///< the redirected join was a join-random
+};
 /// Room-service messages, each its MessageCodec bytes, in order.
 struct Batch
 {
     std::vector<std::string> messages;
 };
 
-using Frame = std::variant<Hello, Welcome, Refused, Ping, Pong, Batch>;
+using Frame = std::variant<Hello, Welcome, Refused, Ping, Pong, Batch, Redirect>;
 
 std::string EncodeFrame(const Frame& frame);
 std::optional<Frame> DecodeFrame(std::string_view bytes);

@@ -2,10 +2,12 @@
 
 #include "engine/core/Log.h"
 #include "engine/net/MessageCodec.h"
+#include "server/relay/RedisDirectory.h"
 
 #include <enet/enet.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -67,6 +69,7 @@ struct RelayServer::Client
     int masterActor = 0;
     std::vector<int> seats;
     bool joiningByCode = false;
+    double lookedElsewhereAt = -1; // the last join-random that asked the other nodes
     wire::BatchWriter reliable;
     std::vector<std::pair<int32_t, std::string>> sequenced; // newest per view
     bool dirty = false;
@@ -159,9 +162,37 @@ bool RelayServer::Start(std::string& error)
     }
     m_port = address.port;
     m_start = SteadySeconds();
+    ServiceConfig service;
+    if (m_config.redis.empty())
+        m_directory = std::make_unique<MemoryDirectory>();
+    else
+    {
+        m_nodeAddress = m_config.nodeAddress;
+        if (m_nodeAddress.empty())
+        {
+            char name[256] = {};
+            const bool specific = !m_config.bind.empty() && m_config.bind != "0.0.0.0";
+            m_nodeAddress =
+                specific ? m_config.bind : (gethostname(name, sizeof name - 1) == 0 ? name : "localhost");
+        }
+        std::string host;
+        uint16_t port = 0;
+        if (!wire::ParseAddress(m_nodeAddress, host, port))
+        {
+            error = "--node-address needs host or host:port, not '" + m_nodeAddress + "'";
+            return false;
+        }
+        if (m_nodeAddress.find(':') == std::string::npos) port = m_port;
+        m_nodeAddress = host + ":" + std::to_string(port);
+        m_directory = std::make_unique<RedisDirectory>(m_config.redis, m_nodeAddress);
+        // Names this node makes up carry its id, so no other node makes the same one.
+        service.roomNamePrefix = "room-" + m_directory->nodeId() + "-";
+        service.sharing = this;
+    }
+    if (!m_directory->Start(error)) return false;
     m_service = std::make_unique<RoomService>([this](RoomService::ClientId id, const ServerMessagePtr& m)
                                               { Outgoing(id, m); },
-                                              [this] { return now(); });
+                                              [this] { return now(); }, service);
     m_nextReport = m_config.statsInterval;
     return true;
 }
@@ -182,6 +213,7 @@ void RelayServer::Step(uint32_t waitMs)
         m_service->Tick();
         ExpireParked();
         m_nextTick = t + 0.25;
+        m_directory->Beat(t);
     }
     FlushAll();
     if (t >= m_nextReport) Report();
@@ -517,7 +549,8 @@ void RelayServer::OnReceive(Client& c, uint8_t channel, std::string_view bytes)
                 }
             }
             else if constexpr (std::is_same_v<F, wire::Hello> || std::is_same_v<F, wire::Welcome> ||
-                               std::is_same_v<F, wire::Refused> || std::is_same_v<F, wire::Pong>)
+                               std::is_same_v<F, wire::Refused> || std::is_same_v<F, wire::Pong> ||
+                               std::is_same_v<F, wire::Redirect>)
                 Malformed(c, "a frame only the relay sends");
             else
                 static_assert(sizeof(F) == 0, "frame kind without a handler");
@@ -726,9 +759,65 @@ void RelayServer::Report()
     std::erase_if(m_roomBuckets, [&](const auto& bucket) { return !used.count(bucket.first); });
 }
 
+void RelayServer::Listed(const RoomListing& room)
+{
+    m_directory->Publish(room);
+}
+
+void RelayServer::Unlisted(const std::string& name)
+{
+    m_directory->Withdraw(name);
+}
+
+bool RelayServer::Claim(const std::string& name)
+{
+    return m_directory->Claim(name);
+}
+
+bool RelayServer::JoinElsewhere(ClientId client, const std::string& name)
+{
+    auto address = m_directory->Locate(name);
+    if (!address) return false;
+    Redirect(client, *address, name, false);
+    return true;
+}
+
+bool RelayServer::JoinRandomElsewhere(ClientId client, const JoinRandomOptions& options,
+                                      const SqlFilter* filter)
+{
+    // Each look is a few round trips to the directory on the relay's one thread: a
+    // client asking many times a second gets this node's answer alone (the game
+    // asks every half second).
+    auto it = m_byId.find(client);
+    if (it == m_byId.end()) return false;
+    const double t = now();
+    if (it->second->lookedElsewhereAt >= 0 && t - it->second->lookedElsewhereAt < 0.25) return false;
+    it->second->lookedElsewhereAt = t;
+    auto found = m_directory->FindRandom(options, filter);
+    if (!found) return false;
+    Redirect(client, found->address, found->room, true);
+    return true;
+}
+
+void RelayServer::Redirect(ClientId client, const std::string& address, const std::string& room, bool random)
+{
+    auto it = m_byId.find(client);
+    std::string host;
+    uint16_t port = 0;
+    if (it == m_byId.end() || !it->second->peer || !wire::ParseAddress(address, host, port)) return;
+    Client& c = *it->second;
+    c.joiningByCode = false;
+    // What the client is owed from before goes first: the redirect ends its business here.
+    for (std::string& frame : c.reliable.Take())
+        SendPacket(c.peer, wire::kReliableChannel, frame, ENET_PACKET_FLAG_RELIABLE);
+    Log::Debug("[Relay.Redirect] {} goes to {} for room {}", c.address, address, room);
+    SendFrame(c, wire::Redirect{host, int32_t(port), room, random});
+}
+
 void RelayServer::Shutdown(uint32_t graceMs)
 {
     if (m_hosts.empty()) return;
+    if (m_directory) m_directory->Stop();
     for (auto& [peer, c] : m_clients)
         enet_peer_disconnect(peer, uint32_t(DisconnectCause::ByServer));
     for (ENetHost* h : m_hosts)

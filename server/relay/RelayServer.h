@@ -12,6 +12,7 @@
 #include "engine/net/RelayWire.h"
 #include "engine/net/RoomService.h"
 #include "server/relay/ClientLimits.h"
+#include "server/relay/RelayDirectory.h"
 
 #include <cstdint>
 #include <deque>
@@ -40,6 +41,12 @@ struct RelayConfig
     int malformedToDisconnect = 20;   ///< undecodable frames or messages per connection
     int failedJoinsPerMinute = 10;    ///< joins by code that found no room
     double statsInterval = 10;
+    /// redis://HOST:PORT[/DB]: share the lobby, room names and room places with the
+    /// other nodes using the same Redis. Empty: this node is on its own.
+    std::string redis;
+    /// "host[:port]" other nodes' games dial to reach this one (the port defaults
+    /// to the one bound). Empty: the bind address, or this machine's name.
+    std::string nodeAddress;
 };
 
 /// ENet's limit of peers on one host.
@@ -57,11 +64,11 @@ struct RelayStats
     uint64_t disconnected = 0;
 };
 
-class RelayServer
+class RelayServer : private engine::net::RoomSharing
 {
   public:
     explicit RelayServer(RelayConfig config);
-    ~RelayServer();
+    ~RelayServer() override;
     RelayServer(const RelayServer&) = delete;
     RelayServer& operator=(const RelayServer&) = delete;
 
@@ -84,6 +91,10 @@ class RelayServer
     size_t awayCount() const { return m_parked.size(); }
     size_t roomCount() const { return m_service ? m_service->roomCount() : 0; }
     const RelayStats& stats() const { return m_stats; }
+    /// What this node shares with the others (on its own: a MemoryDirectory).
+    RelayDirectory& directory() { return *m_directory; }
+    /// The address other nodes send games to for this node's rooms.
+    const std::string& nodeAddress() const { return m_nodeAddress; }
 
   private:
     // Drives the per-message handling in-process, with no sockets (fuzz/).
@@ -110,11 +121,21 @@ class RelayServer
     void FlushAll();
     void Report();
     std::string NewToken();
+    // The room service asks these when a room is not here, and tells them of its rooms.
+    void Listed(const engine::net::RoomListing& room) override;
+    void Unlisted(const std::string& name) override;
+    bool Claim(const std::string& name) override;
+    bool JoinElsewhere(ClientId client, const std::string& name) override;
+    bool JoinRandomElsewhere(ClientId client, const engine::net::JoinRandomOptions& options,
+                             const engine::net::SqlFilter* filter) override;
+    void Redirect(ClientId client, const std::string& address, const std::string& room, bool random);
 
     RelayConfig m_config;
     std::vector<_ENetHost*> m_hosts;
     uint16_t m_port = 0;
     double m_start = 0;
+    std::unique_ptr<RelayDirectory> m_directory;
+    std::string m_nodeAddress;
     std::unique_ptr<engine::net::RoomService> m_service;
     std::unordered_map<_ENetPeer*, std::unique_ptr<Client>> m_clients;
     std::unordered_map<engine::net::RoomService::ClientId, Client*> m_byId;
