@@ -623,7 +623,8 @@ TEST_P(BackendService, LostDatabaseConnectionAnswers503ThenRecovers)
 {
     if (!onPostgres()) GTEST_SKIP() << "a database connection to lose is PostgreSQL's";
     // A database of this test's own, so refusing its connections touches no other test.
-    const std::string name = "lexiclaw_gap_" + std::to_string(::getpid());
+    std::string name = "lexiclaw_gap_";
+    name += std::to_string(::getpid());
     pqxx::connection admin(DatabaseUrl("postgres"));
     auto adminExec = [&](const std::string& sql)
     {
