@@ -1,5 +1,7 @@
 #include "server/backend/OperatorFiles.h"
 
+#include "server/backend/Crypto.h"
+
 #include <spdlog/spdlog.h>
 
 #include <fstream>
@@ -29,6 +31,14 @@ std::shared_ptr<const std::string> ReloadingFile::Current()
         ReloadIfChanged();
     }
     return m_content;
+}
+
+std::pair<std::shared_ptr<const std::string>, std::string> ReloadingFile::CurrentTagged()
+{
+    auto content = Current();
+    std::lock_guard lock(m_mutex);
+    return {content,
+            m_content == content ? m_etag : "\"" + Sha256Hex(content ? *content : "").substr(0, 32) + "\""};
 }
 
 void ReloadingFile::ReloadIfChanged()
@@ -65,6 +75,7 @@ void ReloadingFile::ReloadIfChanged()
             return;
         }
     bool first = !m_content;
+    m_etag = "\"" + Sha256Hex(content).substr(0, 32) + "\"";
     m_content = std::make_shared<const std::string>(std::move(content));
     spdlog::info("[ReloadingFile] {} {} {}", m_name, m_path.string(), first ? "loaded" : "reloaded");
 }
