@@ -4,8 +4,10 @@
 #include "engine/core/RoutineScheduler.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
+#include "engine/core/Singleton.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace engine
@@ -161,8 +163,19 @@ void GameObject::PropagateActivation(bool nowActive)
         if (ch->gameObject().m_activeSelf) ch->gameObject().PropagateActivation(nowActive);
 }
 
+namespace
+{
+std::atomic<uint64_t> g_componentsAttached{0};
+} // namespace
+
+uint64_t ComponentsAttached()
+{
+    return g_componentsAttached.load(std::memory_order_relaxed);
+}
+
 void GameObject::Attach(std::unique_ptr<Component> c)
 {
+    g_componentsAttached.fetch_add(1, std::memory_order_relaxed);
     c->m_owner = this;
     m_phases |= c->m_phases;
     Component& ref = *c;

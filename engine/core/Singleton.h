@@ -7,8 +7,14 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
 
+#include <cstdint>
+
 namespace engine
 {
+
+/// How many components have been attached to objects in this process so far; a
+/// search that found nothing holds until it changes.
+uint64_t ComponentsAttached();
 
 template <typename T> class Singleton : public Component
 {
@@ -21,9 +27,16 @@ template <typename T> class Singleton : public Component
         // instance only answers for the engine it was found in.
         if (T* t = Cache().Get(); t && CacheEngine() == e) return t;
         if (!e) return nullptr;
+        // "None" is remembered too, until a component is next attached anywhere:
+        // code that works with or without a manager asks every frame, and each miss
+        // would search every object of the scene again.
+        const uint64_t attached = ComponentsAttached();
+        if (MissEngine() == e && MissAt() == attached) return nullptr;
         T* found = e->scenes().template FindObjectOfType<T>(true);
         Cache() = Ref<T>(found);
         CacheEngine() = e;
+        MissEngine() = found ? nullptr : e;
+        MissAt() = attached;
         return found;
     }
     static bool HasInstance() { return Instance() != nullptr; }
@@ -38,6 +51,18 @@ template <typename T> class Singleton : public Component
     {
         static Engine* engine = nullptr;
         return engine;
+    }
+
+  private:
+    static Engine*& MissEngine()
+    {
+        static Engine* engine = nullptr;
+        return engine;
+    }
+    static uint64_t& MissAt()
+    {
+        static uint64_t at = 0;
+        return at;
     }
 };
 

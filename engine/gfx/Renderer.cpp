@@ -14,6 +14,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -78,6 +79,13 @@ void Renderer::Impl::DestroyTextures()
         SDL_FreeSurface(e.surf);
     sliced.clear();
     slicedBytes = 0;
+    layer.Free();
+}
+
+void Renderer::Impl::Layer::Free()
+{
+    if (pixels) SDL_FreeSurface(pixels);
+    pixels = nullptr;
 }
 
 void Renderer::Impl::Release()
@@ -203,6 +211,8 @@ void Renderer::BeginFrame()
                     int(std::lround(kCanvasHeight * m_scale))};
     SDL_Color bg = ToSdl(background);
     bool bars = canvas.x > 0 || canvas.y > 0 || canvas.w < m_targetW || canvas.h < m_targetH;
+    im.clearedTo = Pack(bg) ^ (bars ? std::rotl(Pack(ToSdl(letterbox)), 7) : 0u);
+    m_stats.layersReplayed = 0;
     SDL_Color first = bars ? ToSdl(letterbox) : bg;
     SDL_SetRenderDrawColor(im.sdl, first.r, first.g, first.b, 255);
     SDL_RenderClear(im.sdl);
@@ -216,11 +226,61 @@ void Renderer::BeginFrame()
     }
 }
 
+// --- kept layers ---------------------------------------------------------------
+
+bool Renderer::RecordingLayer() const
+{
+    // Only a layer drawn straight over the clear can be kept whole: what it covers is
+    // then the target's whole picture, with nothing of this frame's underneath.
+    const Impl& im = *m_impl;
+    return im.direct() && !m_probing && m_stats.drawCalls == 0 && im.clips.empty();
+}
+
+bool Renderer::ReplayLayer(uint64_t key, uint64_t version)
+{
+    Impl& im = *m_impl;
+    const Impl::Layer& l = im.layer;
+    if (!RecordingLayer() || !l.pixels || l.key != key || l.version != version ||
+        l.clearedTo != im.clearedTo || l.pixels->w != im.surface->w || l.pixels->h != im.surface->h)
+        return false;
+    SDL_RenderFlush(im.sdl); // the clear may still be queued
+    for (int y = 0; y < l.pixels->h; ++y)
+        std::memcpy(static_cast<Uint8*>(im.surface->pixels) + y * im.surface->pitch,
+                    static_cast<const Uint8*>(l.pixels->pixels) + y * l.pixels->pitch,
+                    size_t(l.pixels->w) * 4);
+    im.layer.lastFrame = im.frame;
+    ++m_stats.drawCalls;
+    ++m_stats.layersReplayed;
+    return true;
+}
+
+void Renderer::KeepLayer(uint64_t key, uint64_t version)
+{
+    Impl& im = *m_impl;
+    Impl::Layer& l = im.layer;
+    if (l.pixels && (l.pixels->w != im.surface->w || l.pixels->h != im.surface->h)) l.Free();
+    if (!l.pixels)
+        l.pixels =
+            SDL_CreateRGBSurfaceWithFormat(0, im.surface->w, im.surface->h, 32, im.surface->format->format);
+    if (!l.pixels) return;
+    SDL_RenderFlush(im.sdl);
+    for (int y = 0; y < l.pixels->h; ++y)
+        std::memcpy(static_cast<Uint8*>(l.pixels->pixels) + y * l.pixels->pitch,
+                    static_cast<const Uint8*>(im.surface->pixels) + y * im.surface->pitch,
+                    size_t(l.pixels->w) * 4);
+    l.key = key;
+    l.version = version;
+    l.clearedTo = im.clearedTo;
+    l.lastFrame = im.frame;
+}
+
 void Renderer::EndFrame()
 {
     Impl& im = *m_impl;
     SDL_RenderPresent(im.sdl);
     m_stats.pixelsBlended = im.pixelsBlended;
+    // A layer no longer drawn (the match is over) gives its image back.
+    if (im.layer.pixels && im.frame - im.layer.lastFrame > 60) im.layer.Free();
     if (im.frame % 30 != 0) return;
     // Forget what has not been drawn for a while (labels that are gone, sizes no longer used).
     for (auto it = im.texts.begin(); it != im.texts.end();)
@@ -424,6 +484,17 @@ void Renderer::DrawRect(const Rect& rect, const RectStyle& style)
     Impl& im = *m_impl;
     if (rect.w <= 0 || rect.h <= 0) return;
     auto toPx = [&](Vec2 p) { return CanvasToPixel(p); };
+    auto toPixels = [&](const std::vector<Vec2>& pts)
+    {
+        std::vector<SDL_FPoint> px;
+        px.reserve(pts.size());
+        for (Vec2 p : pts)
+        {
+            const Vec2 q = toPx(p);
+            px.push_back({q.x, q.y});
+        }
+        return px;
+    };
     if (style.fill.a > 0.f)
     {
         SDL_Color col = ToSdl(style.fill);
@@ -443,24 +514,26 @@ void Renderer::DrawRect(const Rect& rect, const RectStyle& style)
         else
         {
             std::vector<Vec2> outline = RoundedOutline(rect, style.cornerRadius);
-            std::vector<SDL_Vertex> v;
-            v.push_back({{toPx(rect.Center()).x, toPx(rect.Center()).y}, col, {0, 0}});
-            for (Vec2 p : outline)
-            {
-                Vec2 q = toPx(p);
-                v.push_back({{q.x, q.y}, col, {0, 0}});
-            }
-            std::vector<int> idx;
-            for (int i = 1; i < int(v.size()); ++i)
-            {
-                idx.push_back(0);
-                idx.push_back(i);
-                idx.push_back(i + 1 < int(v.size()) ? i + 1 : 1);
-            }
             if (im.direct())
-                im.FillTriangles(v, idx);
+                im.FillConvex(toPixels(outline), {}, col);
             else
+            {
+                std::vector<SDL_Vertex> v;
+                v.push_back({{toPx(rect.Center()).x, toPx(rect.Center()).y}, col, {0, 0}});
+                for (Vec2 p : outline)
+                {
+                    Vec2 q = toPx(p);
+                    v.push_back({{q.x, q.y}, col, {0, 0}});
+                }
+                std::vector<int> idx;
+                for (int i = 1; i < int(v.size()); ++i)
+                {
+                    idx.push_back(0);
+                    idx.push_back(i);
+                    idx.push_back(i + 1 < int(v.size()) ? i + 1 : 1);
+                }
                 SDL_RenderGeometry(im.sdl, nullptr, v.data(), int(v.size()), idx.data(), int(idx.size()));
+            }
         }
         ++m_stats.drawCalls;
     }
@@ -476,8 +549,17 @@ void Renderer::DrawRect(const Rect& rect, const RectStyle& style)
             float r = std::max(0.f, style.cornerRadius - ow);
             in = RoundedOutline(inner, style.cornerRadius > 0 ? std::max(r, 0.001f) : 0.f);
         }
-        if (in.size() != outer.size()) in.assign(outer.size(), rect.Center());
         SDL_Color col = ToSdl(style.outline);
+        // A rounded ring a row at a time: the outer outline's span less the inner's.
+        // Square rings stay triangle pairs, which fill as rectangles.
+        if (im.direct() && style.cornerRadius > 0.f)
+        {
+            im.FillConvex(toPixels(outer),
+                          in.size() == outer.size() ? toPixels(in) : std::vector<SDL_FPoint>{}, col);
+            ++m_stats.drawCalls;
+            return;
+        }
+        if (in.size() != outer.size()) in.assign(outer.size(), rect.Center());
         std::vector<SDL_Vertex> v;
         for (size_t i = 0; i < outer.size(); ++i)
         {

@@ -164,6 +164,7 @@ struct RendererStats
     /// Target pixels written by blends and fills in the last frame (a pixel drawn
     /// twice counts twice); what a software frame's cost follows.
     uint64_t pixelsBlended = 0;
+    int layersReplayed = 0;    ///< cached layers copied instead of drawn, this frame
     int spritesRasterised = 0; ///< SVG rasterisations since start (cache misses)
     int textRunsRendered = 0;  ///< text runs rasterised since start (cache misses)
     size_t spriteCacheEntries = 0;
@@ -230,6 +231,20 @@ class Renderer
     /// Width and height of `layout`'s block, canvas units (same as layout.blockSize()).
     Vec2 MeasureText(const TextLayout& layout) const { return layout.blockSize(); }
 
+    /// Draws a layer that looks the same for as long as `version` does (a board
+    /// between deals): `draw` issues its draw calls. Offscreen, when the layer is the
+    /// frame's first draw, the finished pixels are kept, and later frames with the
+    /// same `key` and `version` (and the same background and target size) copy them
+    /// instead of drawing it again. Anywhere else it simply calls `draw`. `version`
+    /// must change with everything `draw` depends on.
+    template <typename Fn> void DrawCachedLayer(uint64_t key, uint64_t version, Fn&& draw)
+    {
+        if (ReplayLayer(key, version)) return;
+        const bool record = RecordingLayer();
+        draw(*this);
+        if (record) KeepLayer(key, version);
+    }
+
     /// Clip rectangles nest: drawing is limited to the intersection of all pushed.
     void PushClip(const Rect& rect);
     void PopClip();
@@ -283,6 +298,11 @@ class Renderer
     uint64_t ProbeFrame(const std::vector<Drawable*>& order);
     void ProbeBytes(const void* data, size_t size);
     template <typename... T> void Probe(const T&... values) { (ProbeBytes(&values, sizeof(T)), ...); }
+    /// DrawCachedLayer's steps: copy a kept layer (true when done), whether this draw
+    /// can be kept, and keep the target's pixels as the layer.
+    bool ReplayLayer(uint64_t key, uint64_t version);
+    bool RecordingLayer() const;
+    void KeepLayer(uint64_t key, uint64_t version);
     void ProbeColor(Color c) { Probe(c.r, c.g, c.b, c.a); }
     void ProbeString(const std::string& s)
     {

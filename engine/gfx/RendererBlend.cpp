@@ -3,6 +3,9 @@
 // and skips runs that are fully clear or fully opaque.
 #include "engine/gfx/RendererImpl.h"
 
+#include <climits>
+#include <limits>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -424,6 +427,82 @@ void Renderer::Impl::FillTriangles(std::span<const SDL_Vertex> verts, std::span<
         held = k;
     }
     if (held != kNone) fillTriangle(held);
+}
+
+void Renderer::Impl::FillConvex(std::span<const SDL_FPoint> outer, std::span<const SDL_FPoint> hole,
+                                SDL_Color col)
+{
+    if (!surface || col.a == 0 || outer.size() < 3) return;
+    SDL_RenderFlush(sdl);
+    SDL_Rect area{0, 0, surface->w, surface->h};
+    if (clipped && !SDL_IntersectRect(&area, &clipPx, &area)) return;
+    // Whole pixels, as SDL's software renderer drops a vertex's fraction.
+    auto whole = [](const SDL_FPoint& p) { return PixelPoint{int(p.x), int(p.y)}; };
+    int top = INT_MAX, bottom = INT_MIN;
+    for (const SDL_FPoint& p : outer)
+    {
+        top = std::min(top, int(p.y));
+        bottom = std::max(bottom, int(p.y));
+    }
+    const int y0 = std::max(top, area.y), y1 = std::min(bottom, area.y + area.h);
+    if (y1 <= y0) return;
+    const size_t rows = size_t(y1 - y0);
+    // Per row: the outer polygon's left and right edge, then the hole's.
+    spanScratch.assign(rows * 4, 0.0);
+    double* lo = spanScratch.data();
+    double* hi = lo + rows;
+    double* holeLo = hi + rows;
+    double* holeHi = holeLo + rows;
+    std::fill(lo, lo + rows, std::numeric_limits<double>::infinity());
+    std::fill(hi, hi + rows, -std::numeric_limits<double>::infinity());
+    std::fill(holeLo, holeLo + rows, std::numeric_limits<double>::infinity());
+    std::fill(holeHi, holeHi + rows, -std::numeric_limits<double>::infinity());
+    // Each edge meets the rows whose pixel centres lie between its ends, the same
+    // crossing RowSpan works out for a triangle's edge.
+    auto walk = [&](std::span<const SDL_FPoint> poly, double* l, double* h)
+    {
+        for (size_t i = 0; i < poly.size(); ++i)
+        {
+            const PixelPoint a = whole(poly[i]), b = whole(poly[(i + 1) % poly.size()]);
+            if (a.y == b.y) continue;
+            const int from = std::max(std::min(a.y, b.y), y0), to = std::min(std::max(a.y, b.y), y1);
+            for (int y = from; y < to; ++y)
+            {
+                const double yc = double(y) + 0.5;
+                const double x = double(a.x) + (yc - a.y) * double(b.x - a.x) / double(b.y - a.y);
+                const size_t r = size_t(y - y0);
+                l[r] = std::min(l[r], x);
+                h[r] = std::max(h[r], x);
+            }
+        }
+    };
+    walk(outer, lo, hi);
+    if (hole.size() >= 3) walk(hole, holeLo, holeHi);
+    const Uint32 c = Pack(col);
+    auto fill = [&](int y, int x0, int x1)
+    {
+        x0 = std::max(x0, area.x);
+        x1 = std::min(x1, area.x + area.w);
+        if (x1 <= x0) return;
+        BlendSolidRow(reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + y * surface->pitch) +
+                          x0,
+                      x1 - x0, c);
+        pixelsBlended += uint64_t(x1 - x0);
+    };
+    for (size_t r = 0; r < rows; ++r)
+    {
+        if (!(hi[r] > lo[r])) continue;
+        const int y = y0 + int(r);
+        const int from = int(std::ceil(lo[r] - 0.5)), to = int(std::ceil(hi[r] - 0.5));
+        if (holeHi[r] > holeLo[r])
+        {
+            const int holeFrom = int(std::ceil(holeLo[r] - 0.5)), holeTo = int(std::ceil(holeHi[r] - 0.5));
+            fill(y, from, std::min(to, holeFrom));
+            fill(y, std::max(from, holeTo), to);
+        }
+        else
+            fill(y, from, to);
+    }
 }
 
 void Renderer::Impl::FillRect(const SDL_FRect& f, SDL_Color col)

@@ -142,6 +142,25 @@ struct Renderer::Impl
     /// software renderer fills a rectangle (an opaque colour is a plain fill), within
     /// the current clip. Direct mode only.
     void FillRect(const SDL_FRect& rect, SDL_Color color);
+    /// One colour over a convex polygon of target pixels (vertices in order), less
+    /// the convex `hole` inside it when there is one, a row at a time: the pixels and
+    /// blend of a triangle fan over the same vertices (see FillTriangles), with one
+    /// span per row instead of one per triangle and row. Direct mode only.
+    void FillConvex(std::span<const SDL_FPoint> outer, std::span<const SDL_FPoint> hole, SDL_Color color);
+    std::vector<double> spanScratch; ///< FillConvex's per-row edges, kept between calls
+
+    /// The one kept layer (see Renderer::DrawCachedLayer): the whole target as it
+    /// stood after the layer was drawn over the frame's clear.
+    struct Layer
+    {
+        uint64_t key = 0, version = 0;
+        uint32_t clearedTo = 0; ///< background and letterbox it was drawn over
+        SDL_Surface* pixels = nullptr;
+        uint64_t lastFrame = 0;
+        void Free();
+    };
+    Layer layer;
+    uint32_t clearedTo = 0; ///< this frame's background and letterbox, packed
 };
 
 namespace gfxdetail

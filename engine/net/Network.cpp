@@ -65,6 +65,20 @@ constexpr const char* kOfflineRoom = "local";
 
 } // namespace
 
+namespace
+{
+// The last answer of Current(): the game asks for the network many times a frame,
+// and the engine's service lookup hashes a type name each time. An engine keeps its
+// network for its whole life (Install never replaces one), and a network that goes
+// forgets itself here, so the pair never goes stale.
+struct CurrentNetwork
+{
+    const Engine* engine = nullptr;
+    Network* network = nullptr;
+};
+thread_local CurrentNetwork g_current; // engines, like Engine::Current, are per thread
+} // namespace
+
 Network& Network::Install(Engine& engine)
 {
     if (Network* existing = engine.GetService<Network>()) return *existing;
@@ -79,13 +93,18 @@ Network& Network::Install(Engine& engine)
 Network* Network::Current()
 {
     Engine* e = Engine::Current();
-    return e ? e->GetService<Network>() : nullptr;
+    if (!e) return nullptr;
+    if (g_current.engine == e) return g_current.network;
+    Network* net = e->GetService<Network>();
+    if (net) g_current = {e, net};
+    return net;
 }
 
 Network::Network(Engine& engine) : m_engine(engine) {}
 
 Network::~Network()
 {
+    if (g_current.network == this) g_current = {};
     for (auto& [id, view] : m_views)
         view->m_network = nullptr;
     if (m_transport) m_transport->Close();

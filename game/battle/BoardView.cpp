@@ -73,10 +73,77 @@ engine::Vec2 BoardView::SideBadgeWorld(bool player) const
                   : board->enemyPlayer_SpawnTransform + engine::Vec2{170.f, houseGap + 40.f};
 }
 
-void BoardView::Draw(engine::Renderer& renderer)
+namespace
+{
+
+// Everything the board's picture depends on, folded into one number (FNV-1a), so
+// the renderer can copy last frame's board while it is the same.
+struct BoardVersion
+{
+    uint64_t h = 14695981039346656037ull;
+    void Bytes(const void* p, size_t n)
+    {
+        for (size_t i = 0; i < n; ++i)
+            h = (h ^ static_cast<const unsigned char*>(p)[i]) * 1099511628211ull;
+    }
+    template <typename T> void Add(const T& v) { Bytes(&v, sizeof v); }
+    void Add(const std::string& s)
+    {
+        Add(s.size());
+        Bytes(s.data(), s.size());
+    }
+    void Add(engine::Color c) { Add(std::array<float, 4>{c.r, c.g, c.b, c.a}); }
+    void Add(engine::Vec2 v) { Add(std::array<float, 2>{v.x, v.y}); }
+};
+
+} // namespace
+
+uint64_t BoardView::PictureVersion(const engine::Renderer& renderer) const
 {
     const BattleBoard* board = BattleBoard::Instance();
-    if (!board) return;
+    const GameboardDatabase& art = TroopDataLibrary::Get().gameboardAssets;
+    BoardVersion v;
+    for (const std::string* id :
+         {&boardId, &laneId, &playerHouseId, &enemyHouseId, &playerFenceId, &enemyFenceId})
+        v.Add(art.GetSprite(*id));
+    for (const std::string* s :
+         {&playerHouseSprite, &enemyHouseSprite, &playerFenceSprite, &enemyFenceSprite})
+        v.Add(*s);
+    v.Add(houseGap);
+    v.Add(enemyFenceBackground.has_value());
+    if (enemyFenceBackground) v.Add(*enemyFenceBackground);
+    v.Add(renderer.cameraOffset);
+    v.Add(renderer.cameraZoom);
+    v.Add(board->localPlayer_SpawnTransform);
+    v.Add(board->enemyPlayer_SpawnTransform);
+    v.Add(board->laneSpan);
+    const int count = board->boardLaneCount();
+    v.Add(count);
+    for (int i = 0; i < count; ++i)
+        v.Add(board->LaneX(i));
+    const AccessibilitySettings& access = Accessibility::Current();
+    v.Add(access.colourBlindSides);
+    if (access.colourBlindSides)
+    {
+        const SideColors sides = Accessibility::Sides(access);
+        v.Add(sides.player);
+        v.Add(sides.opponent);
+    }
+    return v.h;
+}
+
+void BoardView::Draw(engine::Renderer& renderer)
+{
+    if (!BattleBoard::Instance()) return;
+    // The board under the troops only changes between deals (lanes, houses, a
+    // side's colour) or when the camera moves; a software frame copies it then.
+    renderer.DrawCachedLayer(uint64_t(reinterpret_cast<uintptr_t>(this)), PictureVersion(renderer),
+                             [this](engine::Renderer& r) { DrawBoard(r); });
+}
+
+void BoardView::DrawBoard(engine::Renderer& renderer)
+{
+    const BattleBoard* board = BattleBoard::Instance();
     const GameboardDatabase& art = TroopDataLibrary::Get().gameboardAssets;
     auto sprite = [&](const std::string& id, engine::Vec2 world, engine::Vec2 size, bool flipY = false,
                       const std::string& chosen = {})

@@ -10,6 +10,7 @@
 #include "engine/gfx/Renderer.h"
 #include "engine/gfx/TextLayout.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,6 +56,10 @@ class BoardView : public engine::Component, public engine::Drawable
         void Draw(engine::Renderer& renderer) override { owner->DrawLaneLetters(renderer); }
     };
 
+    /// The board's picture: ground, lanes, fences, houses and side marks.
+    void DrawBoard(engine::Renderer& renderer);
+    /// Changes whenever anything DrawBoard shows does.
+    uint64_t PictureVersion(const engine::Renderer& renderer) const;
     engine::TextLayout& LaneLabel(size_t lane, const std::string& letter);
     void DrawLaneLetters(engine::Renderer& renderer);
     /// One laid-out letter per lane: relaid only when a lane's letter changes.

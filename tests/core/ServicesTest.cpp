@@ -56,6 +56,20 @@ TEST(Singleton, FirstAccessFindsTheInstance)
     go->SetActive(false); // inactive objects count too
     auto* boss = go->AddComponent<SceneBoss>();
     EXPECT_EQ(SceneBoss::Instance(), boss);
+
+    // "None" is remembered between asks, and forgotten as soon as one is added again,
+    // in this scene or in the next one loaded.
+    Destroy(go);
+    w.Step();
+    EXPECT_EQ(SceneBoss::Instance(), nullptr);
+    EXPECT_EQ(SceneBoss::Instance(), nullptr);
+    auto* again = w.Create()->AddComponent<SceneBoss>();
+    EXPECT_EQ(SceneBoss::Instance(), again);
+    w.engine().scenes().Register("next", [](Scene& s) { s.CreateObject("boss")->AddComponent<SceneBoss>(); });
+    w.engine().scenes().LoadScene("next");
+    w.Step();
+    ASSERT_NE(SceneBoss::Instance(), nullptr);
+    EXPECT_NE(SceneBoss::Instance(), again);
 }
 
 TEST(Singleton, PersistentSurvivesLoadsAndLaterDuplicatesDestroyThemselves)

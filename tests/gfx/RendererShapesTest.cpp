@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -55,9 +57,16 @@ struct Pair
         SDL_RenderFlush(sdls->impl().sdl);
     }
 
-    // Pixels that differ, with the first one for the failure message.
-    int Differences(std::string& first) const
+    // Pixels that differ (in some channel by more than `tolerance`), with the first
+    // one for the failure message.
+    int Differences(std::string& first, int tolerance = 0) const
     {
+        auto apart = [tolerance](Uint32 p, Uint32 q)
+        {
+            for (int shift = 0; shift < 32; shift += 8)
+                if (std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)) > tolerance) return true;
+            return false;
+        };
         SDL_Surface* a = ours->impl().surface;
         SDL_Surface* b = sdls->impl().surface;
         int n = 0;
@@ -66,7 +75,7 @@ struct Pair
             {
                 Uint32 p = static_cast<Uint32*>(a->pixels)[y * (a->pitch / 4) + x];
                 Uint32 q = static_cast<Uint32*>(b->pixels)[y * (b->pitch / 4) + x];
-                if (p != q && n++ == 0)
+                if (apart(p, q) && n++ == 0)
                 {
                     char buf[96];
                     std::snprintf(buf, sizeof buf, "(%d,%d) ours %08X, SDL %08X", x, y, p, q);
@@ -231,5 +240,104 @@ TEST(RendererShapes, NinePieceImagesDrawnWholeMatchPieceByPiece)
                 EXPECT_EQ(differ, 0) << "rows that differ";
                 const bool cut = std::string(c.what) == "cut by the image's edge";
                 EXPECT_EQ(whole->impl().sliced.size(), cut ? 0u : 1u) << "drawn whole from one composite";
+            }
+}
+
+namespace
+{
+
+// A rounded rectangle's outline in target pixels, clockwise, eight steps a corner, as
+// the renderer makes it.
+std::vector<SDL_FPoint> Rounded(float x, float y, float w, float h, float radius)
+{
+    std::vector<SDL_FPoint> pts;
+    const SDL_FPoint centres[4] = {{x + w - radius, y + h - radius},
+                                   {x + w - radius, y + radius},
+                                   {x + radius, y + radius},
+                                   {x + radius, y + h - radius}};
+    const float startDeg[4] = {90.f, 0.f, -90.f, -180.f};
+    for (int c = 0; c < 4; ++c)
+        for (int i = 0; i <= 8; ++i)
+        {
+            const float a = (startDeg[c] - 90.f * float(i) / 8.f) * 3.14159265f / 180.f;
+            pts.push_back({centres[c].x + std::cos(a) * radius, centres[c].y + std::sin(a) * radius});
+        }
+    return pts;
+}
+
+} // namespace
+
+TEST(RendererShapes, RoundedPanelsFilledByRowsMatchTheirTriangleFans)
+{
+    // A panel's fill and rounded outline go a row at a time; the pixels and blend
+    // must be the triangle fan's (itself SDL's, above), clip and image edges included.
+    struct Case
+    {
+        const char* what;
+        SDL_FRect rect;
+        float radius;
+        float ring;    // outline width, 0 for a fill
+        int tolerance; // per channel; see below
+    };
+    const Case cases[] = {
+        {"panel", {10.4f, 8.7f, 120.3f, 90.2f}, 20.f, 0.f, 0},
+        {"small radius, fractions", {3.9f, 40.2f, 150.6f, 30.3f}, 4.3f, 0.f, 0},
+        {"pill", {20.f, 50.f, 110.f, 24.f}, 12.f, 0.f, 0},
+        {"off every edge", {-30.5f, -25.2f, 220.f, 170.f}, 35.f, 0.f, 0},
+        {"tiny", {70.2f, 60.6f, 5.1f, 4.4f}, 2.f, 0.f, 0},
+        {"outline", {10.4f, 8.7f, 120.3f, 90.2f}, 20.f, 6.f, 1},
+        {"thin outline, fractions", {5.5f, 5.5f, 140.2f, 100.9f}, 15.5f, 1.6f, 1},
+        {"outline off the edge", {-20.5f, 30.2f, 100.f, 120.f}, 25.f, 8.f, 2},
+    };
+    const SDL_Color colours[] = {{255, 0, 0, 255}, {30, 200, 90, 128}, {250, 250, 10, 3}};
+    const SDL_Rect clip{17, 9, 101, 77};
+    for (const Case& c : cases)
+        for (SDL_Color col : colours)
+            for (const SDL_Rect* cl : {static_cast<const SDL_Rect*>(nullptr), &clip})
+            {
+                SCOPED_TRACE(testing::Message()
+                             << c.what << ", alpha " << int(col.a) << (cl ? ", clipped" : ""));
+                const auto outer = Rounded(c.rect.x, c.rect.y, c.rect.w, c.rect.h, c.radius);
+                std::vector<SDL_FPoint> hole;
+                if (c.ring > 0)
+                    hole = Rounded(c.rect.x + c.ring, c.rect.y + c.ring, c.rect.w - 2 * c.ring,
+                                   c.rect.h - 2 * c.ring, c.radius - c.ring);
+                std::vector<SDL_Vertex> v;
+                std::vector<int> idx;
+                const int n = int(outer.size());
+                if (hole.empty())
+                {
+                    v.push_back(V(c.rect.x + c.rect.w / 2, c.rect.y + c.rect.h / 2, col));
+                    for (SDL_FPoint p : outer)
+                        v.push_back(V(p.x, p.y, col));
+                    for (int i = 1; i <= n; ++i)
+                        idx.insert(idx.end(), {0, i, i < n ? i + 1 : 1});
+                }
+                else
+                    for (int i = 0; i < n; ++i)
+                    {
+                        v.push_back(V(outer[size_t(i)].x, outer[size_t(i)].y, col));
+                        v.push_back(V(hole[size_t(i)].x, hole[size_t(i)].y, col));
+                        const int j = (i + 1) % n, a0 = 2 * i, b0 = 2 * i + 1, a1 = 2 * j, b1 = 2 * j + 1;
+                        idx.insert(idx.end(), {a0, a1, b0, b0, a1, b1});
+                    }
+                Pair pair;
+                Renderer::Impl& ours = pair.ours->impl();
+                Renderer::Impl& fan = pair.sdls->impl();
+                for (Renderer::Impl* im : {&ours, &fan})
+                {
+                    im->clipped = cl != nullptr;
+                    if (cl) im->clipPx = *cl;
+                }
+                ours.FillConvex(outer, hole, col);
+                fan.FillTriangles(v, idx);
+                // Fills are the same bits. Where two of a ring's triangles make an
+                // upright rectangle, the fan blends them with the rectangle fill's
+                // rounding (as SDL does), one step off at most; and where a vertex's
+                // fraction is dropped on the far side of the image's edge, the ring's
+                // triangles overlap and the fan blends those pixels twice.
+                std::string first;
+                EXPECT_EQ(pair.Differences(first, c.tolerance), 0) << first;
+                EXPECT_EQ(ours.pixelsBlended, fan.pixelsBlended);
             }
 }
