@@ -44,12 +44,13 @@ ConnectionNotice* BuildConnectionNotice(engine::Transform& root)
     RectOf(*holder).Stretch();
     auto* notice = holder->AddComponent<ConnectionNotice>();
     // Within the board and over the middle of the lanes: the houses and their health
-    // bars stay in sight while the player waits.
-    constexpr engine::Vec2 kSize{640.f, 110.f};
+    // bars stay in sight while the player waits. Tall enough for the two lines
+    // "Connection lost. Reconnecting…" takes at this width.
+    constexpr engine::Vec2 kSize{640.f, 150.f};
     engine::GameObject* panel = CreatePanel(holder->transform(), "Panel", kSize);
     RectOf(*panel).SetFixed({0.5f, 0.5f}, kSize, {0.f, MatchScreenGeometry::kBoardCentreY});
     Text* text = CreateText(panel->transform(), "Text", "", 40.f, style.ink);
-    RectOf(text->gameObject()).SetFixed({0.5f, 0.5f}, {kSize.x - 40.f, kSize.y - 20.f}, {});
+    RectOf(text->gameObject()).SetFixed({0.5f, 0.5f}, {kSize.x - 40.f, kSize.y - 24.f}, {});
     text->SetAlign(engine::TextAlign::Center);
     text->SetBold(true);
     panel->SetActive(false);
