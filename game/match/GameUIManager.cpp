@@ -23,7 +23,6 @@
 #include "game/match/MessageGamePanel.h"
 #include "game/match/PlayerNetwork.h"
 #include "game/match/UsedWordManager.h"
-#include "game/profile/CatNames.h"
 #include "game/profile/CustomizationDataManager.h"
 #include "game/profile/DataManager.h"
 #include "game/profile/PlayerLevelProgression.h"
@@ -37,7 +36,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fmt/format.h>
 
 namespace lexiclaw
 {
@@ -75,192 +73,6 @@ void SetText(const engine::Ref<engine::ui::Text>& t, const std::string& text)
 }
 
 } // namespace
-
-// --- Decisions -----------------------------------------------------------------------
-
-std::string ArcadeSummaryText(int score, int highScore)
-{
-    if (score == highScore)
-        return fmt::format("<u>Score</u>\n<size=+25>{0}</size>\n<size=-15>NEW HIGH SCORE</size>", score);
-    return fmt::format("<u>Score</u>\n<size=+25>{0}</size>\n<size=-12><u>Current High "
-                       "Score</u></size>\n<size=+15>{1}</size>",
-                       score, highScore);
-}
-
-EndScreenPlan PlanEndScreen(const EndScreenContext& c)
-{
-    EndScreenPlan p;
-    const bool L = c.localIsFirst;
-    p.rematchButton = !c.offline && c.roomPlayers > 1;
-    p.storyFinButton = false;
-    p.nextLevelButton = !c.lastStoryLevel;
-    p.retryLevelButton = true; // left as the scene has it unless a rule below says otherwise
-    if (!c.singlePlayer)
-    {
-        p.nextLevelButton = false;
-        p.retryLevelButton = false;
-        if (!c.fallback && c.offline)
-        {
-            p.retryLevelButton = true;
-            p.retryLabel = "Play again";
-        }
-    }
-    const bool offlineStory = c.offline && c.singlePlayer;
-    auto retryAsLoss = [&]
-    {
-        p.nextLevelButton = false;
-        p.storyFinButton = false;
-        p.retryLevelButton = true;
-        p.retryLabel = "Retry";
-    };
-    switch (c.winner)
-    {
-    case Winner::FirstPlayer:
-        p.winPanel = L;
-        p.losePanel = !L;
-        if (offlineStory)
-        {
-            p.storyFinButton = c.lastStoryLevel;
-            p.nextLevelButton = !c.lastStoryLevel;
-            p.retryLevelButton = false;
-        }
-        p.sound = L ? "winner" : "loser";
-        break;
-    case Winner::SecondPlayer:
-        p.winPanel = !L;
-        p.losePanel = L;
-        if (offlineStory) retryAsLoss();
-        if (c.arcade)
-        {
-            p.winPanel = p.losePanel = false;
-            p.arcadePanel = true;
-        }
-        else
-            p.sound = L ? "loser" : "winner";
-        break;
-    case Winner::EnemyLeave:
-        if (c.gameScreenShown)
-        {
-            p.winPanel = true;
-            p.losePanel = false;
-        }
-        p.sound = "winner";
-        break;
-    case Winner::SelfLeave:
-        p.winPanel = false;
-        p.losePanel = true;
-        if (offlineStory) retryAsLoss();
-        if (c.arcade)
-        {
-            p.losePanel = false;
-            p.arcadePanel = true;
-        }
-        else
-            p.sound = "loser";
-        break;
-    }
-    if (c.arcade)
-    {
-        p.arcadeSummary = ArcadeSummaryText(c.arcadeScore, c.arcadeHighScore);
-        p.newHighScore = c.arcadeScore == c.arcadeHighScore;
-        if (p.newHighScore) p.sound = "winner";
-    }
-    p.progressionWidget = !c.singlePlayer;
-    return p;
-}
-
-LevelPresentation PresentationForLevel(const std::string& id)
-{
-    LevelPresentation p;
-    if (id == "1234fishflu")
-    {
-        p.hideEnemyAvatar = p.hideEnemyHouse = p.hideEnemyName = p.hideEnemyHealthBar = true;
-        p.topBackground = engine::Color{78.f / 255.f, 78.f / 255.f, 78.f / 255.f, 1.f};
-    }
-    else if (id == "zombieslevel9988")
-    {
-        p.hideEnemyAvatar = p.hideEnemyName = p.hideEnemyHealthBar = true;
-        p.topBackground = engine::Color{0.f, 0.f, 0.f, 1.f};
-        p.enemyFenceBackground = engine::Color{0.f, 0.f, 0.f, 1.f};
-    }
-    else if (id == "thefinalcountdowndananaaanah")
-        p.hideEnemyAvatar = p.hideEnemyName = true;
-    else if (id == "levelChapter_deathXXXXX")
-        p.hidePlayerHealthBar = true;
-    else if (id == "arcadelevelbasesettings")
-        p.hideEnemyAvatar = p.hideEnemyName = p.hideEnemyHealthBar = true;
-    return p;
-}
-
-OfflineOpponent OfflineOpponentFor(const std::string& levelId, bool arcade)
-{
-    if (arcade) return {"The Castle Keeper", "customizations/avatar-wizard-4"};
-    // The mirror marsh is Sipapi's own reflection; every other story level is the Count's.
-    if (levelId == "sipapislevel_1034301") return {"Mirror Sipapi", "story/cat-sipapi"};
-    return {"Count Clawdius", "story/cat-count"};
-}
-
-namespace
-{
-// One of `ids` the catalogue knows as a `type`, or, when none is, any of the
-// catalogue's entries a player could own; empty when there is nothing at all.
-std::string PickCustomization(engine::Random& random, const std::vector<std::string>& ids,
-                              const CustomizationDataManager* catalogue, CustomizationType type)
-{
-    std::vector<std::string> known;
-    for (const std::string& id : ids)
-        if (!id.empty() && (!catalogue || catalogue->IsValidCustomization(type, id))) known.push_back(id);
-    if (known.empty() && catalogue)
-    {
-        auto add = [&](const auto& entries)
-        {
-            for (const auto& e : entries)
-                if (e.unlockType != UnlockType::Never) known.push_back(e.name);
-        };
-        if (type == CustomizationType::Avatar) add(catalogue->AvatarsReadOnly());
-        if (type == CustomizationType::Troops) add(catalogue->TroopsReadOnly());
-        if (type == CustomizationType::House) add(catalogue->HousesReadOnly());
-    }
-    if (known.empty()) return {};
-    return known[size_t(random.Range(0, int(known.size())))];
-}
-} // namespace
-
-ProfileSet MakeFallbackOpponent(engine::Random& random, const BotTroopDatabase& bots,
-                                const CustomizationDataManager* catalogue, int localLevel, int localRating)
-{
-    ProfileSet p;
-    p.profileName = CatNames::Shipped().Generate(random);
-    p.avatar = PickCustomization(random, bots.selectableAvatars, catalogue, CustomizationType::Avatar);
-    p.house = PickCustomization(random, bots.selectableHouses, catalogue, CustomizationType::House);
-    p.troop = PickCustomization(random, bots.selectableTroops, catalogue, CustomizationType::Troops);
-    p.level = std::max(1, localLevel + random.Range(-1, 2));
-    p.mmr = localRating;
-    return p;
-}
-
-bool IsShowableOpponent(const ProfileSet& p, const CustomizationDataManager* catalogue)
-{
-    if (p.profileName.empty() || p.avatar.empty() || p.troop.empty() || p.house.empty()) return false;
-    if (!catalogue) return true;
-    return catalogue->IsValidCustomization(CustomizationType::Avatar, p.avatar) &&
-           catalogue->IsValidCustomization(CustomizationType::Troops, p.troop) &&
-           catalogue->IsValidCustomization(CustomizationType::House, p.house);
-}
-
-void BuildUniqueWordList(const std::vector<WordScore>& in, std::vector<WordScore>& out)
-{
-    out.clear();
-    for (const WordScore& w : in)
-    {
-        const std::string key = Upper(w.word);
-        const bool seen =
-            std::any_of(out.begin(), out.end(), [&](const WordScore& o) { return Upper(o.word) == key; });
-        if (!seen) out.push_back(w);
-    }
-}
-
-// --- The screen ----------------------------------------------------------------------
 
 GameUIManager* GameUIManager::Instance()
 {

@@ -5,14 +5,18 @@
 // presentation, the pause panel and the two quit dialogs, and the end sequence
 // (result panels, buttons, sounds, arcade summary, best words, progression).
 //
-// The decisions (which panels, buttons, labels and sounds for a result; what a
-// story level hides; which words are best) are plain functions below so they are
-// checked without a screen. Main thread only.
+// The decisions it applies (which panels, buttons, labels and sounds for a result;
+// what a story level hides; who the fallback opponent is) are plain functions in
+// EndScreenPlan.h, LevelPresentation.h and FallbackOpponent.h, checked without a
+// screen. Main thread only.
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
 #include "game/battle/TroopDataLibrary.h"
+#include "game/match/EndScreenPlan.h"
+#include "game/match/FallbackOpponent.h"
 #include "game/match/GameUIManagerStub.h"
+#include "game/match/LevelPresentation.h"
 #include "game/match/Winner.h"
 
 #include <optional>
@@ -41,89 +45,6 @@ class CustomizationDataManager;
 class MessageGamePanel;
 class ProgressionWidget;
 struct WordScore;
-
-// --- Decisions --------------------------------------------------------------------
-
-/// What the end sequence knows about the match it closes.
-struct EndScreenContext
-{
-    Winner winner = Winner::FirstPlayer;
-    /// This client is the room's master, or the match is offline (local is player 0).
-    bool localIsFirst = true;
-    bool offline = true;
-    bool singlePlayer = false; ///< a story level
-    bool arcade = false;
-    bool fallback = false; ///< the matchmaking fallback (a computer posing as a player)
-    bool lastStoryLevel = false;
-    int roomPlayers = 1;
-    bool gameScreenShown = true;
-    int arcadeScore = 0;
-    int arcadeHighScore = 0;
-};
-
-/// The end screen it leads to.
-struct EndScreenPlan
-{
-    bool winPanel = false;
-    bool losePanel = false;
-    bool arcadePanel = false;
-    bool rematchButton = false;
-    bool nextLevelButton = false;
-    bool storyFinButton = false;
-    bool retryLevelButton = false;
-    std::string retryLabel; ///< "Retry" or "Play again" when the button is relabelled
-    std::string sound;      ///< "winner", "loser" or empty
-    std::string arcadeSummary;
-    bool newHighScore = false;
-    bool progressionWidget = false;
-};
-
-EndScreenPlan PlanEndScreen(const EndScreenContext& context);
-
-/// The arcade summary's rich text for a score and the (already updated) high score.
-std::string ArcadeSummaryText(int score, int highScore);
-
-/// What a story level hides or tints on the match screen.
-struct LevelPresentation
-{
-    bool hideEnemyAvatar = false;
-    bool hideEnemyHouse = false;
-    bool hideEnemyName = false;
-    bool hideEnemyHealthBar = false;
-    bool hidePlayerHealthBar = false;
-    std::optional<engine::Color> topBackground;
-    /// The ground behind the opponent's fence.
-    std::optional<engine::Color> enemyFenceBackground;
-};
-
-LevelPresentation PresentationForLevel(const std::string& levelId);
-
-/// Who the computer is in an offline match that is not the matchmaking fallback:
-/// the story's opponent as the level's comic sets them up, or the arcade castle's
-/// keeper. `face` is a sprite name.
-struct OfflineOpponent
-{
-    std::string name;
-    std::string face;
-};
-OfflineOpponent OfflineOpponentFor(const std::string& levelId, bool arcade);
-
-/// A made-up opponent for the matchmaking fallback that passes for a player found
-/// online: a generated cat name; an avatar, troop skin and house drawn from the
-/// computer's lists (only entries the customization catalogue knows, so each shows;
-/// any selectable catalogue entry when none does); a level within one of the
-/// player's (at least 1); the player's rating.
-ProfileSet MakeFallbackOpponent(engine::Random& random, const BotTroopDatabase& bots,
-                                const CustomizationDataManager* catalogue, int localLevel, int localRating);
-
-/// True when `p` can be shown as an opponent: a name, and an avatar, troop skin and
-/// house the catalogue knows (any ids when there is no catalogue).
-bool IsShowableOpponent(const ProfileSet& p, const CustomizationDataManager* catalogue);
-
-/// `in` with later repeats dropped, words compared in upper case; order kept.
-void BuildUniqueWordList(const std::vector<WordScore>& in, std::vector<WordScore>& out);
-
-// --- The screen ---------------------------------------------------------------------
 
 /// One slot of the best-words panels.
 struct BestWordSlot
