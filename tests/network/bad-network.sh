@@ -2,11 +2,12 @@
 # Online matches over a bad network: a relay and two headless games, each in a
 # network namespace of its own, joined by a bridge. Each game's wire runs through
 # a vde wirefilter (150 ± 30 ms each way, packets kept in order) and nftables on
-# the bridge drops 2 % of what goes into and out of each game's wire. The two games play MATCHES whole matches
-# in one friend room; every one must finish on both with the same winner, the same
-# words and the same troop tally. Mid-run the guest's wire is cut for 5 s, later
-# for longer than the connection's 10 s timeout: both times the match must go on
-# and end agreed, and after the long cut the guest must get its seat back.
+# the bridge drops 2 % of what goes into and out of each game's wire. The two
+# games play MATCHES whole matches in one friend room; every one must finish on
+# both with the same winner, the same words and the same troop tally. Mid-run the
+# guest's wire is cut for 5 s, later for longer than the connection's 10 s
+# timeout: both times the match must go on and end agreed, and after the long cut
+# the guest must get its seat back.
 #
 #   tests/network/bad-network.sh BUILD_DIR [MATCHES]     (root; make test-network)
 #
@@ -226,7 +227,6 @@ while kill -0 "$HOST" 2>/dev/null || kill -0 "$GUEST" 2>/dev/null; do
     if [ "$cuts_done" = 0 ] && [ "$begun" -ge "$short_at" ]; then
         sleep 6
         say "match $begun: cutting the guest's wire for $SHORT_CUT s at $(elapsed) s"
-        echo "--- cut $SHORT_CUT s" >>"$WORK/cuts.txt"
         CUT1_LINES=$(wc -l <"$WORK/guest.out")
         cut b on; sleep "$SHORT_CUT"; cut b off
         cuts_done=1
