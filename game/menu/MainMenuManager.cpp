@@ -555,8 +555,7 @@ void MainMenuManager::CreatePrivateFriendRoom()
     if (!net) return;
     const std::string code = MainMenuNetwork::NewFriendCode();
     if (components.friendroom_currentID) components.friendroom_currentID->SetText(code);
-    if (PlayerNetwork::Instance())
-        if (const PlayerLocalData* p = PlayerLocalData::Instance()) net->SetNickname(p->NickName());
+    if (PlayerNetwork::Instance()) net->SetNickname(MainMenuNetwork::OnlineName());
     engine::net::RoomOptions options =
         mainMenuNetwork ? mainMenuNetwork->FriendRoomOptions() : engine::net::RoomOptions{};
     options.maxPlayers = 2;

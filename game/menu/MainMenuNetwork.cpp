@@ -35,15 +35,9 @@ int LocalRating()
     return p ? p->MMR() : PlayerLocalData::kDefaultMMR;
 }
 
-std::string ProfileNickname()
-{
-    const PlayerLocalData* p = PlayerLocalData::Instance();
-    return p ? p->NickName() : std::string();
-}
-
 void SetNicknameFromProfile(Network& net)
 {
-    if (PlayerNetwork::Instance()) net.SetNickname(ProfileNickname());
+    if (PlayerNetwork::Instance()) net.SetNickname(MainMenuNetwork::OnlineName());
 }
 
 } // namespace
@@ -344,12 +338,27 @@ std::string MainMenuNetwork::NewFriendCode()
     return code;
 }
 
+std::string MainMenuNetwork::OnlineName()
+{
+    if (const PlayerLocalData* p = PlayerLocalData::Instance(); p && !p->NickName().empty())
+        return p->NickName();
+    engine::Engine* e = engine::Engine::Current();
+    if (!e) return "User" + std::to_string(engine::Random::Default().Range(100, 99999));
+    std::string guest = e->prefs().GetString(kGuestNamePref);
+    if (guest.empty())
+    {
+        guest = "User" + std::to_string(engine::Random::Default().Range(100, 99999));
+        e->prefs().SetString(kGuestNamePref, guest);
+        e->prefs().Save();
+    }
+    return guest;
+}
+
 void MainMenuNetwork::OnJoinedLobby()
 {
     Network* net = Net();
     if (!net) return;
-    if (net->nickname().empty())
-        net->SetNickname("User" + std::to_string(engine::Random::Default().Range(100, 99999)));
+    if (net->nickname().empty()) net->SetNickname(OnlineName());
     MainMenuManager* m = Menu();
     if (friend_host == 1)
     {

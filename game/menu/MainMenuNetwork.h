@@ -75,6 +75,11 @@ class MainMenuNetwork : public engine::Component, public engine::net::NetworkCal
     static std::string FilterText(int rating, int numTries);
     /// The friend room's code: four letters "A".."Y".
     static std::string NewFriendCode();
+    /// The name opponents see: the profile's, or for a player who never chose one a
+    /// guest name kept in the prefs, so the top bar is never blank and the name stays
+    /// the same from match to match.
+    static std::string OnlineName();
+    static constexpr const char* kGuestNamePref = "GuestName";
 
     // Room recipes (also used by the menu controller).
     engine::net::RoomOptions MatchmakingRoomOptions() const;

@@ -1,10 +1,20 @@
 // The menu's online flows with the real socket back end: what the player sees
 // when the connection fails after it started, when the relay refuses an old
-// game, and when Leave and Join follow each other at once.
+// game, when Leave and Join follow each other at once, and whose name each
+// player sees across the top bar.
 #include "tests/menu/MenuFixture.h"
 #include "tests/relay/RelayProcess.h"
 
+#include "engine/core/Engine.h"
+#include "engine/core/Prefs.h"
 #include "engine/net/RelayTransport.h"
+#include "game/battle/BattleBoard.h"
+#include "game/battle/PlayerData.h"
+#include "game/match/GameManager.h"
+#include "game/match/GameNetworkManager.h"
+#include "game/match/GameUIManager.h"
+#include "game/match/MatchScene.h"
+#include "game/match/ui/MatchScreenLayout.h"
 #include "game/ui/DialogPanel.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +69,37 @@ class MenuOverRelay : public menu_test::FreshMenuTest
         auto* dialog = d.world.scene().FindObjectOfType<DialogPanel>(true);
         return dialog && dialog->isShown() && dialog->contentText ? dialog->contentText->text()
                                                                   : std::string();
+    }
+    template <typename R> static R Read(MenuDevice& d, const std::function<R()>& fn)
+    {
+        R out{};
+        d.Run([&] { out = fn(); });
+        d.world.Step();
+        return out;
+    }
+    // Each device's managers are looked up in its own scene: their instances are
+    // one per process.
+    static bool Playing(MenuDevice& d)
+    {
+        const auto* gm = d.world.scene().FindObjectOfType<GameManager>(true);
+        return gm && gm->isGameActive && !gm->matchEnded;
+    }
+    static bool Ended(MenuDevice& d)
+    {
+        const auto* gm = d.world.scene().FindObjectOfType<GameManager>(true);
+        return gm && gm->matchEnded;
+    }
+    /// The opponent's name on this device's top bar.
+    static std::string EnemyName(MenuDevice& d)
+    {
+        return Read<std::string>(d,
+                                 [&d]
+                                 {
+                                     const auto* ui = d.world.scene().FindObjectOfType<GameUIManager>(true);
+                                     return ui && ui->components.EnemyPlrNameText
+                                                ? ui->components.EnemyPlrNameText->text()
+                                                : std::string("<no top bar>");
+                                 });
     }
 };
 
@@ -139,6 +180,99 @@ TEST_F(MenuOverRelay, LeaveThenJoinAtOnceReachesTheRoom)
         {host.get(), guest.get()},
         [&] { return guest->screen() == "friendgame_room" && guest->net->inRoom(); }, 5));
     EXPECT_EQ(guest->net->room()->name, code);
+}
+
+// A player who never typed a name (a fresh install, or the headless game) used to
+// reach the room with an empty name, leaving a blank where the opponent's name goes.
+TEST_F(MenuOverRelay, BothPlayersSeeEachOthersNameAcrossTheTopBar)
+{
+    RelayProcess relay;
+    ASSERT_NE(relay.port(), 0);
+    struct Case
+    {
+        const char* flow;
+        const char* nameA; // A searches first, or hosts the friend room
+        const char* nameB;
+    };
+    const Case cases[] = {
+        {"matchmaking", "SadJack", ""},
+        {"matchmaking", "", "SadJack"},
+        {"friend room", "", "SadJack"},
+    };
+    uint64_t seed = 60;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.flow) + " A='" + c.nameA + "' B='" + c.nameB + "'");
+        auto a = Menu(relay.port(), engine::net::wire::kProtocolVersion, ++seed);
+        auto b = Menu(relay.port(), engine::net::wire::kProtocolVersion, ++seed);
+        // The match dressed with the screen the app shows, top bar and all.
+        for (MenuDevice* d : {a.get(), b.get()})
+            MatchLaunch::Of(d->world.engine()).decorate = [](engine::Scene& s) { BuildMatchScreen(s); };
+        a->Run([&] { PlayerLocalData::Instance()->SetNickName(c.nameA); });
+        b->Run([&] { PlayerLocalData::Instance()->SetNickName(c.nameB); });
+        const bool matchmaking = std::string(c.flow) == "matchmaking";
+        if (matchmaking)
+        {
+            a->Run([&] { a->menu()->OnClick_StartMatchmakingMP(); });
+            ASSERT_TRUE(StepUntil(
+                {a.get(), b.get()}, [&] { return a->net->inRoom(); }, 10));
+            b->Run([&] { b->menu()->OnClick_StartMatchmakingMP(); });
+        }
+        else
+        {
+            a->Run([&] { a->menu()->OnClick_StartFriendMP(); });
+            ASSERT_TRUE(StepUntil(
+                {a.get(), b.get()}, [&] { return a->screen() == "friendgame_room"; }, 10));
+            const std::string code = a->menu()->components.friendroom_currentID->text();
+            b->Run(
+                [&]
+                {
+                    b->menu()->components.friendroom_searchField->SetText(code);
+                    b->menu()->OnClick_JoinFriendMP();
+                });
+            ASSERT_TRUE(StepUntil(
+                {a.get(), b.get()}, [&] { return a->net->playerCount() == 2; }, 10));
+            a->Run([&] { a->menu()->OnClick_StartGame(); });
+        }
+        ASSERT_TRUE(StepUntil(
+            {a.get(), b.get()}, [&] { return Playing(*a) && Playing(*b); }, 60));
+
+        // A fresh player plays under a guest name, not under a blank.
+        const std::string nameOfA = a->net->nickname();
+        const std::string nameOfB = b->net->nickname();
+        for (MenuDevice* d : {a.get(), b.get()})
+        {
+            const std::string name = d->net->nickname();
+            if (name == "SadJack") continue;
+            EXPECT_EQ(name.rfind("User", 0), 0u) << "'" << name << "'";
+            // Kept, so the next launch plays under the same name.
+            EXPECT_EQ(d->world.engine().prefs().GetString(MainMenuNetwork::kGuestNamePref), name);
+        }
+        auto namesAcross = [&]
+        {
+            EXPECT_NE(EnemyName(*a), "");
+            EXPECT_EQ(EnemyName(*a), nameOfB);
+            EXPECT_EQ(EnemyName(*b), nameOfA);
+        };
+        namesAcross();
+        if (!matchmaking) continue;
+
+        // The house falls, both ask for another match: the names come back with it.
+        a->Run(
+            [] {
+                BattleBoard::Instance()->GetPlayer(0)->InflictDamage(BattleBoard::Instance()->GetPlayer(1),
+                                                                     500);
+            });
+        ASSERT_TRUE(StepUntil(
+            {a.get(), b.get()}, [&] { return Ended(*a) && Ended(*b); }, 30));
+        a->Run([] { GameNetworkManager::Instance()->AgreeToRematch(); });
+        b->Run([] { GameNetworkManager::Instance()->AgreeToRematch(); });
+        ASSERT_TRUE(StepUntil(
+            {a.get(), b.get()}, [&] { return Playing(*a) && Playing(*b); }, 60));
+        namesAcross();
+        EXPECT_EQ(a->net->nickname(), nameOfA);
+        EXPECT_EQ(b->net->nickname(), nameOfB);
+    }
 }
 
 } // namespace relaytest
