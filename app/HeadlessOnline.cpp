@@ -9,7 +9,7 @@
 #include "engine/ui/TextField.h"
 #include "game/match/GameManager.h"
 #include "game/match/GameNetworkManager.h"
-#include "game/match/GameUIManagerStub.h"
+#include "game/match/GameUIManagerBase.h"
 #include "game/match/MatchScene.h"
 #include "game/match/UsedWordManager.h"
 #include "game/match/WordsReview.h"
