@@ -5,6 +5,8 @@
 // 30 times a second, and pings once a second as the game does. Reports the delay
 // from send to receipt and any RPC lost or out of order on the reliable channel.
 // Without --relay it runs a relay in this process, on a thread of its own.
+// --server-pid PID reads that process's CPU time and resident memory over the
+// traffic (bench/relay-vs-colyseus.sh gives it the relay it started).
 //
 // The generator must not be what it measures: each of its threads owns one ENet
 // host carrying many client peers (the relay tells peers apart, not sockets), so
@@ -17,6 +19,7 @@
 #include "server/relay/RelayServer.h"
 
 #include <enet/enet.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -53,7 +57,52 @@ struct Options
     double connectRate = 2000;
     /// Traffic starts once everyone is paired or this long after the start.
     double settleSeconds = 30;
+    int serverPid = 0;
 };
+
+/// CPU seconds (user + system) and resident memory of a process, read from /proc.
+struct ProcessSample
+{
+    bool ok = false;
+    double cpu = 0, rssMb = 0, peakMb = 0, at = 0;
+};
+
+ProcessSample SampleProcess(int pid)
+{
+    ProcessSample s;
+    s.at = Seconds();
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return s;
+    // The name in parentheses may hold spaces; the fields after it are fixed.
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) return s;
+    std::vector<std::string> fields;
+    for (size_t at = close + 2; at < line.size();)
+    {
+        const size_t end = std::min(line.find(' ', at), line.size());
+        fields.push_back(line.substr(at, end - at));
+        at = end + 1;
+    }
+    if (fields.size() < 13) return s;
+    s.cpu = (std::atof(fields[11].c_str()) + std::atof(fields[12].c_str())) / double(sysconf(_SC_CLK_TCK));
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    while (std::getline(status, line))
+    {
+        if (line.rfind("VmRSS:", 0) == 0) s.rssMb = std::atof(line.c_str() + 6) / 1024;
+        if (line.rfind("VmHWM:", 0) == 0) s.peakMb = std::atof(line.c_str() + 6) / 1024;
+    }
+    s.ok = true;
+    return s;
+}
+
+double OwnCpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 struct LoadClient
 {
@@ -78,7 +127,7 @@ struct Totals
     std::mutex lock;
     std::vector<double> delays;
     uint64_t rpcsSent = 0, rpcsReceived = 0, lost = 0, outOfOrder = 0, serialized = 0, connected = 0,
-             paired = 0, failed = 0;
+             paired = 0, failed = 0, held = 0;
 };
 
 std::string RoomName(int clientIndex)
@@ -168,6 +217,8 @@ class Worker
                 if (got == 0) got = enet_host_service(m_host, &e, 0);
             }
         }
+        const size_t held = size_t(std::count_if(m_clients.begin(), m_clients.end(),
+                                                 [](const LoadClient& c) { return c.paired && !c.gone; }));
         // The game's goodbye, so the relay does not keep these seats for a return.
         for (LoadClient& c : m_clients)
             if (c.peer && !c.gone) enet_peer_disconnect_now(c.peer, uint32_t(DisconnectCause::ByClient));
@@ -179,6 +230,7 @@ class Worker
         totals.outOfOrder += m_outOfOrder;
         totals.serialized += m_serialized;
         totals.failed += m_failed;
+        totals.held += held;
         for (auto& c : m_clients)
         {
             totals.connected += c.ready;
@@ -350,6 +402,8 @@ bool ParseArgs(int argc, char** argv, Options& o)
             o.seconds = std::atof(v.c_str());
         else if (a == "--threads")
             o.threads = std::atoi(v.c_str());
+        else if (a == "--server-pid")
+            o.serverPid = std::atoi(v.c_str());
         else
             return false;
     }
@@ -364,7 +418,7 @@ int main(int argc, char** argv)
     if (!ParseArgs(argc, argv, o))
     {
         std::fprintf(stderr, "usage: lexiclaw-relay-load [--relay HOST:PORT] [--clients N] [--seconds S] "
-                             "[--threads T]\n");
+                             "[--threads T] [--server-pid PID]\n");
         return 2;
     }
     if (enet_initialize() != 0) return 1;
@@ -427,10 +481,14 @@ int main(int argc, char** argv)
     while (pairedAll.load() < pairedClients && Seconds() < start + o.settleSeconds)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const double settled = Seconds() - start;
+    const ProcessSample serverBefore = o.serverPid ? SampleProcess(o.serverPid) : ProcessSample{};
+    const double ownCpuBefore = OwnCpuSeconds();
     trafficFrom = Seconds();
     stopAt = trafficFrom.load() + o.seconds;
     for (auto& t : running)
         t.join();
+    const double ownCpu = OwnCpuSeconds() - ownCpuBefore;
+    const ProcessSample serverAfter = o.serverPid ? SampleProcess(o.serverPid) : ProcessSample{};
     stopServer = true;
     if (serverThread.joinable()) serverThread.join();
 
@@ -452,6 +510,25 @@ int main(int argc, char** argv)
                 (unsigned long long)totals.lost, (unsigned long long)totals.outOfOrder,
                 (unsigned long long)totals.serialized);
     std::printf("rpc delay ms: median %.3f, p99 %.3f, max %.3f\n", pct(0.5), pct(0.99), pct(1.0 - 1e-12));
+    // What each message costs on the wire, so another server can be given the same sizes.
+    const std::string rpcBytes = wire::EncodeFrame(wire::Batch{{EncodeMessage(msg::Rpc{
+        kViewIdsPerActor + 1, "RPC_Hit", RpcTarget::Others, {Value(Seconds()), Value(int32_t(1))}, 0})}});
+    const std::string serializeBytes = wire::EncodeFrame(
+        wire::Batch{{EncodeMessage(msg::Serialize{kViewIdsPerActor + 1, {Value(float(Seconds()))}, 0})}});
+    const std::string pingBytes = wire::EncodeFrame(wire::Ping{Seconds(), 1.0});
+    std::printf("message bytes: rpc %zu, serialisation %zu, ping %zu; %llu clients held at the end\n",
+                rpcBytes.size(), serializeBytes.size(), pingBytes.size(), (unsigned long long)totals.held);
+    if (!o.relay.empty())
+        std::printf("generator cpu %.1f s over %.0f s (%.2f cores)\n", ownCpu, o.seconds, ownCpu / o.seconds);
+    if (serverBefore.ok && serverAfter.ok)
+    {
+        const double wall = serverAfter.at - serverBefore.at;
+        std::printf("server cpu %.2f s over %.1f s (%.3f cores), rss %.1f MB, peak %.1f MB\n",
+                    serverAfter.cpu - serverBefore.cpu, wall, (serverAfter.cpu - serverBefore.cpu) / wall,
+                    serverAfter.rssMb, serverAfter.peakMb);
+    }
+    else if (o.serverPid)
+        std::printf("server cpu unknown: no process %d\n", o.serverPid);
     enet_deinitialize();
     return 0;
 }
