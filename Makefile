@@ -1,9 +1,11 @@
 # Lexiclaw: the commands a player or developer needs. See README.md.
-.PHONY: run test bench screenshots servers deps clean definitions fuzz
+.PHONY: run test test-network bench screenshots servers deps clean definitions fuzz
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 ARGS ?=
+NETWORK_BUILD ?= build/release
+NETWORK_MATCHES ?= 20
 
 deps:
 	@tools/install-deps.sh
@@ -21,6 +23,12 @@ run: deps build/release/build.ninja
 test: deps build/debug/build.ninja
 	cmake --build --preset debug -j $(JOBS)
 	cd build/debug && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# Whole online matches over a delayed, lossy, cut network in namespaces (root).
+# NETWORK_BUILD=build/debug reuses the tree make test built.
+test-network: deps $(if $(filter build/release,$(NETWORK_BUILD)),build/release/build.ninja)
+	$(if $(filter build/release,$(NETWORK_BUILD)),cmake --build --preset release -j $(JOBS) --target lexiclaw lexiclaw-relay)
+	tests/network/bad-network.sh $(NETWORK_BUILD) $(NETWORK_MATCHES)
 
 servers: deps build/release/build.ninja
 	cmake --build --preset release -j $(JOBS) --target lexiclaw-relay lexiclaw-backend

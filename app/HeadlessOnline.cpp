@@ -7,6 +7,8 @@
 #include "engine/core/SceneManager.h"
 #include "engine/net/Network.h"
 #include "engine/ui/TextField.h"
+#include "game/battle/BattleBoard.h"
+#include "game/battle/TroopTally.h"
 #include "game/match/GameManager.h"
 #include "game/match/GameNetworkManager.h"
 #include "game/match/GameUIManagerBase.h"
@@ -16,6 +18,7 @@
 #include "game/match/ui/ConnectionNotice.h"
 #include "game/menu/MainMenuManager.h"
 #include "game/menu/MainMenuNetwork.h"
+#include "game/ui/DialogPanel.h"
 
 #include <chrono>
 #include <cstdio>
@@ -102,7 +105,17 @@ int RunHeadlessOnline(engine::Engine& engine, const Options& options)
     bool played = false;
     size_t seenWords[2] = {0, 0};
     double rematchAt = -1;
+    // The tally is printed a few seconds after the result: what the other device did
+    // in its last moments (a word, an item) reaches this one up to a trip later.
+    constexpr double kSettleSeconds = 3.0;
+    double summaryAt = -1;
+    TroopTally tally;
     std::string notice;
+    auto summarise = [&]
+    {
+        summaryAt = -1;
+        Say(TroopSummaryLine(tally));
+    };
 
     auto next = Clock::now();
     while (Clock::now() < giveUp)
@@ -140,9 +153,31 @@ int RunHeadlessOnline(engine::Engine& engine, const Options& options)
             }
             continue;
         }
+        if (menu && played && reported && (summaryAt >= 0 || matchesLeft <= 0))
+        {
+            // Back at the menu once the result was in (the other device left during
+            // the end screen): the match was played to its end.
+            if (summaryAt >= 0) summarise();
+            if (matchesLeft <= 0)
+            {
+                if (net) net->Disconnect();
+                return 0;
+            }
+        }
         if (menu && played)
         {
             Say("online: the connection to the game server was lost; back at the menu");
+            // What the menu shows the player about it, once its dialog is up.
+            for (int i = 0; i < 30; ++i)
+            {
+                DialogPanel* dialog = DialogPanel::Instance();
+                if (dialog && dialog->isShown() && dialog->titleText && dialog->contentText)
+                {
+                    Say("menu: " + dialog->titleText->text() + ": " + dialog->contentText->text());
+                    break;
+                }
+                engine.Step(kFrame);
+            }
             Say("winner: none");
             return 1;
         }
@@ -168,6 +203,7 @@ int RunHeadlessOnline(engine::Engine& engine, const Options& options)
         }
         if (!gm) continue;
         played = true;
+        if (BattleBoard* board = BattleBoard::Instance()) tally = board->tally;
         // What the match screen's connection notice would say, each time it changes.
         if (const std::string now = net ? ConnectionNotice::TextFor(*net) : std::string(); now != notice)
         {
@@ -210,14 +246,20 @@ int RunHeadlessOnline(engine::Engine& engine, const Options& options)
             if (options.explain)
                 for (const std::string& line : WordsReviewLines(BuildCurrentWordsReview(), me))
                     Say(line);
-            if (--matchesLeft <= 0)
+            --matchesLeft;
+            summaryAt = engine.time().unscaledTime + kSettleSeconds;
+        }
+        if (summaryAt >= 0 && engine.time().unscaledTime >= summaryAt)
+        {
+            summarise();
+            if (matchesLeft <= 0)
             {
                 if (net) net->Disconnect();
                 for (int i = 0; i < 10; ++i)
                     engine.Step(kFrame);
                 return 0;
             }
-            rematchAt = engine.time().unscaledTime + 1.0;
+            rematchAt = engine.time().unscaledTime + 0.5;
         }
         if (reported && rematchAt >= 0 && engine.time().unscaledTime >= rematchAt)
         {

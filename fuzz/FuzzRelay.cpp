@@ -16,9 +16,10 @@
 
 #include <array>
 #include <memory>
+#include <span>
 
-// The relay's transport, replaced for the run: nothing leaves the process, and
-// every packet the relay hands to a game must be a frame the game can read.
+// Nothing leaves the process: what the relay hands its host threads is checked
+// instead, and every packet it would send a game must be a frame the game can read.
 namespace
 {
 
@@ -33,17 +34,6 @@ void CheckServerFrame(std::string_view bytes)
 }
 
 } // namespace
-
-extern "C" int enet_peer_send(ENetPeer*, enet_uint8, ENetPacket* packet)
-{
-    CheckServerFrame(std::string_view(reinterpret_cast<const char*>(packet->data), packet->dataLength));
-    return -1; // not queued: the relay frees the packet
-}
-
-extern "C" void enet_peer_disconnect_later(ENetPeer* peer, enet_uint32)
-{
-    peer->state = ENET_PEER_STATE_DISCONNECT_LATER;
-}
 
 namespace relay
 {
@@ -62,40 +52,72 @@ class InProcessProbe
             Connect(i);
     }
 
+    // Each goes in as the host thread hands it over: the room side's real path.
     void Send(size_t game, uint8_t channel, std::string_view bytes)
     {
-        ENetPeer& peer = m_peers[game];
-        // As the relay's loop: nothing more is read from a connection it is closing.
-        if (peer.state == ENET_PEER_STATE_DISCONNECT_LATER || !m_server.m_clients.count(&peer)) return;
-        m_server.OnReceive(*static_cast<RelayServer::Client*>(peer.data), channel, bytes);
-        m_server.FlushAll();
+        Arrive(game, Arrival::Kind::Receive, channel, bytes);
+        Flush();
     }
 
     void Drop(size_t game)
     {
-        ENetPeer& peer = m_peers[game];
-        if (m_server.m_clients.count(&peer))
-            m_server.OnDisconnect(*static_cast<RelayServer::Client*>(peer.data), true);
-        m_server.FlushAll();
+        Arrive(game, Arrival::Kind::Disconnect, 0, {});
+        Flush();
         Connect(game);
     }
 
     void Tick()
     {
         m_server.m_service->Tick();
-        m_server.FlushAll();
+        Flush();
     }
 
   private:
+    void Arrive(size_t game, Arrival::Kind kind, uint8_t channel, std::string_view bytes)
+    {
+        Arrival a;
+        a.kind = kind;
+        a.who = PeerRef{&m_peers[game], m_serials[game], 0};
+        a.channel = channel;
+        a.address = "fuzz";
+        if (kind == Arrival::Kind::Receive) a.packet = DecodePacket(bytes);
+        m_server.Handle(a);
+    }
+
+    void Flush()
+    {
+        m_server.FlushAll();
+        for (auto& departures : m_server.m_departures)
+        {
+            for (Departure& d : departures)
+                if (d.kind == Departure::Kind::Frame)
+                    CheckServerFrame(d.frame);
+                else if (d.kind == Departure::Kind::Messages)
+                    for (size_t from = 0; from < d.messages.size();)
+                    {
+                        const std::span<const std::string> all(d.messages);
+                        const size_t end = wire::BatchFrameEnd(all, from);
+                        const auto messages = all.subspan(from, end - from);
+                        std::string frame(wire::BatchFrameSize(messages), '\0');
+                        wire::WriteBatchFrame(messages, frame.data());
+                        CheckServerFrame(frame);
+                        from = end;
+                    }
+            departures.clear();
+        }
+    }
+
     void Connect(size_t game)
     {
-        m_peers[game] = ENetPeer{};
-        m_server.OnConnect(&m_peers[game]);
+        m_serials[game] = ++m_lastSerial;
+        Arrive(game, Arrival::Kind::Connect, 0, {});
         Send(game, wire::kReliableChannel,
              wire::EncodeFrame(wire::Hello{wire::kProtocolVersion, "fuzz", ""}));
     }
 
     std::array<ENetPeer, 2> m_peers{};
+    std::array<uint64_t, 2> m_serials{};
+    uint64_t m_lastSerial = 0;
     RelayServer m_server;
 };
 

@@ -7,6 +7,7 @@
 //   "match-reduced-motion" a busy match with reduced motion (nothing shakes)
 //   "match-words-larger"   the Words page at the largest text size
 //   "match-all-access"     a busy match with every setting on
+//   "<screen>-larger"      the main screens at the largest text size
 #include "app/AppScenes.h"
 
 #include "engine/core/Component.h"
@@ -14,6 +15,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/ui/ScreenManager.h"
 #include "game/ui/Accessibility.h"
+
+#include <string>
 
 namespace
 {
@@ -84,3 +87,31 @@ LEXICLAW_APP_SCENE("match-all-access", "a busy match with every accessibility se
                    [](engine::Scene& s) {
                        WithSettings(s, {true, TextSize::Larger, true, true}, "match-busy");
                    });
+
+namespace
+{
+
+// The screens with the most text, each at the largest text size, so a layout that
+// breaks when its texts grow shows in the stills ("menu-home-larger", ...).
+const bool s_largerScenes = []
+{
+    for (const char* base :
+         {"menu-home",      "menu-settings", "menu-levels",        "menu-mpselect",    "menu-friendroom",
+          "menu-avatar",    "menu-record",   "menu-support",       "menu-consent",     "match-countdown",
+          "match-pause",    "match-quit",    "match-win",          "match-lose",       "match-arcade",
+          "match-readable", "items-info",    "items-drag-targets", "first-match-hint", "story-page",
+          "story-level",    "story-review",  "story-choices"})
+    {
+        const std::string name = std::string(base) + "-larger";
+        app::AppSceneRegistrar(name, std::string("at the largest text size: ") + base,
+                               [b = std::string(base)](engine::Scene& s)
+                               {
+                                   AccessibilitySettings a;
+                                   a.textSize = TextSize::Larger;
+                                   WithSettings(s, a, b.c_str());
+                               });
+    }
+    return true;
+}();
+
+} // namespace

@@ -11,17 +11,22 @@
 //   "match-console"     the developer console over a running match
 //   "match-rival-house" a busy fallback match against an opponent the menu made,
 //                       its lighthouse's pale ground behind its fence
+//   "match-reconnecting" a match online whose opponent's device has dropped: the
+//                       notice counting down the seconds its seat is kept
 #include "app/AppScenes.h"
 #include "app/scenes/ScriptedMatch.h"
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/net/Hub.h"
 #include "engine/net/Network.h"
 #include "game/battle/BattleBoard.h"
 #include "game/battle/BattleDemo.h"
+#include "game/battle/MatchKeys.h"
 #include "game/battle/PlayerData.h"
 #include "game/battle/TroopDataLibrary.h"
 #include "game/match/AIPlayer.h"
@@ -42,6 +47,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,6 +82,7 @@ enum class Moment
     Lose,
     Arcade,
     Console,
+    Reconnecting,
 };
 
 /// Starts the match once the scene runs, then plays the moment's steps at their
@@ -140,6 +147,14 @@ class MatchMomentDriver : public Component
                 gc->m_timeBeforeTileReshuffle =
                     float(gc->SmoothGameTime() + gc->smoothTimeStartOffset - gc->RefreshBaseTime()) + 5.5f;
             if (moment == Moment::Console) ui.ToggleConsole();
+            break;
+        }
+        case Moment::Reconnecting:
+        {
+            // Troops already on their way from before the drop; the notice is the news.
+            const int lanes = std::max(1, board.boardLaneCount());
+            demo.Spawn(0, 9, 1 % lanes, 0.42f);
+            demo.Spawn(1, 7, 4 % lanes, 0.55f);
             break;
         }
         case Moment::Pause:
@@ -220,12 +235,13 @@ class MatchMomentDriver : public Component
     bool m_started = false;
 };
 
-void Prepare(Engine& e, OfflineMode mode)
+/// `online`: the game is already in an online room, which the match plays in.
+void Prepare(Engine& e, OfflineMode mode, bool online = false)
 {
     net::Network* net = net::Network::Current();
     if (!net) net = &net::Network::Install(e);
     NetworkMatchRoom::Install(e, *net);
-    net->SetOfflineMode(true);
+    if (!online) net->SetOfflineMode(true);
     // The fallback's room carries the online match settings, as the menu writes them.
     net::Properties props;
     if (mode == OfflineMode::Fallback)
@@ -256,11 +272,103 @@ void Prepare(Engine& e, OfflineMode mode)
         p->SetLocalName("Whiskers");
 }
 
-void BuildMoment(Scene& scene, Moment moment, OfflineMode mode)
+/// The room service and the opponent's device for the still of a dropped opponent:
+/// this game is online through an in-process hub, in a room with a second device
+/// that the service marks away as the relay does while it keeps a dropped seat.
+struct DroppedOpponent
+{
+    net::Hub hub;
+    std::unique_ptr<net::Transport> rival;
+};
+
+/// Moves the hub's clock with the frames, so the notice counts down as it would,
+/// and puts the opponent's player on the board as its device did before it dropped.
+class HubClock : public Component
+{
+  public:
+    DroppedOpponent* dropped = nullptr;
+    void Update() override
+    {
+        if (!dropped) return;
+        if (!m_placed && dropped->rival)
+        {
+            m_placed = true;
+            const net::Network* net = net::Network::Current();
+            int actor = 0;
+            if (net)
+                for (const net::PlayerInfo* p : net->players())
+                    if (p->actorNumber != net->localActorNumber()) actor = p->actorNumber;
+            dropped->rival->Send(net::msg::Instantiate{actor * net::kViewIdsPerActor + 1,
+                                                       false,
+                                                       MatchKeys::PlayerP1Prefab,
+                                                       {},
+                                                       0.f,
+                                                       net::ValueArray{net::Value(int32_t(1))},
+                                                       0});
+        }
+        dropped->hub.Advance(Time::unscaledDeltaTime());
+        std::vector<net::ServerMessagePtr> ignored;
+        if (dropped->rival) dropped->rival->Poll(ignored);
+    }
+
+  private:
+    bool m_placed = false;
+};
+
+/// Takes the game online into a two-player room whose other player has dropped,
+/// with `secondsLeft` on its seat. False when the hub did not get there.
+bool PrepareDroppedOpponent(Engine& e, DroppedOpponent& d, double secondsLeft)
+{
+    net::Network* net = net::Network::Current();
+    if (!net) net = &net::Network::Install(e);
+    NetworkMatchRoom::Install(e, *net);
+    net->UseHub(d.hub, "player");
+    auto settle = [&](const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 200 && !done(); ++i)
+        {
+            d.hub.Advance(0.02);
+            net->Update(0.02f);
+            if (d.rival)
+            {
+                std::vector<net::ServerMessagePtr> ignored;
+                d.rival->Poll(ignored);
+            }
+        }
+        return done();
+    };
+    if (!net->Connect() || !settle([&] { return net->IsConnectedAndReady(); })) return false;
+    net::RoomOptions options;
+    options.maxPlayers = 2;
+    if (const auto text = e.resources().LoadText("levels/multiplayer/mp_standard.json"))
+    {
+        LevelData level(*text, "levels/multiplayer/mp_standard.json");
+        level.Load();
+        for (const auto& [k, v] :
+             MatchSettings::FallbackRoomProperties(level, ItemNamesForRoom(), PlayerLocalData::kDefaultMMR))
+            options.customProperties[k] = NetworkMatchRoom::ToValue(v);
+    }
+    if (!net->CreateRoom("ROOM", options) || !settle([&] { return net->inRoom(); })) return false;
+    d.rival = d.hub.Open("rival");
+    d.rival->Send(net::msg::Connect{"Captain Mitts"});
+    d.rival->Send(net::msg::JoinRoom{"ROOM"});
+    if (!settle([&] { return net->playerCount() == 2; })) return false;
+    d.hub.SetAway("rival", true, secondsLeft);
+    return settle(
+        [&]
+        {
+            for (const net::PlayerInfo* p : net->players())
+                if (p->actorNumber != net->localActorNumber() && net->awaySecondsLeft(p->actorNumber))
+                    return true;
+            return false;
+        });
+}
+
+void BuildMoment(Scene& scene, Moment moment, OfflineMode mode, bool online = false)
 {
     Engine* e = Engine::Current();
     if (!e) return;
-    Prepare(*e, mode);
+    Prepare(*e, mode, online);
     MatchLaunch& launch = MatchLaunch::Of(*e);
     launch.dictionary = SharedShippedDictionary(*e);
     launch.decorate = [moment, mode](Scene& s)
@@ -341,4 +449,20 @@ LEXICLAW_APP_SCENE("match-rival-house",
                        TroopDataLibrary::Get().botDB.currBotProfile = {"Captain Mitts", "Ginger", "Pirate",
                                                                        "Lighthouse",    1250,     12};
                        BuildMoment(s, Moment::Busy, OfflineMode::Fallback);
+                   });
+LEXICLAW_APP_SCENE("match-reconnecting",
+                   "a match online whose opponent dropped: \"Opponent reconnecting… N s\"",
+                   [](Scene& s)
+                   {
+                       Engine* e = Engine::Current();
+                       if (!e) return;
+                       // Kept for the whole run: the game's connection goes through it.
+                       static DroppedOpponent* dropped = new DroppedOpponent();
+                       const bool online = PrepareDroppedOpponent(*e, *dropped, 30);
+                       if (!online)
+                           engine::Log::Warn("[MatchScreenScenes] the dropped opponent's room was not made");
+                       // The opponent plays on the computer meanwhile, as in a fallback match;
+                       // the room and the notice are the online ones.
+                       BuildMoment(s, Moment::Reconnecting, OfflineMode::Fallback, online);
+                       s.CreateObject("HubClock")->AddComponent<HubClock>()->dropped = dropped;
                    });

@@ -6,6 +6,9 @@
 //                         lit, the one it would land on marked
 //   "items-info"          a powerup pressed in the grid: its name and what it does
 //   "first-match-hint"    the first prompt of a new player's first story match
+//   "items-practice"      for a try in a window: a quiet match whose grid is kept
+//                         topped up with every kind of powerup in turn, slow crowds
+//                         of both sides coming on, houses that never fall
 #include "app/AppScenes.h"
 #include "app/scenes/ScriptedMatch.h"
 
@@ -19,6 +22,7 @@
 #include "game/battle/PlayerData.h"
 #include "game/battle/Troop.h"
 #include "game/battle/TroopMaster.h"
+#include "game/inventory/TslModel.h"
 #include "game/inventory/TslSlot.h"
 #include "game/inventory/TslView.h"
 #include "game/items/BaseItem.h"
@@ -26,7 +30,10 @@
 #include "game/items/ItemsManager.h"
 #include "game/items/PowerupPickup.h"
 #include "game/match/AIPlayer.h"
+#include "game/match/ItemsMatchSetup.h"
+#include "game/word/MatchSettingKeys.h"
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -196,12 +203,54 @@ void BuildFirstHint(Scene& scene)
                             });
 }
 
+void BuildPractice(Scene& scene)
+{
+    app::BuildScriptedMatch(
+        scene, OfflineMode::Fallback,
+        [](uint64_t f)
+        {
+            BattleBoard* board = BattleBoard::Instance();
+            if (!board) return;
+            if (f == 2) QuietComputer();
+            if (f < 10) return;
+            // Slow enough to aim at with a mouse.
+            if (f == 10)
+                if (net::Network* net = net::Network::Current())
+                    net->SetRoomProperties({{RoomKeys::TroopSpeed, net::Value(0.05f)}});
+            static const char* const kinds[] = {"PU_Zoomies",  "PU_SplitWhiskers", "PU_DoubleUp",
+                                                "PU_Turncoat", "PU_LaneSweeper",   "PU_FrostBite",
+                                                "PU_HalfPint", "PU_GoldenTile"};
+            static size_t nextKind = 0;
+            if (f == 10) nextKind = 0;
+            ItemsManager* items = ItemsManager::Instance();
+            Tessel::TslModel* model = items ? items->GetInventoryModel() : nullptr;
+            if (model && f % 30 == 0 && model->AllItems().size() < size_t(kItemGridCellsX))
+                GiveItem(kinds[nextKind++ % std::size(kinds)]);
+            if (f % 180 != 0) return;
+            BattleDemo demo = DemoOf(*board);
+            const int lanes = std::max(1, board->boardLaneCount());
+            int own = 0, theirs = 0;
+            for (TroopMaster* t : board->AllTroops())
+                if (t && t->Health() > 0) ++(t->ownerID == 0 ? own : theirs);
+            const int lane = int((f / 180) % uint64_t(lanes));
+            if (own < 3) demo.Spawn(0, 4 + int(f % 7), lane, 0.1f);
+            if (theirs < 3) demo.Spawn(1, 3 + int(f % 9), (lane + 2) % lanes, 0.1f);
+            for (int p = 0; p < 2; ++p)
+                if (PlayerData* house = board->GetPlayer(p))
+                    house->playerHealth = house->GetPlayerMaxHealth();
+        });
+}
+
 } // namespace
 
 LEXICLAW_APP_SCENE("match-readable", "a busy board: crowds of every size on both sides, fights and hits",
                    BuildReadable);
 LEXICLAW_APP_SCENE("items-drag-targets",
                    "a powerup dragged: its valid targets lit, the one it would hit marked", BuildDragTargets);
+LEXICLAW_APP_SCENE(
+    "items-practice",
+    "for a try in a window: every kind of powerup in turn, slow crowds, houses that never fall",
+    BuildPractice);
 LEXICLAW_APP_SCENE("items-info", "a powerup pressed in the grid: its name and what it does", BuildInfo);
 LEXICLAW_APP_SCENE("first-match-hint", "the first prompt of a new player's first story match",
                    BuildFirstHint);

@@ -8,17 +8,21 @@
 // --server-pid PID reads that process's CPU time and resident memory over the
 // traffic (bench/relay-vs-colyseus.sh gives it the relay it started).
 //
-// The generator must not be what it measures: each of its threads owns one ENet
-// host carrying many client peers (the relay tells peers apart, not sockets), so
-// a thread waits on one socket instead of polling thousands. A send is stamped
-// just before its datagram is handed to the socket, a receipt the moment its
-// event leaves the host, and the threads never sleep past a due send or a
+// The generator must not be what it measures: each of its threads owns a few ENet
+// hosts, each carrying up to --per-socket client peers (the relay tells peers
+// apart, not sockets), so a thread waits on a handful of sockets instead of
+// polling thousands, and no host is so big that ENet's walk over its peers on
+// every service call becomes the cost. Many sockets also give the kernel many
+// flows to spread over the relay's hosts, as real clients would. A send is
+// stamped just before its datagram is handed to the socket, a receipt the moment
+// its event leaves the host, and the threads never sleep past a due send or a
 // waiting packet.
 #include "engine/net/MessageCodec.h"
 #include "engine/net/RelayWire.h"
 #include "server/relay/RelayServer.h"
 
 #include <enet/enet.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -51,6 +55,7 @@ struct Options
     int clients = 1000;
     double seconds = 20;
     int threads = 2;
+    int perSocket = 128;
     double rpcRate = 10;
     double serializeRate = 30;
     /// Connections opened per second while ramping up (all at once would be a SYN flood).
@@ -107,6 +112,7 @@ double OwnCpuSeconds()
 struct LoadClient
 {
     ENetPeer* peer = nullptr;
+    ENetHost* host = nullptr;
     int index = 0; // over all threads: pairs are (2k, 2k+1)
     bool connected = false;
     bool ready = false;
@@ -167,25 +173,39 @@ class Worker
            std::atomic<double>& trafficFrom)
         : m_o(o), m_relay(relay), m_clients(size_t(count)), m_pairedAll(pairedAll), m_trafficFrom(trafficFrom)
     {
+        const size_t perHost = size_t(std::clamp(o.perSocket, 2, 4094));
         for (int i = 0; i < count; ++i)
-            m_clients[size_t(i)].index = first + i;
-        m_host = enet_host_create(nullptr, size_t(count), wire::kChannelCount, 0, 0);
-        if (m_host)
         {
-            m_host->maximumPacketSize = wire::kMaxPacketBytes;
-            enet_socket_set_option(m_host->socket, ENET_SOCKOPT_RCVBUF, 8 << 20);
-            enet_socket_set_option(m_host->socket, ENET_SOCKOPT_SNDBUF, 8 << 20);
+            LoadClient& c = m_clients[size_t(i)];
+            c.index = first + i;
+            if (size_t(i) % perHost == 0)
+            {
+                const size_t peers = std::min(perHost, size_t(count - i));
+                ENetHost* h = enet_host_create(nullptr, peers, wire::kChannelCount, 0, 0);
+                if (!h)
+                {
+                    m_ok = false;
+                    break;
+                }
+                h->maximumPacketSize = wire::kMaxPacketBytes;
+                enet_socket_set_option(h->socket, ENET_SOCKOPT_RCVBUF, 8 << 20);
+                enet_socket_set_option(h->socket, ENET_SOCKOPT_SNDBUF, 8 << 20);
+                m_hosts.push_back(h);
+                m_sockets.push_back({h->socket, POLLIN, 0});
+            }
+            c.host = m_hosts.back();
         }
         m_delays.reserve(1 << 20);
     }
     ~Worker()
     {
-        if (m_host) enet_host_destroy(m_host);
+        for (ENetHost* h : m_hosts)
+            enet_host_destroy(h);
     }
 
     void Run(const std::atomic<double>& stopAt, Totals& totals)
     {
-        if (!m_host) return;
+        if (!m_ok) return;
         const double start = Seconds();
         size_t opened = 0;
         while (Seconds() < stopAt.load())
@@ -195,7 +215,7 @@ class Worker
             for (; opened < due; ++opened)
             {
                 LoadClient& c = m_clients[opened];
-                c.peer = enet_host_connect(m_host, &m_relay, wire::kChannelCount, 0);
+                c.peer = enet_host_connect(c.host, &m_relay, wire::kChannelCount, 0);
                 if (!c.peer)
                 {
                     c.gone = true;
@@ -205,16 +225,21 @@ class Worker
                 enet_peer_timeout(c.peer, 0, wire::kTimeoutMs, wire::kTimeoutMs);
             }
             const double nextDue = SendDue(now);
-            enet_host_flush(m_host);
+            for (ENetHost* h : m_hosts)
+                enet_host_flush(h);
             // Wait for packets, but never past the next due send.
             const double wait = std::clamp(nextDue - Seconds(), 0.0, 0.002);
-            ENetEvent e;
-            int got = enet_host_service(m_host, &e, uint32_t(wait * 1000));
-            while (got > 0)
+            poll(m_sockets.data(), m_sockets.size(), int(wait * 1000));
+            for (ENetHost* h : m_hosts)
             {
-                Handle(e);
-                got = enet_host_check_events(m_host, &e);
-                if (got == 0) got = enet_host_service(m_host, &e, 0);
+                ENetEvent e;
+                int got = enet_host_service(h, &e, 0);
+                while (got > 0)
+                {
+                    Handle(e);
+                    got = enet_host_check_events(h, &e);
+                    if (got == 0) got = enet_host_service(h, &e, 0);
+                }
             }
         }
         const size_t held = size_t(std::count_if(m_clients.begin(), m_clients.end(),
@@ -381,7 +406,9 @@ class Worker
     std::vector<LoadClient> m_clients;
     std::atomic<int>& m_pairedAll;
     std::atomic<double>& m_trafficFrom;
-    ENetHost* m_host = nullptr;
+    std::vector<ENetHost*> m_hosts;
+    std::vector<pollfd> m_sockets;
+    bool m_ok = true;
     std::vector<size_t> m_pendingJoin;
     std::vector<double> m_delays;
     uint64_t m_sent = 0, m_received = 0, m_lost = 0, m_outOfOrder = 0, m_serialized = 0, m_failed = 0;
@@ -402,6 +429,8 @@ bool ParseArgs(int argc, char** argv, Options& o)
             o.seconds = std::atof(v.c_str());
         else if (a == "--threads")
             o.threads = std::atoi(v.c_str());
+        else if (a == "--per-socket")
+            o.perSocket = std::atoi(v.c_str());
         else if (a == "--server-pid")
             o.serverPid = std::atoi(v.c_str());
         else
@@ -418,7 +447,7 @@ int main(int argc, char** argv)
     if (!ParseArgs(argc, argv, o))
     {
         std::fprintf(stderr, "usage: lexiclaw-relay-load [--relay HOST:PORT] [--clients N] [--seconds S] "
-                             "[--threads T] [--server-pid PID]\n");
+                             "[--threads T] [--per-socket P] [--server-pid PID]\n");
         return 2;
     }
     if (enet_initialize() != 0) return 1;
@@ -457,8 +486,8 @@ int main(int argc, char** argv)
     if (enet_address_set_host(&relay, host.c_str()) != 0) return 2;
     relay.port = port;
 
-    // Pairs stay on one thread, so a room's two clients meet there; a host takes 4095 peers.
-    const int threads = std::max(o.threads, (o.clients + 4093) / 4094);
+    // Pairs stay on one thread, so a room's two clients meet there.
+    const int threads = o.threads;
     int perThread = ((o.clients / threads) / 2) * 2;
     if (perThread < 2) perThread = 2;
     std::atomic<int> pairedAll{0};

@@ -42,6 +42,11 @@ constexpr double kAttemptSeconds = 3.0;
 // What we keep for a resend while the relay has not acknowledged it; past this the
 // oldest go (a rejoin from before them is then refused).
 constexpr size_t kMaxUnacked = 100000;
+// Nodes that disagree about where a room is could send a game round in circles.
+constexpr int kMaxRedirects = 3;
+// A pong is due every second; this long without a word from the relay in a room is
+// taken for a drop (see Poll).
+constexpr double kSilenceSeconds = 6.0;
 
 // Queues one packet; a peer that can no longer take it gets nothing.
 void SendPacket(ENetPeer* peer, uint8_t channel, const std::string& bytes, uint32_t flags)
@@ -115,6 +120,8 @@ double RelayTransport::Now() const
 void RelayTransport::Send(ClientMessage message)
 {
     if (m_state == State::Closed) return;
+    if (auto* c = std::get_if<msg::Connect>(&message)) m_nickname = c->nickname;
+    if (auto* n = std::get_if<msg::SetNickname>(&message)) m_nickname = n->nickname;
     if (m_state == State::Connecting || m_state == State::Handshaking)
     {
         m_waiting.push_back(std::move(message));
@@ -208,6 +215,65 @@ bool RelayTransport::Resume(const wire::Welcome& welcome)
     return true;
 }
 
+void RelayTransport::MoveTo(const wire::Redirect& redirect, std::vector<ServerMessagePtr>& out)
+{
+    auto failed = [&](const std::string& why)
+    {
+        Log::Warn("[RelayTransport.Poll] could not follow the game server to {}:{}: {}", redirect.host,
+                  redirect.port, why);
+        m_redirects = 0;
+        if (redirect.random)
+            out.push_back(
+                std::make_shared<const ServerMessage>(ev::JoinRandomFailed{ErrorCode::NoMatchFound, why}));
+        else
+            out.push_back(
+                std::make_shared<const ServerMessage>(ev::JoinRoomFailed{ErrorCode::RoomNotFound, why}));
+    };
+    if (++m_redirects > kMaxRedirects)
+    {
+        failed("the game servers keep sending the game elsewhere");
+        return;
+    }
+    ENetAddress address{};
+    if (enet_address_set_host(&address, redirect.host.c_str()) != 0)
+    {
+        failed("the address does not resolve");
+        return;
+    }
+    address.port = uint16_t(redirect.port);
+    Log::Info("[RelayTransport.Poll] room {} is on the game server at {}:{}; moving there", redirect.room,
+              redirect.host, redirect.port);
+    if (m_impl->peer) enet_peer_disconnect_now(m_impl->peer, uint32_t(DisconnectCause::ByClient));
+    m_impl->peer = enet_host_connect(m_impl->host, &address, wire::kChannelCount, 0);
+    if (!m_impl->peer)
+    {
+        Fail(ev::Disconnected{DisconnectCause::Timeout}, out);
+        return;
+    }
+    enet_peer_timeout(m_impl->peer, 0, wire::kTimeoutMs, wire::kTimeoutMs);
+    enet_host_flush(m_impl->host);
+    // From here on this node is the game server: a drop later reconnects here.
+    m_config.host = redirect.host;
+    m_config.port = uint16_t(redirect.port);
+    // A new session: its own numbering, token and clock (each node counts from its own start).
+    m_state = State::Connecting;
+    m_openedAt = Now();
+    m_rejoinToken.clear();
+    m_playerTtl = 0;
+    m_received = m_sent = 0;
+    m_unacked.clear();
+    m_reliable.Take();
+    m_sequenced.clear();
+    m_samples.clear();
+    m_pingsSent = 0;
+    m_inRoom = false;
+    m_waiting.clear();
+    m_waiting.push_back(msg::Connect{m_nickname});
+    m_waiting.push_back(msg::JoinRoom{redirect.room});
+    m_swallowConnected = true;
+    m_redirectedRandom = redirect.random;
+}
+
 void RelayTransport::Flush()
 {
     if (m_state != State::Ready || !m_impl->peer) return;
@@ -266,6 +332,7 @@ void RelayTransport::Poll(std::vector<ServerMessagePtr>& out)
         }
         case ENET_EVENT_TYPE_RECEIVE:
         {
+            m_heardAt = Now();
             std::string_view bytes(reinterpret_cast<const char*>(event.packet->data),
                                    event.packet->dataLength);
             auto frame = wire::DecodeFrame(bytes);
@@ -312,6 +379,19 @@ void RelayTransport::Poll(std::vector<ServerMessagePtr>& out)
         Log::Warn("[RelayTransport.Poll] no answer from the game server at {}:{} within {} s", m_config.host,
                   m_config.port, m_config.connectTimeout);
         Fail(ev::Disconnected{DisconnectCause::Timeout}, out);
+        return;
+    }
+    // A relay that crashed says nothing, and ENet's own timeout, on its
+    // retransmission schedule, takes 10 to 15 s to notice. Silence this long in a
+    // room goes the way of a drop at once: a relay still there hands the seat back
+    // (the newer connection wins), a restarted one says the seat is gone.
+    if (m_state == State::Ready && m_inRoom && !m_rejoinToken.empty() && m_playerTtl > 0 && m_heardAt > 0 &&
+        now - m_heardAt > kSilenceSeconds)
+    {
+        Log::Warn("[RelayTransport.Poll] no word from the game server for {:.0f} s", kSilenceSeconds);
+        if (m_impl->peer) enet_peer_reset(m_impl->peer);
+        m_impl->peer = nullptr;
+        Dropped(now);
         return;
     }
     if (m_state == State::Ready && now >= m_nextPing)
@@ -388,10 +468,35 @@ void RelayTransport::HandleFrame(wire::Frame frame, uint8_t channel, std::vector
                     }
                     // The relay keeps a seat only for a player in a room: outside one a
                     // drop is simply the end of the connection.
-                    if (std::holds_alternative<ev::JoinedRoom>(*m)) m_inRoom = true;
+                    if (std::holds_alternative<ev::JoinedRoom>(*m))
+                    {
+                        m_inRoom = true;
+                        m_redirects = 0;
+                        m_redirectedRandom = false;
+                    }
                     if (std::holds_alternative<ev::LeftRoom>(*m)) m_inRoom = false;
+                    if (m_swallowConnected && std::holds_alternative<ev::Connected>(*m))
+                    {
+                        m_swallowConnected = false;
+                        continue;
+                    }
+                    if (auto* failed = std::get_if<ev::JoinRoomFailed>(&*m); failed && m_redirectedRandom)
+                    {
+                        // The room was taken meanwhile: to the game its search simply found nothing.
+                        m_redirectedRandom = false;
+                        m_redirects = 0;
+                        out.push_back(std::make_shared<const ServerMessage>(
+                            ev::JoinRandomFailed{ErrorCode::NoMatchFound, failed->message}));
+                        continue;
+                    }
+                    if (std::holds_alternative<ev::JoinRoomFailed>(*m)) m_redirects = 0;
                     out.push_back(std::make_shared<const ServerMessage>(std::move(*m)));
                 }
+            }
+            else if constexpr (std::is_same_v<F, wire::Redirect>)
+            {
+                // Only an answer to a join means anything; in a room it would tear the match apart.
+                if (m_state == State::Ready && !m_inRoom) MoveTo(f, out);
             }
             else if constexpr (std::is_same_v<F, wire::Hello> || std::is_same_v<F, wire::Ping>)
             {

@@ -12,6 +12,10 @@
 // other had not acknowledged, so the room goes on as after a long lag. Only when the
 // seat can not be had back does Poll report the disconnect.
 //
+// Several relay nodes: a join for a room another node holds is answered with a
+// Redirect. The transport then moves to that node by itself (a fresh session there,
+// the same name) and joins the room by name, so the game sees only its join answered.
+//
 // Clock: the relay's time (seconds since it started) is estimated from ping/pong
 // pairs; the offset of the samples with the lowest round trip wins, since those
 // were delayed least on the way back.
@@ -73,6 +77,7 @@ class RelayTransport : public Transport
     void Fail(ServerMessage event, std::vector<ServerMessagePtr>& out);
     void HandleFrame(wire::Frame frame, uint8_t channel, std::vector<ServerMessagePtr>& out);
     void Dropped(double now);
+    void MoveTo(const wire::Redirect& redirect, std::vector<ServerMessagePtr>& out);
     void Reconnect(double now, std::vector<ServerMessagePtr>& out);
     bool Resume(const wire::Welcome& welcome);
     void Acknowledged(double received);
@@ -108,10 +113,18 @@ class RelayTransport : public Transport
     uint64_t m_sent = 0;
     std::deque<std::string> m_unacked;
     double m_droppedAt = 0;
+    double m_heardAt = 0; // the last packet from the relay
     double m_attemptAt = 0;
     double m_nextAttempt = 0;
     bool m_helloSent = false;
     bool m_inRoom = false;
+    // Moving to another node after a Redirect: the name given there again, that
+    // session's Connected kept from the game (it is connected already), and a
+    // failed join there reported as the kind of join the game asked for.
+    std::string m_nickname;
+    bool m_swallowConnected = false;
+    bool m_redirectedRandom = false;
+    int m_redirects = 0; // in a row, without a room joined
 };
 
 } // namespace engine::net

@@ -3,6 +3,7 @@
 #include "engine/net/Value.h"
 
 #include <charconv>
+#include <cstring>
 
 namespace engine::net::wire
 {
@@ -18,7 +19,15 @@ enum class Kind : uint8_t
     Ping,
     Pong,
     Batch,
+    Redirect,
 };
+
+// A batch's messages are moved out of the value just decoded, not copied again:
+// the value is this reader's own and goes right after.
+template <typename T> T* Taken(Value& v)
+{
+    return const_cast<T*>(v.get<T>());
+}
 
 struct Reader
 {
@@ -56,19 +65,68 @@ struct Reader
     {
         auto v = Next();
         if (!v || !v->is<std::string>()) return ok = false;
-        out = *v->get<std::string>();
+        out = std::move(*Taken<std::string>(*v));
         return true;
     }
     bool Strings(std::vector<std::string>& out)
     {
         auto v = Next();
         if (!v || !v->is<std::vector<std::string>>()) return ok = false;
-        out = *v->get<std::vector<std::string>>();
+        out = std::move(*Taken<std::vector<std::string>>(*v));
         return true;
     }
 };
 
+size_t VarintBytes(uint64_t v)
+{
+    size_t n = 1;
+    for (; v >= 0x80; v >>= 7)
+        ++n;
+    return n;
+}
+
+char* PutVarintAt(uint64_t v, char* out)
+{
+    for (; v >= 0x80; v >>= 7)
+        *out++ = char(uint8_t(v) | 0x80);
+    *out++ = char(uint8_t(v));
+    return out;
+}
+
 } // namespace
+
+size_t BatchFrameEnd(std::span<const std::string> messages, size_t from)
+{
+    size_t bytes = 0, end = from;
+    for (; end < messages.size(); ++end)
+    {
+        if (bytes > 0 && bytes + messages[end].size() > kBatchTargetBytes) break;
+        bytes += messages[end].size() + 4;
+    }
+    return end;
+}
+
+size_t BatchFrameSize(std::span<const std::string> messages)
+{
+    size_t n = 2 + VarintBytes(messages.size());
+    for (const std::string& m : messages)
+        n += VarintBytes(m.size()) + m.size();
+    return n;
+}
+
+void WriteBatchFrame(std::span<const std::string> messages, char* out)
+{
+    // The same layout EncodeFrame gives a Batch: kind, then a string array value.
+    *out++ = char(uint8_t(Kind::Batch));
+    *out++ = char(ValueType::StringArray);
+    out = PutVarintAt(messages.size(), out);
+    for (const std::string& m : messages)
+    {
+        out = PutVarintAt(m.size(), out);
+        std::memcpy(out, m.data(), m.size());
+        out += m.size();
+    }
+}
 
 std::string EncodeFrame(const Frame& frame)
 {
@@ -111,6 +169,13 @@ std::string EncodeFrame(const Frame& frame)
             }
             else if constexpr (std::is_same_v<F, Batch>)
                 EncodeValue(Value(f.messages), out);
+            else if constexpr (std::is_same_v<F, Redirect>)
+            {
+                EncodeValue(Value(f.host), out);
+                EncodeValue(Value(f.port), out);
+                EncodeValue(Value(f.room), out);
+                EncodeValue(Value(f.random), out);
+            }
             else
                 static_assert(sizeof(F) == 0, "frame without a field list");
         },
@@ -174,6 +239,14 @@ std::optional<Frame> DecodeFrame(std::string_view bytes)
         frame = std::move(f);
         break;
     }
+    case Kind::Redirect:
+    {
+        Redirect f;
+        r.String(f.host) && r.Int(f.port) && r.String(f.room) && r.Bool(f.random);
+        if (f.port <= 0 || f.port > 65535) return std::nullopt;
+        frame = std::move(f);
+        break;
+    }
     default:
         return std::nullopt;
     }
@@ -197,7 +270,10 @@ std::vector<std::string> BatchWriter::Take()
     std::vector<std::string> out;
     out.reserve(m_frames.size());
     for (auto& messages : m_frames)
-        out.push_back(EncodeFrame(Batch{std::move(messages)}));
+    {
+        std::string& frame = out.emplace_back(BatchFrameSize(messages), '\0');
+        WriteBatchFrame(messages, frame.data());
+    }
     m_frames.clear();
     m_bytes = 0;
     return out;

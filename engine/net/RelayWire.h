@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -22,7 +23,7 @@ namespace engine::net::wire
 {
 
 /// Bumped whenever a frame or message changes shape; a mismatch is refused.
-constexpr int32_t kProtocolVersion = 2;
+constexpr int32_t kProtocolVersion = 3;
 constexpr uint16_t kDefaultPort = 5055;
 constexpr uint8_t kReliableChannel = 0;
 constexpr uint8_t kSequencedChannel = 1;
@@ -83,16 +84,37 @@ struct Pong
     double serverTime = 0;
     double received = 0;
 };
+/// relay -> client, in answer to a join (by name, or random) that this relay can
+/// not serve itself: the room is on another relay node. The client connects there
+/// (a fresh session, its name again) and joins `room` by name; a join-random that
+/// then fails reads to the game as a join-random that found nothing.
+struct Redirect
+{
+    std::string host;
+    int32_t port = 0;
+    std::string room;
+    bool random = false; ///< the redirected join was a join-random
+};
 /// Room-service messages, each its MessageCodec bytes, in order.
 struct Batch
 {
     std::vector<std::string> messages;
 };
 
-using Frame = std::variant<Hello, Welcome, Refused, Ping, Pong, Batch>;
+using Frame = std::variant<Hello, Welcome, Refused, Ping, Pong, Batch, Redirect>;
 
 std::string EncodeFrame(const Frame& frame);
 std::optional<Frame> DecodeFrame(std::string_view bytes);
+
+/// Where the Batch frame that starts at messages[from] ends (one past its last
+/// message): the cut BatchWriter makes, for senders that write frames straight
+/// into their packet buffers.
+size_t BatchFrameEnd(std::span<const std::string> messages, size_t from);
+/// The size of the Batch frame of these messages, and the frame itself written
+/// to `out` (that many bytes): the bytes EncodeFrame(Batch{...}) gives, without
+/// copying the messages into a frame first.
+size_t BatchFrameSize(std::span<const std::string> messages);
+void WriteBatchFrame(std::span<const std::string> messages, char* out);
 
 /// Builds Batch frames from encoded messages, cutting a new frame once the
 /// current one reaches kBatchTargetBytes.

@@ -154,7 +154,7 @@ void RoomService::Tick()
     for (auto [room, actor] : expired)
     {
         RemovePlayer(*room, actor, false);
-        CloseRoomIfEmpty(*room);
+        if (!CloseRoomIfEmpty(*room)) Share(*room);
     }
 }
 
@@ -249,6 +249,24 @@ void RoomService::UpdateColumns(Room& room)
     }
 }
 
+void RoomService::Share(const Room& room)
+{
+    if (!m_config.sharing) return;
+    RoomListing l;
+    l.name = room.name;
+    l.lobby = room.lobby;
+    l.maxPlayers = room.options.maxPlayers;
+    l.players = int(room.players.size());
+    l.isOpen = room.options.isOpen;
+    l.isVisible = room.options.isVisible;
+    l.columns = room.columns;
+    for (const std::string& key : room.options.lobbyProperties)
+        if (auto it = room.properties.find(key); it != room.properties.end())
+            l.lobbyValues.emplace(key, it->second);
+    l.serial = room.serial;
+    m_config.sharing->Listed(l);
+}
+
 bool RoomService::Joinable(const Room& room) const
 {
     if (!room.options.isOpen) return false;
@@ -278,6 +296,14 @@ void RoomService::OnMessage(Client& c, msg::CreateRoom& m)
         return;
     }
     if (m_rooms.count(name))
+    {
+        To(c.id,
+           ev::CreateRoomFailed{ErrorCode::RoomNameTaken, "a room named '" + name + "' already exists"});
+        return;
+    }
+    // Names are one namespace across every service sharing rooms: a join by name
+    // must find exactly one room.
+    if (m_config.sharing && !m_config.sharing->Claim(name))
     {
         To(c.id,
            ev::CreateRoomFailed{ErrorCode::RoomNameTaken, "a room named '" + name + "' already exists"});
@@ -338,6 +364,7 @@ void RoomService::Enter(Client& c, Room& room)
         m_outbox(c.id, rec->instantiated);
 
     ToRoom(room, Make(ev::PlayerEntered{PlayerInfo{p.actor, p.nickname, {}, false}}), c.actor);
+    Share(room);
 }
 
 void RoomService::OnMessage(Client& c, msg::JoinRoom& m)
@@ -350,6 +377,7 @@ void RoomService::OnMessage(Client& c, msg::JoinRoom& m)
     auto it = m_rooms.find(m.name);
     if (it == m_rooms.end())
     {
+        if (m_config.sharing && m_config.sharing->JoinElsewhere(c.id, m.name)) return;
         To(c.id, ev::JoinRoomFailed{ErrorCode::RoomNotFound, "no room named '" + m.name + "'"});
         return;
     }
@@ -415,6 +443,8 @@ void RoomService::OnMessage(Client& c, msg::JoinRandomRoom& m)
             Enter(c, *room);
             return;
         }
+    if (m_config.sharing && m_config.sharing->JoinRandomElsewhere(c.id, o, filter ? &*filter : nullptr))
+        return;
     To(c.id, ev::JoinRandomFailed{ErrorCode::NoMatchFound, "no open room matches"});
 }
 
@@ -440,7 +470,7 @@ void RoomService::Leave(Client& c, bool becomeInactive, bool /*timedOut*/)
         p->inactiveUntil = m_clock() + room.options.playerTtl;
     }
     RemovePlayer(room, actor, inactive);
-    CloseRoomIfEmpty(room);
+    if (!CloseRoomIfEmpty(room)) Share(room);
 }
 
 void RoomService::RemovePlayer(Room& room, int actor, bool becameInactive)
@@ -472,13 +502,16 @@ void RoomService::RemovePlayer(Room& room, int actor, bool becameInactive)
     }
 }
 
-void RoomService::CloseRoomIfEmpty(Room& room)
+bool RoomService::CloseRoomIfEmpty(Room& room)
 {
-    if (room.activeCount() > 0) return;
+    if (room.activeCount() > 0) return false;
     // The last one out closes the room; inactive places go with it.
     auto& list = LobbyOf(room.lobby).rooms;
     std::erase(list, &room);
-    m_rooms.erase(room.name);
+    const std::string name = room.name;
+    m_rooms.erase(name);
+    if (m_config.sharing) m_config.sharing->Unlisted(name);
+    return true;
 }
 
 bool RoomService::CheckInRoom(Client& c, const char* operation)
@@ -516,6 +549,7 @@ void RoomService::OnMessage(Client& c, msg::SetRoomProperties& m)
     Room& room = *c.room;
     Apply(room.properties, m.properties);
     UpdateColumns(room);
+    Share(room);
     ToRoom(room, Make(ev::RoomPropertiesChanged{std::move(m.properties)}));
 }
 
@@ -545,6 +579,7 @@ void RoomService::OnMessage(Client& c, msg::SetRoomFlags& m)
     Room& room = *c.room;
     if (m.isOpen) room.options.isOpen = *m.isOpen;
     if (m.isVisible) room.options.isVisible = *m.isVisible;
+    Share(room);
     ToRoom(room, Make(ev::RoomFlagsChanged{room.options.isOpen, room.options.isVisible}));
 }
 

@@ -23,10 +23,59 @@
 namespace engine::net
 {
 
+/// A room as services elsewhere see it (other relay nodes): what join-random and
+/// join-by-name need to decide on it without asking its own service.
+struct RoomListing
+{
+    std::string name;
+    Lobby lobby;
+    int maxPlayers = 0;
+    int players = 0; ///< seats taken, inactive ones too
+    bool isOpen = true;
+    bool isVisible = true;
+    FilterColumns columns;
+    Properties lobbyValues; ///< the lobby-visible properties and their values
+    uint64_t serial = 0;    ///< creation order within its service
+    bool operator==(const RoomListing& o) const
+    {
+        return name == o.name && lobby == o.lobby && maxPlayers == o.maxPlayers && players == o.players &&
+               isOpen == o.isOpen && isVisible == o.isVisible && columns.value == o.columns.value &&
+               columns.present == o.columns.present && lobbyValues == o.lobbyValues && serial == o.serial;
+    }
+};
+
+/// Lets rooms be found beyond one service, as when several relay nodes serve the
+/// same players. The service stays the one judge of its own rooms; this is told
+/// what changed and asked only where the service's own rooms have no answer.
+/// Called on the service's thread from inside Handle, RemoveClient and Tick; it
+/// must not call back into the service.
+class RoomSharing
+{
+  public:
+    using ClientId = uint32_t;
+    virtual ~RoomSharing() = default;
+    /// A room was created, or something in its listing may have changed (called
+    /// freely; an unchanged listing should cost next to nothing).
+    virtual void Listed(const RoomListing& room) = 0;
+    /// The room closed.
+    virtual void Unlisted(const std::string& name) = 0;
+    /// A new room is to take this name, free here: false when a room elsewhere holds it.
+    virtual bool Claim(const std::string& name) = 0;
+    /// A join by name found no room here. True when the client has been sent on to
+    /// where the room is; the service then answers nothing.
+    virtual bool JoinElsewhere(ClientId client, const std::string& name) = 0;
+    /// A join-random found no room here (`filter` parsed already, null for none).
+    /// True when the client has been sent on to a room elsewhere.
+    virtual bool JoinRandomElsewhere(ClientId client, const JoinRandomOptions& options,
+                                     const SqlFilter* filter) = 0;
+};
+
 struct ServiceConfig
 {
     /// Rooms created without a name are called this prefix and a serial number.
     std::string roomNamePrefix = "room-";
+    /// Rooms shared with other services; null: this service is on its own. Not owned.
+    RoomSharing* sharing = nullptr;
 };
 
 class RoomService
@@ -95,8 +144,10 @@ class RoomService
     void Enter(Client& c, Room& room);
     void Leave(Client& c, bool becomeInactive, bool timedOut);
     void RemovePlayer(Room& room, int actor, bool becameInactive);
-    void CloseRoomIfEmpty(Room& room);
+    /// True when it closed the room (`room` is gone then).
+    bool CloseRoomIfEmpty(Room& room);
     void UpdateColumns(Room& room);
+    void Share(const Room& room);
     bool Joinable(const Room& room) const;
     LobbyRooms& LobbyOf(const Lobby& lobby);
     Player* FindPlayer(Room& room, int actor);

@@ -11,6 +11,7 @@
 // hook does nothing. Main thread only.
 #include "engine/core/Math.h"
 #include "engine/core/Singleton.h"
+#include "game/battle/TroopTally.h"
 #include "game/word/MatchProgressionInfo.h"
 
 #include <functional>
@@ -98,6 +99,8 @@ class BattleBoard : public engine::Singleton<BattleBoard>
     /// Counters of the two special modes (copied from the controller at setup).
     int nTroopsLeftToKill = 0;
     int arcadeScore = 0;
+    /// This match's groups spawned, killed and home, and items used, per side.
+    TroopTally tally;
 
     void Update() override;
 

@@ -47,6 +47,7 @@ inline constexpr const char* RPC_AddHealth = "RPC_AddHealth";
 inline constexpr const char* RPC_ChangeSpeed = "RPC_ChangeSpeed";
 inline constexpr const char* RPC_SetNewLane = "RPC_SetNewLane";
 inline constexpr const char* RPC_GroupState = "RPC_GroupState";
+inline constexpr const char* RPC_GroupFate = "RPC_GroupFate";
 // Remote procedures of the items' views (the deer, the power-up pickups).
 inline constexpr const char* RPC_StartPooping = "RPC_StartPooping";
 inline constexpr const char* RPC_ShowEnemyUsedItem = "RPC_ShowEnemyUsedItem";

@@ -134,6 +134,7 @@ void Troop::OnTriggered(engine::Collider2D& other)
         const bool ownerIsFirst = owner ? owner->playerID == 0 : me->ownerID == 0;
         const bool harmless = (board.IsSinglePlayer() && board.ModeKillXTroops() > 0) ||
                               board.LevelId() == battle::kZombieLevel;
+        me->ReachedHouse();
         if (!(ownerIsFirst && harmless) && owner)
         {
             owner->WallHit(board.GetPlayer(ownerIsFirst ? 1 : 0), health);

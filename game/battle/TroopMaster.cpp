@@ -69,6 +69,11 @@ void TroopMaster::Awake()
                                                      if (battle::FromMaster(*m_view))
                                                          RPC_GroupState(health, owner, lane);
                                                  });
+        m_view->OnRpc<int32_t, int32_t>(MatchKeys::RPC_GroupFate,
+                                        [this](int32_t fate, int32_t side)
+                                        {
+                                            if (battle::FromMaster(*m_view)) RPC_GroupFate(fate, side);
+                                        });
     }
     if (m_view && m_view->isInstantiated()) InitFromData(m_view->instantiationData());
 }
@@ -115,6 +120,7 @@ void TroopMaster::Init(PlayerData* owner)
     OriginalOwner = owner;
     ownerID = owner->playerID;
     betrayedTroop = false;
+    Board().tally.CountSpawn(ownerID);
     gameObject().SetName(
         fmt::format("minion_{}_{}_{}_{}", letter, Health(), engine::Time::unscaledTime(), travelPercentage));
     minionSpeed = battle::CappedTroopSpeed(Board().RoomTroopSpeed());
@@ -232,9 +238,20 @@ void TroopMaster::Update()
     {
         const int sum = PendingDamageTotal();
         pendingDamage.clear();
-        SetHealth(Health() - sum);
+        const int before = Health();
+        SetHealth(before - sum);
         RefreshLetter();
         BattleBoard& board = Board();
+        // Damage is only queued where fights are decided: this is the one count of
+        // the kill, and the other device hears of it.
+        if (before > 0 && Health() <= 0 && !m_reachedHouse && !m_fateCounted && board.IsGameActive())
+        {
+            m_fateCounted = true;
+            board.tally.CountFate(ownerID, int(TroopTally::Fate::Killed));
+            if (battle::Online())
+                battle::Send(m_view, MatchKeys::RPC_GroupFate, engine::net::RpcTarget::Others,
+                             {Value(int32_t(TroopTally::Fate::Killed)), Value(int32_t(ownerID))}, nullptr);
+        }
         if (board.IsSinglePlayer() && board.ModeKillXTroops() > 0 && Owner && Owner->playerID == 1)
             board.CountKilledTroops(sum);
     }
@@ -268,6 +285,25 @@ void TroopMaster::RPC_GroupState(int health, int owner, int lane)
         SetHealth(health);
         RefreshLetter();
     }
+}
+
+void TroopMaster::ReachedHouse()
+{
+    if (!battle::DecidesFights() || m_reachedHouse || m_fateCounted) return;
+    m_reachedHouse = true;
+    m_fateCounted = true;
+    Board().tally.CountFate(ownerID, int(TroopTally::Fate::ReachedHouse));
+    if (battle::Online())
+        battle::Send(m_view, MatchKeys::RPC_GroupFate, engine::net::RpcTarget::Others,
+                     {Value(int32_t(TroopTally::Fate::ReachedHouse)), Value(int32_t(ownerID))}, nullptr);
+}
+
+void TroopMaster::RPC_GroupFate(int fate, int side)
+{
+    if (!m_initialised || battle::DecidesFights() || m_fateCounted) return;
+    m_fateCounted = true;
+    if (fate == int(TroopTally::Fate::ReachedHouse)) m_reachedHouse = true;
+    Board().tally.CountFate(side, fate);
 }
 
 void TroopMaster::Die(float delay)

@@ -90,6 +90,13 @@ class TroopMaster : public engine::Component, public engine::net::NetworkSeriali
     /// The deciding device's health, side and lane of this group; taken only from
     /// the master, and only on the device that does not decide.
     void RPC_GroupState(int health, int owner, int lane);
+    /// On the deciding device: the group walked into the opposing house; counted
+    /// here and told to the other device, so it is not taken for a kill when its
+    /// health drops.
+    void ReachedHouse();
+    /// The deciding device's word on how one of `side`'s groups ended (a
+    /// TroopTally::Fate); taken only from the master, on the device that does not decide.
+    void RPC_GroupFate(int fate, int side);
     void DestroyMe();
     void Die(float delay);
     bool IsBottomPlayer() const;
@@ -116,6 +123,10 @@ class TroopMaster : public engine::Component, public engine::net::NetworkSeriali
     float m_holdSeconds = 0.f;
     /// A turn-around was asked of the deciding device and has not come back yet.
     bool m_awaitingFlip = false;
+    /// It walked into a house: its end is not a kill.
+    bool m_reachedHouse = false;
+    /// Its end has been counted in the match's tally.
+    bool m_fateCounted = false;
     int m_sharedHealth = 0;
     int m_sharedOwner = -1;
     int m_sharedLane = -1;

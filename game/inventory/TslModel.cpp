@@ -157,9 +157,21 @@ bool TslModel::AskCan(ItemEvent& itemEvent, ItemEvent& modelEvent, TslSlotItem& 
     return ok;
 }
 
+void TslModel::Reserve(TslSlotItem& item, int x, int y, int w, int h)
+{
+    m_reserve = Reservation{engine::Ref<TslSlotItem>(&item), x, y, w, h};
+}
+
 bool TslModel::CanStore(TslSlotItem& item, int x, int y, const std::vector<TslSlotItem*>& filter)
 {
     if (!RangeIsEmpty(x, y, item.CellWidth, item.CellHeight, filter)) return false;
+    if (m_reserve && m_reserve->item.Get() && m_reserve->item.Get() != &item)
+    {
+        const Reservation& r = *m_reserve;
+        const bool apart =
+            x + item.CellWidth <= r.x || r.x + r.w <= x || y + item.CellHeight <= r.y || r.y + r.h <= y;
+        if (!apart) return false;
+    }
     if (limitStorageToType && (itemTypeOf ? itemTypeOf(item) : 0) != storageAllowedItemType) return false;
     return AskCan(item.OnCanStore, OnCanStoreItem, item, nullptr);
 }

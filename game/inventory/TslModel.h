@@ -120,12 +120,24 @@ class TslModel : public engine::Component
     void NotifyUnequipped(TslSlotItem& item, TslSlot* slot);
     void NotifyStoreFailed(TslSlotItem& item);
 
+    /// Keeps the cells (x, y, w, h) for `item` while it is out of the grid for a
+    /// moment (dragged): no other item is stored there until ReleaseReserve, so a
+    /// pickup during the drag cannot take the cells the item goes back to.
+    void Reserve(TslSlotItem& item, int x, int y, int w, int h);
+    void ReleaseReserve() { m_reserve.reset(); }
+
     /// Finds a place for a turned footprint near `item`'s cell, ignoring `item`.
     std::optional<Pos> FindVailencePosition(TslSlotItem& item, int newW, int newH, RotateDirection dir);
 
     bool InGrid(int x, int y) const { return x >= 0 && y >= 0 && x < m_cellsX && y < m_cellsY; }
 
   private:
+    struct Reservation
+    {
+        engine::Ref<TslSlotItem> item;
+        int x = 0, y = 0, w = 0, h = 0;
+    };
+    std::optional<Reservation> m_reserve;
     bool AskCan(ItemEvent& itemEvent, ItemEvent& modelEvent, TslSlotItem& item, TslSlot* slot);
     void Release(TslSlotItem& item);
     void Adopt(TslSlotItem& item);

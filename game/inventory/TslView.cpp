@@ -494,6 +494,8 @@ bool TslView::OnDragBegin(TslSlot& slot)
         engine::Log::Error("There was an error while attempting to remove the item from the inventory grid.");
         return false;
     }
+    else
+        model->Reserve(*item, c.xPos, c.yPos, c.Width, c.Height);
     SetHoverSlot(nullptr);
     DraggedItem = c;
     item->OnDragBegin.Invoke(*item, *model, &slot);
@@ -611,6 +613,8 @@ static void DeselectAll()
 
 void TslView::ClearDrag()
 {
+    if (DraggedItem)
+        if (TslModel* m = DraggedItem->Model.Get()) m->ReleaseReserve();
     DraggedItem.reset();
     if (DragIcon* icon = dragIcon.Get())
     {
@@ -630,6 +634,8 @@ void TslView::OnDragEnd(engine::GameObject* overObject)
     if (TslModel* m = Model.Get()) m->ResetSwapCache();
     if (!DraggedItem || !DraggedItem->Item.Get())
     {
+        if (DraggedItem)
+            if (TslModel* m = DraggedItem->Model.Get()) m->ReleaseReserve();
         DraggedItem.reset();
         OnSlotDragEnd.Invoke(nullptr);
         return;

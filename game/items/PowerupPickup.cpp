@@ -334,6 +334,13 @@ void PowerupPickup::ShowEnemyUsedItem()
 
 void PowerupPickup::RPC_ShowEnemyUsedItem(int playerID)
 {
+    // Every device hears of every use here once, the caster's too: the one place
+    // both can count it. The caster names its opponent.
+    if (!m_useCounted && (playerID == 0 || playerID == 1))
+    {
+        m_useCounted = true;
+        Board().tally.CountItemUse(1 - playerID);
+    }
     if (playerID != Board().GetMyPlayerNumber()) return;
     m_shownUsed = true;
     engine::Tweens::Kill(&gameObject());

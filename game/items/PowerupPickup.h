@@ -99,6 +99,7 @@ class PowerupPickup : public engine::Component, public engine::net::NetworkSeria
     int m_shownLane = -1;
     bool m_shownUsed = false;
     bool m_claimed = false;
+    bool m_useCounted = false;
 };
 
 /// Builds a powerup's components (the "BaseItemObject" prefab's factory).

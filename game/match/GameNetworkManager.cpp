@@ -471,6 +471,8 @@ void GameNetworkManager::OnDisconnected(engine::net::DisconnectCause cause)
 {
     // Our own Disconect() already left the room and chose where to go.
     if (cause == engine::net::DisconnectCause::ByClient) return;
+    // Without a word the player would find the menu with no idea where the match went.
+    connectionLostNotice = true;
     SetGameInProgress(false);
     Network* net = network();
     if (net && net->inRoom()) net->LeaveRoom(false);

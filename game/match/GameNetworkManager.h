@@ -47,6 +47,9 @@ class GameNetworkManager : public engine::Singleton<GameNetworkManager>,
     GameNetworkManagerComponents components;
     /// The other player said goodbye or left the room during this match scene.
     bool opponentLeft = false;
+    /// An online match ended because the connection to the game server was lost
+    /// (the server restarted, the network went): the menu says so once on arrival.
+    static inline bool connectionLostNotice = false;
     /// Changes scene behind the page-turn (empty: a plain scene load).
     std::function<void(const std::string& scene)> transitionToScene;
     /// The opponent's wheel froze or thawed (the frozen-opponent marker).

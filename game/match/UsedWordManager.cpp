@@ -23,7 +23,8 @@ void UsedWordManager::LogUsedWord(const std::string& text, int score, int /*base
     row.text = text;
     row.score = score;
     row.type = type;
-    row.color = playerID == LocalPlayerNumber() ? localPlayerColor : enemyPlayerColor;
+    row.mine = playerID == LocalPlayerNumber();
+    row.color = row.mine ? localPlayerColor : enemyPlayerColor;
     if (engine::GameObject* panel = chatPanel.Get(); panel && rowFactory)
         row.panelGo = rowFactory(*panel, row);
     usedWordList.push_back(std::move(row));

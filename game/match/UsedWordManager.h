@@ -58,6 +58,9 @@ struct UsedWordMessage
     int score = 0;
     UsedWordType type = UsedWordType::Default;
     engine::Color color;
+    /// Played by this device's player (the row's side, told by more than its colour
+    /// where the screen asks for it).
+    bool mine = false;
     /// The row's scene object, when the list is shown.
     engine::Ref<engine::GameObject> panelGo;
 };

@@ -77,6 +77,7 @@ void BuildAccessibilityScreen(Transform& screens, Transform& settingsScreen, Vec
     Button* open =
         CreateButton(settingsScreen, "Accessibility", "Accessibility", ButtonKind::Secondary, {760.f, 130.f});
     RectOf(open->gameObject()).anchoredPosition = buttonPos;
+    if (Text* label = open->label.Get()) MakeGrowable(*label, 760.f - 36.f);
     open->onClick.Add(
         []
         {
@@ -110,6 +111,8 @@ void BuildAccessibilityScreen(Transform& screens, Transform& settingsScreen, Vec
     Button* textSize = CreateButton(c, "TextSize", AccessibilityPanel::TextSizeLabel(), ButtonKind::Secondary,
                                     {800.f, 130.f});
     RectOf(textSize->gameObject()).anchoredPosition = {0.f, 250.f};
+    // Its own label shows the size it names as soon as it is pressed.
+    if (Text* label = textSize->label.Get()) MakeGrowable(*label, 800.f - 36.f);
     const Ref<AccessibilityPanel> ref(panel);
     textSize->onClick.Add(
         [ref]
@@ -140,6 +143,7 @@ void BuildAccessibilityScreen(Transform& screens, Transform& settingsScreen, Vec
 
     Button* back = CreateButton(s, "Back", "Back", ButtonKind::Secondary, {400.f, 140.f});
     RectOf(back->gameObject()).anchoredPosition = {0.f, -780.f};
+    if (Text* label = back->label.Get()) MakeGrowable(*label, 400.f - 36.f);
     back->onClick.Add(
         []
         {

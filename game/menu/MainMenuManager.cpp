@@ -13,6 +13,7 @@
 #include "engine/ui/ScreenManager.h"
 #include "game/analytics/QVAnalyticsConsent.h"
 #include "game/battle/MatchKeys.h"
+#include "game/match/GameNetworkManager.h"
 #include "game/match/MatchScene.h"
 #include "game/match/PlayerNetwork.h"
 #include "game/menu/InputSanitizer.h"
@@ -74,6 +75,17 @@ void MainMenuManager::Start()
     // 2. Consent, and what became of a "Delete My Data" before this start.
     SetShown(components.consentPanel, QV::QVAnalyticsConsent::RunStartCheck());
     ShowDeletionNotice(QV::QVAnalyticsConsent::TakePendingNotice());
+    if (GameNetworkManager::connectionLostNotice)
+    {
+        GameNetworkManager::connectionLostNotice = false;
+        // A frame later: until then the match scene's own dialog may still be the one found.
+        Invoke(
+            [self = engine::Ref<MainMenuManager>(this)]
+            {
+                if (self) self->ShowConnectionLost();
+            },
+            0.f);
+    }
     QV::QVAnalyticsConsent::onNotice = [self = engine::Ref<MainMenuManager>(this)](const std::string& text)
     {
         if (self) self->ShowDeletionNotice(text);
@@ -172,6 +184,14 @@ void MainMenuManager::ShowServerUnreachable()
         dialog->Show("No connection", kServerUnreachableText, DialogButton("OK", {}), std::nullopt);
     else
         engine::Log::Warn("[MainMenuManager.ShowServerUnreachable] no dialog for the message");
+}
+
+void MainMenuManager::ShowConnectionLost()
+{
+    if (DialogPanel* dialog = DialogPanel::Instance())
+        dialog->Show("Connection lost", kConnectionLostText, DialogButton("OK", {}), std::nullopt);
+    else
+        engine::Log::Warn("[MainMenuManager.ShowConnectionLost] no dialog for the message");
 }
 
 void MainMenuManager::ShowUpdateNotice(const std::string& text)

@@ -69,6 +69,9 @@ class MainMenuManager : public engine::Singleton<MainMenuManager>
                                                     "starts fresh. A copy was kept as save.json.discarded.";
     static constexpr const char* kServerUnreachableText =
         "Can't reach the game server. Check your connection and try again.";
+    static constexpr const char* kConnectionLostText =
+        "The connection to the game server was lost, so the match could not go on. Check your connection "
+        "and try again.";
     static constexpr const char* kMultiplayerConfirmText =
         "Hey! Are you sure you want to start multiplayer? Single Player will teach you how to play the game.";
 
@@ -139,6 +142,8 @@ class MainMenuManager : public engine::Singleton<MainMenuManager>
     void ReturnToScreen(const std::string& id);
     /// Tells the player the relay could not be reached.
     void ShowServerUnreachable();
+    /// After an online match the lost connection ended.
+    void ShowConnectionLost();
     /// Tells the player what a "Delete My Data" did (nothing when `text` is empty).
     void ShowDeletionNotice(const std::string& text);
     /// The game server speaks a newer protocol: `text` asks the player to update.

@@ -3,6 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/ui/ScreenManager.h"
+#include "game/ui/Accessibility.h"
 
 namespace lexiclaw::menukit
 {
@@ -39,6 +40,8 @@ Button* Btn(Transform& parent, const std::string& name, const std::string& label
             std::function<void()> onClick, Vec2 size)
 {
     Button* b = CreateButton(parent, name, label, kind, size);
+    // The label follows the player's text size as far as the button is wide.
+    if (Text* t = b->label.Get()) MakeGrowable(*t, size.x - 36.f);
     if (onClick) b->onClick.Add(std::move(onClick));
     return At(b, pos);
 }

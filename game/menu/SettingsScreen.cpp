@@ -6,6 +6,7 @@
 #include "game/menu/MainMenuNetwork.h"
 #include "game/menu/MenuScreenKit.h"
 #include "game/menu/UIController.h"
+#include "game/ui/Accessibility.h"
 
 namespace lexiclaw
 {
@@ -26,7 +27,10 @@ void BuildSettingsScreen(const MenuScreenContext& ctx)
     auto row = [&](const std::string& name, const std::string& icon, float y)
     {
         At(CreateImage(card->transform(), name + "Icon", icon, {110.f, 110.f}, S().ink), {-340.f, y});
-        Label(card->transform(), name + "Label", name, 44.f, S().ink, {60.f, y + 70.f}, {600.f, 60.f});
+        Text* label =
+            Label(card->transform(), name + "Label", name, 44.f, S().ink, {60.f, y + 70.f}, {600.f, 60.f});
+        label->wrap = false;
+        MakeGrowable(*label, 600.f);
         Slider* sl = CreateSlider(card->transform(), name + "Slider", {600.f, 70.f});
         At(sl, {60.f, y - 10.f});
         return sl;

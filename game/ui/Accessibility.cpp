@@ -81,6 +81,8 @@ SideColors Accessibility::Sides(const AccessibilitySettings& s)
 #include "engine/core/GameObject.h"
 #include "engine/ui/Text.h"
 
+#include <algorithm>
+
 namespace lexiclaw
 {
 
@@ -110,23 +112,37 @@ void GrowableText::OnDestroy()
         if (auto* a = e->GetService<Accessibility>()) a->changed.Remove(m_changedId);
 }
 
+void GrowableText::LateUpdate()
+{
+    if (fitWidth <= 0.f) return;
+    if (const auto* text = gameObject().GetComponent<engine::ui::Text>();
+        text && text->text() != m_fittedText)
+        Apply();
+}
+
 void GrowableText::Apply()
 {
     auto* text = gameObject().GetComponent<engine::ui::Text>();
     if (!text) return;
     if (baseSize <= 0.f) baseSize = text->fontSize();
-    const float size = baseSize * Accessibility::Current().TextScale();
+    float size = baseSize * Accessibility::Current().TextScale();
     if (text->fontSize() != size) text->SetFontSize(size);
+    if (fitWidth > 0.f)
+    {
+        m_fittedText = text->text();
+        const float w = text->layout().blockSize().x;
+        if (w > fitWidth && w > 0.f) text->SetFontSize(size * fitWidth / w);
+    }
 }
 
-void MakeGrowable(engine::Component& text)
+void MakeGrowable(engine::Component& text, float fitWidth)
 {
     auto* g = text.gameObject().GetComponent<GrowableText>();
     if (!g) g = text.gameObject().AddComponent<GrowableText>();
     if (auto* t = text.gameObject().GetComponent<engine::ui::Text>(); t && g->baseSize <= 0.f)
         g->baseSize = t->fontSize();
-    const float size = g->baseSize * Accessibility::Current().TextScale();
-    if (auto* t = text.gameObject().GetComponent<engine::ui::Text>()) t->SetFontSize(size);
+    g->fitWidth = fitWidth;
+    g->Apply();
 }
 
 } // namespace lexiclaw

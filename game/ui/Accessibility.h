@@ -15,6 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <string>
+
 namespace engine
 {
 class Engine;
@@ -89,16 +91,24 @@ class GrowableText : public engine::Component
   public:
     void Start() override;
     void OnEnable() override;
+    void LateUpdate() override;
     void OnDestroy() override;
     /// The size at the normal setting (0: taken from the text at Start).
     float baseSize = 0.f;
+    /// When above 0, a one-line text whose line is wider than this (canvas units)
+    /// is shrunk until it fits; names and button labels set later are fitted again
+    /// when their text changes.
+    float fitWidth = 0.f;
+    /// Sets the font from the current setting now.
+    void Apply();
 
   private:
-    void Apply();
     uint32_t m_changedId = 0;
+    std::string m_fittedText;
 };
 
-/// Adds GrowableText to `text`'s object and applies the current size at once.
-void MakeGrowable(engine::Component& text);
+/// Adds GrowableText to `text`'s object and applies the current size at once;
+/// `fitWidth` as GrowableText's.
+void MakeGrowable(engine::Component& text, float fitWidth = 0.f);
 
 } // namespace lexiclaw

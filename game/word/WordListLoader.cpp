@@ -6,6 +6,7 @@
 #include "game/word/JumbleSolver.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -54,13 +55,44 @@ struct LoadThreads
 
 } // namespace
 
+std::filesystem::path ShippedPrebuiltDictionary()
+{
+    if (const char* file = std::getenv("LEXICLAW_PREBUILT_WORDS"); file && *file) return file;
+#ifdef LEXICLAW_PREBUILT_DICTIONARY
+    return LEXICLAW_PREBUILT_DICTIONARY;
+#else
+    return {};
+#endif
+}
+
 std::shared_ptr<const WordDictionary> LoadWordLists(const WordListFiles& files)
 {
+    // The word list is read even with prebuilt tables: its fingerprint is what tells
+    // tables made from it from stale ones, and a fall-back build needs it anyway.
     const std::string full = ReadWhole(files.fullDictionary);
     if (full.empty())
         engine::Log::Error("[WordListLoader.Load] the dictionary '{}' is empty or missing",
                            files.fullDictionary.string());
-    return WordDictionary::Build(full, ReadWhole(files.normalAnagrams), ReadWhole(files.easyAnagrams));
+    const std::string normal = ReadWhole(files.normalAnagrams);
+    const std::string easy = ReadWhole(files.easyAnagrams);
+    if (!files.prebuilt.empty())
+    {
+        std::error_code ec;
+        if (!std::filesystem::exists(files.prebuilt, ec))
+            engine::Log::Info("[WordListLoader.Load] there is no prebuilt dictionary '{}'; building the "
+                              "dictionary from the word lists",
+                              files.prebuilt.string());
+        else if (auto loaded = WordDictionary::FromPrebuilt(files.prebuilt, WordDictionary::SourceHash(full),
+                                                            normal, easy);
+                 loaded.dict)
+            return loaded.dict;
+        else
+            engine::Log::Warn(
+                "[WordListLoader.Load] the prebuilt dictionary '{}' is not used: {}; building the "
+                "dictionary from the word lists",
+                files.prebuilt.string(), loaded.error);
+    }
+    return WordDictionary::Build(full, normal, easy);
 }
 
 std::shared_ptr<WordListLoader> WordListLoader::Start(const WordListFiles& files)
@@ -71,7 +103,7 @@ std::shared_ptr<WordListLoader> WordListLoader::Start(const WordListFiles& files
     static std::map<std::string, std::shared_ptr<WordListLoader>> loads;
     static LoadThreads threads;
     const std::string key = files.fullDictionary.string() + '\n' + files.normalAnagrams.string() + '\n' +
-                            files.easyAnagrams.string();
+                            files.easyAnagrams.string() + '\n' + files.prebuilt.string();
     std::lock_guard lock(mutex);
     auto& load = loads[key];
     if (load) return load;
@@ -96,7 +128,10 @@ WordListFiles WordListLoader::Resolve(engine::Engine& engine, const std::string&
     auto& res = engine.resources();
     const auto find = [&](const std::string& name)
     { return res.Locate(name).value_or(std::filesystem::path()); };
-    return {find(fullName), find(normalName), find(easyName)};
+    // The build makes tables for the shipped full dictionary only.
+    const bool shipped = fullName == JumbleSolver::Files{}.fullDictionaryFile;
+    return {find(fullName), find(normalName), find(easyName),
+            shipped ? ShippedPrebuiltDictionary() : std::filesystem::path()};
 }
 
 std::shared_ptr<WordListLoader> WordListLoader::StartShipped(engine::Engine& engine)

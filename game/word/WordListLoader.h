@@ -27,10 +27,19 @@ struct WordListFiles
     std::filesystem::path fullDictionary;
     std::filesystem::path normalAnagrams;
     std::filesystem::path easyAnagrams;
+    /// The full dictionary's tables made at build time (optional). Used when it was
+    /// made from this very `fullDictionary`; otherwise the tables are built again.
+    std::filesystem::path prebuilt;
 };
 
-/// Reads the three files and builds the dictionary, on the calling thread. A file
-/// that cannot be read counts as empty (and is logged).
+/// Where the build puts the shipped dictionary's prebuilt tables; the environment
+/// variable LEXICLAW_PREBUILT_WORDS, when set, names another file.
+std::filesystem::path ShippedPrebuiltDictionary();
+
+/// Reads the files and makes the dictionary, on the calling thread: from the
+/// prebuilt tables when there are fitting ones, else built from the word lists
+/// (logged, with the reason). A file that cannot be read counts as empty (and is
+/// logged).
 std::shared_ptr<const WordDictionary> LoadWordLists(const WordListFiles& files);
 
 class WordListLoader
@@ -42,7 +51,8 @@ class WordListLoader
     /// JumbleSolver uses by default). Main thread.
     static std::shared_ptr<WordListLoader> StartShipped(engine::Engine& engine);
     /// The files `engine` resolves for the three resource names (an empty path for a
-    /// missing one). Main thread.
+    /// missing one), with the prebuilt tables when `fullName` is the shipped full
+    /// dictionary's. Main thread.
     static WordListFiles Resolve(engine::Engine& engine, const std::string& fullName,
                                  const std::string& normalName, const std::string& easyName);
 

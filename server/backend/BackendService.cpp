@@ -8,6 +8,10 @@
 #include <spdlog/spdlog.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace backend
 {
@@ -27,6 +31,7 @@ enum Code
     kTooManyRequests = 1004,
     kNotPendingDelete = 1005,
     kServerError = 1006,
+    kUnavailable = 1007,
 };
 
 int64_t Now()
@@ -90,6 +95,33 @@ const char* kStarterRemoteConfig = R"({
 }
 )";
 
+// The HTTP library listens with a backlog of 5: when many clients connect at once
+// (a load balancer's pool, a burst of players) the rest wait for SYN retries of one
+// and three seconds. Calling listen() again on the bound socket raises the backlog;
+// the socket is found by the port it is bound to.
+void WidenListenBacklog(int port)
+{
+    DIR* fds = ::opendir("/proc/self/fd");
+    if (!fds) return;
+    while (dirent* e = ::readdir(fds))
+    {
+        char* end = nullptr;
+        const long fd = std::strtol(e->d_name, &end, 10);
+        if (end == e->d_name || *end || fd == ::dirfd(fds)) continue;
+        int listening = 0;
+        socklen_t len = sizeof listening;
+        if (::getsockopt(int(fd), SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) != 0 || !listening) continue;
+        sockaddr_storage addr{};
+        len = sizeof addr;
+        if (::getsockname(int(fd), reinterpret_cast<sockaddr*>(&addr), &len) != 0) continue;
+        int bound = -1;
+        if (addr.ss_family == AF_INET) bound = ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
+        if (addr.ss_family == AF_INET6) bound = ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port);
+        if (bound == port) ::listen(int(fd), SOMAXCONN);
+    }
+    ::closedir(fds);
+}
+
 } // namespace
 
 BackendService::BackendService(ServiceConfig config)
@@ -101,7 +133,7 @@ BackendService::BackendService(ServiceConfig config)
                                                        : m_config.blockedNamesFile,
                      "blocked-name list"),
       m_addressLimiter(m_config.addressRate, m_config.addressBurst),
-      m_entityLimiter(m_config.entityRate, m_config.entityBurst)
+      m_entityLimiter(m_config.entityRate, m_config.entityBurst), m_nodeId(RandomHex(8))
 {
     std::error_code ec;
     std::filesystem::create_directories(m_config.dataDir, ec);
@@ -130,13 +162,22 @@ BackendService::BackendService(ServiceConfig config)
     m_server->set_keep_alive_timeout(10);
     m_server->set_payload_max_length(m_config.maxBodyBytes);
     Routes();
-    m_purgeThread = std::thread([this] { PurgeLoop(); });
+    Heartbeat();
+    m_purgeThread = std::thread([this] { BackgroundLoop(); });
 }
 
 BackendService::~BackendService()
 {
     Stop();
     if (m_purgeThread.joinable()) m_purgeThread.join();
+    try
+    {
+        m_storage->ForgetNode(m_nodeId);
+    }
+    catch (const std::exception& e)
+    {
+        spdlog::warn("[Heartbeat] {}", e.what());
+    }
 }
 
 bool BackendService::tls() const
@@ -146,8 +187,13 @@ bool BackendService::tls() const
 
 int BackendService::Bind()
 {
-    if (m_config.port == 0) return m_server->bind_to_any_port(m_config.bindAddress);
-    return m_server->bind_to_port(m_config.bindAddress, m_config.port) ? m_config.port : -1;
+    int port = -1;
+    if (m_config.port == 0)
+        port = m_server->bind_to_any_port(m_config.bindAddress);
+    else if (m_server->bind_to_port(m_config.bindAddress, m_config.port))
+        port = m_config.port;
+    if (port > 0) WidenListenBacklog(port);
+    return port;
 }
 
 bool BackendService::Listen()
@@ -165,28 +211,63 @@ void BackendService::Stop()
     m_server->stop();
 }
 
-void BackendService::PurgeLoop()
+namespace
 {
+// Nodes say they serve this often, and one not heard from for a few of these is
+// taken to have gone (a node killed outright never says goodbye).
+constexpr int64_t kHeartbeatSeconds = 2;
+constexpr int64_t kNodeGoneAfterSeconds = 10;
+} // namespace
+
+void BackendService::Heartbeat()
+{
+    try
+    {
+        const int64_t now = Now();
+        const int nodes = m_storage->Heartbeat(m_nodeId, now, now - kNodeGoneAfterSeconds);
+        if (nodes != m_nodes.exchange(nodes))
+        {
+            spdlog::info("[Heartbeat] {} node(s) serve this database; each applies 1/{} of the rate limits",
+                         nodes, nodes);
+            m_addressLimiter.SetShare(nodes);
+            m_entityLimiter.SetShare(nodes);
+        }
+    }
+    catch (const std::exception& e)
+    {
+        spdlog::warn("[Heartbeat] {}", e.what());
+    }
+}
+
+void BackendService::BackgroundLoop()
+{
+    auto nextPurge = std::chrono::steady_clock::now();
     std::unique_lock lock(m_stopMutex);
     while (!m_stopping)
     {
         lock.unlock();
-        try
+        Heartbeat();
+        if (std::chrono::steady_clock::now() >= nextPurge)
         {
-            if (int n = m_storage->Purge(Now()); n > 0)
-                spdlog::info("[Purge] removed {} deleted account(s)", n);
-        }
-        catch (const std::exception& e)
-        {
-            spdlog::error("[Purge] {}", e.what());
+            nextPurge = std::chrono::steady_clock::now() +
+                        std::chrono::seconds(std::max<int64_t>(1, m_config.purgeIntervalSeconds));
+            try
+            {
+                if (int n = m_storage->Purge(Now()); n > 0)
+                    spdlog::info("[Purge] removed {} deleted account(s)", n);
+            }
+            catch (const std::exception& e)
+            {
+                spdlog::error("[Purge] {}", e.what());
+            }
         }
         lock.lock();
-        m_stopSignal.wait_for(lock, std::chrono::seconds(std::max<int64_t>(1, m_config.purgeIntervalSeconds)),
-                              [this] { return m_stopping; });
+        m_stopSignal.wait_for(lock, std::chrono::seconds(kHeartbeatSeconds), [this] { return m_stopping; });
     }
 }
 
-std::optional<std::string> BackendService::Authenticate(const httplib::Request& req, httplib::Response& res)
+std::optional<SessionAccount> BackendService::Authenticate(const httplib::Request& req,
+                                                           httplib::Response& res)
 {
     const std::string header = req.get_header_value("Authorization");
     const std::string prefix = "Bearer ";
@@ -196,15 +277,15 @@ std::optional<std::string> BackendService::Authenticate(const httplib::Request& 
         Fail(res, 401, kNotAuthenticated, "sign in first: no session ticket");
         return std::nullopt;
     }
-    std::optional<std::string> entity;
-    if (ticket.size() == 64 && IsHex(ticket)) entity = m_storage->SessionEntity(Sha256Hex(ticket), Now());
+    std::optional<SessionAccount> entity;
+    if (ticket.size() == 64 && IsHex(ticket)) entity = m_storage->Session(Sha256Hex(ticket), Now());
     if (!entity)
     {
         Fail(res, 401, kNotAuthenticated, "the session ticket is unknown or has expired; sign in again");
         return std::nullopt;
     }
     int retryAfter = 0;
-    if (!m_entityLimiter.Allow(*entity, retryAfter))
+    if (!m_entityLimiter.Allow(entity->entityId, retryAfter))
     {
         res.set_header("Retry-After", std::to_string(retryAfter));
         Fail(res, 429, kTooManyRequests, "too many requests for this account; try again later");
@@ -255,6 +336,15 @@ void BackendService::Routes()
             {
                 if (ep) std::rethrow_exception(ep);
             }
+            catch (const StorageUnavailable& e)
+            {
+                // Said as it is: the caller must not take this for done, and may try again.
+                spdlog::warn("[{} {}] {}", req.method, req.path, e.what());
+                res.set_header("Retry-After", "1");
+                Fail(res, 503, kUnavailable,
+                     "the service cannot reach its database just now; try again shortly");
+                return;
+            }
             catch (const std::exception& e)
             {
                 what = e.what();
@@ -288,10 +378,11 @@ void BackendService::Routes()
 
     s.Get("/v1/noop",
           [](const httplib::Request&, httplib::Response& res) { Reply(res, 200, json::object()); });
-    s.Get("/v1/health",
-          [](const httplib::Request&, httplib::Response& res) {
-              Reply(res, 200, json{{"status", "ok"}, {"version", LEXICLAW_VERSION}});
-          });
+    s.Get(
+        "/v1/health",
+        [this](const httplib::Request&, httplib::Response& res) {
+            Reply(res, 200, json{{"status", "ok"}, {"version", LEXICLAW_VERSION}, {"nodes", m_nodes.load()}});
+        });
 
     s.Post("/v1/auth/device",
            [this, parseBody](const httplib::Request& req, httplib::Response& res)
@@ -328,13 +419,13 @@ void BackendService::Routes()
           {
               auto entity = Authenticate(req, res);
               if (!entity) return;
-              if (m_storage->Deletion(*entity, Now()) == DeletionState::Processing)
+              if (entity->deletion == DeletionState::Processing)
               {
                   Fail(res, 409, kDeletionInProgress, "the account is being deleted");
                   return;
               }
               json list = json::array();
-              for (const StoredObject& o : m_storage->ListObjects(*entity))
+              for (const StoredObject& o : m_storage->ListObjects(entity->entityId))
                   list.push_back(json{{"name", o.name},
                                       {"data", json::parse(o.data, nullptr, false)},
                                       {"version", o.version}});
@@ -355,13 +446,13 @@ void BackendService::Routes()
                   return;
               }
               const int64_t now = Now();
-              if (m_storage->Deletion(*entity, now) == DeletionState::Processing)
+              if (entity->deletion == DeletionState::Processing)
               {
                   Fail(res, 409, kDeletionInProgress, "the account is being deleted");
                   return;
               }
               const std::string name = req.matches[1];
-              int64_t version = m_storage->WriteObject(*entity, name, data->dump(), now);
+              int64_t version = m_storage->WriteObject(entity->entityId, name, data->dump(), now);
               Reply(res, 200, json{{"name", name}, {"version", version}});
           });
 
@@ -373,7 +464,7 @@ void BackendService::Routes()
                if (!parseBody(req, res)) return;
                const std::string name = req.matches[1];
                const int64_t now = Now();
-               const DeletionState state = m_storage->Deletion(*entity, now);
+               const DeletionState state = entity->deletion;
                const bool known =
                    name == "DeleteAccount" || name == "RestoreAccount" || name == "IsAccountPendingDelete";
                if (!known)
@@ -389,30 +480,39 @@ void BackendService::Routes()
                }
                if (name == "DeleteAccount")
                {
-                   m_storage->MarkForDeletion(*entity, now + m_config.deletionGraceSeconds);
-                   spdlog::info("[DeleteAccount] account {} marked for deletion", *entity);
+                   m_storage->MarkForDeletion(entity->entityId, now + m_config.deletionGraceSeconds);
+                   spdlog::info("[DeleteAccount] account {} marked for deletion", entity->entityId);
                    Reply(res, 200, json{{"result", true}});
                }
                else if (name == "RestoreAccount")
                {
-                   if (!m_storage->CancelDeletion(*entity))
+                   if (!m_storage->CancelDeletion(entity->entityId))
                    {
                        Fail(res, 409, kNotPendingDelete, "the account is not pending deletion");
                        return;
                    }
-                   spdlog::info("[RestoreAccount] account {} restored", *entity);
+                   spdlog::info("[RestoreAccount] account {} restored", entity->entityId);
                    Reply(res, 200, json{{"result", true}});
                }
                else
                    Reply(res, 200, json{{"result", state == DeletionState::Pending}});
            });
 
-    auto remoteConfig = [this](const httplib::Request&, httplib::Response& res)
+    auto remoteConfig = [this](const httplib::Request& req, httplib::Response& res)
     {
-        auto text = m_remoteConfig.Current();
+        auto [text, etag] = m_remoteConfig.CurrentTagged();
         if (!text)
         {
             Fail(res, 503, kServerError, "no remote settings are configured");
+            return;
+        }
+        // Every client asks at each start and each return to the window; one that
+        // has the current settings gets an empty answer.
+        res.set_header("ETag", etag);
+        res.set_header("Cache-Control", "no-cache");
+        if (req.get_header_value("If-None-Match") == etag)
+        {
+            res.status = 304;
             return;
         }
         res.set_content(*text, "application/json");
@@ -463,7 +563,7 @@ void BackendService::Routes()
                    }
                    batch.push_back({id->get<std::string>(), e.dump()});
                }
-               int added = m_storage->AddEvents(*entity, batch, Now());
+               int added = m_storage->AddEvents(entity->entityId, batch, Now());
                Reply(res, 200, json{{"received", batch.size()}, {"stored", added}});
            });
 }

@@ -74,8 +74,9 @@ class BackendService
     friend class InProcessProbe;
 
     void Routes();
-    void PurgeLoop();
-    std::optional<std::string> Authenticate(const httplib::Request& req, httplib::Response& res);
+    void BackgroundLoop();
+    void Heartbeat();
+    std::optional<SessionAccount> Authenticate(const httplib::Request& req, httplib::Response& res);
 
     ServiceConfig m_config;
     std::unique_ptr<Storage> m_storage;
@@ -88,6 +89,8 @@ class BackendService
     std::condition_variable m_stopSignal;
     bool m_stopping = false;
     std::thread m_purgeThread;
+    const std::string m_nodeId;
+    std::atomic<int> m_nodes{1}; ///< nodes serving on this database, this one included
 };
 
 } // namespace backend

@@ -1,5 +1,7 @@
 #include "server/backend/OperatorFiles.h"
 
+#include "server/backend/Crypto.h"
+
 #include <spdlog/spdlog.h>
 
 #include <fstream>
@@ -11,6 +13,14 @@ namespace backend
 namespace
 {
 constexpr auto kCheckEvery = std::chrono::milliseconds(250);
+
+// A strong tag from the content alone, the same on every node.
+std::string EntityTag(const std::string& content)
+{
+    std::string tag = "\"";
+    tag.append(Sha256Hex(content), 0, 32).append("\"");
+    return tag;
+}
 } // namespace
 
 ReloadingFile::ReloadingFile(std::filesystem::path path, std::string name,
@@ -29,6 +39,13 @@ std::shared_ptr<const std::string> ReloadingFile::Current()
         ReloadIfChanged();
     }
     return m_content;
+}
+
+std::pair<std::shared_ptr<const std::string>, std::string> ReloadingFile::CurrentTagged()
+{
+    auto content = Current();
+    std::lock_guard lock(m_mutex);
+    return {content, m_content == content ? m_etag : EntityTag(content ? *content : std::string())};
 }
 
 void ReloadingFile::ReloadIfChanged()
@@ -65,6 +82,7 @@ void ReloadingFile::ReloadIfChanged()
             return;
         }
     bool first = !m_content;
+    m_etag = EntityTag(content);
     m_content = std::make_shared<const std::string>(std::move(content));
     spdlog::info("[ReloadingFile] {} {} {}", m_name, m_path.string(), first ? "loaded" : "reloaded");
 }

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace backend
 {
@@ -26,6 +27,10 @@ class ReloadingFile
 
     /// The content now in service; null when the file never had good content.
     std::shared_ptr<const std::string> Current();
+    /// The same, with its entity tag: a quoted digest of the content, so every node
+    /// serving the same file gives the same tag and a client's If-None-Match holds
+    /// whichever node it reaches next.
+    std::pair<std::shared_ptr<const std::string>, std::string> CurrentTagged();
     const std::filesystem::path& path() const { return m_path; }
 
   private:
@@ -36,6 +41,7 @@ class ReloadingFile
     std::function<std::string(const std::string&)> m_validate;
     std::mutex m_mutex;
     std::shared_ptr<const std::string> m_content;
+    std::string m_etag;
     std::optional<std::filesystem::file_time_type> m_mtime;
     std::uintmax_t m_size = 0;
     bool m_missingLogged = false;

@@ -6,6 +6,13 @@
 // nodes at once still gets one account). The schema and its version table match
 // the SQLite file's, and migrations run under an advisory lock so nodes starting
 // together bring it up to date once.
+//
+// A connection the database drops (a restart, a fail-over, an administrator
+// ending it) is opened again by the next operation that leases it. An operation
+// that met a dropped connection before its commit was sent never happened, so it
+// runs once more on a fresh connection; one whose commit was under way when the
+// connection broke has an unknown outcome and fails with StorageUnavailable, as
+// does everything while the database cannot be reached.
 #include "server/backend/Storage.h"
 
 #include <condition_variable>
@@ -27,7 +34,7 @@ class PostgresStorage : public Storage
     std::optional<std::string> SignIn(const std::string& deviceHash, bool create,
                                       const std::string& newEntityId, int64_t now) override;
     void AddSession(const std::string& ticketHash, const std::string& entityId, int64_t expiresAt) override;
-    std::optional<std::string> SessionEntity(const std::string& ticketHash, int64_t now) override;
+    std::optional<SessionAccount> Session(const std::string& ticketHash, int64_t now) override;
     std::vector<StoredObject> ListObjects(const std::string& entityId) override;
     int64_t WriteObject(const std::string& entityId, const std::string& name, const std::string& data,
                         int64_t now) override;
@@ -38,11 +45,18 @@ class PostgresStorage : public Storage
     int AddEvents(const std::string& entityId, const std::vector<IncomingEvent>& events,
                   int64_t now) override;
     int64_t CountEvents(const std::string& entityId) override;
+    int Heartbeat(const std::string& nodeId, int64_t now, int64_t staleBefore) override;
+    void ForgetNode(const std::string& nodeId) override;
 
   private:
     class Lease;
+    /// Runs `f(connection)` on a leased connection; see the class comment for what
+    /// happens when the connection is lost.
+    template <class F> auto Run(const char* what, F&& f);
+
     struct Connection; // one pqxx connection; the library's header stays out of ours
 
+    std::string m_url;
     std::mutex m_mutex;
     std::condition_variable m_returned;
     std::vector<std::unique_ptr<Connection>> m_all;

@@ -14,8 +14,20 @@ constexpr size_t kSweepAt = 100000;
 } // namespace
 
 RateLimiter::RateLimiter(double perSecond, double burst)
-    : m_perSecond(perSecond), m_burst(std::max(1.0, burst))
+    : m_configuredRate(perSecond), m_configuredBurst(std::max(1.0, burst)), m_perSecond(perSecond),
+      m_burst(std::max(1.0, burst))
 {
+}
+
+void RateLimiter::SetShare(int nodes)
+{
+    if (!enabled()) return;
+    std::lock_guard lock(m_mutex);
+    const double n = std::max(1, nodes);
+    m_perSecond = m_configuredRate / n;
+    m_burst = std::max(1.0, m_configuredBurst / n);
+    for (auto& [key, bucket] : m_buckets)
+        bucket.tokens = std::min(bucket.tokens, m_burst);
 }
 
 bool RateLimiter::Allow(const std::string& key, int& retryAfterSeconds, Clock::time_point now)

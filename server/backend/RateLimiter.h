@@ -21,7 +21,12 @@ class RateLimiter
     /// is the whole number of seconds until one is back (at least 1).
     bool Allow(const std::string& key, int& retryAfterSeconds, Clock::time_point now = Clock::now());
 
-    bool enabled() const { return m_perSecond > 0; }
+    bool enabled() const { return m_configuredRate > 0; }
+
+    /// Several nodes behind one balancer each see part of a client's traffic: with
+    /// `nodes` of them, each allows its share of the configured rate and burst, so
+    /// the service as a whole keeps the limit the operator set.
+    void SetShare(int nodes);
 
   private:
     struct Bucket
@@ -29,6 +34,8 @@ class RateLimiter
         double tokens;
         Clock::time_point last;
     };
+    const double m_configuredRate;
+    const double m_configuredBurst;
     double m_perSecond;
     double m_burst;
     std::mutex m_mutex;

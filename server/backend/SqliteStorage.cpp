@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <exception>
+
 namespace backend
 {
 
@@ -96,179 +98,315 @@ CREATE TABLE events(
   body TEXT NOT NULL,
   PRIMARY KEY(entity_id, event_id));
 )sql",
+    R"sql(
+CREATE TABLE nodes(
+  node_id TEXT PRIMARY KEY,
+  last_seen INTEGER NOT NULL);
+)sql",
 };
 
-// Holds the transaction open until Commit(); a throw on the way rolls it back.
-class Transaction
+void Exec(sqlite3* db, const char* sql)
 {
-  public:
-    explicit Transaction(sqlite3* db) : m_db(db) { Run("BEGIN IMMEDIATE"); }
-    ~Transaction()
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK)
     {
-        if (!m_done) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        std::string why = err ? err : sqlite3_errmsg(db);
+        sqlite3_free(err);
+        throw StorageError(std::string(sql).substr(0, 40) + " failed: " + why);
     }
-    void Commit()
-    {
-        Run("COMMIT");
-        m_done = true;
-    }
+}
 
-  private:
-    void Run(const char* sql)
+sqlite3* Open(const std::filesystem::path& file)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK)
     {
-        char* err = nullptr;
-        if (sqlite3_exec(m_db, sql, nullptr, nullptr, &err) != SQLITE_OK)
-        {
-            std::string why = err ? err : "unknown error";
-            sqlite3_free(err);
-            throw StorageError(std::string(sql) + " failed: " + why);
-        }
+        std::string why = db ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close(db);
+        throw StorageError("cannot open the database " + file.string() + ": " + why);
     }
-    sqlite3* m_db;
-    bool m_done = false;
-};
+    sqlite3_busy_timeout(db, 5000);
+    return db;
+}
+
+// The most changes one commit carries; a bound on how long the first of them waits.
+constexpr size_t kMaxBatch = 256;
 
 } // namespace
 
-SqliteStorage::SqliteStorage(const std::filesystem::path& file)
+// One SQLite connection with its prepared statements, used by one thread at a time.
+struct SqliteStorage::Connection
 {
-    if (sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK)
+    explicit Connection(sqlite3* d) : db(d) {}
+    ~Connection()
     {
-        std::string why = m_db ? sqlite3_errmsg(m_db) : "out of memory";
-        sqlite3_close(m_db);
-        m_db = nullptr;
-        throw StorageError("cannot open the database " + file.string() + ": " + why);
+        statements.clear();
+        sqlite3_close(db);
     }
-    sqlite3_busy_timeout(m_db, 5000);
-    Exec("PRAGMA journal_mode=WAL");
-    Exec("PRAGMA synchronous=NORMAL");
-    Exec("PRAGMA foreign_keys=ON");
+    Statement& Prepare(const char* sql)
+    {
+        auto& slot = statements[sql];
+        if (!slot) slot = std::make_unique<Statement>(db, sql);
+        return *slot;
+    }
+    void PurgeAccount(const std::string& entityId)
+    {
+        // Sessions and objects go with the account (foreign keys); events carry no key
+        // so their intake stays cheap, and are removed here by hand.
+        Prepare("DELETE FROM events WHERE entity_id = ?").Bind(1, entityId).Run();
+        Prepare("DELETE FROM accounts WHERE entity_id = ?").Bind(1, entityId).Run();
+    }
+
+    sqlite3* db;
+    std::map<const char*, std::unique_ptr<Statement>> statements;
+};
+
+class SqliteStorage::ReadLease
+{
+  public:
+    explicit ReadLease(SqliteStorage& s) : m_owner(s)
+    {
+        std::unique_lock lock(s.m_readMutex);
+        s.m_readerReturned.wait(lock, [&] { return !s.m_idleReaders.empty(); });
+        m_c = s.m_idleReaders.back();
+        s.m_idleReaders.pop_back();
+    }
+    ~ReadLease()
+    {
+        {
+            std::lock_guard lock(m_owner.m_readMutex);
+            m_owner.m_idleReaders.push_back(m_c);
+        }
+        m_owner.m_readerReturned.notify_one();
+    }
+    ReadLease(const ReadLease&) = delete;
+    ReadLease& operator=(const ReadLease&) = delete;
+    Connection* operator->() { return m_c; }
+
+  private:
+    SqliteStorage& m_owner;
+    Connection* m_c;
+};
+
+struct SqliteStorage::Job
+{
+    const std::function<void(Connection&)>* change;
+    std::exception_ptr error;
+    bool done = false;
+    // One per waiting request: a commit wakes only the requests it carried, not
+    // every thread waiting for the writer.
+    std::condition_variable finished;
+};
+
+SqliteStorage::SqliteStorage(const std::filesystem::path& file, int readers)
+{
+    m_writer = std::make_unique<Connection>(Open(file));
+    Exec(m_writer->db, "PRAGMA journal_mode=WAL");
+    Exec(m_writer->db, "PRAGMA synchronous=NORMAL");
+    Exec(m_writer->db, "PRAGMA foreign_keys=ON");
     Migrate();
+    for (int i = 0; i < std::max(1, readers); ++i)
+    {
+        m_readers.push_back(std::make_unique<Connection>(Open(file)));
+        m_idleReaders.push_back(m_readers.back().get());
+    }
+    m_writerThread = std::thread([this] { WriterLoop(); });
 }
 
 SqliteStorage::~SqliteStorage()
 {
-    m_statements.clear();
-    if (m_db) sqlite3_close(m_db);
-}
-
-void SqliteStorage::Exec(const char* sql)
-{
-    char* err = nullptr;
-    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &err) != SQLITE_OK)
     {
-        std::string why = err ? err : sqlite3_errmsg(m_db);
-        sqlite3_free(err);
-        throw StorageError("database setup failed: " + why);
+        std::lock_guard lock(m_queueMutex);
+        m_stopping = true;
     }
-}
-
-SqliteStorage::Statement& SqliteStorage::Prepare(const char* sql)
-{
-    auto& slot = m_statements[sql];
-    if (!slot) slot = std::make_unique<Statement>(m_db, sql);
-    return *slot;
+    m_queued.notify_all();
+    if (m_writerThread.joinable()) m_writerThread.join();
 }
 
 void SqliteStorage::Migrate()
 {
-    std::lock_guard lock(m_mutex);
-    Exec("CREATE TABLE IF NOT EXISTS schema_version(version INTEGER NOT NULL)");
-    Statement read(m_db, "SELECT version FROM schema_version");
-    int version = read.Step() ? int(read.Int(0)) : 0;
-    read.Reset();
-    const int latest = int(std::size(kMigrations));
-    if (version > latest)
-        throw StorageError("the database has schema version " + std::to_string(version) +
-                           ", newer than this program knows (" + std::to_string(latest) + ")");
-    for (; version < latest; ++version)
+    sqlite3* db = m_writer->db;
+    // Read and raised in one write transaction: two processes starting together on
+    // one file migrate it once, the second finding it done.
+    Exec(db, "BEGIN IMMEDIATE");
+    try
     {
-        Transaction tx(m_db);
-        Exec(kMigrations[version]);
-        Exec("DELETE FROM schema_version");
-        Statement write(m_db, "INSERT INTO schema_version(version) VALUES(?)");
-        write.Bind(1, int64_t(version + 1)).Run();
-        tx.Commit();
+        Exec(db, "CREATE TABLE IF NOT EXISTS schema_version(version INTEGER NOT NULL)");
+        Statement read(db, "SELECT version FROM schema_version");
+        int version = read.Step() ? int(read.Int(0)) : 0;
+        read.Reset();
+        const int latest = int(std::size(kMigrations));
+        if (version > latest)
+            throw StorageError("the database has schema version " + std::to_string(version) +
+                               ", newer than this program knows (" + std::to_string(latest) + ")");
+        if (version < latest)
+        {
+            for (; version < latest; ++version)
+                Exec(db, kMigrations[version]);
+            Exec(db, "DELETE FROM schema_version");
+            Statement write(db, "INSERT INTO schema_version(version) VALUES(?)");
+            write.Bind(1, int64_t(latest)).Run();
+        }
+        Exec(db, "COMMIT");
+    }
+    catch (...)
+    {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void SqliteStorage::Change(const std::function<void(Connection&)>& change)
+{
+    Job job{&change, nullptr, false, {}};
+    std::unique_lock lock(m_queueMutex);
+    if (m_stopping) throw StorageError("the database is closing");
+    m_queue.push_back(&job);
+    m_queued.notify_one();
+    job.finished.wait(lock, [&] { return job.done; });
+    if (job.error) std::rethrow_exception(job.error);
+}
+
+void SqliteStorage::WriterLoop()
+{
+    sqlite3* db = m_writer->db;
+    std::vector<Job*> batch;
+    for (;;)
+    {
+        {
+            std::unique_lock lock(m_queueMutex);
+            m_queued.wait(lock, [&] { return m_stopping || !m_queue.empty(); });
+            if (m_queue.empty()) return; // stopping, and nothing is left to write
+            while (!m_queue.empty() && batch.size() < kMaxBatch)
+            {
+                batch.push_back(m_queue.front());
+                m_queue.pop_front();
+            }
+        }
+        std::exception_ptr commitError;
+        try
+        {
+            Exec(db, "BEGIN IMMEDIATE");
+            for (Job* job : batch)
+            {
+                Exec(db, "SAVEPOINT change");
+                try
+                {
+                    (*job->change)(*m_writer);
+                    Exec(db, "RELEASE change");
+                }
+                catch (...)
+                {
+                    job->error = std::current_exception();
+                    sqlite3_exec(db, "ROLLBACK TO change", nullptr, nullptr, nullptr);
+                    sqlite3_exec(db, "RELEASE change", nullptr, nullptr, nullptr);
+                }
+            }
+            Exec(db, "COMMIT");
+        }
+        catch (...)
+        {
+            // Nothing of this batch is on disk: every change in it fails, none is
+            // acknowledged.
+            commitError = std::current_exception();
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        {
+            // Woken under the lock: a request cannot return (and take its job off
+            // its stack) before the notification has been given.
+            std::lock_guard lock(m_queueMutex);
+            for (Job* job : batch)
+            {
+                if (commitError) job->error = commitError;
+                job->done = true;
+                job->finished.notify_one();
+            }
+        }
+        batch.clear();
     }
 }
 
 int SqliteStorage::SchemaVersion()
 {
-    std::lock_guard lock(m_mutex);
-    Statement& s = Prepare("SELECT version FROM schema_version");
+    ReadLease c(*this);
+    Statement& s = c->Prepare("SELECT version FROM schema_version");
     int v = s.Step() ? int(s.Int(0)) : 0;
     s.Reset();
     return v;
 }
 
-void SqliteStorage::PurgeAccount(const std::string& entityId)
-{
-    // Sessions and objects go with the account (foreign keys); events carry no key
-    // so their intake stays cheap, and are removed here by hand.
-    Prepare("DELETE FROM events WHERE entity_id = ?").Bind(1, entityId).Run();
-    Prepare("DELETE FROM accounts WHERE entity_id = ?").Bind(1, entityId).Run();
-}
-
 std::optional<std::string> SqliteStorage::SignIn(const std::string& deviceHash, bool create,
                                                  const std::string& newEntityId, int64_t now)
 {
-    std::lock_guard lock(m_mutex);
-    Transaction tx(m_db);
-    Statement& find = Prepare("SELECT entity_id, delete_after FROM accounts WHERE device_hash = ?");
-    find.Bind(1, deviceHash);
     std::optional<std::string> entity;
-    if (find.Step())
-    {
-        entity = find.Text(0);
-        bool due = !find.IsNull(1) && find.Int(1) <= now;
-        find.Reset();
-        if (due)
+    Change(
+        [&](Connection& c)
         {
-            PurgeAccount(*entity);
             entity.reset();
-        }
-    }
-    else
-        find.Reset();
-    if (!entity && create)
-    {
-        Prepare("INSERT INTO accounts(entity_id, device_hash, created_at) VALUES(?, ?, ?)")
-            .Bind(1, newEntityId)
-            .Bind(2, deviceHash)
-            .Bind(3, now)
-            .Run();
-        entity = newEntityId;
-    }
-    tx.Commit();
+            Statement& find = c.Prepare("SELECT entity_id, delete_after FROM accounts WHERE device_hash = ?");
+            find.Bind(1, deviceHash);
+            if (find.Step())
+            {
+                entity = find.Text(0);
+                bool due = !find.IsNull(1) && find.Int(1) <= now;
+                find.Reset();
+                if (due)
+                {
+                    c.PurgeAccount(*entity);
+                    entity.reset();
+                }
+            }
+            else
+                find.Reset();
+            if (!entity && create)
+            {
+                c.Prepare("INSERT INTO accounts(entity_id, device_hash, created_at) VALUES(?, ?, ?)")
+                    .Bind(1, newEntityId)
+                    .Bind(2, deviceHash)
+                    .Bind(3, now)
+                    .Run();
+                entity = newEntityId;
+            }
+        });
     return entity;
 }
 
 void SqliteStorage::AddSession(const std::string& ticketHash, const std::string& entityId, int64_t expiresAt)
 {
-    std::lock_guard lock(m_mutex);
-    Prepare("INSERT INTO sessions(ticket_hash, entity_id, expires_at) VALUES(?, ?, ?)")
-        .Bind(1, ticketHash)
-        .Bind(2, entityId)
-        .Bind(3, expiresAt)
-        .Run();
+    Change(
+        [&](Connection& c)
+        {
+            c.Prepare("INSERT INTO sessions(ticket_hash, entity_id, expires_at) VALUES(?, ?, ?)")
+                .Bind(1, ticketHash)
+                .Bind(2, entityId)
+                .Bind(3, expiresAt)
+                .Run();
+        });
 }
 
-std::optional<std::string> SqliteStorage::SessionEntity(const std::string& ticketHash, int64_t now)
+std::optional<SessionAccount> SqliteStorage::Session(const std::string& ticketHash, int64_t now)
 {
-    std::lock_guard lock(m_mutex);
-    Statement& s = Prepare("SELECT entity_id FROM sessions WHERE ticket_hash = ? AND expires_at > ?");
+    ReadLease c(*this);
+    Statement& s = c->Prepare("SELECT s.entity_id, a.delete_after FROM sessions s "
+                              "JOIN accounts a ON a.entity_id = s.entity_id "
+                              "WHERE s.ticket_hash = ? AND s.expires_at > ?");
     s.Bind(1, ticketHash).Bind(2, now);
-    std::optional<std::string> entity;
-    if (s.Step()) entity = s.Text(0);
+    std::optional<SessionAccount> session;
+    if (s.Step())
+    {
+        session = SessionAccount{s.Text(0), DeletionState::None};
+        if (!s.IsNull(1))
+            session->deletion = s.Int(1) <= now ? DeletionState::Processing : DeletionState::Pending;
+    }
     s.Reset();
-    return entity;
+    return session;
 }
 
 std::vector<StoredObject> SqliteStorage::ListObjects(const std::string& entityId)
 {
-    std::lock_guard lock(m_mutex);
-    Statement& s = Prepare("SELECT name, data, version FROM objects WHERE entity_id = ? ORDER BY name");
+    ReadLease c(*this);
+    Statement& s = c->Prepare("SELECT name, data, version FROM objects WHERE entity_id = ? ORDER BY name");
     s.Bind(1, entityId);
     std::vector<StoredObject> out;
     while (s.Step())
@@ -280,22 +418,26 @@ std::vector<StoredObject> SqliteStorage::ListObjects(const std::string& entityId
 int64_t SqliteStorage::WriteObject(const std::string& entityId, const std::string& name,
                                    const std::string& data, int64_t now)
 {
-    std::lock_guard lock(m_mutex);
-    Statement& s =
-        Prepare("INSERT INTO objects(entity_id, name, data, version, updated_at) VALUES(?, ?, ?, 1, ?) "
+    int64_t version = 0;
+    Change(
+        [&](Connection& c)
+        {
+            Statement& s = c.Prepare(
+                "INSERT INTO objects(entity_id, name, data, version, updated_at) VALUES(?, ?, ?, 1, ?) "
                 "ON CONFLICT(entity_id, name) DO UPDATE SET data = excluded.data, "
                 "version = objects.version + 1, updated_at = excluded.updated_at "
                 "RETURNING version");
-    s.Bind(1, entityId).Bind(2, name).Bind(3, data).Bind(4, now);
-    int64_t version = s.Step() ? s.Int(0) : 0;
-    s.Run();
+            s.Bind(1, entityId).Bind(2, name).Bind(3, data).Bind(4, now);
+            version = s.Step() ? s.Int(0) : 0;
+            s.Run();
+        });
     return version;
 }
 
 DeletionState SqliteStorage::Deletion(const std::string& entityId, int64_t now)
 {
-    std::lock_guard lock(m_mutex);
-    Statement& s = Prepare("SELECT delete_after FROM accounts WHERE entity_id = ?");
+    ReadLease c(*this);
+    Statement& s = c->Prepare("SELECT delete_after FROM accounts WHERE entity_id = ?");
     s.Bind(1, entityId);
     DeletionState state = DeletionState::None;
     if (s.Step() && !s.IsNull(0))
@@ -306,65 +448,102 @@ DeletionState SqliteStorage::Deletion(const std::string& entityId, int64_t now)
 
 void SqliteStorage::MarkForDeletion(const std::string& entityId, int64_t deleteAfter)
 {
-    std::lock_guard lock(m_mutex);
-    Prepare("UPDATE accounts SET delete_after = ? WHERE entity_id = ? AND delete_after IS NULL")
-        .Bind(1, deleteAfter)
-        .Bind(2, entityId)
-        .Run();
+    Change(
+        [&](Connection& c)
+        {
+            c.Prepare("UPDATE accounts SET delete_after = ? WHERE entity_id = ? AND delete_after IS NULL")
+                .Bind(1, deleteAfter)
+                .Bind(2, entityId)
+                .Run();
+        });
 }
 
 bool SqliteStorage::CancelDeletion(const std::string& entityId)
 {
-    std::lock_guard lock(m_mutex);
-    Prepare("UPDATE accounts SET delete_after = NULL WHERE entity_id = ? AND delete_after IS NOT NULL")
-        .Bind(1, entityId)
-        .Run();
-    return sqlite3_changes(m_db) > 0;
+    bool cancelled = false;
+    Change(
+        [&](Connection& c)
+        {
+            c.Prepare(
+                 "UPDATE accounts SET delete_after = NULL WHERE entity_id = ? AND delete_after IS NOT NULL")
+                .Bind(1, entityId)
+                .Run();
+            cancelled = sqlite3_changes(c.db) > 0;
+        });
+    return cancelled;
 }
 
 int SqliteStorage::Purge(int64_t now)
 {
-    std::lock_guard lock(m_mutex);
-    Transaction tx(m_db);
     std::vector<std::string> due;
-    Statement& s =
-        Prepare("SELECT entity_id FROM accounts WHERE delete_after IS NOT NULL AND delete_after <= ?");
-    s.Bind(1, now);
-    while (s.Step())
-        due.push_back(s.Text(0));
-    s.Reset();
-    for (const std::string& id : due)
-        PurgeAccount(id);
-    Prepare("DELETE FROM sessions WHERE expires_at <= ?").Bind(1, now).Run();
-    tx.Commit();
+    Change(
+        [&](Connection& c)
+        {
+            due.clear();
+            Statement& s = c.Prepare(
+                "SELECT entity_id FROM accounts WHERE delete_after IS NOT NULL AND delete_after <= ?");
+            s.Bind(1, now);
+            while (s.Step())
+                due.push_back(s.Text(0));
+            s.Reset();
+            for (const std::string& id : due)
+                c.PurgeAccount(id);
+            c.Prepare("DELETE FROM sessions WHERE expires_at <= ?").Bind(1, now).Run();
+        });
     return int(due.size());
 }
 
 int SqliteStorage::AddEvents(const std::string& entityId, const std::vector<IncomingEvent>& events,
                              int64_t now)
 {
-    std::lock_guard lock(m_mutex);
-    Transaction tx(m_db);
-    Statement& s =
-        Prepare("INSERT OR IGNORE INTO events(entity_id, event_id, received_at, body) VALUES(?, ?, ?, ?)");
     int added = 0;
-    for (const IncomingEvent& e : events)
-    {
-        s.Bind(1, entityId).Bind(2, e.id).Bind(3, now).Bind(4, e.body).Run();
-        added += sqlite3_changes(m_db);
-    }
-    tx.Commit();
+    Change(
+        [&](Connection& c)
+        {
+            added = 0;
+            Statement& s = c.Prepare(
+                "INSERT OR IGNORE INTO events(entity_id, event_id, received_at, body) VALUES(?, ?, ?, ?)");
+            for (const IncomingEvent& e : events)
+            {
+                s.Bind(1, entityId).Bind(2, e.id).Bind(3, now).Bind(4, e.body).Run();
+                added += sqlite3_changes(c.db);
+            }
+        });
     return added;
 }
 
 int64_t SqliteStorage::CountEvents(const std::string& entityId)
 {
-    std::lock_guard lock(m_mutex);
-    Statement& s = Prepare("SELECT COUNT(*) FROM events WHERE entity_id = ?");
+    ReadLease c(*this);
+    Statement& s = c->Prepare("SELECT COUNT(*) FROM events WHERE entity_id = ?");
     s.Bind(1, entityId);
     int64_t n = s.Step() ? s.Int(0) : 0;
     s.Reset();
     return n;
+}
+
+int SqliteStorage::Heartbeat(const std::string& nodeId, int64_t now, int64_t staleBefore)
+{
+    int64_t nodes = 1;
+    Change(
+        [&](Connection& c)
+        {
+            c.Prepare("INSERT INTO nodes(node_id, last_seen) VALUES(?, ?) "
+                      "ON CONFLICT(node_id) DO UPDATE SET last_seen = excluded.last_seen")
+                .Bind(1, nodeId)
+                .Bind(2, now)
+                .Run();
+            c.Prepare("DELETE FROM nodes WHERE last_seen < ?").Bind(1, staleBefore).Run();
+            Statement& count = c.Prepare("SELECT COUNT(*) FROM nodes");
+            nodes = count.Step() ? count.Int(0) : 1;
+            count.Reset();
+        });
+    return int(std::max<int64_t>(1, nodes));
+}
+
+void SqliteStorage::ForgetNode(const std::string& nodeId)
+{
+    Change([&](Connection& c) { c.Prepare("DELETE FROM nodes WHERE node_id = ?").Bind(1, nodeId).Run(); });
 }
 
 } // namespace backend

@@ -1,13 +1,21 @@
 #pragma once
-// Storage in one SQLite file: WAL journal, one connection that every request
-// shares under a lock (SQLite allows one writer at a time anyway), prepared
-// statements kept for reuse. synchronous=NORMAL in WAL mode keeps every committed
-// transaction through a crash of the process; only a power cut may lose the last few.
+// Storage in one SQLite file, WAL journal. SQLite lets one writer in at a time, so
+// every change goes through one queue served by one thread, which commits whatever
+// has piled up in one transaction (each change in a savepoint of its own, so one
+// failing change never takes its neighbours down). That keeps the order fair under
+// load and pays for one commit per batch instead of one per request. Reads run on
+// a few connections of their own beside the writer. synchronous=NORMAL in WAL mode
+// keeps every committed transaction through a crash of the process; only a power
+// cut may lose the last few. A change is acknowledged only after its commit.
 #include "server/backend/Storage.h"
 
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <thread>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -19,13 +27,13 @@ class SqliteStorage : public Storage
 {
   public:
     /// Opens (or creates) `file` and brings its schema up to date.
-    explicit SqliteStorage(const std::filesystem::path& file);
+    explicit SqliteStorage(const std::filesystem::path& file, int readers = 4);
     ~SqliteStorage() override;
 
     std::optional<std::string> SignIn(const std::string& deviceHash, bool create,
                                       const std::string& newEntityId, int64_t now) override;
     void AddSession(const std::string& ticketHash, const std::string& entityId, int64_t expiresAt) override;
-    std::optional<std::string> SessionEntity(const std::string& ticketHash, int64_t now) override;
+    std::optional<SessionAccount> Session(const std::string& ticketHash, int64_t now) override;
     std::vector<StoredObject> ListObjects(const std::string& entityId) override;
     int64_t WriteObject(const std::string& entityId, const std::string& name, const std::string& data,
                         int64_t now) override;
@@ -36,20 +44,35 @@ class SqliteStorage : public Storage
     int AddEvents(const std::string& entityId, const std::vector<IncomingEvent>& events,
                   int64_t now) override;
     int64_t CountEvents(const std::string& entityId) override;
+    int Heartbeat(const std::string& nodeId, int64_t now, int64_t staleBefore) override;
+    void ForgetNode(const std::string& nodeId) override;
 
     /// The schema version the file is at now.
     int SchemaVersion();
 
   private:
     class Statement;
-    Statement& Prepare(const char* sql);
-    void Exec(const char* sql);
-    void Migrate();
-    void PurgeAccount(const std::string& entityId);
+    struct Connection;
+    class ReadLease;
+    struct Job;
 
-    sqlite3* m_db = nullptr;
-    std::mutex m_mutex;
-    std::map<const char*, std::unique_ptr<Statement>> m_statements;
+    /// Runs `change` on the writer connection inside the next group commit and
+    /// returns once that commit is done; rethrows what the change or the commit threw.
+    void Change(const std::function<void(Connection&)>& change);
+    void WriterLoop();
+    void Migrate();
+
+    std::unique_ptr<Connection> m_writer;
+    std::vector<std::unique_ptr<Connection>> m_readers;
+    std::mutex m_readMutex;
+    std::condition_variable m_readerReturned;
+    std::vector<Connection*> m_idleReaders;
+
+    std::mutex m_queueMutex;
+    std::condition_variable m_queued;
+    std::deque<Job*> m_queue;
+    bool m_stopping = false;
+    std::thread m_writerThread;
 };
 
 } // namespace backend

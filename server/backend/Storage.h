@@ -21,6 +21,14 @@ struct StorageError : std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
+/// The database cannot be reached just now (its connection was lost, or a write's
+/// outcome is unknown because the connection broke while it was committing). The
+/// HTTP layer answers 503 so the caller tries again; nothing is reported as done.
+struct StorageUnavailable : StorageError
+{
+    using StorageError::StorageError;
+};
+
 struct StoredObject
 {
     std::string name;
@@ -41,6 +49,14 @@ enum class DeletionState
     Processing, ///< the grace period is over; the purge will remove the account
 };
 
+/// What a session ticket stands for: its account, and where that account is in
+/// its deletion (read together, so a request needs one look-up).
+struct SessionAccount
+{
+    std::string entityId;
+    DeletionState deletion = DeletionState::None;
+};
+
 class Storage
 {
   public:
@@ -53,8 +69,8 @@ class Storage
                                               const std::string& newEntityId, int64_t now) = 0;
     virtual void AddSession(const std::string& ticketHash, const std::string& entityId,
                             int64_t expiresAt) = 0;
-    /// The entity of an unexpired session, or nullopt.
-    virtual std::optional<std::string> SessionEntity(const std::string& ticketHash, int64_t now) = 0;
+    /// The account of an unexpired session, or nullopt.
+    virtual std::optional<SessionAccount> Session(const std::string& ticketHash, int64_t now) = 0;
 
     virtual std::vector<StoredObject> ListObjects(const std::string& entityId) = 0;
     /// Writes (or replaces) one object; returns its new version (1 for a new one).
@@ -74,6 +90,12 @@ class Storage
     virtual int AddEvents(const std::string& entityId, const std::vector<IncomingEvent>& events,
                           int64_t now) = 0;
     virtual int64_t CountEvents(const std::string& entityId) = 0;
+
+    /// Says that node `nodeId` is serving at `now`, forgets nodes not heard from
+    /// since `staleBefore`, and returns how many nodes are serving (this one too).
+    virtual int Heartbeat(const std::string& nodeId, int64_t now, int64_t staleBefore) = 0;
+    /// Takes a stopping node out of the count at once.
+    virtual void ForgetNode(const std::string& nodeId) = 0;
 };
 
 /// Opens the storage a `--db` value names: empty or sqlite:FILE → SQLite (default

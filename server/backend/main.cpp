@@ -54,6 +54,16 @@ int Usage(const std::string& problem)
 
 } // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// libpqxx 6.4 drops the libpq result of a statement that meets a broken connection
+// without freeing it (a few hundred bytes each time a connection is lost). The
+// sanitizer builds would otherwise fail every run that reconnects.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:PQmakeEmptyPGresult\n";
+}
+#endif
+
 int main(int argc, char** argv)
 {
     spdlog::set_default_logger(spdlog::stderr_color_mt("backend"));

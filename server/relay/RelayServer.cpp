@@ -2,10 +2,13 @@
 
 #include "engine/core/Log.h"
 #include "engine/net/MessageCodec.h"
+#include "server/relay/RedisDirectory.h"
 
 #include <enet/enet.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,20 +32,6 @@ double SteadySeconds()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-std::string AddressText(const ENetAddress& a)
-{
-    char ip[64] = "?";
-    enet_address_get_host_ip(&a, ip, sizeof ip);
-    return ip;
-}
-
-// Queues one packet; a peer that can no longer take it (closing) gets nothing.
-void SendPacket(ENetPeer* peer, uint8_t channel, const std::string& bytes, uint32_t flags)
-{
-    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), flags);
-    if (packet && enet_peer_send(peer, channel, packet) != 0) enet_packet_destroy(packet);
-}
-
 } // namespace
 
 // Reliable messages kept per client for a resend after a drop; a seat whose backlog
@@ -52,7 +41,7 @@ constexpr int kSocketBufferBytes = 8 << 20;
 
 struct RelayServer::Client
 {
-    ENetPeer* peer = nullptr; // null while parked
+    PeerRef link; // no peer while parked
     std::string address;
     RoomService::ClientId id = 0; // 0 until the handshake passed
     bool closing = false;
@@ -67,7 +56,8 @@ struct RelayServer::Client
     int masterActor = 0;
     std::vector<int> seats;
     bool joiningByCode = false;
-    wire::BatchWriter reliable;
+    double lookedElsewhereAt = -1;                          // the last join-random that asked the other nodes
+    std::vector<std::string> reliable;                      // owed this turn, batched by the host's worker
     std::vector<std::pair<int32_t, std::string>> sequenced; // newest per view
     bool dirty = false;
     // Reliable room messages are numbered per direction from 0. What the client has
@@ -96,8 +86,8 @@ RelayServer::RelayServer(RelayConfig config)
 
 RelayServer::~RelayServer()
 {
-    for (ENetHost* h : m_hosts)
-        enet_host_destroy(h);
+    m_workers.clear(); // joins the threads before what they write to goes
+    if (m_wake >= 0) close(m_wake);
 }
 
 double RelayServer::now() const
@@ -122,11 +112,22 @@ bool RelayServer::Start(std::string& error)
         return false;
     }
     address.port = m_config.port;
-    const size_t clients = std::clamp<size_t>(m_config.maxClients, 1, kMaxClients);
-    for (size_t left = clients; left > 0;)
+    m_wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (m_wake < 0)
     {
-        const size_t peers = std::min(left, kPeersPerHost);
-        left -= peers;
+        error = "could not make an event descriptor";
+        return false;
+    }
+    const size_t clients = std::clamp<size_t>(m_config.maxClients, 1, kMaxClients);
+    const size_t hosts = std::max((clients + kClientsPerHost - 1) / kClientsPerHost,
+                                  (clients + kPeersPerHost - 1) / kPeersPerHost);
+    // The kernel spreads clients over the hosts by a hash of their address, not by
+    // room left: each host gets slack, and the relay itself holds the total, so one
+    // past it is told so instead of left waiting on a host with no free slot.
+    const size_t share = (clients + hosts - 1) / hosts;
+    const size_t peers = std::min(kPeersPerHost, share + share / 4 + 16);
+    for (size_t i = 0; i < hosts; ++i)
+    {
         // Unbound at first: the port is shared, and that must be said before binding.
         ENetHost* host = enet_host_create(nullptr, peers, wire::kChannelCount, 0, 0);
         if (!host)
@@ -134,15 +135,14 @@ bool RelayServer::Start(std::string& error)
             error = "could not make a UDP socket";
             return false;
         }
-        m_hosts.push_back(host);
+        m_workers.push_back(std::make_unique<HostWorker>(host, uint32_t(i), m_wake, m_config.peerTimeoutMs));
         host->maximumPacketSize = wire::kMaxPacketBytes;
         // Thousands of clients fill ENet's default 256 KB in a moment; the kernel caps
         // this at net.core.rmem_max / wmem_max.
         enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, kSocketBufferBytes);
         enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, kSocketBufferBytes);
         const int on = 1;
-        if (clients > kPeersPerHost &&
-            setsockopt(host->socket, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0)
+        if (hosts > 1 && setsockopt(host->socket, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0)
         {
             error = "could not share UDP port " + std::to_string(address.port) + " among the relay's hosts";
             return false;
@@ -159,83 +159,118 @@ bool RelayServer::Start(std::string& error)
     }
     m_port = address.port;
     m_start = SteadySeconds();
+    ServiceConfig service;
+    if (m_config.redis.empty())
+        m_directory = std::make_unique<MemoryDirectory>();
+    else
+    {
+        m_nodeAddress = m_config.nodeAddress;
+        if (m_nodeAddress.empty())
+        {
+            char name[256] = {};
+            const bool specific = !m_config.bind.empty() && m_config.bind != "0.0.0.0";
+            m_nodeAddress =
+                specific ? m_config.bind : (gethostname(name, sizeof name - 1) == 0 ? name : "localhost");
+        }
+        std::string host;
+        uint16_t port = 0;
+        if (!wire::ParseAddress(m_nodeAddress, host, port))
+        {
+            error = "--node-address needs host or host:port, not '" + m_nodeAddress + "'";
+            return false;
+        }
+        if (m_nodeAddress.find(':') == std::string::npos) port = m_port;
+        m_nodeAddress = host + ":" + std::to_string(port);
+        m_directory = std::make_unique<RedisDirectory>(m_config.redis, m_nodeAddress);
+        // Names this node makes up carry its id, so no other node makes the same one.
+        service.roomNamePrefix = "room-" + m_directory->nodeId() + "-";
+        service.sharing = this;
+    }
+    if (!m_directory->Start(error)) return false;
     m_service = std::make_unique<RoomService>([this](RoomService::ClientId id, const ServerMessagePtr& m)
                                               { Outgoing(id, m); },
-                                              [this] { return now(); });
+                                              [this] { return now(); }, service);
     m_nextReport = m_config.statsInterval;
+    m_departures.resize(m_workers.size());
+    for (auto& w : m_workers)
+        if (!w->Start(error)) return false;
+    m_started = true;
     return true;
 }
 
 void RelayServer::Step(uint32_t waitMs)
 {
-    // One wait for every host's socket, then each is serviced without waiting.
-    std::vector<pollfd> sockets;
-    sockets.reserve(m_hosts.size());
-    for (ENetHost* h : m_hosts)
-        sockets.push_back({h->socket, POLLIN, 0});
-    if (waitMs > 0) poll(sockets.data(), sockets.size(), int(waitMs));
-    for (ENetHost* host : m_hosts)
-        Drain(host);
+    if (waitMs > 0)
+    {
+        pollfd wake{m_wake, POLLIN, 0};
+        if (poll(&wake, 1, int(waitMs)) > 0)
+        {
+            uint64_t count = 0;
+            [[maybe_unused]] ssize_t n = read(m_wake, &count, sizeof count);
+        }
+    }
+    for (auto& w : m_workers)
+    {
+        w->TakeArrivals(m_arrivals);
+        for (Arrival& a : m_arrivals)
+            Handle(a);
+        m_arrivals.clear();
+    }
     const double t = now();
     if (t >= m_nextTick)
     {
         m_service->Tick();
         ExpireParked();
         m_nextTick = t + 0.25;
+        m_directory->Beat(t);
     }
     FlushAll();
+    PostAll();
     if (t >= m_nextReport) Report();
 }
 
-void RelayServer::Drain(ENetHost* host)
+void RelayServer::Handle(Arrival& a)
 {
-    ENetEvent event;
-    // ENet reads a few hundred datagrams per service call: keep calling while they
-    // come, so a busy socket is emptied before its buffer overflows, then answer
-    // it all in one go.
-    int got = enet_host_service(host, &event, 0);
-    for (int handled = 0; got > 0 && handled < 100000; ++handled)
+    auto it = m_clients.find(a.who.peer);
+    // The peer slot of a connection that ended, or one ENet gave to someone new.
+    const bool current = it != m_clients.end() && it->second->link.serial == a.who.serial;
+    switch (a.kind)
     {
-        switch (event.type)
-        {
-        case ENET_EVENT_TYPE_CONNECT:
-            OnConnect(event.peer);
-            break;
-        case ENET_EVENT_TYPE_RECEIVE:
-        {
-            auto it = m_clients.find(event.peer);
-            if (it != m_clients.end() && !it->second->closing)
-                OnReceive(*it->second, event.channelID,
-                          std::string_view(reinterpret_cast<const char*>(event.packet->data),
-                                           event.packet->dataLength));
-            enet_packet_destroy(event.packet);
-            break;
-        }
-        case ENET_EVENT_TYPE_DISCONNECT:
-        {
-            auto it = m_clients.find(event.peer);
-            if (it != m_clients.end())
-                OnDisconnect(*it->second, event.data != uint32_t(DisconnectCause::ByClient));
-            break;
-        }
-        case ENET_EVENT_TYPE_NONE:
-            break;
-        }
-        got = enet_host_check_events(host, &event);
-        if (got == 0) got = enet_host_service(host, &event, 0);
+    case Arrival::Kind::Connect:
+        if (it != m_clients.end()) OnDisconnect(*it->second, true);
+        OnConnect(a.who, std::move(a.address));
+        break;
+    case Arrival::Kind::Receive:
+        if (Client* c = Reading(a.who)) OnPacket(*c, a.channel, a.packet);
+        break;
+    case Arrival::Kind::Disconnect:
+        if (current) OnDisconnect(*it->second, a.data != uint32_t(DisconnectCause::ByClient));
+        break;
     }
 }
 
-void RelayServer::OnConnect(ENetPeer* peer)
+RelayServer::Client* RelayServer::Reading(const PeerRef& who)
 {
+    auto it = m_clients.find(who.peer);
+    if (it == m_clients.end() || it->second->link.serial != who.serial || it->second->closing) return nullptr;
+    return it->second.get();
+}
+
+void RelayServer::OnConnect(PeerRef who, std::string address)
+{
+    if (m_clients.size() >= m_config.maxClients)
+    {
+        // The hosts together have a little more room than asked for; the limit is the relay's.
+        Log::Debug("[Relay.OnConnect] {} turned away: {} clients already", address, m_clients.size());
+        Depart(who, Departure::Kind::DisconnectNow, uint32_t(DisconnectCause::ByServer));
+        return;
+    }
     auto c = std::make_unique<Client>();
-    c->peer = peer;
-    c->address = AddressText(peer->address);
+    c->link = who;
+    c->address = std::move(address);
     c->bucket = TokenBucket(m_config.messagesPerSecond, m_config.messageBurst);
-    peer->data = c.get();
-    enet_peer_timeout(peer, 0, wire::kTimeoutMs, wire::kTimeoutMs);
     Log::Debug("[Relay.OnConnect] connection from {}", c->address);
-    m_clients.emplace(peer, std::move(c));
+    m_clients.emplace(who.peer, std::move(c));
 }
 
 void RelayServer::OnDisconnect(Client& c, bool timedOut)
@@ -248,7 +283,7 @@ void RelayServer::OnDisconnect(Client& c, bool timedOut)
         return;
     }
     EndSession(c, timedOut);
-    m_clients.erase(c.peer);
+    m_clients.erase(c.link.peer);
 }
 
 void RelayServer::EndSession(Client& c, bool timedOut)
@@ -265,15 +300,15 @@ void RelayServer::EndSession(Client& c, bool timedOut)
 
 void RelayServer::Park(Client& c, bool announce)
 {
-    auto it = m_clients.find(c.peer);
+    auto it = m_clients.find(c.link.peer);
     if (it == m_clients.end()) return;
     std::unique_ptr<Client> owned = std::move(it->second);
     m_clients.erase(it);
-    c.peer = nullptr;
+    c.link = PeerRef{};
     c.parkedUntil = now() + m_config.playerTtl;
     c.dirty = false;
     // What was on its way is in `unacked` and goes again from where the client says it stopped.
-    c.reliable.Take();
+    c.reliable.clear();
     Log::Info("[Relay.Park] a player of room {} dropped; the seat is kept {:.0f} s", c.room,
               m_config.playerTtl);
     if (announce && !c.announcedAway)
@@ -319,8 +354,8 @@ bool RelayServer::Rejoin(Client& fresh, const wire::Hello& hello)
         SendFrame(fresh, wire::Refused{ErrorCode::SeatLost,
                                        "The match could not be rejoined: the seat was given up."});
         fresh.closing = true;
-        enet_peer_disconnect_later(fresh.peer, uint32_t(DisconnectCause::ByServer));
-        if (seat && seat->peer == nullptr)
+        Depart(fresh.link, Departure::Kind::DisconnectLater, uint32_t(DisconnectCause::ByServer));
+        if (seat && seat->link.peer == nullptr)
         {
             // Its backlog can not be matched to what the client has: the seat is no use.
             const RoomService::ClientId id = seat->id;
@@ -329,23 +364,22 @@ bool RelayServer::Rejoin(Client& fresh, const wire::Hello& hello)
         }
         return false;
     }
-    if (seat->peer)
+    if (seat->link.peer)
     {
         // The old connection has not timed out here yet: the newer one wins, quietly.
-        ENetPeer* old = seat->peer;
+        const PeerRef old = seat->link;
         Park(*seat, false);
-        enet_peer_reset(old);
+        Depart(old, Departure::Kind::Reset);
     }
     auto parked = m_parked.find(seat->id);
     if (parked == m_parked.end()) return false;
     std::unique_ptr<Client> owned = std::move(parked->second);
     m_parked.erase(parked);
 
-    ENetPeer* peer = fresh.peer;
-    owned->peer = peer;
+    const PeerRef link = fresh.link;
+    owned->link = link;
     owned->address = fresh.address;
     owned->parkedUntil = 0;
-    peer->data = owned.get();
     m_byToken.erase(owned->token);
     owned->token = NewToken();
     m_byToken[owned->token] = owned.get();
@@ -356,7 +390,7 @@ bool RelayServer::Rejoin(Client& fresh, const wire::Hello& hello)
         owned->unacked.pop_front();
     }
     for (const std::string& m : owned->unacked)
-        owned->reliable.Add(m);
+        owned->reliable.push_back(m);
     owned->dirty = false;
     Log::Info("[Relay.Rejoin] a player of room {} is back from {}; {} messages sent again", owned->room,
               owned->address, owned->unacked.size());
@@ -367,7 +401,7 @@ bool RelayServer::Rejoin(Client& fresh, const wire::Hello& hello)
         m_service->SetAway(owned->id, false, 0);
     }
     Client& back = *owned;
-    m_clients[peer] = std::move(owned); // `fresh` is gone from here on
+    m_clients[link.peer] = std::move(owned); // `fresh` is gone from here on
     MarkDirty(back);
     return true;
 }
@@ -376,15 +410,15 @@ void RelayServer::Owe(Client& c, std::string encoded)
 {
     ++c.owed;
     c.unackedBytes += encoded.size();
-    if (c.peer)
+    if (c.link.peer)
     {
-        c.reliable.Add(encoded);
+        c.reliable.push_back(encoded);
         MarkDirty(c);
     }
     c.unacked.push_back(std::move(encoded));
     // A live client that never acknowledges can not make the relay hold everything:
     // the oldest go, and a rejoin from before them is refused.
-    while (c.peer && c.unackedBytes > kMaxUnackedBytes && !c.unacked.empty())
+    while (c.link.peer && c.unackedBytes > kMaxUnackedBytes && !c.unacked.empty())
     {
         c.unackedBytes -= c.unacked.front().size();
         c.unacked.pop_front();
@@ -411,7 +445,7 @@ void RelayServer::Kick(Client& c, ErrorCode code, const std::string& reason)
     c.closing = true;
     // The room hears of it now, not when the connection finally closes.
     EndSession(c, false);
-    enet_peer_disconnect_later(c.peer, uint32_t(DisconnectCause::ByServer));
+    Depart(c.link, Departure::Kind::DisconnectLater, uint32_t(DisconnectCause::ByServer));
 }
 
 void RelayServer::Malformed(Client& c, const char* what)
@@ -425,7 +459,36 @@ void RelayServer::Malformed(Client& c, const char* what)
 
 void RelayServer::SendFrame(Client& c, const wire::Frame& frame)
 {
-    SendPacket(c.peer, wire::kReliableChannel, wire::EncodeFrame(frame), ENET_PACKET_FLAG_RELIABLE);
+    Departure& d = DeparturesFor(c.link).emplace_back();
+    d.kind = Departure::Kind::Frame;
+    d.who = c.link;
+    d.frame = wire::EncodeFrame(frame);
+}
+
+std::vector<Departure>& RelayServer::DeparturesFor(const PeerRef& who)
+{
+    if (who.host >= m_departures.size()) m_departures.resize(who.host + 1);
+    return m_departures[who.host];
+}
+
+void RelayServer::Depart(const PeerRef& who, Departure::Kind kind, uint32_t data)
+{
+    Departure& d = DeparturesFor(who).emplace_back();
+    d.kind = kind;
+    d.who = who;
+    d.data = data;
+}
+
+void RelayServer::PostAll()
+{
+    for (size_t i = 0; i < m_workers.size() && i < m_departures.size(); ++i)
+        m_workers[i]->Post(m_departures[i]);
+}
+
+void RelayServer::OnReceive(Client& c, uint8_t channel, std::string_view bytes)
+{
+    Decoded packet = DecodePacket(bytes);
+    OnPacket(c, channel, packet);
 }
 
 void RelayServer::Refuse(Client& c, ErrorCode code, std::string message)
@@ -449,9 +512,9 @@ std::string RelayServer::NewToken()
     return text;
 }
 
-void RelayServer::OnReceive(Client& c, uint8_t channel, std::string_view bytes)
+void RelayServer::OnPacket(Client& c, uint8_t channel, Decoded& packet)
 {
-    auto frame = wire::DecodeFrame(bytes);
+    auto& frame = packet.frame;
     if (!frame)
     {
         Malformed(c, "a frame that does not decode");
@@ -498,11 +561,10 @@ void RelayServer::OnReceive(Client& c, uint8_t channel, std::string_view bytes)
             else if constexpr (std::is_same_v<F, wire::Batch>)
             {
                 // The client numbers every entry it sends reliably, broken ones too.
-                if (channel == wire::kReliableChannel) c.received += f.messages.size();
-                for (std::string& bytes : f.messages)
+                if (channel == wire::kReliableChannel) c.received += packet.messages.size();
+                for (std::optional<ClientMessage>& m : packet.messages)
                 {
                     if (c.closing) return;
-                    auto m = DecodeClientMessage(bytes);
                     if (!m)
                     {
                         Malformed(c, "a message that does not decode");
@@ -517,7 +579,8 @@ void RelayServer::OnReceive(Client& c, uint8_t channel, std::string_view bytes)
                 }
             }
             else if constexpr (std::is_same_v<F, wire::Hello> || std::is_same_v<F, wire::Welcome> ||
-                               std::is_same_v<F, wire::Refused> || std::is_same_v<F, wire::Pong>)
+                               std::is_same_v<F, wire::Refused> || std::is_same_v<F, wire::Pong> ||
+                               std::is_same_v<F, wire::Redirect>)
                 Malformed(c, "a frame only the relay sends");
             else
                 static_assert(sizeof(F) == 0, "frame kind without a handler");
@@ -673,9 +736,9 @@ void RelayServer::Outgoing(RoomService::ClientId id, const ServerMessagePtr& mes
 void RelayServer::MarkDirty(Client& c)
 {
     // Only what was touched this turn is visited at the flush, not every client.
-    if (c.dirty || !c.peer) return;
+    if (c.dirty || !c.link.peer) return;
     c.dirty = true;
-    m_dirty.push_back(c.peer);
+    m_dirty.push_back(c.link.peer);
 }
 
 void RelayServer::FlushAll()
@@ -690,18 +753,25 @@ void RelayServer::FlushAll()
         if (it == m_clients.end() || !it->second->dirty) continue;
         Client* c = it->second.get();
         c->dirty = false;
-        for (std::string& frame : c->reliable.Take())
-            SendPacket(peer, wire::kReliableChannel, frame, ENET_PACKET_FLAG_RELIABLE);
+        std::vector<Departure>& out = DeparturesFor(c->link);
+        if (!c->reliable.empty())
+        {
+            Departure& d = out.emplace_back();
+            d.kind = Departure::Kind::Messages;
+            d.who = c->link;
+            d.channel = wire::kReliableChannel;
+            d.messages.swap(c->reliable);
+        }
         if (c->sequenced.empty()) continue;
-        wire::BatchWriter batch;
+        Departure& d = out.emplace_back();
+        d.kind = Departure::Kind::Messages;
+        d.who = c->link;
+        d.channel = wire::kSequencedChannel;
+        d.messages.reserve(c->sequenced.size());
         for (auto& [view, bytes] : c->sequenced)
-            batch.Add(std::move(bytes));
+            d.messages.push_back(std::move(bytes));
         c->sequenced.clear();
-        for (std::string& frame : batch.Take())
-            SendPacket(peer, wire::kSequencedChannel, frame, ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT);
     }
-    for (ENetHost* h : m_hosts)
-        enet_host_flush(h);
 }
 
 void RelayServer::Report()
@@ -726,46 +796,107 @@ void RelayServer::Report()
     std::erase_if(m_roomBuckets, [&](const auto& bucket) { return !used.count(bucket.first); });
 }
 
+void RelayServer::Listed(const RoomListing& room)
+{
+    m_directory->Publish(room);
+}
+
+void RelayServer::Unlisted(const std::string& name)
+{
+    m_directory->Withdraw(name);
+}
+
+bool RelayServer::Claim(const std::string& name)
+{
+    return m_directory->Claim(name);
+}
+
+bool RelayServer::JoinElsewhere(ClientId client, const std::string& name)
+{
+    auto address = m_directory->Locate(name);
+    if (!address) return false;
+    Redirect(client, *address, name, false);
+    return true;
+}
+
+bool RelayServer::JoinRandomElsewhere(ClientId client, const JoinRandomOptions& options,
+                                      const SqlFilter* filter)
+{
+    // Each look is a few round trips to the directory on the relay's one thread: a
+    // client asking many times a second gets this node's answer alone (the game
+    // asks every half second).
+    auto it = m_byId.find(client);
+    if (it == m_byId.end()) return false;
+    const double t = now();
+    if (it->second->lookedElsewhereAt >= 0 && t - it->second->lookedElsewhereAt < 0.25) return false;
+    it->second->lookedElsewhereAt = t;
+    auto found = m_directory->FindRandom(options, filter);
+    if (!found) return false;
+    Redirect(client, found->address, found->room, true);
+    return true;
+}
+
+void RelayServer::Redirect(ClientId client, const std::string& address, const std::string& room, bool random)
+{
+    auto it = m_byId.find(client);
+    std::string host;
+    uint16_t port = 0;
+    if (it == m_byId.end() || !it->second->link.peer || !wire::ParseAddress(address, host, port)) return;
+    Client& c = *it->second;
+    c.joiningByCode = false;
+    // What the client is owed from before goes first: the redirect ends its business here.
+    if (!c.reliable.empty())
+    {
+        Departure& d = DeparturesFor(c.link).emplace_back();
+        d.kind = Departure::Kind::Messages;
+        d.who = c.link;
+        d.channel = wire::kReliableChannel;
+        d.messages.swap(c.reliable);
+    }
+    Log::Debug("[Relay.Redirect] {} goes to {} for room {}", c.address, address, room);
+    SendFrame(c, wire::Redirect{host, int32_t(port), room, random});
+}
+
 void RelayServer::Shutdown(uint32_t graceMs)
 {
-    if (m_hosts.empty()) return;
+    if (!m_started) return;
+    m_started = false;
+    if (m_directory) m_directory->Stop();
     for (auto& [peer, c] : m_clients)
-        enet_peer_disconnect(peer, uint32_t(DisconnectCause::ByServer));
-    for (ENetHost* h : m_hosts)
-        enet_host_flush(h);
+        Depart(c->link, Departure::Kind::DisconnectNow, uint32_t(DisconnectCause::ByServer));
+    PostAll();
     const double until = SteadySeconds() + graceMs / 1000.0;
     while (!m_clients.empty() && SteadySeconds() < until)
     {
-        bool any = false;
-        for (ENetHost* h : m_hosts)
+        pollfd wake{m_wake, POLLIN, 0};
+        if (poll(&wake, 1, 5) > 0)
         {
-            ENetEvent event;
-            while (enet_host_service(h, &event, 0) > 0)
-            {
-                any = true;
-                if (event.type == ENET_EVENT_TYPE_DISCONNECT)
-                {
-                    auto it = m_clients.find(event.peer);
-                    if (it != m_clients.end())
-                    {
-                        if (it->second->id) m_service->RemoveClient(it->second->id, false);
-                        m_byId.erase(it->second->id);
-                        m_clients.erase(it);
-                    }
-                }
-                else if (event.type == ENET_EVENT_TYPE_RECEIVE)
-                    enet_packet_destroy(event.packet);
-            }
+            uint64_t count = 0;
+            [[maybe_unused]] ssize_t n = read(m_wake, &count, sizeof count);
         }
-        if (!any) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (auto& w : m_workers)
+        {
+            w->TakeArrivals(m_arrivals);
+            for (Arrival& a : m_arrivals)
+            {
+                auto it = m_clients.find(a.who.peer);
+                if (a.kind != Arrival::Kind::Disconnect || it == m_clients.end() ||
+                    it->second->link.serial != a.who.serial)
+                    continue;
+                if (it->second->id) m_service->RemoveClient(it->second->id, false);
+                m_byId.erase(it->second->id);
+                m_clients.erase(it);
+            }
+            m_arrivals.clear();
+        }
     }
+    for (auto& w : m_workers)
+        w->Stop();
     m_clients.clear();
     m_parked.clear();
     m_byToken.clear();
     m_byId.clear();
-    for (ENetHost* h : m_hosts)
-        enet_host_destroy(h);
-    m_hosts.clear();
+    m_workers.clear();
 }
 
 } // namespace relay

@@ -1,6 +1,7 @@
 // lexiclaw-relay: the real-time room service online matches go through.
 //   lexiclaw-relay --port 5055
 // See README.md for what it serves and the rules it holds clients to.
+#include "server/relay/RedisDirectory.h"
 #include "server/relay/RelayServer.h"
 
 #include "engine/core/Log.h"
@@ -29,15 +30,22 @@ void OnSignal(int)
     g_stop = true;
 }
 
-const char* kUsage = "usage: lexiclaw-relay [options]\n"
-                     "  --port N          UDP port to serve (default 5055; 0 picks a free one and prints it\n"
-                     "                    on the first line)\n"
-                     "  --bind ADDRESS    IPv4 address to listen on (default 0.0.0.0, every interface)\n"
-                     "  --max-clients N   connections served at once, 1 to 65520 (default 4000)\n"
-                     "  --player-ttl S    seconds a dropped player's seat is kept (default 30)\n"
-                     "  --log-level L     trace, debug, info, warn or error (default info)\n"
-                     "  --version         print the version\n"
-                     "  --help            this text\n";
+const char* kUsage =
+    "usage: lexiclaw-relay [options]\n"
+    "  --port N          UDP port to serve (default 5055; 0 picks a free one and prints it\n"
+    "                    on the first line)\n"
+    "  --bind ADDRESS    IPv4 address to listen on (default 0.0.0.0, every interface)\n"
+    "  --max-clients N   connections served at once, 1 to 65520 (default 4000)\n"
+    "  --player-ttl S    seconds a dropped player's seat is kept (default 30)\n"
+    "  --peer-timeout S  seconds of silence after which a connection counts as dropped\n"
+    "                    (default 10)\n"
+    "  --log-level L     trace, debug, info, warn or error (default info)\n"
+    "  --redis URL       redis://HOST:PORT[/DB]: share the lobby, room codes and where each\n"
+    "                    room is with the other relay nodes on that Redis (default: alone)\n"
+    "  --node-address A  host[:port] other nodes' games dial to reach this node (default:\n"
+    "                    the --bind address, or this machine's name)\n"
+    "  --version         print the version\n"
+    "  --help            this text\n";
 
 using engine::ParseNumber;
 
@@ -74,7 +82,7 @@ int main(int argc, char** argv)
             return 0;
         }
         if (a != "--port" && a != "--bind" && a != "--max-clients" && a != "--player-ttl" &&
-            a != "--log-level")
+            a != "--peer-timeout" && a != "--log-level" && a != "--redis" && a != "--node-address")
             return BadUsage("unknown option '" + a + "'");
         auto v = value();
         if (!v) return BadUsage(a + " needs a value");
@@ -87,6 +95,15 @@ int main(int argc, char** argv)
         }
         else if (a == "--bind")
             config.bind = *v;
+        else if (a == "--redis")
+        {
+            std::string host, why;
+            int port = 0, db = 0;
+            if (!relay::RedisDirectory::ParseUrl(*v, host, port, db, why)) return BadUsage(why);
+            config.redis = *v;
+        }
+        else if (a == "--node-address")
+            config.nodeAddress = *v;
         else if (a == "--max-clients")
         {
             if (!ParseNumber(*v, config.maxClients) || config.maxClients < 1 ||
@@ -98,6 +115,13 @@ int main(int argc, char** argv)
         {
             if (!ParseNumber(*v, config.playerTtl) || config.playerTtl < 0 || config.playerTtl > 3600)
                 return BadUsage("--player-ttl needs seconds from 0 to 3600, not '" + *v + "'");
+        }
+        else if (a == "--peer-timeout")
+        {
+            double seconds = 0;
+            if (!ParseNumber(*v, seconds) || seconds < 0.5 || seconds > 600)
+                return BadUsage("--peer-timeout needs seconds from 0.5 to 600, not '" + *v + "'");
+            config.peerTimeoutMs = uint32_t(seconds * 1000);
         }
         else if (a == "--log-level")
         {
@@ -121,6 +145,9 @@ int main(int argc, char** argv)
         "hosts, seats kept %.0f s after a drop\n",
         LEXICLAW_VERSION, config.bind.c_str(), unsigned(server.port()), engine::net::wire::kProtocolVersion,
         config.maxClients, server.hostCount(), config.playerTtl);
+    if (!config.redis.empty())
+        std::printf("sharing the lobby and room codes through %s as node %s, reached at %s\n",
+                    config.redis.c_str(), server.directory().nodeId().c_str(), server.nodeAddress().c_str());
     std::fflush(stdout);
 
     std::signal(SIGINT, OnSignal);

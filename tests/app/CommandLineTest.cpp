@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -20,10 +21,11 @@ struct GameRun
     std::string output;
 };
 
-/// Runs the game with `args` (our own fixed words and temporary paths only).
-GameRun RunGame(const std::string& args)
+/// Runs the game with `args` (our own fixed words and temporary paths only), with
+/// `env` ("NAME='value' ...") added to its environment.
+GameRun RunGame(const std::string& args, const std::string& env = "")
 {
-    const std::string command = std::string("'") + LEXICLAW_APP_BINARY + "' " + args + " 2>&1";
+    const std::string command = env + " '" + LEXICLAW_APP_BINARY + "' " + args + " 2>&1";
     GameRun r;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return r;
@@ -99,6 +101,38 @@ TEST(CommandLine, AScreenshotOfPlayRendersThatMatchAndReportsItsStartWithConsent
 }
 
 } // namespace
+
+// What the match printed, without the log's time-stamped lines.
+static std::string PlayByPlay(const std::string& output)
+{
+    static const std::regex logLine(R"(^\d\d:\d\d:\d\d\.\d{3} [A-Z] )");
+    std::istringstream in(output);
+    std::string line, kept;
+    while (std::getline(in, line))
+        if (!std::regex_search(line, logLine)) kept += line + '\n';
+    return kept;
+}
+
+TEST(CommandLine, AMatchPlaysTheSameWhenThePrebuiltDictionaryIsUnfit)
+{
+    testing_support::TempDir dir;
+    const std::string args = "--headless --play story 1 --seed 7 --data-dir " + Quoted(dir.path());
+    const GameRun usual = RunGame(args);
+    ASSERT_EQ(usual.status, 0) << usual.output;
+    EXPECT_EQ(usual.output.find("prebuilt dictionary"), std::string::npos) << "the build made a fitting one";
+
+    const auto junk = dir.path() / "words.lexwords";
+    std::ofstream(junk) << "not a dictionary\n";
+    const GameRun fallback = RunGame(args, "LEXICLAW_PREBUILT_WORDS=" + Quoted(junk));
+    ASSERT_EQ(fallback.status, 0) << fallback.output;
+    EXPECT_NE(
+        fallback.output.find("words.lexwords' is not used: it is too short to be a prebuilt dictionary; "
+                             "building the dictionary from the word lists"),
+        std::string::npos)
+        << fallback.output;
+    EXPECT_NE(usual.output.find("winner: player "), std::string::npos) << usual.output;
+    EXPECT_EQ(PlayByPlay(fallback.output), PlayByPlay(usual.output));
+}
 
 TEST(CommandLine, ExplainPrintsEveryDealsWordsAfterTheResult)
 {

@@ -118,6 +118,17 @@ class BackendService : public testing::TestWithParam<std::string>
         return extra;
     }
 
+    bool onPostgres() const { return !m_pgUrl.empty(); }
+
+    /// The test database's address with its database name replaced by `name`.
+    std::string DatabaseUrl(const std::string& name) const
+    {
+        const size_t host = m_pgUrl.find("://") + 3;
+        const size_t path = m_pgUrl.find('/', host);
+        const size_t query = m_pgUrl.find('?', path);
+        return m_pgUrl.substr(0, path + 1) + name + (query == std::string::npos ? "" : m_pgUrl.substr(query));
+    }
+
   private:
     std::string m_pgUrl;
     std::vector<std::string> m_schemas;
@@ -341,6 +352,11 @@ TEST_P(BackendService, AnalyticsBatchSentTwiceIsStoredOnce)
     EXPECT_EQ(Body(retry)["received"], 50);
     // The same ids from another device are that device's own events.
     EXPECT_EQ(Body(c.Post("/v1/analytics/events", Auth(b.ticket), batch, "application/json"))["stored"], 50);
+    // Ids that mean something to a database or an array literal are still just ids.
+    const std::string awkward =
+        R"({"events":[{"id":"a\"b"},{"id":"c\\d"},{"id":"{x,y}"},{"id":"NULL"},{"id":"'); --"},{"id":"NULL"}]})";
+    EXPECT_EQ(Body(c.Post("/v1/analytics/events", Auth(a.ticket), awkward, "application/json"))["stored"], 5);
+    EXPECT_EQ(Body(c.Post("/v1/analytics/events", Auth(a.ticket), awkward, "application/json"))["stored"], 0);
     auto noId = c.Post("/v1/analytics/events", Auth(a.ticket), R"({"events":[{"type":"design"}]})",
                        "application/json");
     EXPECT_EQ(noId->status, 400);
@@ -378,6 +394,17 @@ TEST_P(BackendService, OperatorFilesAreServedAndReloadedWhenEdited)
     write("remoteconfig.json", R"({"appversion": )");
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     EXPECT_EQ(Body(c.Get("/remoteconfig"))["appversion"], "9.0.0");
+
+    // The tag follows the content: the settings in service now are not the ones
+    // tagged before the edit.
+    const std::string tag = c.Get("/remoteconfig")->get_header_value("ETag");
+    EXPECT_EQ(c.Get("/remoteconfig", {{"If-None-Match", tag}})->status, 304);
+    write("remoteconfig.json", R"({"appversion":"9.1.0"})");
+    EXPECT_TRUE(waitFor("/remoteconfig", [](const std::string& b)
+                        { return json::parse(b, nullptr, false).value("appversion", "") == "9.1.0"; }));
+    auto changed = c.Get("/remoteconfig", {{"If-None-Match", tag}});
+    EXPECT_EQ(changed->status, 200);
+    EXPECT_NE(changed->get_header_value("ETag"), tag);
 
     write("blacklist.txt", "badcat\nNoCaps\n\n");
     EXPECT_TRUE(waitFor("/blacklist", [](const std::string& b) { return b == "badcat\nNoCaps\n\n"; }));
@@ -478,6 +505,226 @@ TEST_P(BackendService, EveryAcknowledgedWriteSurvivesSigkill)
         sqlite3_finalize(check);
         sqlite3_close(db);
     }
+}
+
+// Several stateless nodes behind one database, as an operator scales out: whatever
+// one node hands out (tickets, versions, deletion marks, settings tags) holds on
+// the other. On SQLite the two processes share the data directory's file.
+TEST_P(BackendService, TwoNodesOnOneDatabaseServeTheSameAccounts)
+{
+    const std::vector<std::string> args = Args({"--rate-address", "0", "--rate-entity", "0"});
+    BackendProcess first(args);
+    ASSERT_GT(first.port(), 0) << first.error();
+    BackendProcess second(args, first.dataDir());
+    ASSERT_GT(second.port(), 0) << second.error();
+    httplib::Client a(first.url()), b(second.url());
+
+    Session s = SignIn(a, kDeviceA);
+    EXPECT_EQ(SignIn(b, kDeviceA).entityId, s.entityId);
+    ASSERT_EQ(b.Get("/v1/objects", Auth(s.ticket))->status, 200);
+
+    // Both nodes write the same save at once: every write gets a version of its
+    // own and the count ends at the number of writes.
+    constexpr int kWrites = 60;
+    std::vector<int64_t> versions[2];
+    std::thread writers[2];
+    for (int n = 0; n < 2; ++n)
+        writers[n] = std::thread(
+            [&, n]
+            {
+                httplib::Client c(n == 0 ? first.url() : second.url());
+                for (int i = 0; i < kWrites; ++i)
+                {
+                    auto r = Write(c, s, "PlayerSave", {{"node", n}, {"i", i}});
+                    if (r && r->status == 200) versions[n].push_back(Body(r)["version"].get<int64_t>());
+                }
+            });
+    for (auto& t : writers)
+        t.join();
+    ASSERT_EQ(versions[0].size() + versions[1].size(), size_t(2 * kWrites));
+    std::set<int64_t> distinct(versions[0].begin(), versions[0].end());
+    distinct.insert(versions[1].begin(), versions[1].end());
+    EXPECT_EQ(distinct.size(), size_t(2 * kWrites));
+    EXPECT_EQ(*distinct.rbegin(), 2 * kWrites);
+    EXPECT_EQ(Objects(b, s)[0]["version"], 2 * kWrites);
+
+    // A batch acknowledged by one node and retried on the other is stored once.
+    const std::string batch = R"({"events":[{"id":"e-1"},{"id":"e-2"}]})";
+    EXPECT_EQ(Body(a.Post("/v1/analytics/events", Auth(s.ticket), batch, "application/json"))["stored"], 2);
+    EXPECT_EQ(Body(b.Post("/v1/analytics/events", Auth(s.ticket), batch, "application/json"))["stored"], 0);
+
+    EXPECT_EQ(Body(Call(b, s, "DeleteAccount"))["result"], true);
+    EXPECT_EQ(Body(Call(a, s, "IsAccountPendingDelete"))["result"], true);
+    EXPECT_EQ(Body(Call(a, s, "RestoreAccount"))["result"], true);
+    EXPECT_EQ(Body(Call(b, s, "IsAccountPendingDelete"))["result"], false);
+
+    // The same settings file gives the same tag on both nodes, so a client that
+    // checked with one is told "not modified" by the other.
+    auto settings = a.Get("/remoteconfig");
+    const std::string tag = settings->get_header_value("ETag");
+    EXPECT_FALSE(tag.empty());
+    EXPECT_EQ(b.Get("/remoteconfig", {{"If-None-Match", tag}})->status, 304);
+    EXPECT_EQ(first.Stop(), 0);
+    EXPECT_EQ(second.Stop(), 0);
+}
+
+// Rate limits are the service's, not each node's: nodes on one database count
+// each other and each allows its share, so a client spread over two nodes gets
+// the limit the operator set, and a node that stops gives its share back.
+TEST_P(BackendService, NodesShareTheRateLimitsOfOneDatabase)
+{
+    const std::vector<std::string> args = Args({"--rate-entity", "2", "--rate-address", "0"});
+    BackendProcess first(args);
+    ASSERT_GT(first.port(), 0) << first.error();
+    httplib::Client a(first.url());
+    auto nodesSeenBy = [](httplib::Client& c) { return Body(c.Get("/v1/health"))["nodes"]; };
+    auto waitForNodes = [&](httplib::Client& c, int n)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (nodesSeenBy(c) != n && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return nodesSeenBy(c) == n;
+    };
+    // A burst of requests from one fresh player, counted as the nodes let them through.
+    auto allowed = [](httplib::Client& c, const Session& s, int tries)
+    {
+        int ok = 0;
+        for (int i = 0; i < tries; ++i)
+            if (c.Get("/v1/objects", Auth(s.ticket))->status == 200) ++ok;
+        return ok;
+    };
+    EXPECT_EQ(nodesSeenBy(a), 1);
+    // Alone, the node allows the whole burst of 4 (2 a second, bursts of twice that).
+    Session alone = SignIn(a, kDeviceA);
+    const int aloneAllowed = allowed(a, alone, 12);
+    EXPECT_GE(aloneAllowed, 4);
+    EXPECT_LE(aloneAllowed, 5);
+
+    BackendProcess second(args, first.dataDir());
+    ASSERT_GT(second.port(), 0) << second.error();
+    httplib::Client b(second.url());
+    ASSERT_TRUE(waitForNodes(a, 2));
+    ASSERT_TRUE(waitForNodes(b, 2));
+    Session spread = SignIn(b, kDeviceB);
+    const int spreadAllowed = allowed(a, spread, 12) + allowed(b, spread, 12);
+    EXPECT_GE(spreadAllowed, 4);
+    EXPECT_LE(spreadAllowed, 5) << "each node allowed the whole burst";
+
+    EXPECT_EQ(second.Stop(), 0);
+    EXPECT_TRUE(waitForNodes(a, 1)) << "the stopped node still counts";
+    EXPECT_EQ(first.Stop(), 0);
+}
+
+// The database drops the service's connections (a restart or an administrator
+// ending them) and then refuses connections for a while: requests in the gap are
+// told 503 and never a false success, the service reconnects by itself, and every
+// write it acknowledged is there afterwards.
+TEST_P(BackendService, LostDatabaseConnectionAnswers503ThenRecovers)
+{
+    if (!onPostgres()) GTEST_SKIP() << "a database connection to lose is PostgreSQL's";
+    // A database of this test's own, so refusing its connections touches no other test.
+    std::string name = "lexiclaw_gap_";
+    name += std::to_string(::getpid());
+    pqxx::connection admin(DatabaseUrl("postgres"));
+    auto adminExec = [&](const std::string& sql)
+    {
+        pqxx::nontransaction tx(admin);
+        return tx.exec(sql);
+    };
+    adminExec("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
+    adminExec("CREATE DATABASE " + name);
+    const std::string app = name + "_service";
+    const std::string url = DatabaseUrl(name) + "&application_name=" + app;
+    auto dropConnections = [&]
+    {
+        return adminExec(
+                   "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE application_name = " +
+                   admin.quote(app))[0][0]
+            .as<int>();
+    };
+    auto allowConnections = [&](bool allow)
+    { adminExec("ALTER DATABASE " + name + " ALLOW_CONNECTIONS " + (allow ? "true" : "false")); };
+
+    {
+        BackendProcess server({"--db", url, "--rate-address", "0", "--rate-entity", "0"});
+        ASSERT_GT(server.port(), 0) << server.error();
+        Session s;
+        {
+            httplib::Client c(server.url());
+            s = SignIn(c, kDeviceA);
+        }
+        std::atomic<int> acknowledged{0}, unavailable{0}, wrong{0}, lastSave{-1};
+        std::atomic<int> acknowledgedAfterGap{0};
+        std::atomic<bool> inGap{false}, stop{false};
+        std::string wrongAnswer;
+        std::thread saver(
+            [&]
+            {
+                httplib::Client c(server.url());
+                c.set_read_timeout(5, 0);
+                for (int i = 0; i < 100000 && !stop; ++i)
+                {
+                    auto r = Write(c, s, "PlayerSave", {{"n", i}});
+                    if (r && r->status == 200)
+                    {
+                        lastSave = i;
+                        ++acknowledged;
+                        if (!inGap) ++acknowledgedAfterGap;
+                    }
+                    else if (r && r->status == 503 && Body(r)["code"] == 1007 &&
+                             !r->get_header_value("Retry-After").empty())
+                        ++unavailable;
+                    else
+                    {
+                        if (wrong++ == 0)
+                            wrongAnswer = r ? std::to_string(r->status) + " " + r->body : "no answer";
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+            });
+        auto waitUntil = [](const std::function<bool()>& ok)
+        {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!ok() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return ok();
+        };
+        EXPECT_TRUE(waitUntil([&] { return acknowledged >= 20; }));
+        // Connections ended under its feet: the service opens new ones by itself.
+        EXPECT_GT(dropConnections(), 0);
+        const int before = acknowledged;
+        EXPECT_TRUE(waitUntil([&] { return acknowledged >= before + 20; })) << "no write after reconnecting";
+
+        // The database away: answers say so.
+        allowConnections(false);
+        inGap = true;
+        dropConnections();
+        EXPECT_TRUE(waitUntil([&] { return unavailable >= 5; })) << "no 503 while the database was away";
+        httplib::Client c(server.url());
+        auto signIn = c.Post("/v1/auth/device", json{{"deviceId", kDeviceB}, {"createAccount", true}}.dump(),
+                             "application/json");
+        ASSERT_TRUE(signIn);
+        EXPECT_EQ(signIn->status, 503);
+        EXPECT_NE(Body(signIn)["error"].get<std::string>().find("try again"), std::string::npos);
+
+        allowConnections(true);
+        acknowledgedAfterGap = 0;
+        inGap = false;
+        EXPECT_TRUE(waitUntil([&] { return acknowledgedAfterGap >= 20; })) << "the service did not come back";
+        stop = true;
+        saver.join();
+        EXPECT_EQ(wrong, 0) << wrongAnswer;
+
+        // The last acknowledged write is the one stored (or the one after it, whose
+        // answer was still on its way when the loop stopped).
+        json list = Objects(c, s);
+        ASSERT_EQ(list.size(), 1u);
+        const int n = list[0]["data"]["n"].get<int>();
+        EXPECT_TRUE(n == lastSave || n == lastSave + 1) << n << " vs " << lastSave;
+        EXPECT_GE(list[0]["version"].get<int>(), acknowledged.load());
+        EXPECT_EQ(server.Stop(), 0);
+    }
+    adminExec("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
 }
 
 TEST(BackendCommandLine, DatabasePasswordNeverReachesTheLog)

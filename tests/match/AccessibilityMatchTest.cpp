@@ -9,17 +9,25 @@
 #include "engine/ui/Text.h"
 #include "game/battle/BattleBoard.h"
 #include "game/battle/BoardView.h"
+#include "game/match/GameNetworkManager.h"
 #include "game/match/GameUIManager.h"
 #include "game/match/MessageGamePanel.h"
+#include "game/match/UsedWordManager.h"
 #include "game/match/WordSubmission.h"
+#include "game/match/ui/FirstMatchHints.h"
 #include "game/ui/Accessibility.h"
+#include "game/word/GameController.h"
+#include "game/word/JumbleSolver.h"
 #include "game/word/LetterUI.h"
 #include "game/word/LetterWheel.h"
 #include "game/word/SelectedLetters.h"
+#include "game/word/StringTools.h"
 #include "tests/match/QuietMatch.h"
 #include "tests/support/HeadlessWorld.h"
 
 #include <gtest/gtest.h>
+
+#include <string_view>
 
 namespace
 {
@@ -84,6 +92,153 @@ TEST(AccessibilityMatch, EverySettingShowsInTheMatch)
     Accessibility::Of(world.engine()).Set({});
     world.Step();
     EXPECT_FLOAT_EQ(message->msgText->fontSize(), 46.f);
+}
+
+engine::GameObject* Child(engine::GameObject& go, std::string_view name)
+{
+    for (engine::Transform* c : go.transform().children())
+    {
+        if (c->gameObject().name() == name) return &c->gameObject();
+        if (engine::GameObject* deeper = Child(c->gameObject(), name)) return deeper;
+    }
+    return nullptr;
+}
+
+struct RowSeen
+{
+    engine::ui::Image* badge = nullptr;
+    engine::ui::Text* word = nullptr;
+    float height = 0.f;
+};
+
+RowSeen RowOf(const UsedWordMessage& m)
+{
+    RowSeen r;
+    engine::GameObject* go = m.panelGo.Get();
+    if (!go) return r;
+    r.height = engine::ui::RectOf(*go).sizeDelta.y;
+    if (engine::GameObject* b = Child(*go, "SideBadge")) r.badge = b->GetComponent<engine::ui::Image>();
+    if (engine::GameObject* w = Child(*go, "Word")) r.word = w->GetComponent<engine::ui::Text>();
+    return r;
+}
+
+TEST(AccessibilityMatch, WordListRowsTellTheSidesApartByShapeAndGrowWithTheText)
+{
+    struct Case
+    {
+        bool colourBlind;
+        TextSize size;
+        float scale;
+    };
+    for (const Case& c : {Case{false, TextSize::Normal, 1.f}, Case{true, TextSize::Larger, 1.3f}})
+    {
+        SCOPED_TRACE(c.colourBlind ? "colour-blind, larger text" : "default");
+        testing_support::HeadlessWorld world(53);
+        AccessibilitySettings s;
+        s.colourBlindSides = c.colourBlind;
+        s.textSize = c.size;
+        Accessibility::Of(world.engine()).Set(s);
+        ASSERT_TRUE(matchscreen_test::StartQuietMatch(world, OfflineMode::Fallback));
+        world.Step(2);
+        // The player's word through the submission; the opponent's as its log call
+        // brings it, in a level that lists both sides' words.
+        GameController* gc = GameController::Instance();
+        gc->m_uniqueWordsOnly = true;
+        std::string tiles;
+        for (const auto& t : gc->currentLetterList)
+            tiles += t.letter;
+        std::string shortest;
+        for (const std::string& w :
+             JumbleSolver::Instance()->CreateAIWordList(StringTools::ToLower(tiles), 4))
+            if (int(w.size()) >= std::max(2, gc->m_minLettersUsed) && JumbleSolver::Instance()->IsAWord(w) &&
+                (shortest.empty() || w.size() < shortest.size()))
+                shortest = w;
+        ASSERT_FALSE(shortest.empty()) << tiles;
+        WordSubmission::Instance()->OnWordSelected(shortest, 5, 5);
+        GameNetworkManager::Instance()->RPC_LogPlayerPlayedWord(1, "DOG", 6, 6);
+        world.Step(2);
+        const UsedWordManager* used = UsedWordManager::Instance();
+        ASSERT_EQ(used->usedWordList.size(), 2u);
+        const RowSeen mine = RowOf(used->usedWordList[0]);
+        const RowSeen theirs = RowOf(used->usedWordList[1]);
+        ASSERT_NE(mine.word, nullptr);
+        ASSERT_NE(theirs.word, nullptr);
+        EXPECT_FLOAT_EQ(mine.word->fontSize(), 30.f * c.scale) << "a short word grows in full";
+        EXPECT_FLOAT_EQ(mine.height, 42.f * c.scale);
+        if (!c.colourBlind)
+        {
+            EXPECT_EQ(mine.badge, nullptr);
+            continue;
+        }
+        ASSERT_NE(mine.badge, nullptr);
+        ASSERT_NE(theirs.badge, nullptr);
+        const float side = engine::ui::RectOf(mine.badge->gameObject()).sizeDelta.x;
+        EXPECT_FLOAT_EQ(mine.badge->cornerRadius, side / 2.f) << "the player's mark is round";
+        EXPECT_LT(theirs.badge->cornerRadius, side / 4.f) << "the opponent's is square";
+        // In grey the marks still differ, and both words stay dark enough to read.
+        EXPECT_GT(std::abs(Grey(mine.badge->color) - Grey(theirs.badge->color)), 0.35f);
+        EXPECT_LT(Grey(mine.word->color), 0.5f);
+        EXPECT_LT(Grey(theirs.word->color), 0.5f);
+        EXPECT_NE(mine.word->color, theirs.word->color);
+    }
+}
+
+TEST(AccessibilityMatch, NamesButtonsAndTheHintCardGrowWithinTheirBoxes)
+{
+    testing_support::HeadlessWorld world(54);
+    AccessibilitySettings s;
+    s.textSize = TextSize::Larger;
+    Accessibility::Of(world.engine()).Set(s);
+    ASSERT_TRUE(matchscreen_test::StartQuietMatch(world, OfflineMode::Story));
+    world.StepSeconds(1.5f);
+    GameUIManager* ui = GameUIManager::Instance();
+    ASSERT_NE(ui, nullptr);
+
+    // A name grows, and a long one is brought back inside its box.
+    engine::ui::Text* name = ui->components.LocalPlrNameText.Get();
+    ASSERT_NE(name, nullptr);
+    for (const std::string& text : {std::string("Sir Whiskerton Fluffington III"), std::string("Tom")})
+    {
+        SCOPED_TRACE(text);
+        name->SetText(text);
+        world.Step();
+        const float width = name->layout().blockSize().x;
+        EXPECT_LE(name->fontSize(), 44.f * 1.3f + 0.01f);
+        EXPECT_LE(width, 421.f);
+        if (name->fontSize() < 44.f * 1.3f - 0.01f)
+        {
+            EXPECT_GT(width, 400.f) << "shrunk only as far as it must";
+        }
+    }
+    EXPECT_FLOAT_EQ(name->fontSize(), 44.f * 1.3f) << "a short name set after a long one grows again";
+
+    // The end screen's buttons.
+    ASSERT_TRUE(ui->components.endScreen);
+    for (const char* button : {"Menu", "Words", "Retry"})
+    {
+        engine::GameObject* b = Child(*ui->components.endScreen.Get(), button);
+        ASSERT_NE(b, nullptr) << button;
+        engine::GameObject* label = Child(*b, "Label");
+        ASSERT_NE(label, nullptr) << button;
+        auto* t = label->GetComponent<engine::ui::Text>();
+        EXPECT_FLOAT_EQ(t->fontSize(), std::min(52.f, 130.f * 0.42f) * 1.3f) << button;
+        EXPECT_LE(t->layout().blockSize().x, engine::ui::RectOf(*b).sizeDelta.x - 30.f) << button;
+    }
+
+    // Every first-match prompt fits its card at the largest size.
+    FirstMatchHints* hints = world.scene().FindObjectOfType<FirstMatchHints>(true);
+    ASSERT_NE(hints, nullptr);
+    engine::ui::Text* text = hints->text.Get();
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(hints->card);
+    const float cardHeight = engine::ui::RectOf(*hints->card.Get()).sizeDelta.y;
+    for (auto h :
+         {FirstMatchHints::Hint::Spell, FirstMatchHints::Hint::Lane, FirstMatchHints::Hint::HouseHit})
+    {
+        text->SetText(FirstMatchHints::TextOf(h));
+        EXPECT_FLOAT_EQ(text->fontSize(), 38.f * 1.3f);
+        EXPECT_LE(text->layout().blockSize().y, cardHeight - 10.f) << FirstMatchHints::TextOf(h);
+    }
 }
 
 TEST(AccessibilityMatch, ColourBlindSidesDifferInGreyOnTheRenderedBoard)

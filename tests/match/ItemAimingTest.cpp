@@ -25,6 +25,9 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace lexiclaw;
 
@@ -185,6 +188,67 @@ TEST(ItemAiming, ARefusedDropReturnsTheItemAndSaysWhy)
         EXPECT_TRUE(msg->gameObject().activeInHierarchy());
         ASSERT_TRUE(msg->msgText.Get());
         EXPECT_NE(msg->msgText.Get()->text().find(c.says), std::string::npos) << msg->msgText.Get()->text();
+    }
+}
+
+TEST(ItemAiming, APowerupPickedUpMidDragNeverTakesTheCellTheDraggedItemGoesBackTo)
+{
+    // A crowd walks through a powerup while the player holds an item over the board:
+    // with room left it goes to another cell; in a grid the drag left full, it stays
+    // on the board. Either way the refused item comes back and nothing is lost.
+    struct Case
+    {
+        std::vector<const char*> held;
+        bool pickedUp;
+    };
+    const Case cases[] = {
+        {{"PU_Zoomies", "PU_Turncoat"}, true},
+        {{"PU_Zoomies", "PU_Turncoat", "PU_FrostBite", "PU_LaneSweeper"}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.held.size()) + " held");
+        AimingMatch m;
+        ASSERT_TRUE(m.started);
+        std::vector<Tessel::TslSlotItem*> held;
+        for (const char* asset : c.held)
+            held.push_back(m.Held(asset));
+        ASSERT_EQ(m.view->Model->AllItems().size(), c.held.size());
+        Tessel::TslSlotItem* dragged = held[0];
+        const int cellX = dragged->xInvPos, cellY = dragged->yInvPos;
+
+        const engine::Vec2 ground =
+            m.OnScreen({Board().LaneX(0), Board().localPlayer_SpawnTransform.y + 500.f});
+        m.DragTo(dragged, ground);
+        ASSERT_TRUE(m.view->DraggedItem.has_value());
+        ItemsManager* items = ItemsManager::Instance();
+        int index = -1;
+        for (size_t i = 0; i < items->enabledItems.size(); ++i)
+            if (items->enabledItems[i].assetName == "PU_DoubleUp") index = int(i);
+        engine::GameObject* go = engine::net::Network::Current()->InstantiateRoomObject(
+            PowerupPickup::kPrefabName, {}, 0.f,
+            {engine::net::Value(int32_t(index)), engine::net::Value(0.5f), engine::net::Value(int32_t(0))});
+        m.world.Step();
+        auto* pickup = go ? go->GetComponent<PowerupPickup>() : nullptr;
+        ASSERT_NE(pickup, nullptr);
+        EXPECT_EQ(pickup->PickupItem(0), c.pickedUp);
+        m.world.Step();
+        m.Release(ground);
+        m.world.Step(5);
+
+        EXPECT_FALSE(m.world.log().Contains("using item"));
+        ASSERT_TRUE(dragged->IsStored());
+        EXPECT_EQ(dragged->xInvPos, cellX);
+        EXPECT_EQ(dragged->yInvPos, cellY);
+        const std::vector<Tessel::TslSlotItem*> now = m.view->Model->AllItems();
+        EXPECT_EQ(now.size(), c.held.size() + (c.pickedUp ? 1u : 0u));
+        std::set<std::pair<int, int>> cells;
+        for (Tessel::TslSlotItem* it : now)
+        {
+            EXPECT_TRUE(it->IsStored());
+            cells.insert({it->xInvPos, it->yInvPos});
+        }
+        EXPECT_EQ(cells.size(), now.size()) << "each item in a cell of its own";
     }
 }
 

@@ -432,6 +432,17 @@ TEST_P(TwoDeviceAgreement, BothDevicesTellTheSameMatch)
         EXPECT_LT(ha.maxCrowdStep, 30.f) << "A: " << ha.maxCrowdStepWhere;
         EXPECT_LT(hb.maxCrowdStep, 30.f) << "B: " << hb.maxCrowdStepWhere;
 
+        // The terminal's summary line: every group's birth and end, and every item
+        // used, counted once on each device.
+        auto tally = [](testing_support::MatchDevice& d)
+        { return OnlinePair::Read<TroopTally>(d, [] { return Board().tally; }); };
+        const TroopTally ta = tally(*pair.a), tb = tally(*pair.b);
+        EXPECT_EQ(TroopSummaryLine(ta), TroopSummaryLine(tb));
+        EXPECT_TRUE(ta.spawned[0] > 0 && ta.spawned[1] > 0) << TroopSummaryLine(ta);
+        EXPECT_LE(ta.killed[0] + ta.killed[1] + ta.reachedHouse[0] + ta.reachedHouse[1],
+                  ta.spawned[0] + ta.spawned[1])
+            << "a group's end counted twice: " << TroopSummaryLine(ta);
+
         // One result on both screens, and the ratings follow it.
         auto winner = [](testing_support::MatchDevice& d)
         {

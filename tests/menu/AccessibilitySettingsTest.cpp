@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 using namespace lexiclaw;
 using namespace menu_test;
 
@@ -46,7 +49,8 @@ TEST_F(AccessibilitySettingsMenu, ChosenOnTheSettingsScreenTheyApplyAtOnceAndSti
         MenuDevice d(1234, nullptr, "A", {}, dir.path());
         engine::ui::ScreenManager::Instance()->Show("settings_screen");
         d.world.Step();
-        auto* open = Named<engine::ui::Button>(ScreenRoot(d, "settings_screen"), "Accessibility");
+        engine::Transform& settings = ScreenRoot(d, "settings_screen");
+        auto* open = Named<engine::ui::Button>(settings, "Accessibility");
         ASSERT_NE(open, nullptr) << "Settings has an Accessibility button";
         open->Press();
         d.world.Step();
@@ -74,6 +78,22 @@ TEST_F(AccessibilitySettingsMenu, ChosenOnTheSettingsScreenTheyApplyAtOnceAndSti
         EXPECT_EQ(now.textSize, TextSize::Larger);
         EXPECT_TRUE(d.world.engine().tweens().reducedMotion) << "reduced motion applies at once";
         d.world.Step(2);
+        // Button labels grow with the size, the one just pressed too, and stay on their buttons.
+        const std::pair<engine::Transform*, const char*> buttons[] = {{&screen, "TextSize"},
+                                                                      {&screen, "Back"},
+                                                                      {&settings, "Privacy"},
+                                                                      {&settings, "Support"},
+                                                                      {&settings, "Accessibility"}};
+        for (const auto& [root, name] : buttons)
+        {
+            SCOPED_TRACE(name);
+            auto* b = Named<engine::ui::Button>(*root, name);
+            ASSERT_NE(b, nullptr);
+            const float height = engine::ui::RectOf(b->gameObject()).sizeDelta.y;
+            EXPECT_FLOAT_EQ(b->label->fontSize(), std::min(52.f, height * 0.42f) * 1.3f);
+            EXPECT_LE(b->label->layout().blockSize().x,
+                      engine::ui::RectOf(b->gameObject()).sizeDelta.x - 30.f);
+        }
     }
     MenuDevice again(1234, nullptr, "A", {}, dir.path());
     const AccessibilitySettings& loaded = Accessibility::Of(again.world.engine()).settings();

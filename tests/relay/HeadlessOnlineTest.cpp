@@ -4,10 +4,9 @@
 //
 // The content is the shipped one with a shorter online level (small houses, a
 // short round clock), so a match takes seconds of real time, not minutes.
+#include "tests/relay/OnlineGame.h"
 #include "tests/relay/RelayProcess.h"
 #include "tests/relay/UdpProxy.h"
-
-#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
@@ -19,60 +18,6 @@ namespace relaytest
 
 namespace
 {
-
-namespace fs = std::filesystem;
-
-/// A content folder that links to the shipped data but for the online level.
-class QuickOnlineContent
-{
-  public:
-    explicit QuickOnlineContent(int roundSeconds = 15, int houseHealth = 12)
-    {
-        const fs::path data = LEXICLAW_SOURCE_DATA_DIR;
-        for (const auto& entry : fs::directory_iterator(data))
-            if (entry.path().filename() != "levels")
-                fs::create_directory_symlink(entry.path(), m_dir.path() / entry.path().filename());
-        fs::create_directory(m_dir.path() / "levels");
-        for (const auto& entry : fs::directory_iterator(data / "levels"))
-            if (entry.path().filename() != "multiplayer")
-                fs::create_directory_symlink(entry.path(), m_dir.path() / "levels" / entry.path().filename());
-        fs::copy(data / "levels" / "multiplayer", m_dir.path() / "levels" / "multiplayer",
-                 fs::copy_options::recursive);
-        const fs::path level = m_dir.path() / "levels" / "multiplayer" / "mp_standard.json";
-        std::ifstream in(level);
-        nlohmann::json j = nlohmann::json::parse(in);
-        in.close();
-        j["PlayerMaxHealth"] = houseHealth;
-        j["GameTimer"] = roundSeconds;
-        std::ofstream(level) << j.dump(2);
-    }
-    std::string path() const { return m_dir.path().string(); }
-
-  private:
-    testing_support::TempDir m_dir;
-};
-
-class Game
-{
-  public:
-    Game(const std::string& name, std::vector<std::string> args)
-    {
-        std::vector<std::string> argv = {LEXICLAW_GAME_BIN, "--headless", "--data-dir",
-                                         m_data.path().string()};
-        argv.insert(argv.end(), args.begin(), args.end());
-        process = std::make_unique<ChildProcess>(argv, name);
-    }
-    std::vector<std::string> Lines(const std::string& prefix) const
-    {
-        std::vector<std::string> out;
-        std::istringstream in(process->Output());
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind(prefix, 0) == 0) out.push_back(line);
-        return out;
-    }
-    testing_support::TempDir m_data;
-    std::unique_ptr<ChildProcess> process;
-};
 
 class HeadlessOnline : public ::testing::Test
 {
@@ -118,8 +63,12 @@ TEST_F(HeadlessOnline, MatchmakingFriendRoomAndRematchAgreeOnBothSides)
     {
         EXPECT_EQ(x.Lines("winner: ").size(), matches) << x.process->Output();
         EXPECT_EQ(x.Lines("winner: "), y.Lines("winner: "));
-        EXPECT_EQ(x.Lines("word: "), y.Lines("word: "));
+        // Each player's words in order; how the two interleave depends on who heard what first.
+        EXPECT_EQ(x.Lines("word: player 0 "), y.Lines("word: player 0 "));
+        EXPECT_EQ(x.Lines("word: player 1 "), y.Lines("word: player 1 "));
         EXPECT_EQ(x.Lines("match "), y.Lines("match "));
+        EXPECT_EQ(x.Lines("troops: ").size(), matches) << x.process->Output();
+        EXPECT_EQ(x.Lines("troops: "), y.Lines("troops: "));
         // One of them is player 0 and the other player 1.
         std::vector<std::string> seats = {x.Lines("you are ").at(0), y.Lines("you are ").at(0)};
         std::sort(seats.begin(), seats.end());
@@ -128,6 +77,51 @@ TEST_F(HeadlessOnline, MatchmakingFriendRoomAndRematchAgreeOnBothSides)
     agree(searchA, searchB, 1);
     agree(host, guest, 2);
     EXPECT_NE(searchA.process->Output().find("online against another player"), std::string::npos);
+    EXPECT_EQ(relay.process().Stop(SIGTERM), 0);
+}
+
+TEST_F(HeadlessOnline, ExplainListsEachSidesWordsAsThatSideSawThem)
+{
+    RelayProcess relay;
+    ASSERT_NE(relay.port(), 0) << relay.process().Output();
+    Game host("host", {"--relay", relay.address(), "--friend-host", "--explain", "--seed", "13"});
+    ASSERT_TRUE(host.process->WaitForOutput("code: ", 30)) << host.process->Output();
+    std::smatch code;
+    const std::string hostOut = host.process->Output();
+    ASSERT_TRUE(std::regex_search(hostOut, code, std::regex("code: ([A-Y]{4})")));
+    Game guest("guest",
+               {"--relay", relay.address(), "--friend-join", code[1].str(), "--explain", "--seed", "14"});
+    EXPECT_EQ(host.process->WaitExit(120), 0) << host.process->Output();
+    EXPECT_EQ(guest.process->WaitExit(60), 0) << guest.process->Output();
+
+    // The review comes after the result, and every word either side played is in
+    // both reviews: as "you" where it was played, as "them" on the other phone.
+    std::vector<std::pair<int, std::string>> words;
+    const std::regex wordLine("word: player ([01]) ([A-Za-z]+) \\(");
+    for (const std::string& line : host.Lines("word: "))
+        if (std::smatch m; std::regex_search(line, m, wordLine))
+            words.emplace_back(std::stoi(m[1]), m[2].str());
+    ASSERT_FALSE(words.empty()) << host.process->Output();
+    for (Game* g : {&host, &guest})
+    {
+        const std::string out = g->process->Output();
+        const size_t winner = out.find("winner: player ");
+        const size_t review = out.find("\nwords:\n");
+        ASSERT_NE(review, std::string::npos) << out;
+        EXPECT_LT(winner, review);
+        const int me = g == &host ? 0 : 1;
+        EXPECT_EQ(g->Lines("you are "), (std::vector<std::string>{"you are player " + std::to_string(me)}));
+        for (const auto& [player, word] : words)
+        {
+            std::string upper = word;
+            for (char& c : upper)
+                c = char(std::toupper(static_cast<unsigned char>(c)));
+            const std::string who = player == me ? "    you " : "    them ";
+            EXPECT_NE(out.find(who + upper + " ("), std::string::npos) << who << upper << "\n" << out;
+        }
+        EXPECT_FALSE(g->Lines("  deal 1: ").empty()) << out;
+    }
+    EXPECT_EQ(host.Lines("  deal "), guest.Lines("  deal ")) << "both phones saw the same deals";
     EXPECT_EQ(relay.process().Stop(SIGTERM), 0);
 }
 
@@ -196,6 +190,54 @@ TEST_F(HeadlessOnlineDrop, AConnectionLostAndBackWithinTheSeatTimeFinishesWithOn
     // Neither side took the drop for a departure.
     EXPECT_TRUE(host.Lines("end: the other player left").empty()) << host.process->Output();
     EXPECT_TRUE(guest.Lines("end: the other player left").empty()) << guestOut;
+    EXPECT_EQ(relay.process().Stop(SIGTERM), 0);
+}
+
+// Several whole matches in one room, one after another, each ended by a house or
+// the round clock.
+class HeadlessOnlineSeveral : public ::testing::Test
+{
+  protected:
+    void SetUp() override { setenv("LEXICLAW_DATA", content.path().c_str(), 1); }
+    void TearDown() override { unsetenv("LEXICLAW_DATA"); }
+    QuickOnlineContent content{25, 20};
+};
+
+TEST_F(HeadlessOnlineSeveral, EveryMatchEndsWithTheSameWinnerWordsAndTroopsOnBothSides)
+{
+    RelayProcess relay;
+    ASSERT_NE(relay.port(), 0) << relay.process().Output();
+    constexpr int kMatches = 3;
+    const std::string rematches = std::to_string(kMatches - 1);
+    Game host("host", {"--relay", relay.address(), "--friend-host", "--rematch", rematches, "--seed", "21"});
+    ASSERT_TRUE(host.process->WaitForOutput("code: ", 30)) << host.process->Output();
+    std::smatch code;
+    const std::string hostOut = host.process->Output();
+    ASSERT_TRUE(std::regex_search(hostOut, code, std::regex("code: ([A-Y]{4})")));
+    Game guest("guest", {"--relay", relay.address(), "--friend-join", code[1].str(), "--rematch", rematches,
+                         "--seed", "22"});
+    EXPECT_EQ(host.process->WaitExit(360), 0) << host.process->Output();
+    EXPECT_EQ(guest.process->WaitExit(60), 0) << guest.process->Output();
+
+    // Match by match: a result and the tally of every group and item; each
+    // player's words in the order they were played (the two players' words
+    // interleave as each device heard them).
+    for (const char* kind : {"winner: ", "troops: ", "end: ", "word: player 0 ", "word: player 1 "})
+        EXPECT_EQ(host.Lines(kind), guest.Lines(kind)) << kind << "\n"
+                                                       << host.process->Output() << guest.process->Output();
+    const std::vector<std::string> troops = host.Lines("troops: ");
+    ASSERT_EQ(troops.size(), size_t(kMatches)) << host.process->Output();
+    const std::regex tallyLine(
+        "troops: player 0 spawned ([0-9]+) killed [0-9]+ reached-house [0-9]+ items-used "
+        "[0-9]+; player 1 spawned ([0-9]+) killed [0-9]+ reached-house [0-9]+ "
+        "items-used [0-9]+");
+    for (const std::string& line : troops)
+    {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, tallyLine)) << line;
+        EXPECT_GT(std::stoi(m[1].str()), 0) << line;
+        EXPECT_GT(std::stoi(m[2].str()), 0) << line;
+    }
     EXPECT_EQ(relay.process().Stop(SIGTERM), 0);
 }
 

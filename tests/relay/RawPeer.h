@@ -89,6 +89,7 @@ class RawPeer
                     if (!frame) continue;
                     if (auto* r = std::get_if<engine::net::wire::Refused>(&*frame)) refusals.push_back(*r);
                     if (auto* w = std::get_if<engine::net::wire::Welcome>(&*frame)) welcomes.push_back(*w);
+                    if (auto* r = std::get_if<engine::net::wire::Redirect>(&*frame)) redirects.push_back(*r);
                     auto* b = std::get_if<engine::net::wire::Batch>(&*frame);
                     if (b && e.channelID == engine::net::wire::kReliableChannel)
                         reliableReceived += b->messages.size();
@@ -131,6 +132,7 @@ class RawPeer
     std::vector<engine::net::ServerMessage> events;
     std::vector<engine::net::wire::Refused> refusals;
     std::vector<engine::net::wire::Welcome> welcomes;
+    std::vector<engine::net::wire::Redirect> redirects;
     /// Room messages had on the reliable channel: what a rejoin says it has.
     size_t reliableReceived = 0;
 

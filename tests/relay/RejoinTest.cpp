@@ -115,7 +115,9 @@ TEST(RelayRejoin, TheTokenTakesTheSeatBackWithWhatWasMissedAndOnlyOnce)
 
 TEST(RelayRejoin, TheOthersHearOfTheDropAndOfTheSeatGivenUp)
 {
-    RelayProcess relay({"--player-ttl", "2"});
+    // A vanished device is found by the relay's own timeout, made short here so the
+    // drop is noticed in a few seconds rather than after the default ten.
+    RelayProcess relay({"--player-ttl", "2", "--peer-timeout", "3"});
     ASSERT_NE(relay.port(), 0) << relay.process().Output();
     RawPeer a(relay.port()), b(relay.port());
     ASSERT_TRUE(a.Greet("Alice"));
@@ -127,8 +129,8 @@ TEST(RelayRejoin, TheOthersHearOfTheDropAndOfTheSeatGivenUp)
     const std::string token = a.welcomes.at(0).rejoinToken;
     a.Vanish();
 
-    // ENet's 10 s timeout finds the drop (later on a busy machine); the seat is then kept for the TTL.
-    ASSERT_TRUE(b.Pump(25, [&] { return b.Has<ev::PlayerConnection>(); }));
+    // The seat is then kept for the TTL.
+    ASSERT_TRUE(b.Pump(15, [&] { return b.Has<ev::PlayerConnection>(); }));
     const auto away = All<ev::PlayerConnection>(b).at(0);
     EXPECT_TRUE(away.away);
     EXPECT_DOUBLE_EQ(away.secondsLeft, 2.0);

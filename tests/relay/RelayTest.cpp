@@ -149,7 +149,7 @@ TEST(Relay, ClientsOnSeveralHostsOfOnePortShareRooms)
 {
     RelayProcess relay({"--max-clients", "9000"});
     ASSERT_NE(relay.port(), 0) << relay.process().Output();
-    EXPECT_NE(relay.process().Output().find("up to 9000 clients on 3 hosts"), std::string::npos)
+    EXPECT_NE(relay.process().Output().find("up to 9000 clients on 5 hosts"), std::string::npos)
         << relay.process().Output();
 
     constexpr int kPairs = 12;
@@ -185,6 +185,26 @@ TEST(Relay, ClientsOnSeveralHostsOfOnePortShareRooms)
             << r;
     }
     EXPECT_EQ(relay.process().Stop(SIGTERM), 0);
+}
+
+// The hosts together have room to spare, so the kernel's uneven spread of clients
+// over them never turns one away early; the limit asked for is the relay's own.
+TEST(Relay, AConnectionPastMaxClientsIsTurnedAwayAndItsPlaceComesBack)
+{
+    RelayProcess relay({"--max-clients", "2"});
+    ASSERT_NE(relay.port(), 0) << relay.process().Output();
+    auto first = std::make_unique<RawPeer>(relay.port());
+    RawPeer second(relay.port());
+    ASSERT_TRUE(first->Greet("one"));
+    ASSERT_TRUE(second.Greet("two"));
+    RawPeer third(relay.port());
+    EXPECT_TRUE(third.Pump(3, [&] { return third.disconnected(); }));
+
+    first.reset(); // a goodbye frees its place
+    second.Pump(0.3);
+    RawPeer fourth(relay.port());
+    EXPECT_TRUE(fourth.Greet("four"));
+    EXPECT_TRUE(second.connected());
 }
 
 } // namespace relaytest

@@ -43,10 +43,12 @@ ConnectionNotice* BuildConnectionNotice(engine::Transform& root)
     engine::GameObject* holder = CreateElement(root, "ConnectionNotice");
     RectOf(*holder).Stretch();
     auto* notice = holder->AddComponent<ConnectionNotice>();
-    constexpr engine::Vec2 kSize{760.f, 120.f};
+    // Within the board and over the middle of the lanes: the houses and their health
+    // bars stay in sight while the player waits.
+    constexpr engine::Vec2 kSize{640.f, 110.f};
     engine::GameObject* panel = CreatePanel(holder->transform(), "Panel", kSize);
-    RectOf(*panel).SetFixed({0.5f, 0.5f}, kSize, {0.f, MatchScreenGeometry::kBoardCentreY + 420.f});
-    Text* text = CreateText(panel->transform(), "Text", "", 44.f, style.ink);
+    RectOf(*panel).SetFixed({0.5f, 0.5f}, kSize, {0.f, MatchScreenGeometry::kBoardCentreY});
+    Text* text = CreateText(panel->transform(), "Text", "", 40.f, style.ink);
     RectOf(text->gameObject()).SetFixed({0.5f, 0.5f}, {kSize.x - 40.f, kSize.y - 20.f}, {});
     text->SetAlign(engine::TextAlign::Center);
     text->SetBold(true);

@@ -230,6 +230,11 @@ Text* Label(Transform& parent, const char* name, const std::string& text, float 
 
 /// The side lists are narrow: their rows keep only a small margin.
 constexpr float kListPadding = 8.f;
+/// The side mark at the start of a word list row in colour-blind mode.
+constexpr float kRowBadge = 18.f;
+/// The opponent's words in colour-blind mode: the palette's orange, darkened to read
+/// as text on the list's paper.
+const Color kOpponentListInk = Color::FromHex("#9A5200");
 
 void NarrowPadding(ScrollList& list)
 {
@@ -283,12 +288,22 @@ GameObject* Backdrop(Transform& parent, const char* name)
     return go;
 }
 
+/// A button whose label grows with the text size as far as the button is wide.
 Button* AddButton(Transform& parent, const char* name, const char* label, ButtonKind kind, Vec2 size,
                   Vec2 pos)
 {
     Button* b = CreateButton(parent, name, label, kind, size);
     RectOf(b->gameObject()).anchoredPosition = pos;
+    if (Text* t = b->label.Get()) MakeGrowable(*t, size.x - 36.f);
     return b;
+}
+
+/// A one-line label (a name, a caption) that grows with the text size as far as its box.
+Text* GrowOnOneLine(Text* t, float width)
+{
+    t->wrap = false;
+    MakeGrowable(*t, width);
+    return t;
 }
 
 void BuildTopStrip(Transform& root, GameUIManagerComponents& c, GameUIManager* ui, MatchScreenView& view)
@@ -298,8 +313,9 @@ void BuildTopStrip(Transform& root, GameUIManagerComponents& c, GameUIManager* u
     RectOf(*strip).SetFixed({0.5f, 1.f}, {1060.f, 130.f}, {0.f, -72.f});
     Transform& t = strip->transform();
     c.enemyAvatar = RoundAvatar(t, "EnemyAvatar", "customizations/avatar-tuxedo", {70.f, 0.f}, {0.f, 0.5f});
-    c.EnemyPlrNameText = Label(t, "EnemyName", "", 46.f, style.cream, {0.f, 0.5f}, {380.f, 70.f},
-                               {330.f, 14.f}, TextAlign::Left);
+    c.EnemyPlrNameText = GrowOnOneLine(Label(t, "EnemyName", "", 46.f, style.cream, {0.f, 0.5f},
+                                             {380.f, 70.f}, {330.f, 14.f}, TextAlign::Left),
+                                       380.f);
     c.EnemyBadge = CreateImage(t, "EnemyBadge", "badges/badge-01", {56.f, 56.f});
     // On the avatar's lower corner, clear of the name that starts right of it.
     RectOf(c.EnemyBadge->gameObject()).SetFixed({0.f, 0.5f}, {kBadgeSize, kBadgeSize}, kBadgeOffset);
@@ -319,10 +335,12 @@ void BuildTopStrip(Transform& root, GameUIManagerComponents& c, GameUIManager* u
     RectOf(*banner).SetFixed({0.f, 0.5f}, {880.f, 130.f}, {440.f, 0.f});
     Image* face = RoundAvatar(banner->transform(), "KeeperAvatar", keeper.face, {70.f, 0.f}, {0.f, 0.5f});
     (void)face;
-    Label(banner->transform(), "KeeperName", "<b>" + keeper.name + "</b>", 40.f, style.cream, {0.f, 0.5f},
-          {700.f, 50.f}, {490.f, 24.f}, TextAlign::Left);
-    Label(banner->transform(), "ScoreRule", "Every hit on the castle scores. It never falls!", 28.f,
-          style.accent, {0.f, 0.5f}, {700.f, 44.f}, {490.f, -26.f}, TextAlign::Left);
+    GrowOnOneLine(Label(banner->transform(), "KeeperName", "<b>" + keeper.name + "</b>", 40.f, style.cream,
+                        {0.f, 0.5f}, {700.f, 50.f}, {490.f, 24.f}, TextAlign::Left),
+                  480.f);
+    GrowOnOneLine(Label(banner->transform(), "ScoreRule", "Every hit on the castle scores. It never falls!",
+                        28.f, style.accent, {0.f, 0.5f}, {700.f, 44.f}, {490.f, -26.f}, TextAlign::Left),
+                  480.f);
     banner->SetActive(false);
     view.arcadeBanner = banner;
 
@@ -361,19 +379,43 @@ void BuildSideColumns(Scene& scene, Transform& root, GameUIManagerComponents& c,
         used->chatPanel = list->content ? Ref<GameObject>(&list->content->gameObject()) : Ref<GameObject>();
         used->rowFactory = [](GameObject& panel, const UsedWordMessage& row) -> GameObject*
         {
-            // The word at the left, shrunk to fit when it is long, its score at the right.
+            // The word at the left, shrunk to fit when it is long, its score at the right;
+            // both grow with the text size, the row with them.
+            const AccessibilitySettings& access = Accessibility::Current();
+            const float grow = access.TextScale();
             const float width = ListRowWidth();
+            const float height = 42.f * grow;
             constexpr float scoreWidth = 36.f;
+            Color color = row.color;
+            float lead = 0.f;
             GameObject* go = CreateElement(panel.transform(), "Row");
-            RectOf(*go).SetSize({width, 42.f});
-            Text* word = Label(go->transform(), "Word", row.text, 30.f, row.color, {0.f, 0.5f},
-                               {width - scoreWidth - 4.f, 42.f}, {(width - scoreWidth - 4.f) / 2.f, 0.f},
-                               TextAlign::Left);
+            RectOf(*go).SetSize({width, height});
+            if (access.colourBlindSides)
+            {
+                // Each row wears its side's badge, round for the player and square for
+                // the opponent as on the board, and the words take the palette's two
+                // hues, dark enough to read on the list's light paper.
+                const SideColors sides = Accessibility::Sides(access);
+                color = row.mine ? sides.player : kOpponentListInk;
+                Image* badge = CreateImage(go->transform(), "SideBadge", "", {kRowBadge, kRowBadge},
+                                           row.mine ? sides.player : sides.opponent);
+                badge->cornerRadius = row.mine ? kRowBadge / 2.f : 3.f;
+                badge->outlineWidth = 3.f;
+                badge->outlineColor = UiStyle::Default().ink;
+                badge->raycastTarget = false;
+                RectOf(badge->gameObject())
+                    .SetFixed({0.f, 0.5f}, {kRowBadge, kRowBadge}, {kRowBadge / 2.f, 0.f});
+                lead = kRowBadge + 4.f;
+            }
+            const float wordWidth = width - lead - scoreWidth - 4.f;
+            Text* word = Label(go->transform(), "Word", row.text, 30.f * grow, color, {0.f, 0.5f},
+                               {wordWidth, height}, {lead + wordWidth / 2.f, 0.f}, TextAlign::Left);
             word->SetRichText(false);
             word->SetBold(true);
-            FitOnOneLine(*word, width - scoreWidth - 4.f);
-            Text* score = Label(go->transform(), "Score", std::to_string(row.score), 24.f, row.color,
-                                {1.f, 0.5f}, {scoreWidth, 42.f}, {-scoreWidth / 2.f, 0.f}, TextAlign::Right);
+            FitOnOneLine(*word, wordWidth);
+            Text* score =
+                Label(go->transform(), "Score", std::to_string(row.score), 24.f * grow, color, {1.f, 0.5f},
+                      {scoreWidth, height}, {-scoreWidth / 2.f, 0.f}, TextAlign::Right);
             score->SetRichText(false);
             FitOnOneLine(*score, scoreWidth);
             return go;
@@ -487,8 +529,9 @@ void BuildThumbArea(Scene& scene, Transform& root, GameUIManagerComponents& c)
     RectOf(*strip).SetFixed({0.5f, 0.5f}, {1060.f, 100.f}, {0.f, G::kPlayerStripY});
     c.playerAvatar = RoundAvatar(strip->transform(), "PlayerAvatar", "customizations/avatar-ginger",
                                  {70.f, 0.f}, {0.f, 0.5f});
-    c.LocalPlrNameText = Label(strip->transform(), "PlayerName", "", 44.f, style.cream, {0.f, 0.5f},
-                               {420.f, 70.f}, {350.f, 0.f}, TextAlign::Left);
+    c.LocalPlrNameText = GrowOnOneLine(Label(strip->transform(), "PlayerName", "", 44.f, style.cream,
+                                             {0.f, 0.5f}, {420.f, 70.f}, {350.f, 0.f}, TextAlign::Left),
+                                       420.f);
     c.PlayerBadge = CreateImage(strip->transform(), "PlayerBadge", "badges/badge-01", {56.f, 56.f});
     RectOf(c.PlayerBadge->gameObject()).SetFixed({0.f, 0.5f}, {kBadgeSize, kBadgeSize}, kBadgeOffset);
     c.PlayerBadge->preserveAspect = true;
@@ -619,6 +662,8 @@ BestWordSlot BestWordRow(Transform& parent, const char* name, float y)
         Label(row->transform(), "Score", "", 40.f, style.primary, {1.f, 0.5f}, {90.f, 70.f}, {-55.f, 0.f});
     s.word->SetBold(true);
     s.score->SetBold(true);
+    GrowOnOneLine(s.word.Get(), 270.f);
+    GrowOnOneLine(s.score.Get(), 86.f);
     return s;
 }
 
@@ -710,9 +755,10 @@ void BuildEndScreen(Transform& root, GameUIManagerComponents& c, GameUIManager* 
         });
     GameObject* sent = CreatePanel(bt, "RematchSent", kEndButtonSize);
     RectOf(*sent).anchoredPosition = {-MatchScreenView::kEndButtonOffset, 70.f};
-    FitOnOneLine(*Label(sent->transform(), "Text", "Rematch asked", 44.f, style.ink, {0.5f, 0.5f},
-                        {kEndButtonSize.x - 20.f, 100.f}, {}),
-                 kEndButtonSize.x - 30.f);
+    Text* sentText = Label(sent->transform(), "Text", "Rematch asked", 44.f, style.ink, {0.5f, 0.5f},
+                           {kEndButtonSize.x - 20.f, 100.f}, {});
+    FitOnOneLine(*sentText, kEndButtonSize.x - 30.f);
+    GrowOnOneLine(sentText, kEndButtonSize.x - 30.f);
     Button* next = AddButton(bt, "NextLevel", "Next level", ButtonKind::Primary, kEndButtonSize,
                              {-MatchScreenView::kEndButtonOffset, 70.f});
     next->onClick.Add(
@@ -773,17 +819,24 @@ void BuildFirstMatchHints(Transform& root)
     ring->outlineWidth = 10.f;
     ring->outlineColor = style.accent;
     ring->raycastTarget = false;
-    GameObject* card = CreatePanel(layer->transform(), "HintCard", {720.f, 150.f});
-    RectOf(*card).SetFixed({0.5f, 0.5f}, {720.f, 150.f}, {});
+    // A grown prompt wraps to three lines; the card is as tall as they need.
+    const float grow = Accessibility::Current().TextScale();
+    const Vec2 cardSize{720.f, grow > 1.f ? 38.f * grow * 1.25f * 3.f + 40.f : 150.f};
+    GameObject* card = CreatePanel(layer->transform(), "HintCard", cardSize);
+    RectOf(*card).SetFixed({0.5f, 0.5f}, cardSize, {});
+    // It grows upwards: its lower edge stays where a normal card's is, clear of the wheel.
+    RectOf(*card).pivot = {0.5f, 75.f / cardSize.y};
     // The prompts never catch a press meant for the wheel or the board beneath them.
     if (Image* bg = card->GetComponent<Image>())
     {
         bg->color = style.accent;
         bg->raycastTarget = false;
     }
-    Text* text = Label(card->transform(), "Text", "", 38.f, style.ink, {0.5f, 0.5f}, {670.f, 130.f}, {});
+    Text* text =
+        Label(card->transform(), "Text", "", 38.f, style.ink, {0.5f, 0.5f}, {670.f, cardSize.y - 20.f}, {});
     text->wrap = true;
     text->raycastTarget = false;
+    MakeGrowable(*text);
     auto* hints = layer->AddComponent<FirstMatchHints>();
     hints->card = card;
     hints->text = text;

@@ -149,12 +149,15 @@ GameObject* BuildWordsPage(Transform& endScreen, Transform& buttonRow, Vec2 butt
     Text* summary = CreateText(t, "Summary", "", 34.f, style.ink);
     summary->SetRichText(true);
     summary->SetAlign(TextAlign::Center);
+    summary->wrap = false;
+    MakeGrowable(*summary, 900.f);
     RectOf(summary->gameObject()).SetFixed({0.5f, 1.f}, {900.f, 60.f}, {0.f, -160.f});
     ScrollList* list = CreateScrollList(t, "List", {kCardWidth - 60.f, 1360.f}, 10.f);
     RectOf(list->gameObject()).SetFixed({0.5f, 1.f}, {kCardWidth - 60.f, 1360.f}, {0.f, -880.f});
     // A flick through a long arcade run should not take a dozen swipes.
     list->wheelSensitivity = 2.f;
     Button* back = CreateButton(t, "Back", "Back", ButtonKind::Secondary, {400.f, 120.f});
+    if (Text* label = back->label.Get()) MakeGrowable(*label, 360.f);
     RectOf(back->gameObject()).SetFixed({0.5f, 0.f}, {400.f, 120.f}, {0.f, 100.f});
 
     auto* view = page->AddComponent<WordsPage>();
@@ -169,6 +172,7 @@ GameObject* BuildWordsPage(Transform& endScreen, Transform& buttonRow, Vec2 butt
     page->SetActive(false);
 
     Button* open = CreateButton(buttonRow, "Words", "Words", ButtonKind::Secondary, buttonSize);
+    if (Text* label = open->label.Get()) MakeGrowable(*label, buttonSize.x - 36.f);
     RectOf(open->gameObject()).anchoredPosition = buttonPos;
     open->onClick.Add(
         [ref]
