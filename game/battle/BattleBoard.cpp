@@ -11,6 +11,7 @@
 #include "game/battle/BattleRules.h"
 #include "game/battle/BattlefieldLane.h"
 #include "game/battle/DamageNumber.h"
+#include "game/battle/MatchKeys.h"
 #include "game/battle/PlayerData.h"
 #include "game/battle/ProgBarHealth.h"
 #include "game/battle/TroopMaster.h"
@@ -347,12 +348,12 @@ void BattleBoard::PlaySound(const std::string& cue, float volume, float pitch) c
 
 void BattleBoard::PlaySoundForEnemy(const std::string& cue) const
 {
-    if (PlayerData* enemy = GetPlayer(GetEnemyNumber())) enemy->SendSound("RPC_PlaySound", cue);
+    if (PlayerData* enemy = GetPlayer(GetEnemyNumber())) enemy->SendSound(MatchKeys::RPC_PlaySound, cue);
 }
 
 void BattleBoard::PlaySoundIDForEnemy(const std::string& cueId) const
 {
-    if (PlayerData* enemy = GetPlayer(GetEnemyNumber())) enemy->SendSound("RPC_PlaySoundID", cueId);
+    if (PlayerData* enemy = GetPlayer(GetEnemyNumber())) enemy->SendSound(MatchKeys::RPC_PlaySoundID, cueId);
 }
 
 } // namespace lexiclaw
