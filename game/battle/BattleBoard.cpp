@@ -18,22 +18,13 @@
 #include "game/word/GameController.h"
 #include "game/word/LevelDataController.h"
 #include "game/word/MatchSettingKeys.h"
+#include "game/word/StringTools.h"
 
 #include <algorithm>
 #include <cctype>
 
 namespace lexiclaw
 {
-
-namespace
-{
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-} // namespace
 
 void BattleBoard::RefreshLookups() const
 {
@@ -99,10 +90,10 @@ std::vector<std::string> BattleBoard::LaneLetters() const
     std::vector<std::string> out;
     if (const GameController* gc = Controller())
         for (const AlphabetScore& u : gc->uniques)
-            out.push_back(Upper(u.letter));
+            out.push_back(StringTools::ToUpper(u.letter));
     else
         for (const std::string& l : settings.laneLetters)
-            out.push_back(Upper(l));
+            out.push_back(StringTools::ToUpper(l));
     if (IsSingleLane()) out.resize(1, "A");
     return out;
 }
