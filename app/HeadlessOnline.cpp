@@ -11,7 +11,7 @@
 #include "game/battle/TroopTally.h"
 #include "game/match/GameManager.h"
 #include "game/match/GameNetworkManager.h"
-#include "game/match/GameUIManagerStub.h"
+#include "game/match/GameUIManagerBase.h"
 #include "game/match/MatchScene.h"
 #include "game/match/UsedWordManager.h"
 #include "game/match/WordsReview.h"

@@ -7,8 +7,8 @@
 #include "engine/ui/UiFactory.h"
 #include "fuzz/FuzzCheck.h"
 #include "game/story/ComicBuilder.h"
-#include "game/story/StoryCanvas.h"
-#include "game/story/StoryContext.h"
+#include "game/story/StoryHooks.h"
+#include "game/story/storycanvasui.h"
 #include "tests/support/HeadlessWorld.h"
 
 using namespace lexiclaw::story;
@@ -28,7 +28,7 @@ struct StoryWorld
         h.lastReadStoryLevelNumber = [] { return 0; };
         h.setLastReadStoryLevelNumber = [](int) {};
         h.saveAllWithCloud = [] {};
-        h.analytics = [](QV::Analytics::EVENT, const std::string&) {};
+        h.analytics = [](lexiclaw::QV::Analytics::EVENT, const std::string&) {};
         h.startSinglePlayerMatch = [] {};
         h.returnToMain = [] {};
         h.playSound = [](const std::string&, float, float) {};

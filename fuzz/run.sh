@@ -3,7 +3,8 @@
 # $FUZZ_SECONDS, else 60) from its corpus in fuzz/corpus/<target>/. New inputs a
 # run finds go to build/fuzz/corpus/<target>/ (the tree's corpus is only read);
 # an input that breaks a target is written to build/fuzz/crashes/ and named at the
-# end. Exit status 1 when any target broke.
+# end. Exit status 1 when any target broke. FUZZ_BUILD_DIR names a tree that has
+# the fuzz targets built already (CI's clang-debug tree) instead of build/fuzz.
 #   fuzz/run.sh [SECONDS] [TARGET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,32 +19,35 @@ if ! command -v clang++ >/dev/null; then
     echo "fuzz: clang++ is missing; install the packages in deps/debian-packages.txt (make deps)" >&2
     exit 2
 fi
-[ -f build/fuzz/build.ninja ] || cmake --preset fuzz
-cmake --build --preset fuzz -j "$jobs"
+build=${FUZZ_BUILD_DIR:-build/fuzz}
+if [ -z "${FUZZ_BUILD_DIR:-}" ]; then
+    [ -f build/fuzz/build.ninja ] || cmake --preset fuzz
+    cmake --build --preset fuzz -j "$jobs"
+fi
 
-mkdir -p build/fuzz/crashes
+mkdir -p "$build/crashes"
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 broken=()
 for t in "${targets[@]}"; do
-    bin=build/fuzz/fuzz/fuzz_$t
+    bin=$build/fuzz/fuzz_$t
     if [ ! -x "$bin" ]; then
         echo "fuzz: no target named '$t'" >&2
         exit 2
     fi
-    mkdir -p "build/fuzz/corpus/$t" "fuzz/corpus/$t"
+    mkdir -p "$build/corpus/$t" "fuzz/corpus/$t"
     echo "== fuzz_$t for ${seconds}s"
-    if ! "$bin" "build/fuzz/corpus/$t" "fuzz/corpus/$t" -max_total_time="$seconds" -timeout=20 \
-        -rss_limit_mb=2560 -print_final_stats=1 -artifact_prefix="build/fuzz/crashes/$t-" \
-        >"build/fuzz/$t.log" 2>&1; then
+    if ! "$bin" "$build/corpus/$t" "fuzz/corpus/$t" -max_total_time="$seconds" -timeout=20 \
+        -rss_limit_mb=2560 -print_final_stats=1 -artifact_prefix="$build/crashes/$t-" \
+        >"$build/$t.log" 2>&1; then
         broken+=("$t")
-        grep -aE "ERROR|SUMMARY|check failed|Test unit written" "build/fuzz/$t.log" | head -20 || true
+        grep -aE "ERROR|SUMMARY|check failed|Test unit written" "$build/$t.log" | head -20 || true
     fi
-    grep -aE "^stat::number_of_executed_units|^Done" "build/fuzz/$t.log" | tr '\n' ' ' || true
+    grep -aE "^stat::number_of_executed_units|^Done" "$build/$t.log" | tr '\n' ' ' || true
     echo
 done
 
 if [ ${#broken[@]} -gt 0 ]; then
-    echo "fuzz: broke: ${broken[*]} (inputs in build/fuzz/crashes/, logs in build/fuzz/<target>.log)" >&2
+    echo "fuzz: broke: ${broken[*]} (inputs in $build/crashes/, logs in $build/<target>.log)" >&2
     exit 1
 fi
 echo "fuzz: every target ran ${seconds}s with no failure"

@@ -10,7 +10,9 @@
 # Progress goes to standard error. Stop it with: tools/ci-postgres.sh stop
 set -eu
 
-state=${TMPDIR:-/tmp}/lexiclaw-ci-postgres.dir
+# Where "stop" finds the server to stop. Several runs on one machine each name their
+# own (CI_POSTGRES_STATE), or the last one started would be stopped by anyone's stop.
+state=${CI_POSTGRES_STATE:-${TMPDIR:-/tmp}/lexiclaw-ci-postgres.dir}
 
 if [ "${1:-}" = stop ]; then
     [ -f "$state" ] || { echo "ci-postgres: no server started" >&2; exit 0; }

@@ -9,7 +9,8 @@
 # Progress goes to standard error. Stop it with: tools/ci-redis.sh stop
 set -eu
 
-state=${TMPDIR:-/tmp}/lexiclaw-ci-redis.dir
+# CI_REDIS_STATE gives a run its own record, so another run on the machine cannot stop its server.
+state=${CI_REDIS_STATE:-${TMPDIR:-/tmp}/lexiclaw-ci-redis.dir}
 say() { echo "ci-redis: $*" >&2; }
 
 if [ "${1:-}" = stop ]; then

@@ -6,11 +6,11 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
-#include "game/match/MatchKeys.h"
+#include "game/battle/MatchKeys.h"
 #include "game/match/MatchScene.h"
 #include "game/match/PlayerNetwork.h"
 #include "game/match/ui/MatchScreenLayout.h"
-#include "game/story/StoryCanvas.h"
+#include "game/story/storycanvasui.h"
 
 namespace
 {

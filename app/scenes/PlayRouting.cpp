@@ -2,7 +2,7 @@
 
 #include "game/analytics/QVAnalytics.h"
 #include "game/analytics/QVAnalyticsConsent.h"
-#include "game/match/MatchKeys.h"
+#include "game/battle/MatchKeys.h"
 #include "game/match/MatchScene.h"
 #include "game/profile/AccessibilitySection.h"
 #include "game/profile/DataManager.h"
@@ -70,9 +70,9 @@ std::optional<std::string> PreparePlay(engine::Engine& engine, const Options& op
     // Nor does it pass the menu's consent check: with the player's consent on file
     // the analytics start here, as the menu would start them; without it nothing is
     // sent and nobody is asked (the menu asks).
-    if (!::QV::AnalyticsWatchdog::Instance())
-        scene.CreateObject("AnalyticsWatchdog")->AddComponent<::QV::AnalyticsWatchdog>();
-    ::QV::QVAnalyticsConsent::RunStartCheck();
+    if (!lexiclaw::QV::AnalyticsWatchdog::Instance())
+        scene.CreateObject("AnalyticsWatchdog")->AddComponent<lexiclaw::QV::AnalyticsWatchdog>();
+    lexiclaw::QV::QVAnalyticsConsent::RunStartCheck();
     lexiclaw::PrepareOfflineMatch(engine, mode, options.storyLevel);
     return std::string(lexiclaw::MatchKeys::GameScene);
 }

@@ -27,13 +27,14 @@
 #include "game/match/ui/MatchScreenLayout.h"
 #include "game/profile/PlayerLocalData.h"
 #include "game/story/ComicBuilder.h"
+#include "game/story/ComicFrame.h"
 #include "game/story/MadLibs.h"
 #include "game/story/MiniScenes.h"
 #include "game/story/PageTurn.h"
 #include "game/story/Signature.h"
-#include "game/story/StoryCanvas.h"
-#include "game/story/StoryContext.h"
+#include "game/story/StoryHooks.h"
 #include "game/story/TurnPage.h"
+#include "game/story/storycanvasui.h"
 
 #include <cmath>
 #include <functional>

@@ -14,7 +14,7 @@
 #include <random>
 #include <sstream>
 
-namespace QV
+namespace lexiclaw::QV
 {
 
 namespace Analytics
@@ -441,4 +441,4 @@ void AnalyticsWatchdog::Update()
     }
 }
 
-} // namespace QV
+} // namespace lexiclaw::QV

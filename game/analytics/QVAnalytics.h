@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace QV
+namespace lexiclaw::QV
 {
 
 namespace Analytics
@@ -132,4 +132,4 @@ class AnalyticsWatchdog : public engine::PersistentSingleton<AnalyticsWatchdog>
     bool m_checking = false;
 };
 
-} // namespace QV
+} // namespace lexiclaw::QV

@@ -13,7 +13,7 @@
 
 #include <utility>
 
-namespace QV
+namespace lexiclaw::QV
 {
 
 namespace
@@ -210,4 +210,4 @@ bool QVAnalyticsConsent::RunStartCheck()
     return !HasAskUserForConsent(false);
 }
 
-} // namespace QV
+} // namespace lexiclaw::QV

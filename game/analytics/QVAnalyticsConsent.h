@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-namespace QV
+namespace lexiclaw::QV
 {
 
 /// The backend client's entry points the consent flow needs. The backend arrives
@@ -92,4 +92,4 @@ class QVAnalyticsConsent
     static inline std::string restartScene = "MenuScene";
 };
 
-} // namespace QV
+} // namespace lexiclaw::QV

@@ -11,28 +11,20 @@
 #include "game/battle/BattleRules.h"
 #include "game/battle/BattlefieldLane.h"
 #include "game/battle/DamageNumber.h"
+#include "game/battle/MatchKeys.h"
 #include "game/battle/PlayerData.h"
 #include "game/battle/ProgBarHealth.h"
 #include "game/battle/TroopMaster.h"
 #include "game/word/GameController.h"
 #include "game/word/LevelDataController.h"
 #include "game/word/MatchSettingKeys.h"
+#include "game/word/StringTools.h"
 
 #include <algorithm>
 #include <cctype>
 
 namespace lexiclaw
 {
-
-namespace
-{
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-} // namespace
 
 void BattleBoard::RefreshLookups() const
 {
@@ -98,10 +90,10 @@ std::vector<std::string> BattleBoard::LaneLetters() const
     std::vector<std::string> out;
     if (const GameController* gc = Controller())
         for (const AlphabetScore& u : gc->uniques)
-            out.push_back(Upper(u.letter));
+            out.push_back(StringTools::ToUpper(u.letter));
     else
         for (const std::string& l : settings.laneLetters)
-            out.push_back(Upper(l));
+            out.push_back(StringTools::ToUpper(l));
     if (IsSingleLane()) out.resize(1, "A");
     return out;
 }
@@ -347,12 +339,12 @@ void BattleBoard::PlaySound(const std::string& cue, float volume, float pitch) c
 
 void BattleBoard::PlaySoundForEnemy(const std::string& cue) const
 {
-    if (PlayerData* enemy = GetPlayer(GetEnemyNumber())) enemy->SendSound("RPC_PlaySound", cue);
+    if (PlayerData* enemy = GetPlayer(GetEnemyNumber())) enemy->SendSound(MatchKeys::RPC_PlaySound, cue);
 }
 
 void BattleBoard::PlaySoundIDForEnemy(const std::string& cueId) const
 {
-    if (PlayerData* enemy = GetPlayer(GetEnemyNumber())) enemy->SendSound("RPC_PlaySoundID", cueId);
+    if (PlayerData* enemy = GetPlayer(GetEnemyNumber())) enemy->SendSound(MatchKeys::RPC_PlaySoundID, cueId);
 }
 
 } // namespace lexiclaw

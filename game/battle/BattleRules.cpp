@@ -1,22 +1,12 @@
 #include "game/battle/BattleRules.h"
 
+#include "game/word/StringTools.h"
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 
 namespace lexiclaw::battle
 {
-
-namespace
-{
-std::string Upper(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-} // namespace
 
 std::vector<int> ChunkHealth(int health)
 {
@@ -34,14 +24,14 @@ std::string LaneKeyForWord(std::string_view word, bool singleLane)
 {
     if (singleLane) return "A";
     if (word.empty()) return {};
-    return Upper(word.substr(0, 1));
+    return StringTools::ToUpper(word.substr(0, 1));
 }
 
 int LaneForKey(const std::vector<std::string>& laneLetters, std::string_view key)
 {
-    const std::string wanted = Upper(key);
+    const std::string wanted = StringTools::ToUpper(key);
     for (size_t i = 0; i < laneLetters.size(); ++i)
-        if (Upper(laneLetters[i]) == wanted) return int(i);
+        if (StringTools::ToUpper(laneLetters[i]) == wanted) return int(i);
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "game/battle/BattleBoard.h"
 #include "game/battle/BattleNet.h"
 #include "game/battle/LaneClearingUnit.h"
+#include "game/battle/MatchKeys.h"
 #include "game/battle/ProgBarHealth.h"
 #include "game/battle/TroopMaster.h"
 
@@ -28,11 +29,12 @@ void PlayerData::Awake()
         lane.clear();
     m_view = gameObject().GetComponent<engine::net::NetworkView>();
     if (!m_view) return;
-    m_view->OnRpc<float>("RPC_Hit", [this](float damage) { RPC_Hit(damage); });
-    m_view->OnRpc<int32_t, int32_t>("RPC_KillAllInLane",
+    m_view->OnRpc<float>(MatchKeys::RPC_Hit, [this](float damage) { RPC_Hit(damage); });
+    m_view->OnRpc<int32_t, int32_t>(MatchKeys::RPC_KillAllInLane,
                                     [this](int32_t lane, int32_t id) { RPC_KillAllInLane(lane, id); });
-    m_view->OnRpc<std::string>("RPC_PlaySound", [this](const std::string& s) { RPC_PlaySound(s); });
-    m_view->OnRpc<std::string>("RPC_PlaySoundID", [this](const std::string& s) { RPC_PlaySoundID(s); });
+    m_view->OnRpc<std::string>(MatchKeys::RPC_PlaySound, [this](const std::string& s) { RPC_PlaySound(s); });
+    m_view->OnRpc<std::string>(MatchKeys::RPC_PlaySoundID,
+                               [this](const std::string& s) { RPC_PlaySoundID(s); });
 }
 
 void PlayerData::OnEnable()
@@ -77,7 +79,7 @@ void PlayerData::OnSerializeNetworkView(engine::net::SerializeStream& stream, co
         return;
     }
     // A peer's house can only be somewhere between empty and full. Both devices apply
-    // every "RPC_Hit" themselves, so a value sent before the latest hit is older, not
+    // every MatchKeys::RPC_Hit themselves, so a value sent before the latest hit is older, not
     // newer: a house only ever loses health, and the owner's figure can only lower ours.
     const int received =
         std::clamp(stream.ReceiveNext().AsInt(playerHealth), 0, std::max(0, GetPlayerMaxHealth()));
@@ -115,7 +117,7 @@ bool PlayerData::IsMine() const
 void PlayerData::InflictDamage(PlayerData* targetPlayer, int damage)
 {
     if (!targetPlayer || !IsMine()) return;
-    battle::Send(targetPlayer->view(), "RPC_Hit", RpcTarget::All, ValueArray{Value(float(damage))},
+    battle::Send(targetPlayer->view(), MatchKeys::RPC_Hit, RpcTarget::All, ValueArray{Value(float(damage))},
                  [t = engine::Ref<PlayerData>(targetPlayer), damage]
                  {
                      if (t) t->RPC_Hit(float(damage));
@@ -125,7 +127,7 @@ void PlayerData::InflictDamage(PlayerData* targetPlayer, int damage)
 void PlayerData::WallHit(PlayerData* targetPlayer, int damage)
 {
     if (!targetPlayer || !battle::DecidesFights()) return;
-    battle::Send(targetPlayer->view(), "RPC_Hit", RpcTarget::All, ValueArray{Value(float(damage))},
+    battle::Send(targetPlayer->view(), MatchKeys::RPC_Hit, RpcTarget::All, ValueArray{Value(float(damage))},
                  [t = engine::Ref<PlayerData>(targetPlayer), damage]
                  {
                      if (t) t->RPC_Hit(float(damage));
@@ -229,7 +231,7 @@ void PlayerData::CreateMasterTroop(PlayerData* player, const std::string& word, 
 
 void PlayerData::CastKillAllInLane(int laneNumber)
 {
-    battle::Send(m_view, "RPC_KillAllInLane", RpcTarget::All,
+    battle::Send(m_view, MatchKeys::RPC_KillAllInLane, RpcTarget::All,
                  ValueArray{Value(int32_t(laneNumber)), Value(int32_t(playerID))},
                  [self = engine::Ref<PlayerData>(this), laneNumber, id = playerID]
                  {
@@ -272,7 +274,7 @@ void PlayerData::RPC_PlaySoundID(const std::string& soundID)
 
 void PlayerData::SendSound(const std::string& rpcName, const std::string& cue)
 {
-    const bool byId = rpcName == "RPC_PlaySoundID";
+    const bool byId = rpcName == MatchKeys::RPC_PlaySoundID;
     battle::Send(m_view, rpcName, RpcTarget::All, ValueArray{Value(cue)},
                  [self = engine::Ref<PlayerData>(this), cue, byId]
                  {

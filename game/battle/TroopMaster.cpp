@@ -12,6 +12,7 @@
 #include "game/battle/BattleBoard.h"
 #include "game/battle/BattleNet.h"
 #include "game/battle/BattleRules.h"
+#include "game/battle/MatchKeys.h"
 #include "game/battle/PlayerData.h"
 #include "game/battle/Troop.h"
 
@@ -28,7 +29,6 @@ namespace
 {
 /// Longest a group waits for a side change to come back; past it, it walks on.
 constexpr float kFlipHoldSeconds = 1.5f;
-constexpr const char* kGroupFate = "RPC_GroupFate";
 } // namespace
 
 void TroopMaster::Awake()
@@ -37,13 +37,13 @@ void TroopMaster::Awake()
     if (m_view)
     {
         // Asked of the deciding device; elsewhere the change arrives as the group's state.
-        m_view->OnRpc<>("RPC_FlipOwner",
+        m_view->OnRpc<>(MatchKeys::RPC_FlipOwner,
                         [this]
                         {
                             if (battle::DecidesFights()) RPC_FlipOwner();
                         });
-        m_view->OnRpc<int32_t>("RPC_AddHealth", [this](int32_t h) { AddHealth(h); });
-        m_view->OnRpc<float>("RPC_ChangeSpeed",
+        m_view->OnRpc<int32_t>(MatchKeys::RPC_AddHealth, [this](int32_t h) { AddHealth(h); });
+        m_view->OnRpc<float>(MatchKeys::RPC_ChangeSpeed,
                              [this](float v)
                              {
                                  // Every device, the caster's too, hears of it a trip late: walk
@@ -58,18 +58,18 @@ void TroopMaster::Awake()
                                      travelPercentage +=
                                          float(lag) * (1.f / timeToReachTarget - 1.f / before);
                              });
-        m_view->OnRpc<int32_t>("RPC_SetNewLane",
+        m_view->OnRpc<int32_t>(MatchKeys::RPC_SetNewLane,
                                [this](int32_t lane)
                                {
                                    if (battle::DecidesFights()) SetNewLane(lane);
                                });
-        m_view->OnRpc<int32_t, int32_t, int32_t>("RPC_GroupState",
+        m_view->OnRpc<int32_t, int32_t, int32_t>(MatchKeys::RPC_GroupState,
                                                  [this](int32_t health, int32_t owner, int32_t lane)
                                                  {
                                                      if (battle::FromMaster(*m_view))
                                                          RPC_GroupState(health, owner, lane);
                                                  });
-        m_view->OnRpc<int32_t, int32_t>(kGroupFate,
+        m_view->OnRpc<int32_t, int32_t>(MatchKeys::RPC_GroupFate,
                                         [this](int32_t fate, int32_t side)
                                         {
                                             if (battle::FromMaster(*m_view)) RPC_GroupFate(fate, side);
@@ -197,13 +197,13 @@ void TroopMaster::ChangeSpeed(float newSpeed)
 
 void TroopMaster::AddHealthOnAll(int newHealth)
 {
-    battle::ToFightDecider(m_view, "RPC_AddHealth", {Value(int32_t(newHealth))},
+    battle::ToFightDecider(m_view, MatchKeys::RPC_AddHealth, {Value(int32_t(newHealth))},
                            [this, newHealth] { AddHealth(newHealth); });
 }
 
 void TroopMaster::ChangeSpeedOnAll(float newSpeed)
 {
-    battle::SendToAll(m_view, "RPC_ChangeSpeed", {Value(newSpeed)},
+    battle::SendToAll(m_view, MatchKeys::RPC_ChangeSpeed, {Value(newSpeed)},
                       [this, newSpeed] { ChangeSpeed(newSpeed); });
 }
 
@@ -249,7 +249,7 @@ void TroopMaster::Update()
             m_fateCounted = true;
             board.tally.CountFate(ownerID, int(TroopTally::Fate::Killed));
             if (battle::Online())
-                battle::Send(m_view, kGroupFate, engine::net::RpcTarget::Others,
+                battle::Send(m_view, MatchKeys::RPC_GroupFate, engine::net::RpcTarget::Others,
                              {Value(int32_t(TroopTally::Fate::Killed)), Value(int32_t(ownerID))}, nullptr);
         }
         if (board.IsSinglePlayer() && board.ModeKillXTroops() > 0 && Owner && Owner->playerID == 1)
@@ -271,7 +271,7 @@ void TroopMaster::ShareState()
     m_sharedOwner = ownerID;
     m_sharedLane = myLane;
     if (!battle::Online()) return;
-    battle::Send(m_view, "RPC_GroupState", engine::net::RpcTarget::Others,
+    battle::Send(m_view, MatchKeys::RPC_GroupState, engine::net::RpcTarget::Others,
                  {Value(int32_t(health)), Value(int32_t(ownerID)), Value(int32_t(myLane))}, nullptr);
 }
 
@@ -294,7 +294,7 @@ void TroopMaster::ReachedHouse()
     m_fateCounted = true;
     Board().tally.CountFate(ownerID, int(TroopTally::Fate::ReachedHouse));
     if (battle::Online())
-        battle::Send(m_view, kGroupFate, engine::net::RpcTarget::Others,
+        battle::Send(m_view, MatchKeys::RPC_GroupFate, engine::net::RpcTarget::Others,
                      {Value(int32_t(TroopTally::Fate::ReachedHouse)), Value(int32_t(ownerID))}, nullptr);
 }
 
@@ -353,7 +353,7 @@ void TroopMaster::FlipOwner(bool requireNotify)
         m_awaitingFlip = true;
         m_holdSeconds = kFlipHoldSeconds;
     }
-    battle::ToFightDecider(m_view, "RPC_FlipOwner", {}, [this] { RPC_FlipOwner(); });
+    battle::ToFightDecider(m_view, MatchKeys::RPC_FlipOwner, {}, [this] { RPC_FlipOwner(); });
 }
 
 void TroopMaster::RPC_FlipOwner()
@@ -407,7 +407,7 @@ void TroopMaster::SplitMinionIntoTwo()
     const battle::SplitPlan plan = battle::PlanSplit(myLane, Health(), Board().boardLaneCount());
     PlayerData::CreateMasterTroop(owner, originalWord, plan.copyHealth, m_isPalindrome, travelPercentage,
                                   plan.copyLane);
-    battle::ToFightDecider(m_view, "RPC_SetNewLane", {Value(int32_t(plan.ownLane))},
+    battle::ToFightDecider(m_view, MatchKeys::RPC_SetNewLane, {Value(int32_t(plan.ownLane))},
                            [this, lane = plan.ownLane] { SetNewLane(lane); });
 }
 

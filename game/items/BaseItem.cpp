@@ -11,6 +11,7 @@
 #include "engine/net/Network.h"
 #include "game/battle/BattleBoard.h"
 #include "game/battle/BattleNet.h"
+#include "game/battle/MatchKeys.h"
 #include "game/battle/PlayerData.h"
 #include "game/battle/Troop.h"
 #include "game/inventory/TslModel.h"
@@ -136,7 +137,7 @@ void BaseItem::UseItem(engine::GameObject* target, int lane, bool bExecute, int 
     {
         if (ItemsManager* mgr = ItemsManager::Instance()) mgr->PlaySound(item->useSound);
         if (PlayerData* caster = Board().GetPlayer(castingPlayerID))
-            caster->SendSound("RPC_PlaySound", item->useSound);
+            caster->SendSound(MatchKeys::RPC_PlaySound, item->useSound);
     }
     if (!item->useEffect.empty() && target)
     {

@@ -10,6 +10,7 @@
 #include "engine/net/Network.h"
 #include "game/battle/BattleBoard.h"
 #include "game/battle/BattleRules.h"
+#include "game/battle/MatchKeys.h"
 #include "game/items/ItemsManager.h"
 #include "game/items/PowerupPickup.h"
 #include "game/items/PowerupSpawner.h"
@@ -24,11 +25,6 @@ namespace lexiclaw
 using engine::net::Value;
 using engine::net::ValueArray;
 
-namespace
-{
-constexpr const char* kStartPooping = "RPC_StartPooping";
-}
-
 bool Deer::IsOwner() const
 {
     return !m_view || m_view->IsMine();
@@ -41,7 +37,7 @@ void Deer::Awake()
     m_view = gameObject().GetComponent<engine::net::NetworkView>();
     if (!m_view) return;
     engine::Ref<Deer> self(this);
-    m_view->OnRpc<>(kStartPooping,
+    m_view->OnRpc<>(MatchKeys::RPC_StartPooping,
                     [self]
                     {
                         if (self) self->RPC_StartPooping();
@@ -88,7 +84,7 @@ void Deer::Update()
         m_stopSent = true;
         engine::net::Network* net = engine::net::Network::Current();
         if (m_view && net && net->inRoom() && m_view->viewId() != 0)
-            net->Rpc(*m_view, kStartPooping, engine::net::RpcTarget::All);
+            net->Rpc(*m_view, MatchKeys::RPC_StartPooping, engine::net::RpcTarget::All);
         else
             RPC_StartPooping();
     }

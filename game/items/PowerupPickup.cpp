@@ -11,6 +11,7 @@
 #include "engine/net/Network.h"
 #include "engine/physics/CircleCollider2D.h"
 #include "game/battle/BattleBoard.h"
+#include "game/battle/MatchKeys.h"
 #include "game/inventory/TslModel.h"
 #include "game/items/BaseItem.h"
 #include "game/items/EnemyDummyItem.h"
@@ -27,10 +28,7 @@ using engine::net::ValueArray;
 namespace
 {
 
-constexpr const char* kShowEnemyUsed = "RPC_ShowEnemyUsedItem";
 constexpr const char* kOwnerDestroy = "OwnerDestroyGameObjectOnUse";
-constexpr const char* kPickedUpBy = "RPC_PickedUpBy";
-constexpr const char* kPickupRefused = "RPC_PickupRefused";
 
 bool IsMaster()
 {
@@ -64,17 +62,17 @@ void PowerupPickup::Awake()
     if (m_view)
     {
         engine::Ref<PowerupPickup> self(this);
-        m_view->OnRpc<int32_t>(kShowEnemyUsed,
+        m_view->OnRpc<int32_t>(MatchKeys::RPC_ShowEnemyUsedItem,
                                [self](int32_t id)
                                {
                                    if (self) self->RPC_ShowEnemyUsedItem(id);
                                });
-        m_view->OnRpc<int32_t>(kPickedUpBy,
+        m_view->OnRpc<int32_t>(MatchKeys::RPC_PickedUpBy,
                                [self](int32_t id)
                                {
                                    if (self) self->RPC_PickedUpBy(id);
                                });
-        m_view->OnRpc<>(kPickupRefused,
+        m_view->OnRpc<>(MatchKeys::RPC_PickupRefused,
                         [self]
                         {
                             if (!self || !self->m_view) return;
@@ -243,7 +241,8 @@ void PowerupPickup::OnGroupContact(int playerID)
         return;
     }
     if (playerID != Board().GetMyPlayerNumber()) PickupForEnemy();
-    net->Rpc(*m_view, kPickedUpBy, engine::net::RpcTarget::Others, ValueArray{Value(int32_t(playerID))});
+    net->Rpc(*m_view, MatchKeys::RPC_PickedUpBy, engine::net::RpcTarget::Others,
+             ValueArray{Value(int32_t(playerID))});
 }
 
 void PowerupPickup::RPC_PickedUpBy(int playerID)
@@ -257,7 +256,7 @@ void PowerupPickup::RPC_PickedUpBy(int playerID)
         {
             m_claimed = false;
             if (engine::net::Network* net = engine::net::Network::Current(); net && m_view && !IsMaster())
-                net->Rpc(*m_view, kPickupRefused, engine::net::RpcTarget::MasterClient);
+                net->Rpc(*m_view, MatchKeys::RPC_PickupRefused, engine::net::RpcTarget::MasterClient);
         }
     }
     else
@@ -327,7 +326,8 @@ void PowerupPickup::ShowEnemyUsedItem()
     const int enemy = Board().GetEnemyNumber();
     engine::net::Network* net = engine::net::Network::Current();
     if (m_view && net && net->inRoom() && m_view->viewId() != 0)
-        net->Rpc(*m_view, kShowEnemyUsed, engine::net::RpcTarget::All, ValueArray{Value(int32_t(enemy))});
+        net->Rpc(*m_view, MatchKeys::RPC_ShowEnemyUsedItem, engine::net::RpcTarget::All,
+                 ValueArray{Value(int32_t(enemy))});
     else
         RPC_ShowEnemyUsedItem(enemy);
 }

@@ -1,6 +1,7 @@
 #include "game/match/EndScreenPlan.h"
 
 #include "game/match/UsedWordManager.h"
+#include "game/word/StringTools.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,18 +9,6 @@
 
 namespace lexiclaw
 {
-
-namespace
-{
-
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-} // namespace
 
 std::string ArcadeSummaryText(int score, int highScore)
 {
@@ -117,9 +106,9 @@ void BuildUniqueWordList(const std::vector<WordScore>& in, std::vector<WordScore
     out.clear();
     for (const WordScore& w : in)
     {
-        const std::string key = Upper(w.word);
-        const bool seen =
-            std::any_of(out.begin(), out.end(), [&](const WordScore& o) { return Upper(o.word) == key; });
+        const std::string key = StringTools::ToUpper(w.word);
+        const bool seen = std::any_of(
+            out.begin(), out.end(), [&](const WordScore& o) { return StringTools::ToUpper(o.word) == key; });
         if (!seen) out.push_back(w);
     }
 }

@@ -12,14 +12,14 @@
 #include "game/analytics/QVAnalytics.h"
 #include "game/battle/BattleBoard.h"
 #include "game/battle/BattleNet.h"
+#include "game/battle/MatchKeys.h"
 #include "game/battle/PlayerData.h"
 #include "game/battle/Troop.h"
 #include "game/battle/TroopMaster.h"
 #include "game/match/CountdownTimer.h"
 #include "game/match/GameNetworkManager.h"
-#include "game/match/GameUIManagerStub.h"
+#include "game/match/GameUIManagerBase.h"
 #include "game/match/MMRCalc.h"
-#include "game/match/MatchKeys.h"
 #include "game/match/PlayerNetwork.h"
 #include "game/match/UsedWordManager.h"
 #include "game/match/ui/WordsPage.h"
@@ -65,9 +65,9 @@ int LocalRating()
 }
 
 /// The analytics event of a hook's type name; empty for a name we do not know.
-std::optional<::QV::Analytics::EVENT> AnalyticsEventNamed(const std::string& type)
+std::optional<QV::Analytics::EVENT> AnalyticsEventNamed(const std::string& type)
 {
-    using ::QV::Analytics::EVENT;
+    using QV::Analytics::EVENT;
     static const std::pair<const char*, EVENT> kNames[] = {
         {"MATCH_START", EVENT::MATCH_START},
         {"MATCH_COMPLETE", EVENT::MATCH_COMPLETE},
@@ -85,7 +85,7 @@ std::optional<::QV::Analytics::EVENT> AnalyticsEventNamed(const std::string& typ
 void GameManager::SendAnalyticsEvent(const std::string& type, const std::string& info)
 {
     if (const auto event = AnalyticsEventNamed(type))
-        ::QV::Analytics::AddEvent(*event, info);
+        QV::Analytics::AddEvent(*event, info);
     else
         engine::Log::Warn("[GameManager.SendAnalyticsEvent] unknown analytics event '{}'", type);
 }

@@ -33,6 +33,7 @@
 #include "game/word/LevelCatalogue.h"
 #include "game/word/LevelData.h"
 #include "game/word/LevelDataController.h"
+#include "game/word/StringTools.h"
 
 #include <algorithm>
 #include <cctype>
@@ -58,13 +59,6 @@ template <class T> void SetShown(const engine::Ref<T>& c, bool shown)
 bool IsShown(const engine::Ref<engine::GameObject>& go)
 {
     return go && go->activeSelf();
-}
-
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
 }
 
 void SetText(const engine::Ref<engine::ui::Text>& t, const std::string& text)
@@ -680,7 +674,7 @@ void GameUIManager::ShowBestWordsPanels()
         for (size_t j = 0; j < slots.size(); ++j)
         {
             const bool has = j < words.size();
-            SetText(slots[j].word, has ? Upper(words[j].word) : "");
+            SetText(slots[j].word, has ? StringTools::ToUpper(words[j].word) : "");
             SetText(slots[j].score, has ? std::to_string(words[j].baseScore) : "");
             // Fewer words than rows: the rest stay away rather than show as blank pills.
             SetShown(slots[j].panel, has);

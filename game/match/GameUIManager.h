@@ -15,7 +15,7 @@
 #include "game/battle/TroopDataLibrary.h"
 #include "game/match/EndScreenPlan.h"
 #include "game/match/FallbackOpponent.h"
-#include "game/match/GameUIManagerStub.h"
+#include "game/match/GameUIManagerBase.h"
 #include "game/match/LevelPresentation.h"
 #include "game/match/Winner.h"
 

@@ -12,7 +12,7 @@
 #include "game/battle/PlayerData.h"
 #include "game/battle/TroopMaster.h"
 #include "game/match/GameManager.h"
-#include "game/match/GameUIManagerStub.h"
+#include "game/match/GameUIManagerBase.h"
 #include "game/match/UsedWordManager.h"
 #include "game/word/GameController.h"
 #include "game/word/StringTools.h"

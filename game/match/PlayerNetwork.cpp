@@ -7,9 +7,9 @@
 #include "engine/core/SceneManager.h"
 #include "engine/net/Network.h"
 #include "engine/net/NetworkView.h"
+#include "game/battle/MatchKeys.h"
 #include "game/match/GameManager.h"
 #include "game/match/GameNetworkManager.h"
-#include "game/match/MatchKeys.h"
 #include "game/match/MatchScene.h"
 
 namespace lexiclaw

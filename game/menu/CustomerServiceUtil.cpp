@@ -131,7 +131,7 @@ std::string CustomerServiceUtil::ShopUrl()
 bool CustomerServiceUtil::CanDeleteAccount()
 {
     const BackendInterface* b = BackendInterface::Instance();
-    return ::QV::QVAnalyticsConsent::BackendInitialized && b && b->IsSignedIn();
+    return QV::QVAnalyticsConsent::BackendInitialized && b && b->IsSignedIn();
 }
 
 void CustomerServiceUtil::Open(const std::string& url)

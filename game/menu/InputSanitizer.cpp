@@ -184,7 +184,7 @@ void InputSanitizer::CheckInput(const std::string& val)
         profile->SetLocalName(text);
         if (ok) profile->SetNickName(text);
     }
-    ::QV::Analytics::AddEvent(::QV::Analytics::EVENT::NAME_CHANGE, (ok ? "1." : "0.") + val);
+    QV::Analytics::AddEvent(QV::Analytics::EVENT::NAME_CHANGE, (ok ? "1." : "0.") + val);
     // Kept at once: the game does not save when it quits.
     if (SaveStore* store = SaveStore::Instance()) store->SaveAll(true);
 }

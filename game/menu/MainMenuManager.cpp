@@ -12,8 +12,8 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/ScreenManager.h"
 #include "game/analytics/QVAnalyticsConsent.h"
+#include "game/battle/MatchKeys.h"
 #include "game/match/GameNetworkManager.h"
-#include "game/match/MatchKeys.h"
 #include "game/match/MatchScene.h"
 #include "game/match/PlayerNetwork.h"
 #include "game/menu/InputSanitizer.h"
@@ -73,8 +73,8 @@ void MainMenuManager::Start()
     if (components.motdPanel) components.motdPanel->gameObject().SetActive(false);
 
     // 2. Consent, and what became of a "Delete My Data" before this start.
-    SetShown(components.consentPanel, ::QV::QVAnalyticsConsent::RunStartCheck());
-    ShowDeletionNotice(::QV::QVAnalyticsConsent::TakePendingNotice());
+    SetShown(components.consentPanel, QV::QVAnalyticsConsent::RunStartCheck());
+    ShowDeletionNotice(QV::QVAnalyticsConsent::TakePendingNotice());
     if (GameNetworkManager::connectionLostNotice)
     {
         GameNetworkManager::connectionLostNotice = false;
@@ -86,7 +86,7 @@ void MainMenuManager::Start()
             },
             0.f);
     }
-    ::QV::QVAnalyticsConsent::onNotice = [self = engine::Ref<MainMenuManager>(this)](const std::string& text)
+    QV::QVAnalyticsConsent::onNotice = [self = engine::Ref<MainMenuManager>(this)](const std::string& text)
     {
         if (self) self->ShowDeletionNotice(text);
     };
@@ -358,8 +358,8 @@ void MainMenuManager::OnClick_AskConsentPanel()
 {
     // Asked again from Settings: the player sees what they chose before choosing anew.
     if (engine::ui::Text* t = components.consentChoiceText.Get())
-        t->SetText(ConsentChoiceLine(::QV::QVAnalyticsConsent::HasAskUserForConsent(false),
-                                     ::QV::QVAnalyticsConsent::HasGivenConsent()));
+        t->SetText(ConsentChoiceLine(QV::QVAnalyticsConsent::HasAskUserForConsent(false),
+                                     QV::QVAnalyticsConsent::HasGivenConsent()));
     SetShown(components.consentPanel, true);
 }
 
@@ -372,13 +372,13 @@ std::string MainMenuManager::ConsentChoiceLine(bool asked, bool given)
 
 void MainMenuManager::OnClick_GiveConsent()
 {
-    ::QV::QVAnalyticsConsent::UserGivesConsent();
+    QV::QVAnalyticsConsent::UserGivesConsent();
     SetShown(components.consentPanel, false);
 }
 
 void MainMenuManager::OnClick_DenyConsent()
 {
-    ::QV::QVAnalyticsConsent::UserDenyConsent();
+    QV::QVAnalyticsConsent::UserDenyConsent();
     SetShown(components.consentPanel, false);
 }
 
@@ -393,7 +393,7 @@ void MainMenuManager::OnClick_ShowDeleteUserProfilePanel()
 
 void MainMenuManager::OnClick_RequestToDeleteUserProfile()
 {
-    ::QV::QVAnalyticsConsent::DeleteUserProfile();
+    QV::QVAnalyticsConsent::DeleteUserProfile();
     SetShown(components.deletePanel, false);
 }
 

@@ -24,7 +24,7 @@ namespace lexiclaw
 
 using engine::net::Network;
 using engine::net::Value;
-using ::QV::Analytics::EVENT;
+using QV::Analytics::EVENT;
 
 namespace
 {
@@ -135,7 +135,7 @@ void MainMenuNetwork::DisconnectFromNetwork()
 
 void MainMenuNetwork::UserDisconnectFromNetwork()
 {
-    if (mm_mode) ::QV::Analytics::AddEvent(EVENT::MATCHMAKING_CANCELLED, "mm_cancel");
+    if (mm_mode) QV::Analytics::AddEvent(EVENT::MATCHMAKING_CANCELLED, "mm_cancel");
     mm_searching = false;
     DisconnectFromNetwork();
 }
@@ -199,7 +199,7 @@ void MainMenuNetwork::JoinOrCreateMatchMakingRoom()
     // A window already running (started while the connection was on its way)
     // keeps its count, so the whole wait stays one window long.
     if (!m_window) StartSearchWindow();
-    ::QV::Analytics::AddEvent(EVENT::MATCHMAKING_JOIN, "");
+    QV::Analytics::AddEvent(EVENT::MATCHMAKING_JOIN, "");
 }
 
 void MainMenuNetwork::SearchForMMGame()
@@ -398,7 +398,7 @@ void MainMenuNetwork::OnJoinRoomFailed(engine::net::ErrorCode, const std::string
     const bool joiningFriend = friend_host == 2;
     const bool matchmaking = mm_mode;
     DisconnectFromNetwork();
-    if (matchmaking) ::QV::Analytics::AddEvent(EVENT::MATCHMAKING_FAILURE, "");
+    if (matchmaking) QV::Analytics::AddEvent(EVENT::MATCHMAKING_FAILURE, "");
     if (MainMenuManager* m = Menu()) m->ReturnToScreen(joiningFriend ? "friendgame_join" : "mpselect");
 }
 
@@ -416,7 +416,7 @@ void MainMenuNetwork::OnJoinedRoom()
     }
     if (mm_mode)
     {
-        ::QV::Analytics::AddEvent(EVENT::MATCHMAKING_SUCCESS, "");
+        QV::Analytics::AddEvent(EVENT::MATCHMAKING_SUCCESS, "");
         if (m) m->OnJoinedToRoom(net->players());
         return;
     }

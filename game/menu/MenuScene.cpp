@@ -41,8 +41,8 @@ void EnsureProfileServices(Scene& scene, bool useSaveStore)
     if (useSaveStore && !AccessibilitySection::Instance())
         scene.CreateObject("AccessibilitySection")->AddComponent<AccessibilitySection>();
     if (Engine* e = Engine::Current()) ProfileLevelProgress::Install(*e);
-    if (!::QV::AnalyticsWatchdog::Instance())
-        scene.CreateObject("AnalyticsWatchdog")->AddComponent<::QV::AnalyticsWatchdog>();
+    if (!QV::AnalyticsWatchdog::Instance())
+        scene.CreateObject("AnalyticsWatchdog")->AddComponent<QV::AnalyticsWatchdog>();
     // Before the menu's consent check, which may start the sign-in.
     if (useSaveStore && !BackendInterface::Instance())
         scene.CreateObject("BackendInterface")->AddComponent<BackendInterface>();

@@ -379,7 +379,7 @@ void UIController::OnScreenSwitched(const std::string& from, const std::string& 
     }
     if (to == "level") UpdateUI();
     if (to == "single") UpdateArcadeScore();
-    ::QV::Analytics::AddEvent(::QV::Analytics::EVENT::NAVIGATION, to);
+    QV::Analytics::AddEvent(QV::Analytics::EVENT::NAVIGATION, to);
 }
 
 } // namespace lexiclaw

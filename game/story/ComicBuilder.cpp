@@ -11,12 +11,12 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiFactory.h"
+#include "game/story/ComicFrame.h"
 #include "game/story/FitText.h"
 #include "game/story/MadLibs.h"
 #include "game/story/MiniScenes.h"
 #include "game/story/PageTurn.h"
 #include "game/story/Signature.h"
-#include "game/story/StoryCanvas.h"
 #include "game/story/StoryEvents.h"
 #include "game/story/TurnPage.h"
 

@@ -8,8 +8,8 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiTweens.h"
-#include "game/story/StoryContext.h"
 #include "game/story/StoryEvents.h"
+#include "game/story/StoryHooks.h"
 #include "game/story/TurnPage.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/Tween.h"
-#include "game/story/StoryContext.h"
+#include "game/story/StoryHooks.h"
 #include "game/story/TurnPage.h"
 
 namespace lexiclaw::story

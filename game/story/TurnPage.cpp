@@ -3,8 +3,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
 #include "game/story/PageTurn.h"
-#include "game/story/StoryContext.h"
 #include "game/story/StoryEvents.h"
+#include "game/story/StoryHooks.h"
 
 namespace lexiclaw::story
 {

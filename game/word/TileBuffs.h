@@ -29,8 +29,6 @@ class TileBuffEffect;
 /// empty hooks do nothing.
 struct TileBuffNotices
 {
-    static constexpr const char* kThawRpc = "RPC_UnFreezeRandomEnemyTile";
-
     /// Sends "RPC_UnFreezeRandomEnemyTile" with the thawed player's number to all clients.
     std::function<void(int playerNumber)> sendThaw;
     /// Hides this client's marker that shows the opponent frozen.

@@ -10,8 +10,8 @@
 
 #include <fstream>
 
-using namespace QV;
-using namespace QV::Analytics;
+using namespace lexiclaw::QV;
+using namespace lexiclaw::QV::Analytics;
 using Kind = SentEvent::Kind;
 using Status = SentEvent::Status;
 

@@ -2,7 +2,7 @@
 
 #include "engine/core/SceneManager.h"
 #include "engine/net/Network.h"
-#include "game/match/MatchKeys.h"
+#include "game/battle/MatchKeys.h"
 #include "game/word/MatchSettingKeys.h"
 #include "game/word/StringTools.h"
 

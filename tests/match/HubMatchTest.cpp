@@ -6,7 +6,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/net/Hub.h"
 #include "engine/net/Network.h"
-#include "game/match/MatchKeys.h"
+#include "game/battle/MatchKeys.h"
 #include "game/match/NetworkMatchRoom.h"
 #include "game/match/PlayerNetwork.h"
 #include "game/profile/DataManager.h"

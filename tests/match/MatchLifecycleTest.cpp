@@ -160,7 +160,7 @@ TEST(MatchLifecycle, OneProfileUpdatePerMatchHoweverLateTheSecondResult)
 
 TEST(MatchLifecycle, EndGameReportsTheMatchToAnalyticsAfterConsent)
 {
-    using ::QV::Analytics::SentEvent;
+    using lexiclaw::QV::Analytics::SentEvent;
     struct Case
     {
         OfflineMode mode;
@@ -177,7 +177,7 @@ TEST(MatchLifecycle, EndGameReportsTheMatchToAnalyticsAfterConsent)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.label ? c.label : "no consent");
-        ::QV::QVAnalyticsConsent::InitStepOne();
+        lexiclaw::QV::QVAnalyticsConsent::InitStepOne();
         OfflineMatch m(c.mode, 99, true, c.storyLevel);
         ASSERT_TRUE(m.started);
         m.world.Create("SaveStore")->AddComponent<SaveStore>();
@@ -186,13 +186,13 @@ TEST(MatchLifecycle, EndGameReportsTheMatchToAnalyticsAfterConsent)
         profile->LoadSave();
         if (c.consented)
         {
-            ::QV::QVAnalyticsConsent::StorePlayerConsent(true);
-            ::QV::QVAnalyticsConsent::ContinueInit();
+            lexiclaw::QV::QVAnalyticsConsent::StorePlayerConsent(true);
+            lexiclaw::QV::QVAnalyticsConsent::ContinueInit();
         }
-        const auto outbox = m.world.dataDir() / ::QV::Analytics::Outbox::kFileName;
+        const auto outbox = m.world.dataDir() / lexiclaw::QV::Analytics::Outbox::kFileName;
         m.gm->EndGame(Winner::FirstPlayer);
         m.gm->EndGame(Winner::EnemyLeave); // within 5 s: no second report
-        const auto sent = ::QV::Analytics::Outbox::Read(outbox);
+        const auto sent = lexiclaw::QV::Analytics::Outbox::Read(outbox);
         std::vector<SentEvent> completes, levelups;
         for (const SentEvent& e : sent)
         {
@@ -212,7 +212,7 @@ TEST(MatchLifecycle, EndGameReportsTheMatchToAnalyticsAfterConsent)
         EXPECT_EQ(levelups[0].name, "player_levels");
         EXPECT_EQ(levelups[2].score, std::optional<int>(profile->MMR()));
     }
-    ::QV::QVAnalyticsConsent::InitStepOne();
+    lexiclaw::QV::QVAnalyticsConsent::InitStepOne();
 }
 
 TEST(MatchLifecycle, PauseStopsTimeInSinglePlayer)

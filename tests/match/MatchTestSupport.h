@@ -9,7 +9,7 @@
 #include "game/match/ActionLogManager.h"
 #include "game/match/GameManager.h"
 #include "game/match/GameNetworkManager.h"
-#include "game/match/GameUIManagerStub.h"
+#include "game/match/GameUIManagerBase.h"
 #include "game/match/MatchScene.h"
 #include "game/match/UsedWordManager.h"
 #include "game/match/WordSubmission.h"

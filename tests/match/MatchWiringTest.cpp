@@ -18,6 +18,7 @@
 #include "game/battle/BattleRules.h"
 #include "game/battle/BoardView.h"
 #include "game/battle/DamageNumber.h"
+#include "game/battle/MatchKeys.h"
 #include "game/battle/PlayerData.h"
 #include "game/battle/ProgBarHealth.h"
 #include "game/battle/TroopMaster.h"
@@ -26,7 +27,6 @@
 #include "game/match/GameManager.h"
 #include "game/match/GameNetworkManager.h"
 #include "game/match/GameUIManager.h"
-#include "game/match/MatchKeys.h"
 #include "game/match/MatchScene.h"
 #include "game/match/MessageGamePanel.h"
 #include "game/match/UsedWordManager.h"
@@ -170,7 +170,7 @@ TEST(MatchWiring, AThawTellsTheOpponentAndANewDealHidesTheFrozenOpponentMarker)
 
     nm->RPC_FreezeRandomEnemyTile(0); // the computer froze one of my tiles
     world.StepSeconds(15.5f);
-    EXPECT_EQ(std::count(sent.begin(), sent.end(), std::string("RPC_UnFreezeRandomEnemyTile")), 1);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), std::string(MatchKeys::RPC_UnFreezeRandomEnemyTile)), 1);
 
     nm->RPC_FreezeRandomEnemyTile(1); // I froze the computer
     world.Step();
@@ -205,14 +205,14 @@ TEST(MatchWiring, MatchStartReachesAnalyticsOnlyWithConsent)
     {
         SCOPED_TRACE(consent ? "consent" : "no consent");
         testing_support::HeadlessWorld world(46);
-        ::QV::QVAnalyticsConsent::InitStepOne();
+        QV::QVAnalyticsConsent::InitStepOne();
         if (consent)
         {
-            ::QV::QVAnalyticsConsent::StorePlayerConsent(true);
-            ::QV::QVAnalyticsConsent::ContinueInit();
+            QV::QVAnalyticsConsent::StorePlayerConsent(true);
+            QV::QVAnalyticsConsent::ContinueInit();
         }
         ASSERT_TRUE(matchscreen_test::StartQuietMatch(world, OfflineMode::Arcade));
-        const auto events = ::QV::Analytics::Outbox::Read(::QV::Analytics::Outbox::DefaultPath());
+        const auto events = QV::Analytics::Outbox::Read(QV::Analytics::Outbox::DefaultPath());
         const auto start =
             std::find_if(events.begin(), events.end(), [](const auto& e) { return e.name == "match_start"; });
         ASSERT_EQ(start != events.end(), consent);
@@ -220,7 +220,7 @@ TEST(MatchWiring, MatchStartReachesAnalyticsOnlyWithConsent)
         {
             EXPECT_EQ(start->level2, std::optional<std::string>("Arcade"));
         }
-        ::QV::QVAnalyticsConsent::InitStepOne();
+        QV::QVAnalyticsConsent::InitStepOne();
     }
 }
 

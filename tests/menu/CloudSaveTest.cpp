@@ -106,7 +106,7 @@ class CloudSave : public FreshMenuTest
     /// A new start of the app on `dir`, with the test's clock in the backend client.
     std::unique_ptr<MenuDevice> Start(const std::filesystem::path& dir)
     {
-        ::QV::QVAnalyticsConsent::InitStepOne();
+        QV::QVAnalyticsConsent::InitStepOne();
         auto d = std::make_unique<MenuDevice>(1234, nullptr, "A", PointAtServer(), dir);
         if (BackendInterface* b = BackendInterface::Instance()) b->clock = [this] { return now; };
         return d;
@@ -202,12 +202,12 @@ TEST_F(CloudSave, DeleteMyDataWipesEverythingAndConsentingAgainRestoresTheAccoun
         }));
     d->world.Step(3);
     EXPECT_EQ(Score(), 0);
-    EXPECT_FALSE(d->world.engine().prefs().HasKey(::QV::QVAnalyticsConsent::userConsentedKey));
+    EXPECT_FALSE(d->world.engine().prefs().HasKey(QV::QVAnalyticsConsent::userConsentedKey));
     EXPECT_EQ(d->world.engine().prefs().GetString(BackendInterface::kWebHostPref), server.url());
     DialogPanel* dialog = DialogPanel::Instance();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isShown());
-    EXPECT_EQ(dialog->contentText->text(), ::QV::QVAnalyticsConsent::kDeletedText);
+    EXPECT_EQ(dialog->contentText->text(), QV::QVAnalyticsConsent::kDeletedText);
     EXPECT_FALSE(SignedIn());
     EXPECT_EQ(cloud.Function("IsAccountPendingDelete")["result"], true);
     // Nothing of the deleted profile is written back by the new menu.
@@ -231,7 +231,7 @@ TEST_F(CloudSave, DeleteMyDataWithoutEverSigningInWipesThisDeviceAndSaysSo)
     d->menu()->OnClick_RequestToDeleteUserProfile();
     ASSERT_TRUE(
         d->world.WaitUntil([] { return DialogPanel::Instance() && DialogPanel::Instance()->isShown(); }));
-    EXPECT_EQ(DialogPanel::Instance()->contentText->text(), ::QV::QVAnalyticsConsent::kDeletedLocalOnlyText);
+    EXPECT_EQ(DialogPanel::Instance()->contentText->text(), QV::QVAnalyticsConsent::kDeletedLocalOnlyText);
     EXPECT_EQ(Score(), 0);
     EXPECT_TRUE(MainMenuManager::Instance()->components.consentPanel->activeSelf());
     EXPECT_FALSE(
@@ -294,15 +294,15 @@ TEST_F(CloudSave, EventsMadeOfflineArriveOnceTheServiceIsBack)
     // Unreachable: the sign-in is planned again, the events wait in the outbox.
     ASSERT_TRUE(d->world.WaitUntil([] { return BackendInterface::Instance()->nextLoginTime().has_value(); }));
     for (int i = 0; i < 70; ++i)
-        ::QV::Analytics::AddEvent(::QV::Analytics::EVENT::NAVIGATION, "main");
-    const auto outbox = dir.path() / ::QV::Analytics::Outbox::kFileName;
-    EXPECT_GE(::QV::Analytics::Outbox::Read(outbox).size(), 71u);
+        QV::Analytics::AddEvent(QV::Analytics::EVENT::NAVIGATION, "main");
+    const auto outbox = dir.path() / QV::Analytics::Outbox::kFileName;
+    EXPECT_GE(QV::Analytics::Outbox::Read(outbox).size(), 71u);
 
     ASSERT_TRUE(server.Restart()) << server.error();
     d->world.engine().prefs().SetString(BackendInterface::kWebHostPref, server.url());
     now += 400;
     ASSERT_TRUE(d->world.WaitUntil(SignedIn));
-    ASSERT_TRUE(d->world.WaitUntil([&] { return ::QV::Analytics::Outbox::Read(outbox).empty(); }));
+    ASSERT_TRUE(d->world.WaitUntil([&] { return QV::Analytics::Outbox::Read(outbox).empty(); }));
 }
 
 TEST_F(CloudSave, PendingDeleteStateOnlyTakesABoolean)

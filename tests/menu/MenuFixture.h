@@ -86,10 +86,10 @@ class FreshMenuTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        ::QV::QVAnalyticsConsent::InitStepOne();
+        lexiclaw::QV::QVAnalyticsConsent::InitStepOne();
         lexiclaw::InputSanitizer::ResetShared();
     }
-    void TearDown() override { ::QV::QVAnalyticsConsent::InitStepOne(); }
+    void TearDown() override { lexiclaw::QV::QVAnalyticsConsent::InitStepOne(); }
 };
 
 } // namespace menu_test

@@ -12,8 +12,8 @@
 #include "game/profile/ProfileStatPanel.h"
 #include "game/profile/SaveStore.h"
 #include "game/profile/StatLineScript.h"
-#include "game/story/StoryCanvas.h"
-#include "game/story/StoryContext.h"
+#include "game/story/StoryHooks.h"
+#include "game/story/storycanvasui.h"
 #include "game/ui/DialogPanel.h"
 #include "game/word/LevelDataController.h"
 

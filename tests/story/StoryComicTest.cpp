@@ -16,7 +16,7 @@
 using namespace lexiclaw::story;
 using namespace story_test;
 using engine::ui::RectOf;
-using QV::Analytics::EVENT;
+using lexiclaw::QV::Analytics::EVENT;
 
 TEST_F(StoryTest, SkipButtonShowsOnlyForAComicReadBefore)
 {

@@ -2,8 +2,9 @@
 // A headless world with a canvas and a story canvas, and comic hooks that record
 // what the comic asked of the game instead of reaching the real profile and match.
 #include "engine/ui/UiFactory.h"
-#include "game/story/StoryCanvas.h"
-#include "game/story/StoryContext.h"
+#include "game/story/ComicFrame.h"
+#include "game/story/StoryHooks.h"
+#include "game/story/storycanvasui.h"
 #include "tests/support/HeadlessWorld.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ struct Recorded
     std::vector<int> lastReadWrites;
     int saves = 0;
     int matchStarts = 0;
-    std::vector<std::pair<QV::Analytics::EVENT, std::string>> events;
+    std::vector<std::pair<lexiclaw::QV::Analytics::EVENT, std::string>> events;
     std::vector<std::string> sounds;
     std::vector<float> pitches;
     std::vector<std::string> music;
@@ -49,7 +50,7 @@ class StoryTest : public ::testing::Test
             rec.lastRead = v;
         };
         h.saveAllWithCloud = [this] { ++rec.saves; };
-        h.analytics = [this](QV::Analytics::EVENT e, const std::string& info)
+        h.analytics = [this](lexiclaw::QV::Analytics::EVENT e, const std::string& info)
         { rec.events.emplace_back(e, info); };
         h.startSinglePlayerMatch = [this]
         {

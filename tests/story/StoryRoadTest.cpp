@@ -15,10 +15,11 @@
 #include "game/menu/GameScenes.h"
 #include "game/menu/LevelItemUI.h"
 #include "game/menu/TransitionerPageTurn.h"
+#include "game/story/ComicFrame.h"
 #include "game/story/PageTurn.h"
-#include "game/story/StoryCanvas.h"
-#include "game/story/StoryContext.h"
+#include "game/story/StoryHooks.h"
 #include "game/story/TurnPage.h"
+#include "game/story/storycanvasui.h"
 #include "game/ui/DialogPanel.h"
 #include "game/word/GameController.h"
 #include "game/word/LevelData.h"
@@ -46,7 +47,7 @@ struct GameRun
     GameRun()
     {
         ResetStoryHooks();
-        ::QV::QVAnalyticsConsent::InitStepOne();
+        QV::QVAnalyticsConsent::InitStepOne();
         InputSanitizer::ResetShared();
         engine::SoundManager::Install(world.engine(), false);
         testing_support::InstallDeviceNetwork(world, nullptr, "A");
@@ -73,7 +74,7 @@ struct GameRun
     ~GameRun()
     {
         ResetStoryHooks();
-        ::QV::QVAnalyticsConsent::InitStepOne();
+        QV::QVAnalyticsConsent::InitStepOne();
     }
 
     std::string Scene() { return world.scene().name(); }

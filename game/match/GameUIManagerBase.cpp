@@ -1,4 +1,4 @@
-#include "game/match/GameUIManagerStub.h"
+#include "game/match/GameUIManagerBase.h"
 
 #include <cmath>
 #include <cstdio>

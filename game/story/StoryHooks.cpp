@@ -1,4 +1,4 @@
-#include "game/story/StoryContext.h"
+#include "game/story/StoryHooks.h"
 
 #include "engine/audio/SoundManager.h"
 #include "engine/core/Engine.h"
@@ -7,7 +7,7 @@
 #include "game/match/GameNetworkManager.h"
 #include "game/profile/PlayerLocalData.h"
 #include "game/profile/SaveStore.h"
-#include "game/story/StoryCanvas.h"
+#include "game/story/storycanvasui.h"
 #include "game/word/GameController.h"
 #include "game/word/LevelCatalogue.h"
 #include "game/word/LevelData.h"

@@ -1,10 +1,8 @@
 #pragma once
-// The comic's frame: the page stack's side-by-side layout, the scrolling strip,
-// the cover, the comic marker, and the story canvas that holds the comic during a
-// story level and shows its pause and quit buttons.
+// The story canvas that holds the comic during a story level and shows its pause
+// and quit buttons.
 #include "engine/core/Object.h"
 #include "engine/core/Singleton.h"
-#include "engine/ui/LayoutGroup.h"
 
 #include <string>
 
@@ -23,45 +21,6 @@ struct MatchLaunch;
 
 namespace lexiclaw::story
 {
-
-/// Every page fills the group's rectangle; page a sits (width + spacing) × a to the
-/// right, so the first sibling is the one on show.
-class StoryPageLayoutGroup : public engine::ui::LayoutGroup
-{
-  public:
-    int horizontalSpacing = 0;
-    void Apply() override;
-};
-
-/// A strip of panels that scrolls one panel to the left per press.
-class LinearComic : public engine::Component
-{
-  public:
-    int width = 0;
-    int height = 0;
-    engine::Ref<engine::ui::HorizontalLayoutGroup> layout;
-
-    static LinearComic* instance();
-    void Awake() override;
-    void Start() override;
-    void OnDestroy() override;
-    void ButtonMoveRight();
-    void ResetPosition();
-};
-
-class Cover : public engine::Component
-{
-  public:
-    void ButtonDisable();
-};
-
-/// Marks a comic's root object.
-class Comic : public engine::Component
-{
-  public:
-    std::string resourceName;
-};
-
 /// The story canvas sits over the match screen, so while a comic is up the match's
 /// pause panel would open out of sight beneath it, stopping the game with no way
 /// on. While a comic is on show the canvas therefore hosts the pause panel above the

@@ -1,7 +1,8 @@
 #pragma once
 // The names the match sends through the networking service: remote procedures,
 // room and player property keys beyond the match settings, object templates and
-// scene view ids. Written once here so sender and receiver cannot drift apart.
+// scene view ids. Written once here so sender and receiver cannot drift apart; it
+// sits on the battle floor, the lowest that sends any of them.
 namespace lexiclaw::MatchKeys
 {
 
@@ -35,6 +36,23 @@ inline constexpr const char* RPC_LogPlayerPlayedWord = "RPC_LogPlayerPlayedWord"
 // Remote procedures of PlayerNetwork's view.
 inline constexpr const char* RPC_LoadGameOthers = "RPC_LoadGameOthers";
 inline constexpr const char* OnPlayersLoaded = "OnPlayersLoaded";
+// Remote procedures of a player's view (PlayerData).
+inline constexpr const char* RPC_Hit = "RPC_Hit";
+inline constexpr const char* RPC_KillAllInLane = "RPC_KillAllInLane";
+inline constexpr const char* RPC_PlaySound = "RPC_PlaySound";
+inline constexpr const char* RPC_PlaySoundID = "RPC_PlaySoundID";
+// Remote procedures of a troop group's view (TroopMaster).
+inline constexpr const char* RPC_FlipOwner = "RPC_FlipOwner";
+inline constexpr const char* RPC_AddHealth = "RPC_AddHealth";
+inline constexpr const char* RPC_ChangeSpeed = "RPC_ChangeSpeed";
+inline constexpr const char* RPC_SetNewLane = "RPC_SetNewLane";
+inline constexpr const char* RPC_GroupState = "RPC_GroupState";
+inline constexpr const char* RPC_GroupFate = "RPC_GroupFate";
+// Remote procedures of the items' views (the deer, the power-up pickups).
+inline constexpr const char* RPC_StartPooping = "RPC_StartPooping";
+inline constexpr const char* RPC_ShowEnemyUsedItem = "RPC_ShowEnemyUsedItem";
+inline constexpr const char* RPC_PickedUpBy = "RPC_PickedUpBy";
+inline constexpr const char* RPC_PickupRefused = "RPC_PickupRefused";
 
 // Object templates.
 inline constexpr const char* PlayerP1Prefab = "Prefabs/Player/ExpVocPlayerP1";

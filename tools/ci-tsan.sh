@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# CI's ThreadSanitizer step: the test programs whose code runs on more than one
+# thread (the job pool, the web requests' workers, the word lists built off the
+# main thread), built by the tsan preset, every test of them. A race fails the step.
+#   tools/ci-tsan.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+start=$(date +%s)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+programs=(test_core test_web test_word)
+[ -f build/tsan/build.ninja ] || cmake --preset tsan
+cmake --build --preset tsan -j "$jobs" --target "${programs[@]}"
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+# Only these programs are built in the tree; ctest lists the others as "_NOT_BUILT".
+status=0
+ctest --test-dir build/tsan -j "$jobs" --timeout 600 --output-on-failure -E '_NOT_BUILT$' || status=$?
+echo "ci-tsan: build and runs took $(($(date +%s) - start)) s"
+exit $status
