@@ -3,7 +3,8 @@
 # $FUZZ_SECONDS, else 60) from its corpus in fuzz/corpus/<target>/. New inputs a
 # run finds go to build/fuzz/corpus/<target>/ (the tree's corpus is only read);
 # an input that breaks a target is written to build/fuzz/crashes/ and named at the
-# end. Exit status 1 when any target broke. FUZZ_BUILD_DIR names a tree that has
+# end. Exit status 1 when any target broke. FUZZ_JOBS runs that many targets at
+# once (default 1). FUZZ_BUILD_DIR names a tree that has
 # the fuzz targets built already (CI's clang-debug tree) instead of build/fuzz.
 #   fuzz/run.sh [SECONDS] [TARGET...]
 set -euo pipefail
@@ -27,27 +28,62 @@ fi
 
 mkdir -p "$build/crashes"
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-broken=()
+# Each target is one process on one core: with FUZZ_JOBS cores they run that many
+# at a time, and each still gets its SECONDS of a whole core.
+parallel=${FUZZ_JOBS:-1}
 for t in "${targets[@]}"; do
-    bin=$build/fuzz/fuzz_$t
-    if [ ! -x "$bin" ]; then
+    if [ ! -x "$build/fuzz/fuzz_$t" ]; then
         echo "fuzz: no target named '$t'" >&2
         exit 2
     fi
+done
+declare -A pids=()
+run_one() {
+    local t=$1
     mkdir -p "$build/corpus/$t" "fuzz/corpus/$t"
-    echo "== fuzz_$t for ${seconds}s"
-    if ! "$bin" "$build/corpus/$t" "fuzz/corpus/$t" -max_total_time="$seconds" -timeout=20 \
+    "$build/fuzz/fuzz_$t" "$build/corpus/$t" "fuzz/corpus/$t" -max_total_time="$seconds" -timeout=20 \
         -rss_limit_mb=2560 -print_final_stats=1 -artifact_prefix="$build/crashes/$t-" \
-        >"$build/$t.log" 2>&1; then
+        >"$build/$t.log" 2>&1
+}
+broken=()
+report() {
+    local t=$1 status=$2
+    echo "== fuzz_$t for ${seconds}s"
+    if [ "$status" -ne 0 ]; then
         broken+=("$t")
         grep -aE "ERROR|SUMMARY|check failed|Test unit written" "$build/$t.log" | head -20 || true
     fi
     grep -aE "^stat::number_of_executed_units|^Done" "$build/$t.log" | tr '\n' ' ' || true
     echo
+}
+running=()
+for t in "${targets[@]}"; do
+    run_one "$t" &
+    pids[$t]=$!
+    running+=("$t")
+    if [ ${#running[@]} -ge "$parallel" ]; then
+        first=${running[0]}
+        running=("${running[@]:1}")
+        status=0
+        wait "${pids[$first]}" || status=$?
+        report "$first" "$status"
+    fi
+done
+for t in "${running[@]}"; do
+    status=0
+    wait "${pids[$t]}" || status=$?
+    report "$t" "$status"
 done
 
 if [ ${#broken[@]} -gt 0 ]; then
     echo "fuzz: broke: ${broken[*]} (inputs in $build/crashes/, logs in $build/<target>.log)" >&2
+    # The input joins the corpus with the fix, so every later run replays it first.
+    for f in "$build"/crashes/*; do
+        [ -f "$f" ] || continue
+        t=${f##*/}
+        t=${t%%-*}
+        echo "  keep it: cp $f fuzz/corpus/$t/crash-<what it broke>" >&2
+    done
     exit 1
 fi
 echo "fuzz: every target ran ${seconds}s with no failure"

@@ -8,6 +8,12 @@ if [ "${1:-}" = "--fix" ]; then
   clang-format -i "${files[@]}"
   exit 0
 fi
+# clang-tidy cannot flag an included .cpp in the clang build, whose batches include
+# them on purpose, so the check lives here.
+if grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"][^>"]*\.(cpp|cc|cxx)[>"]' "${files[@]}"; then
+  echo "lexiclaw: include the header, not the .cpp file (above)"
+  exit 1
+fi
 # One clang-format run over every file; its warnings name the files that differ.
 out="$(clang-format --dry-run "${files[@]}" 2>&1 || true)"
 if [ -n "$out" ]; then

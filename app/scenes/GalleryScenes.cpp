@@ -55,7 +55,7 @@ class FakeLoad : public Component
 };
 
 /// Holds the page turn at one pose, whatever the transitioner does meanwhile.
-class HoldPage : public Component
+class HoldTurningPage : public Component
 {
   public:
     Ref<lexiclaw::PageTurnAnimator> animator;
@@ -235,7 +235,7 @@ void BuildPageTurn(Scene& scene)
     if (!t) return;
     t->_automaticallyTransitionIn = false;
     t->transitionPercent = 0.5f;
-    scene.CreateObject("Hold")->AddComponent<HoldPage>()->animator = t->animator;
+    scene.CreateObject("Hold")->AddComponent<HoldTurningPage>()->animator = t->animator;
 }
 
 void BuildLink(Scene& scene)

@@ -9,7 +9,7 @@ namespace engine::net
 namespace
 {
 constexpr size_t kMaxLength = 1024;
-constexpr int kMaxDepth = 32;
+constexpr int kMaxFilterDepth = 32;
 
 enum class Tok : uint8_t
 {
@@ -193,7 +193,7 @@ class FilterParser
 
     bool Or(int32_t& out, int depth)
     {
-        if (depth > kMaxDepth) return Fail("nested too deeply", Peek().pos);
+        if (depth > kMaxFilterDepth) return Fail("nested too deeply", Peek().pos);
         if (!And(out, depth)) return false;
         while (Accept(Tok::Or))
         {
@@ -218,7 +218,7 @@ class FilterParser
 
     bool Not(int32_t& out, int depth)
     {
-        if (depth > kMaxDepth) return Fail("nested too deeply", Peek().pos);
+        if (depth > kMaxFilterDepth) return Fail("nested too deeply", Peek().pos);
         if (Accept(Tok::Not))
         {
             int32_t inner = -1;

@@ -177,7 +177,7 @@ std::string Value::ToString() const
 namespace
 {
 
-constexpr int kMaxDepth = 32;
+constexpr int kMaxValueDepth = 32;
 
 void PutVarint(uint64_t v, std::string& out)
 {
@@ -258,7 +258,7 @@ bool GetString(std::string_view& in, std::string& s)
 
 std::optional<Value> Decode(std::string_view& in, int depth)
 {
-    if (depth > kMaxDepth) return std::nullopt;
+    if (depth > kMaxValueDepth) return std::nullopt;
     uint8_t tag;
     if (!GetByte(in, tag)) return std::nullopt;
     uint64_t n;

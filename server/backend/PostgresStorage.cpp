@@ -13,7 +13,7 @@ namespace
 
 // The same tables as the SQLite file, in PostgreSQL's types. Each entry brings the
 // schema from its index to the next version; never edit an entry that has shipped.
-const char* const kMigrations[] = {
+const char* const kPostgresMigrations[] = {
     R"sql(
 CREATE TABLE accounts(
   entity_id TEXT PRIMARY KEY,
@@ -276,13 +276,13 @@ void Migrate(pqxx::connection& c)
     tx.exec("CREATE TABLE IF NOT EXISTS schema_version(version INTEGER NOT NULL)");
     pqxx::result r = tx.exec("SELECT version FROM schema_version");
     int version = r.empty() ? 0 : r[0][0].as<int>();
-    const int latest = int(std::size(kMigrations));
+    const int latest = int(std::size(kPostgresMigrations));
     if (version > latest)
         throw StorageError("the database has schema version " + std::to_string(version) +
                            ", newer than this program knows (" + std::to_string(latest) + ")");
     if (version == latest) return;
     for (; version < latest; ++version)
-        tx.exec(kMigrations[version]);
+        tx.exec(kPostgresMigrations[version]);
     tx.exec("DELETE FROM schema_version");
     tx.exec("INSERT INTO schema_version(version) VALUES(" + std::to_string(latest) + ")");
     tx.commit();

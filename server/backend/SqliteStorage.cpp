@@ -72,7 +72,7 @@ namespace
 
 // Each entry brings the schema from its index to the next version. Never edit an
 // entry that has shipped; add one.
-const char* const kMigrations[] = {
+const char* const kSqliteMigrations[] = {
     R"sql(
 CREATE TABLE accounts(
   entity_id TEXT PRIMARY KEY,
@@ -236,14 +236,14 @@ void SqliteStorage::Migrate()
         Statement read(db, "SELECT version FROM schema_version");
         int version = read.Step() ? int(read.Int(0)) : 0;
         read.Reset();
-        const int latest = int(std::size(kMigrations));
+        const int latest = int(std::size(kSqliteMigrations));
         if (version > latest)
             throw StorageError("the database has schema version " + std::to_string(version) +
                                ", newer than this program knows (" + std::to_string(latest) + ")");
         if (version < latest)
         {
             for (; version < latest; ++version)
-                Exec(db, kMigrations[version]);
+                Exec(db, kSqliteMigrations[version]);
             Exec(db, "DELETE FROM schema_version");
             Statement write(db, "INSERT INTO schema_version(version) VALUES(?)");
             write.Bind(1, int64_t(latest)).Run();

@@ -11,7 +11,7 @@ using namespace engine::ui;
 
 namespace
 {
-struct Fixture
+struct WidgetFixture
 {
     testing_support::HeadlessWorld world;
     GameObject* canvas = CreateCanvas(world.scene(), "Canvas");
@@ -20,7 +20,7 @@ struct Fixture
 
 TEST(TextField, ValidatorChangesOrRefusesEachTypedCharacter)
 {
-    Fixture f;
+    WidgetFixture f;
     TextField* field = CreateTextField(f.canvas->transform(), "Name", "Your name", {600, 120});
     // Letters become capitals, digits are refused, the caret position is passed in.
     std::vector<int> carets;
@@ -66,7 +66,7 @@ TEST(TextField, ValidatorChangesOrRefusesEachTypedCharacter)
 
 TEST(Slider, FollowsThePointerWithinItsRangeAndMovesItsFill)
 {
-    Fixture f;
+    WidgetFixture f;
     Slider* s = CreateSlider(f.canvas->transform(), "Volume", {600, 80});
     s->minValue = 0;
     s->maxValue = 10;
@@ -88,7 +88,7 @@ TEST(Slider, FollowsThePointerWithinItsRangeAndMovesItsFill)
 
 TEST(Toggle, ClickFlipsAndSwitchesItsLook)
 {
-    Fixture f;
+    WidgetFixture f;
     Toggle* t = CreateToggle(f.canvas->transform(), "Music", "Music", {500, 90});
     std::vector<bool> seen;
     t->onValueChanged.Add([&](bool v) { seen.push_back(v); });
@@ -105,7 +105,7 @@ TEST(Toggle, ClickFlipsAndSwitchesItsLook)
 
 TEST(ScrollList, DragScrollsWithinTheContentAndClipsTheRest)
 {
-    Fixture f;
+    WidgetFixture f;
     ScrollList* list = CreateScrollList(f.canvas->transform(), "List", {600, 400}, 0.f);
     int clicks = 0;
     for (int i = 0; i < 10; ++i)
@@ -141,7 +141,7 @@ TEST(ScrollList, DragScrollsWithinTheContentAndClipsTheRest)
 
 TEST(TemplatePool, ReusesReleasedItemsBeforeMakingNew)
 {
-    Fixture f;
+    WidgetFixture f;
     int made = 0;
     TemplatePool pool(&f.canvas->transform(),
                       [&](Transform* parent)
@@ -168,7 +168,7 @@ TEST(TemplatePool, ReusesReleasedItemsBeforeMakingNew)
 
 TEST(ScreenManager, ShowsOneScreenGoesBackAndAnnouncesSwitches)
 {
-    Fixture f;
+    WidgetFixture f;
     GameObject* root = CreateElement(f.canvas->transform(), "Screens");
     for (const char* id : {"home", "settings", "shop"})
     {
@@ -200,7 +200,7 @@ TEST(ScreenManager, ShowsOneScreenGoesBackAndAnnouncesSwitches)
 
 TEST(UiTweens, FadeColourMoveAndScaleReachTheirTargets)
 {
-    Fixture f;
+    WidgetFixture f;
     GameObject* go = CreateElement(f.canvas->transform(), "Thing");
     auto* group = go->AddComponent<CanvasGroup>();
     auto* img = go->AddComponent<Image>();
@@ -220,7 +220,7 @@ TEST(UiTweens, FadeColourMoveAndScaleReachTheirTargets)
 
 TEST(UiTweens, FadesEndAtOnceUnderReducedMotion)
 {
-    Fixture f;
+    WidgetFixture f;
     f.world.engine().tweens().reducedMotion = true;
     GameObject* go = CreateElement(f.canvas->transform(), "Thing");
     auto* group = go->AddComponent<CanvasGroup>();

@@ -14,7 +14,7 @@ namespace
 
 using namespace lexiclaw;
 
-float Grey(engine::Color c)
+float Luma(engine::Color c)
 {
     return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
 }
@@ -34,18 +34,18 @@ TEST(BoardLayer, TheBoardIsCopiedWhileUnchangedAndRedrawnWhenItChanges)
     ASSERT_NE(board, nullptr);
     const engine::Vec2 badge =
         renderer->WorldToCanvas(board->SideBadgeWorld(true)) + engine::Vec2{0.f, 20.f * renderer->cameraZoom};
-    const float ground = Grey(renderer->ReadPixel(badge));
+    const float ground = Luma(renderer->ReadPixel(badge));
 
     AccessibilitySettings s;
     s.colourBlindSides = true;
     Accessibility::Of(world.engine()).Set(s);
     world.Step();
     EXPECT_EQ(renderer->stats().layersReplayed, 0) << "the changed board is drawn again";
-    EXPECT_LT(Grey(renderer->ReadPixel(badge)), 0.45f) << "the player's badge shows at once";
+    EXPECT_LT(Luma(renderer->ReadPixel(badge)), 0.45f) << "the player's badge shows at once";
     EXPECT_GT(ground, 0.45f) << "where there was only ground before";
     world.Step();
     EXPECT_EQ(renderer->stats().layersReplayed, 1);
-    EXPECT_LT(Grey(renderer->ReadPixel(badge)), 0.45f) << "and stays in the copies";
+    EXPECT_LT(Luma(renderer->ReadPixel(badge)), 0.45f) << "and stays in the copies";
     renderer->Detach();
 }
 

@@ -57,7 +57,7 @@ struct PhoneMatch
     bool started = false;
 };
 
-engine::Rect BoardRect()
+engine::Rect BoardOnScreen()
 {
     const float zoom = G::kBoardZoom;
     return {-engine::kCanvasWidth * 0.5f * zoom, G::kBoardCentreY - engine::kCanvasHeight * 0.5f * zoom,
@@ -131,7 +131,7 @@ TEST(MatchLayout, RefreshIndicatorSitsBesideTheWheelClearOfEverythingElse)
         const engine::Rect ring = engine::ui::RectOf(*indicator).WorldRect();
         EXPECT_GE(ring.w, 150.f) << "read at a glance";
         EXPECT_TRUE(Inside(ring, engine::kCanvasRect));
-        EXPECT_FALSE(Overlap(ring, BoardRect()));
+        EXPECT_FALSE(Overlap(ring, BoardOnScreen()));
         engine::GameObject* letters = phone.world.scene().Find("SelectedLetters");
         ASSERT_NE(letters, nullptr);
         EXPECT_FALSE(Overlap(ring, engine::ui::RectOf(*letters).WorldRect()))

@@ -316,14 +316,14 @@ class ScriptedPlayer : public engine::Component
     std::map<int, std::pair<int, double>> m_lastPath;
 };
 
-struct Link
+struct NetworkLink
 {
     const char* name;
     double latency;
     double jitter;
 };
 
-std::ostream& operator<<(std::ostream& os, const Link& l)
+std::ostream& operator<<(std::ostream& os, const NetworkLink& l)
 {
     return os << l.name;
 }
@@ -371,13 +371,13 @@ std::vector<std::string> HouseRises(const History& h, const char* name)
     return out;
 }
 
-class TwoDeviceAgreement : public ::testing::TestWithParam<Link>
+class TwoDeviceAgreement : public ::testing::TestWithParam<NetworkLink>
 {
 };
 
 TEST_P(TwoDeviceAgreement, BothDevicesTellTheSameMatch)
 {
-    const Link link = GetParam();
+    const NetworkLink link = GetParam();
     // Far enough apart to let both sides of a contact and a message's trip
     // settle.
     const double window = 2 * (link.latency + link.jitter) + 0.5;
@@ -524,9 +524,10 @@ TEST_P(TwoDeviceAgreement, BothDevicesTellTheSameMatch)
 }
 
 INSTANTIATE_TEST_SUITE_P(Latencies, TwoDeviceAgreement,
-                         ::testing::Values(Link{"Lan", 0.0, 0.0}, Link{"Wifi", 0.05, 0.04},
-                                           Link{"Mobile", 0.15, 0.10}, Link{"Poor", 0.20, 0.15}),
-                         [](const ::testing::TestParamInfo<Link>& info)
+                         ::testing::Values(NetworkLink{"Lan", 0.0, 0.0}, NetworkLink{"Wifi", 0.05, 0.04},
+                                           NetworkLink{"Mobile", 0.15, 0.10},
+                                           NetworkLink{"Poor", 0.20, 0.15}),
+                         [](const ::testing::TestParamInfo<NetworkLink>& info)
                          { return std::string(info.param.name); });
 
 } // namespace

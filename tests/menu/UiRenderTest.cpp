@@ -11,11 +11,11 @@ using namespace engine::ui;
 
 namespace
 {
-struct Fixture
+struct RenderFixture
 {
     testing_support::HeadlessWorld world;
     std::shared_ptr<Renderer> renderer;
-    Fixture()
+    RenderFixture()
     {
         renderer = Renderer::CreateOffscreen(1080, 1920);
         if (renderer)
@@ -24,7 +24,7 @@ struct Fixture
             renderer->Attach(world.engine());
         }
     }
-    ~Fixture()
+    ~RenderFixture()
     {
         if (renderer) renderer->Detach();
     }
@@ -38,7 +38,7 @@ float Distance(Color a, Color b)
 
 TEST(UiRender, DialogOverAButtonShowsItsCardButtonsAndDimmedBackdrop)
 {
-    Fixture f;
+    RenderFixture f;
     if (!f.renderer) GTEST_SKIP() << "no offscreen renderer here";
     const UiStyle& s = UiStyle::Default();
     GameObject* canvas = CreateCanvas(f.world.scene(), "Canvas");
@@ -70,7 +70,7 @@ TEST(UiRender, DialogOverAButtonShowsItsCardButtonsAndDimmedBackdrop)
 
 TEST(UiRender, LoadingOverlayFillsItsBarToTheProgress)
 {
-    Fixture f;
+    RenderFixture f;
     if (!f.renderer) GTEST_SKIP() << "no offscreen renderer here";
     lexiclaw::LoadingScreen* overlay = lexiclaw::CreateLoadingScreen(f.world.scene());
     auto op = std::make_shared<AsyncOperation>();

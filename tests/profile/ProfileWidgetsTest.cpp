@@ -140,7 +140,7 @@ struct WidgetRun
     ProgressionWidget* w = nullptr;
 };
 
-int64_t P(int level, int points)
+int64_t PackedProgress(int level, int points)
 {
     return QV::Progress{points, level}.Packed();
 }
@@ -150,10 +150,10 @@ int64_t P(int level, int points)
 TEST(ProgressionWidget, RiseAnimatesThroughTheLevelUpAndSettlesOnTheTarget)
 {
     WidgetRun run;
-    run.w->SetBaseProgress(P(1, 90));
+    run.w->SetBaseProgress(PackedProgress(1, 90));
     EXPECT_EQ(run.w->BadgeTitle->text(), "Kitten");
     EXPECT_FLOAT_EQ(run.w->ProgressBar->fillAmount, 0.9f);
-    run.w->AnimateProgress(P(2, 105), 0.5f, true);
+    run.w->AnimateProgress(PackedProgress(2, 105), 0.5f, true);
     EXPECT_FLOAT_EQ(run.w->ProgressBarShadow->fillAmount, 1.f); // the target lies in the last level
     run.world.StepSeconds(0.4f);
     EXPECT_EQ(run.w->currProg.points, 90); // still waiting out the delay
@@ -173,8 +173,8 @@ TEST(ProgressionWidget, RiseAnimatesThroughTheLevelUpAndSettlesOnTheTarget)
 TEST(ProgressionWidget, FallSameTargetHiddenWidget)
 {
     WidgetRun run;
-    run.w->SetBaseProgress(P(1, 60));
-    run.w->AnimateProgress(P(1, 40), 0.f, false);
+    run.w->SetBaseProgress(PackedProgress(1, 60));
+    run.w->AnimateProgress(PackedProgress(1, 40), 0.f, false);
     EXPECT_TRUE(run.world.StepUntil([&] { return !run.w->isAnimating(); }, 60));
     EXPECT_EQ(run.w->currProg, (QV::Progress{40, 1}));
     EXPECT_FLOAT_EQ(run.w->ProgressBar->fillAmount, 0.4f);
@@ -182,20 +182,20 @@ TEST(ProgressionWidget, FallSameTargetHiddenWidget)
 
     // The same target again changes nothing.
     run.w->currProg = QV::Progress{10, 1};
-    run.w->AnimateProgress(P(1, 40), 0.f, false);
+    run.w->AnimateProgress(PackedProgress(1, 40), 0.f, false);
     EXPECT_FALSE(run.w->isAnimating());
     EXPECT_EQ(run.w->currProg.points, 10);
 
     // A hidden widget jumps straight to the target.
     run.w->gameObject().SetActive(false);
-    run.w->AnimateProgress(P(2, 150), 1.f, false);
+    run.w->AnimateProgress(PackedProgress(2, 150), 1.f, false);
     EXPECT_FALSE(run.w->isAnimating());
     EXPECT_EQ(run.w->currProg, (QV::Progress{150, 2}));
     EXPECT_EQ(run.w->lastDisplayProg, (QV::Progress{150, 2}));
 
     // Hiding mid-animation leaves it showing the target next time.
     run.w->gameObject().SetActive(true);
-    run.w->AnimateProgress(P(2, 400), 0.f, false);
+    run.w->AnimateProgress(PackedProgress(2, 400), 0.f, false);
     run.world.Step(3);
     run.w->gameObject().SetActive(false);
     EXPECT_EQ(run.w->currProg, (QV::Progress{400, 2}));

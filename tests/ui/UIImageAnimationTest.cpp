@@ -9,12 +9,12 @@ using lexiclaw::UIImageAnimation;
 
 namespace
 {
-struct Fixture
+struct AnimationFixture
 {
     testing_support::HeadlessWorld world;
     Image* image = nullptr;
     UIImageAnimation* anim = nullptr;
-    Fixture()
+    AnimationFixture()
     {
         GameObject* canvas = CreateCanvas(world.scene(), "Canvas");
         image = CreateImage(canvas->transform(), "Preview", "avatars/old", {200, 200});
@@ -25,7 +25,7 @@ struct Fixture
 
 TEST(UIImageAnimation, FourPicturesAtSixtyFramesChangeAboutEveryFiveFramesAndLoop)
 {
-    Fixture f;
+    AnimationFixture f;
     std::vector<std::string> seq{"cat/0", "cat/1", "cat/2", "cat/3"};
     f.anim->SetImage(seq);
     std::vector<std::string> shown;
@@ -51,7 +51,7 @@ TEST(UIImageAnimation, FourPicturesAtSixtyFramesChangeAboutEveryFiveFramesAndLoo
 
 TEST(UIImageAnimation, OnePictureShowsAtTheNextFrameAndStopsStepping)
 {
-    Fixture f;
+    AnimationFixture f;
     std::vector<std::string> one{"house/still"};
     f.anim->SetImage(one);
     EXPECT_TRUE(f.anim->enabled());
@@ -62,7 +62,7 @@ TEST(UIImageAnimation, OnePictureShowsAtTheNextFrameAndStopsStepping)
 
 TEST(UIImageAnimation, EmptySequenceKeepsThePreviousPictureAndStops)
 {
-    Fixture f;
+    AnimationFixture f;
     std::vector<std::string> seq{"a", "b"};
     f.anim->SetImage(seq);
     f.world.Step(7);
@@ -76,7 +76,7 @@ TEST(UIImageAnimation, EmptySequenceKeepsThePreviousPictureAndStops)
 
 TEST(UIImageAnimation, ASlowDeviceAdvancesOnePicturePerFrame)
 {
-    Fixture f;
+    AnimationFixture f;
     std::vector<std::string> seq{"a", "b", "c"};
     f.anim->SetImage(seq);
     f.world.Step(1, 0.3f); // one long frame: three pictures' worth of time

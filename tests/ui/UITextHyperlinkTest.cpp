@@ -23,14 +23,14 @@ class FakeOpener : public UrlOpener
     }
 };
 
-struct Fixture
+struct HyperlinkFixture
 {
     testing_support::HeadlessWorld world;
     FakeOpener* opener = nullptr;
     Text* text = nullptr;
     UITextHyperlink* link = nullptr;
 
-    Fixture()
+    HyperlinkFixture()
     {
         auto o = std::make_shared<FakeOpener>();
         opener = o.get();
@@ -63,7 +63,7 @@ struct Fixture
 
 TEST(UITextHyperlink, HoverColoursExactlyTheLinksVisibleCharacters)
 {
-    Fixture f;
+    HyperlinkFixture f;
     ASSERT_EQ(f.text->layout().links().size(), 2u);
     Color normal = f.text->CharColor(0);
     ui_test::Move(f.world, f.CharPoint(f.LinkFirst(0) + 1));
@@ -82,7 +82,7 @@ TEST(UITextHyperlink, HoverColoursExactlyTheLinksVisibleCharacters)
 
 TEST(UITextHyperlink, MovingStraightToAnotherLinkRestoresTheFirst)
 {
-    Fixture f;
+    HyperlinkFixture f;
     Color normal = f.text->CharColor(0);
     ui_test::Move(f.world, f.CharPoint(f.LinkFirst(0)));
     ui_test::Move(f.world, f.CharPoint(f.LinkFirst(1)));
@@ -98,7 +98,7 @@ TEST(UITextHyperlink, MovingStraightToAnotherLinkRestoresTheFirst)
 
 TEST(UITextHyperlink, ClicksOpenOnlyLinksAndHoverColourCanBeOff)
 {
-    Fixture f;
+    HyperlinkFixture f;
     f.link->doesColorChangeOnHover = false;
     Color normal = f.text->CharColor(f.LinkFirst(1));
     ui_test::Move(f.world, f.CharPoint(f.LinkFirst(1)));
@@ -112,7 +112,7 @@ TEST(UITextHyperlink, ClicksOpenOnlyLinksAndHoverColourCanBeOff)
 
 TEST(UITextHyperlink, ReplacedTextDropsTheOldHighlight)
 {
-    Fixture f;
+    HyperlinkFixture f;
     ui_test::Move(f.world, f.CharPoint(f.LinkFirst(0)));
     f.text->SetText("<link=https://a.example>x</link> plain words that are long enough");
     ui_test::Move(f.world, {0, -800});
