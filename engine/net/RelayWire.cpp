@@ -2,6 +2,7 @@
 
 #include "engine/net/Value.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -123,8 +124,7 @@ void WriteBatchFrame(std::span<const std::string> messages, char* out)
     for (const std::string& m : messages)
     {
         out = PutVarintAt(m.size(), out);
-        std::memcpy(out, m.data(), m.size());
-        out += m.size();
+        out = std::copy(m.begin(), m.end(), out);
     }
 }
 
