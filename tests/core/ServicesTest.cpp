@@ -38,6 +38,8 @@ class Keeper : public PersistentSingleton<Keeper>
 
 class SceneBoss : public Singleton<SceneBoss>
 {
+  public:
+    std::string origin;
 };
 
 void BuildWithKeeper(Scene& s, const std::string& origin)
@@ -65,11 +67,14 @@ TEST(Singleton, FirstAccessFindsTheInstance)
     EXPECT_EQ(SceneBoss::Instance(), nullptr);
     auto* again = w.Create()->AddComponent<SceneBoss>();
     EXPECT_EQ(SceneBoss::Instance(), again);
-    w.engine().scenes().Register("next", [](Scene& s) { s.CreateObject("boss")->AddComponent<SceneBoss>(); });
+    w.engine().scenes().Register("next", [](Scene& s)
+                                 { s.CreateObject("boss")->AddComponent<SceneBoss>()->origin = "next"; });
     w.engine().scenes().LoadScene("next");
     w.Step();
+    // Told apart by what it holds, not by address: the freed one's memory may well
+    // hold the new one (ThreadSanitizer's allocator hands it straight back).
     ASSERT_NE(SceneBoss::Instance(), nullptr);
-    EXPECT_NE(SceneBoss::Instance(), again);
+    EXPECT_EQ(SceneBoss::Instance()->origin, "next");
 }
 
 TEST(Singleton, PersistentSurvivesLoadsAndLaterDuplicatesDestroyThemselves)
