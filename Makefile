@@ -2,6 +2,7 @@
 .PHONY: run test test-network bench screenshots servers deps clean definitions fuzz
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+TEST_JOBS ?= $(JOBS)
 FUZZ_SECONDS ?= 60
 ARGS ?=
 NETWORK_BUILD ?= build/release
@@ -16,16 +17,22 @@ build/release/build.ninja: CMakeLists.txt CMakePresets.json | deps
 build/debug/build.ninja: CMakeLists.txt CMakePresets.json | deps
 	cmake --preset debug
 
+build/clang-debug/build.ninja: CMakeLists.txt CMakePresets.json | deps
+	cmake --preset clang-debug
+
 run: deps build/release/build.ninja
 	cmake --build --preset release -j $(JOBS) --target lexiclaw
 	./build/release/lexiclaw $(ARGS)
 
-test: deps build/debug/build.ninja
-	cmake --build --preset debug -j $(JOBS)
-	cd build/debug && ctest --output-on-failure -j $(JOBS) --timeout 600
+# What CI runs first: clang with ASan and UBSan, clang-tidy's findings as errors,
+# every test (the GCC builds are the release preset and `cmake --preset debug`).
+test: deps build/clang-debug/build.ninja
+	cmake --build --preset clang-debug -j $(JOBS)
+	cd build/clang-debug && LSAN_OPTIONS=suppressions=$(CURDIR)/tools/ci-lsan-suppressions.txt:$(LSAN_OPTIONS) \
+	  ctest --output-on-failure -j $(TEST_JOBS) --timeout 600
 
 # Whole online matches over a delayed, lossy, cut network in namespaces (root).
-# NETWORK_BUILD=build/debug reuses the tree make test built.
+# NETWORK_BUILD=build/clang-debug reuses the tree make test built.
 test-network: deps $(if $(filter build/release,$(NETWORK_BUILD)),build/release/build.ninja)
 	$(if $(filter build/release,$(NETWORK_BUILD)),cmake --build --preset release -j $(JOBS) --target lexiclaw lexiclaw-relay)
 	tests/network/bad-network.sh $(NETWORK_BUILD) $(NETWORK_MATCHES)
