@@ -36,8 +36,10 @@ void Settle(int fd)
 // every service call, the wake-ups of this thread and the room thread, the system
 // calls) is then paid once for half a millisecond's datagrams instead of for each few,
 // while a lone message on a quiet host still goes straight through.
-constexpr uint64_t kBusyEvents = 16;
+constexpr uint64_t kBusyEvents = 64;
 constexpr auto kBusyTurn = std::chrono::microseconds(500);
+// A host is serviced at least this often, for ENet's own timers.
+constexpr auto kTimerRound = std::chrono::milliseconds(5);
 
 int64_t SteadyNs()
 {
@@ -152,18 +154,11 @@ void HostWorker::Run()
     auto began = std::chrono::steady_clock::now();
     while (!m_stop)
     {
-        if (busy)
-        {
-            std::this_thread::sleep_until(began + kBusyTurn);
-            Settle(m_wake);
-        }
-        else
-        {
-            // ENet's resends, pings and timeouts need a service now and then even when
-            // nothing arrives: a few milliseconds are far inside any of its timers.
-            poll(fds.data(), fds.size(), 5);
-            if (fds.back().revents) Settle(m_wake);
-        }
+        if (busy) std::this_thread::sleep_until(began + kBusyTurn);
+        // ENet's resends, pings and timeouts need a service now and then even when
+        // nothing arrives: a few milliseconds are far inside any of its timers.
+        poll(fds.data(), fds.size(), busy ? 0 : 5);
+        if (fds.back().revents) Settle(m_wake);
         began = std::chrono::steady_clock::now();
         const int64_t turnAt = SteadyNs();
         int64_t postedAt = 0;
@@ -180,8 +175,14 @@ void HostWorker::Run()
         for (Departure& d : m_sending)
             Execute(d);
         m_sending.clear();
-        for (Host& h : m_hosts)
+        for (size_t i = 0; i < m_hosts.size(); ++i)
         {
+            Host& h = m_hosts[i];
+            // Every service call walks all the host's peer slots: a host with nothing
+            // to read or send waits for its next timer round.
+            if (!fds[i].revents && !h.owed && !h.batch->MoreToRead() && began < h.nextService) continue;
+            h.owed = false;
+            h.nextService = began + kTimerRound;
             const uint64_t readBefore = h.batch->counts().received;
             h.batch->Begin();
             Drain(h);
@@ -220,6 +221,8 @@ void HostWorker::Execute(Departure& d)
     // Meant for a connection that has ended since: the peer slot may be someone else's.
     if (!Current(d.who)) return;
     ENetPeer* peer = d.who.peer;
+    for (Host& h : m_hosts)
+        if (h.host == peer->host) h.owed = true;
     switch (d.kind)
     {
     case Departure::Kind::Frame:

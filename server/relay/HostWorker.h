@@ -10,6 +10,7 @@
 #include "engine/net/RelayWire.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -113,6 +114,8 @@ class HostWorker
     {
         _ENetHost* host = nullptr;
         std::unique_ptr<SocketBatch> batch;
+        bool owed = false; // departures queued since its last service
+        std::chrono::steady_clock::time_point nextService{};
     };
     void Drain(Host& h);
     bool Current(const PeerRef& who) const;

@@ -147,7 +147,10 @@ TEST(SocketBatch, ReadsGiveEachDatagramWholeWithItsSenderAndSkipOversized)
         ASSERT_GT(Receive(relay, bytes, from), 0) << i;
         EXPECT_EQ(bytes, sent[size_t(i)]);
         EXPECT_EQ(from.port, (i % 3 ? a : b).address.port) << i;
-        if (i == 0) EXPECT_TRUE(batch.MoreToRead());
+        if (i == 0)
+        {
+            EXPECT_TRUE(batch.MoreToRead());
+        }
     }
     EXPECT_EQ(Receive(relay, bytes, from), 0) << "the oversized datagram was handed on: " << bytes.size();
     EXPECT_FALSE(batch.MoreToRead());
