@@ -17,6 +17,8 @@
 #include <array>
 #include <memory>
 #include <span>
+#include <string_view>
+#include <vector>
 
 // Nothing leaves the process: what the relay hands its host threads is checked
 // instead, and every packet it would send a game must be a frame the game can read.
@@ -93,9 +95,14 @@ class InProcessProbe
                 if (d.kind == Departure::Kind::Frame)
                     CheckServerFrame(d.frame);
                 else if (d.kind == Departure::Kind::Messages)
-                    for (size_t from = 0; from < d.messages.size();)
+                {
+                    // Framed as the host's thread frames them before they go out.
+                    std::vector<std::string_view> views;
+                    for (const auto& m : d.messages)
+                        views.push_back(*m);
+                    const std::span<const std::string_view> all(views);
+                    for (size_t from = 0; from < all.size();)
                     {
-                        const std::span<const std::string> all(d.messages);
                         const size_t end = wire::BatchFrameEnd(all, from);
                         const auto messages = all.subspan(from, end - from);
                         std::string frame(wire::BatchFrameSize(messages), '\0');
@@ -103,6 +110,7 @@ class InProcessProbe
                         CheckServerFrame(frame);
                         from = end;
                     }
+                }
             departures.clear();
         }
     }
