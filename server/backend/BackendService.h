@@ -63,7 +63,7 @@ class BackendService : public HttpHandler
     /// Opens the storage and the operator files; throws (StorageError or
     /// std::runtime_error) with a message naming what failed.
     explicit BackendService(ServiceConfig config);
-    ~BackendService();
+    ~BackendService() override;
 
     /// Binds the port (0 picks a free one); returns the port, or -1 when binding failed.
     int Bind();
