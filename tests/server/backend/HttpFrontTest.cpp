@@ -417,6 +417,43 @@ TEST(HttpFront, SigtermFinishesTheRequestsInFlight)
     EXPECT_EQ(server.Stop(), 0);
 }
 
+// HTTPS is cpp-httplib's; it must hand the same routes their headers and bodies intact.
+TEST(HttpFront, HttpsServesTheSameRoutes)
+{
+    char dir[] = "/tmp/lexiclaw-front-tls-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(dir));
+    const std::string cert = std::string(dir) + "/cert.pem", key = std::string(dir) + "/key.pem";
+    const std::string make =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 -keyout " + key + " -out " +
+        cert + " > /dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) GTEST_SKIP() << "no openssl program to make a test certificate";
+    BackendProcess server({"--cert", cert, "--key", key});
+    ASSERT_GT(server.port(), 0) << server.error();
+    httplib::SSLClient c("127.0.0.1", server.port());
+    c.enable_server_certificate_verification(false);
+    c.set_read_timeout(20);
+    auto signIn = c.Post("/v1/auth/device", kSignIn, "application/json");
+    ASSERT_TRUE(signIn);
+    ASSERT_EQ(signIn->status, 200) << signIn->body;
+    const httplib::Headers auth = {
+        {"Authorization", "Bearer " + json::parse(signIn->body, nullptr, false).value("ticket", "")}};
+    auto write = c.Put("/v1/objects/PlayerSave", auth, R"({"data":{"n":7}})", "application/json");
+    ASSERT_TRUE(write);
+    EXPECT_EQ(json::parse(write->body, nullptr, false).value("version", 0), 1);
+    auto list = c.Get("/v1/objects", auth);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(json::parse(list->body, nullptr, false)["objects"][0]["data"]["n"], 7);
+    auto anonymous = c.Get("/v1/objects");
+    ASSERT_TRUE(anonymous);
+    EXPECT_EQ(anonymous->status, 401);
+    auto missing = c.Get("/nowhere");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->status, 404);
+    EXPECT_EQ(json::parse(missing->body, nullptr, false).value("code", 0), 1002);
+    EXPECT_EQ(server.Stop(), 0);
+    std::filesystem::remove_all(dir);
+}
+
 TEST(HttpFront, NoTicketReachesTheRequestLog)
 {
     // The service's standard error, which it inherits, goes to a file for its lifetime.
