@@ -590,3 +590,45 @@ TEST(MatchWiring, TheFirstDealGetsItsWholeTimeAfterTheCountdown)
 }
 
 } // namespace
+
+// Story comics turned on without the canvas that shows them is a fault of whoever
+// set up the launch (the story area hands both in together): a debug build stops in
+// the builder, a release one says so and starts the match without the comic.
+namespace
+{
+
+void StartStoryMatchWithComicsButNoCanvas(testing_support::HeadlessWorld& world)
+{
+    using namespace lexiclaw;
+    engine::SoundManager::Install(world.engine(), false);
+    MatchLaunch& launch = MatchLaunch::Of(world.engine());
+    launch.dictionary = SharedShippedDictionary(world.engine());
+    launch.decorate = [](engine::Scene& s) { BuildMatchScreen(s); };
+    launch.storyComics = true;
+    StartOfflineMatch(world.engine(), OfflineMode::Story, 1);
+    world.StepUntil([] { return GameManager::Instance() != nullptr; }, 600);
+}
+
+} // namespace
+
+#ifndef NDEBUG
+TEST(MatchWiringDeathTest, StoryComicsWithoutTheirCanvasStopADebugBuild)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            testing_support::HeadlessWorld world;
+            StartStoryMatchWithComicsButNoCanvas(world);
+        },
+        "story comics are on but no story canvas was handed in \\(launch.storyCanvas\\) failed at "
+        ".*MatchScene.cpp:[0-9]+");
+}
+#else
+TEST(MatchWiring, StoryComicsWithoutTheirCanvasAreLoggedAndTheMatchStillStarts)
+{
+    testing_support::HeadlessWorld world;
+    StartStoryMatchWithComicsButNoCanvas(world);
+    EXPECT_TRUE(world.log().Contains("story comics are on but no story canvas was handed in"));
+    EXPECT_NE(lexiclaw::GameManager::Instance(), nullptr);
+}
+#endif

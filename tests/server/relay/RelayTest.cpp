@@ -144,12 +144,14 @@ namespace relaytest
 {
 
 // Over one ENet host's 4095 peers the relay opens more hosts on the same port. The
-// kernel spreads clients over their sockets; rooms work across them all the same.
+// kernel spreads clients over their sockets; rooms work across them all the same,
+// with fewer threads than hosts, as on a machine of two cores.
 TEST(Relay, ClientsOnSeveralHostsOfOnePortShareRooms)
 {
-    RelayProcess relay({"--max-clients", "9000"});
+    RelayProcess relay({"--max-clients", "9000", "--threads", "2"});
     ASSERT_NE(relay.port(), 0) << relay.process().Output();
-    EXPECT_NE(relay.process().Output().find("up to 9000 clients on 5 hosts"), std::string::npos)
+    EXPECT_NE(relay.process().Output().find("up to 9000 clients on 5 hosts (2 network threads)"),
+              std::string::npos)
         << relay.process().Output();
 
     constexpr int kPairs = 12;
