@@ -480,3 +480,47 @@ TEST(Renderer, SkipsAFrameOnlyWhenEveryDrawIsAsBefore)
     w.world.Step();
     EXPECT_FALSE(r.lastFrameSkipped()) << "a drawable gone is a change too";
 }
+
+// A frame that opens by covering the whole target opaquely needs no clear; every
+// other frame starts from the background, whatever the last frame left.
+TEST(Renderer, EachFrameStartsFromTheBackgroundUnlessItCoversItAll)
+{
+    OffscreenWorld w;
+    ASSERT_TRUE(w.renderer);
+    Renderer& r = *w.renderer;
+    const Color red = Color::FromHex("#C03020");
+    const Rect corner{-540.f, 860.f, 100.f, 100.f};
+    struct Case
+    {
+        const char* what;
+        std::function<void(Renderer&)> draw;
+        const char* middle; // the canvas centre afterwards
+        const char* inCorner;
+    };
+    const Case cases[] = {
+        {"an opaque fill over everything", [&](Renderer& rr) { rr.FillRect(kCanvasRect, red); }, "#C03020",
+         "#C03020"},
+        {"only a corner", [&](Renderer& rr) { rr.FillRect(corner, red); }, "#102030", "#C03020"},
+        {"a translucent fill over everything",
+         [&](Renderer& rr) { rr.FillRect(kCanvasRect, red.WithAlpha(0.5f)); }, "#672727", "#672727"},
+        {"nothing", [](Renderer&) {}, "#102030", "#102030"},
+        {"an opaque fill over everything but the corner, then the corner",
+         [&](Renderer& rr)
+         {
+             rr.FillRect({-540.f, -960.f, 1080.f, 1820.f}, red);
+             rr.FillRect(corner, Color::FromHex("#20C030").WithAlpha(0.5f));
+         },
+         "#C03020", "#176F2F"},
+    };
+    // Each case after a frame that painted everything opaquely, and after its own kind.
+    for (const Case& c : cases)
+        for (int run = 0; run < 2; ++run)
+        {
+            w.Frame([&](Renderer& rr) { rr.FillRect(kCanvasRect, Color::FromHex("#E0E0E0")); });
+            w.Frame(c.draw);
+            if (run == 1) w.Frame(c.draw);
+            EXPECT_TRUE(Near(r.ReadPixel({0, 0}), c.middle)) << c.what << ": " << Hex(r.ReadPixel({0, 0}));
+            EXPECT_TRUE(Near(r.ReadPixel({-500, 900}), c.inCorner))
+                << c.what << ": " << Hex(r.ReadPixel({-500, 900}));
+        }
+}
