@@ -4,14 +4,18 @@
 #include "engine/core/FileUtil.h"
 #include "engine/core/GameObject.h"
 #include "engine/gfx/Fonts.h"
+#include "engine/gfx/RendererImpl.h"
 #include "engine/gfx/SpriteRenderer.h"
 #include "tests/support/HeadlessWorld.h"
 
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <vector>
 
 using namespace engine;
 using testing_support::HeadlessWorld;
@@ -523,4 +527,74 @@ TEST(Renderer, EachFrameStartsFromTheBackgroundUnlessItCoversItAll)
             EXPECT_TRUE(Near(r.ReadPixel({-500, 900}), c.inCorner))
                 << c.what << ": " << Hex(r.ReadPixel({-500, 900}));
         }
+}
+
+// A kept layer copied over the last frame comes back whole: whatever that frame drew
+// on top (our own fills and lines, a copy SDL makes, such as the missing-art
+// checker) is gone again, and nothing else of the layer is lost.
+TEST(Renderer, AKeptLayerComesBackWholeUnderWhatTheLastFrameDrew)
+{
+    OffscreenWorld w;
+    ASSERT_TRUE(w.renderer);
+    Renderer& r = *w.renderer;
+    auto board = [](Renderer& rr)
+    {
+        rr.FillRect(kCanvasRect, Color::FromHex("#3060A0"));
+        rr.FillRect({-100.f, -100.f, 200.f, 200.f}, Color::FromHex("#E0C040"));
+    };
+    auto pixels = [&]
+    {
+        SDL_Surface* s = r.impl().surface;
+        std::vector<Uint32> out(size_t(s->w) * size_t(s->h));
+        for (int y = 0; y < s->h; ++y)
+            std::memcpy(out.data() + size_t(y) * size_t(s->w),
+                        static_cast<const Uint8*>(s->pixels) + y * s->pitch, size_t(s->w) * 4);
+        return out;
+    };
+    struct Over
+    {
+        const char* what;
+        std::function<void(Renderer&)> draw;
+    };
+    const std::array<Vec2, 3> zigzag{Vec2{-400.f, -700.f}, Vec2{200.f, -500.f}, Vec2{-100.f, -300.f}};
+    const Over overs[] = {
+        {"an opaque fill",
+         [](Renderer& rr) {
+             rr.FillRect({300.f, 600.f, 100.f, 100.f}, Color::FromHex("#FF0000"));
+         }},
+        {"a translucent fill over the layer's own square",
+         [](Renderer& rr) {
+             rr.FillRect({-50.f, -50.f, 100.f, 100.f}, Color::FromHex("#FF0000").WithAlpha(0.5f));
+         }},
+        {"a line and a circle",
+         [&](Renderer& rr)
+         {
+             rr.DrawLine(zigzag, 9.f, Color::FromHex("#20C030"));
+             rr.DrawCircle({400.f, -800.f}, 60.f, Color::FromHex("#FFFFFF").WithAlpha(0.7f));
+         }},
+        {"missing art, which SDL copies",
+         [](Renderer& rr) {
+             rr.DrawSprite("no/such-art", {-300.f, 300.f}, {120.f, 120.f});
+         }},
+        {"a fill reaching past the target's edges",
+         [](Renderer& rr) {
+             rr.FillRect({-600.f, 900.f, 1200.f, 100.f}, Color::FromHex("#FF00FF"));
+         }},
+    };
+    w.Frame([&](Renderer& rr) { rr.DrawCachedLayer(1, 1, board); });
+    const std::vector<Uint32> layer = pixels();
+    for (const Over& o : overs)
+    {
+        w.Frame(
+            [&](Renderer& rr)
+            {
+                rr.DrawCachedLayer(1, 1, board);
+                o.draw(rr);
+            });
+        EXPECT_EQ(r.stats().layersReplayed, 1) << o.what;
+        EXPECT_NE(pixels(), layer) << o.what << " shows";
+        w.Frame([&](Renderer& rr) { rr.DrawCachedLayer(1, 1, board); });
+        EXPECT_EQ(r.stats().layersReplayed, 1) << o.what;
+        EXPECT_TRUE(pixels() == layer) << o.what << " is gone again";
+    }
 }
