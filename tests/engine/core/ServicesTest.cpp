@@ -66,10 +66,13 @@ TEST(Singleton, FirstAccessFindsTheInstance)
     auto* again = w.Create()->AddComponent<SceneBoss>();
     EXPECT_EQ(SceneBoss::Instance(), again);
     w.engine().scenes().Register("next", [](Scene& s) { s.CreateObject("boss")->AddComponent<SceneBoss>(); });
+    Ref<SceneBoss> first(again);
     w.engine().scenes().LoadScene("next");
     w.Step();
+    // The one of the first scene is gone (its memory may hold the new one by now).
+    EXPECT_FALSE(first);
     ASSERT_NE(SceneBoss::Instance(), nullptr);
-    EXPECT_NE(SceneBoss::Instance(), again);
+    EXPECT_EQ(SceneBoss::Instance()->gameObject().scene().name(), "next");
 }
 
 TEST(Singleton, PersistentSurvivesLoadsAndLaterDuplicatesDestroyThemselves)
