@@ -29,7 +29,7 @@ std::string Usage()
            "  --explain                    headless only: after the result, every deal's words\n"
            "                               with their meanings and the best words nobody found\n"
            "  --autoplay                   in a window, the computer plays your side of every match\n"
-           "                               too, to watch (a benchmark plays matches this way)\n"
+           "                               too, to watch; results count in your record as usual\n"
            "  --screenshot FILE            render offscreen and write a PNG\n"
            "  --scene NAME                 the scene to start in (an unknown name lists them)\n"
            "  --frames N                   frames to run before the screenshot (default 60)\n"
