@@ -1,6 +1,7 @@
 #include "app/Options.h"
 
 #include "engine/core/ParseNumber.h"
+#include "engine/gfx/RendererChoice.h"
 #include "engine/net/RelayWire.h"
 
 #include <cctype>
@@ -27,12 +28,18 @@ std::string Usage()
            "  --speed X                    headless only: simulated seconds per wall second\n"
            "  --explain                    headless only: after the result, every deal's words\n"
            "                               with their meanings and the best words nobody found\n"
+           "  --autoplay                   in a window, the computer plays your side of every match\n"
+           "                               too, to watch; results count in your record as usual\n"
            "  --screenshot FILE            render offscreen and write a PNG\n"
            "  --scene NAME                 the scene to start in (an unknown name lists them)\n"
            "  --frames N                   frames to run before the screenshot (default 60)\n"
            "  --size WxH                   pixel size of the screenshot (default 1080x1920)\n"
            "  --data-dir DIR               where the save file, preferences and logs live\n"
            "  --web-host URL               our backend service (kept as the WebHost preference)\n"
+           "  --renderer auto|software|accelerated\n"
+           "                               how the window draws: a GPU through OpenGL, or SDL's\n"
+           "                               software renderer (auto: software where OpenGL would be\n"
+           "                               a software rasteriser); kept as a preference\n"
            "  --relay HOST:PORT            the game server for online play (else the stored\n"
            "                               \"RelayAddress\", default 127.0.0.1:5055)\n"
            "  --matchmake                  headless: find a rated online match; the computer plays\n"
@@ -63,6 +70,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             o.headless = true;
         else if (a == "--explain")
             o.explain = true;
+        else if (a == "--autoplay")
+            o.autoplay = true;
         else if (a == "--version")
             o.version = true;
         else if (a == "--help" || a == "-h")
@@ -198,6 +207,17 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             auto* v = need(i, "--data-dir");
             if (!v) return std::nullopt;
             o.dataDir = *v;
+        }
+        else if (a == "--renderer")
+        {
+            auto* v = need(i, "--renderer");
+            if (!v) return std::nullopt;
+            if (!engine::ParseRendererChoice(*v))
+            {
+                error = "--renderer takes auto, software or accelerated, not '" + *v + "'";
+                return std::nullopt;
+            }
+            o.renderer = *v;
         }
         else if (a == "--web-host")
         {

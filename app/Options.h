@@ -23,13 +23,15 @@ struct Options
     std::optional<uint64_t> seed;
     std::optional<double> speed; // headless: simulated seconds per wall second
     bool explain = false;        // headless: after the result, every deal's words explained
+    bool autoplay = false;       // --autoplay: the computer plays the player's seat too, in a window
     std::string screenshot;      // PNG path; empty: no screenshot
     std::string scene;           // --scene NAME
     int frames = 60;
     int screenshotWidth = 1080; // pixels of the PNG; the canvas scales into it
     int screenshotHeight = 1920;
     std::string dataDir;
-    std::string webHost; // --web-host URL: the backend for this and later runs
+    std::string webHost;  // --web-host URL: the backend for this and later runs
+    std::string renderer; // --renderer auto|software|accelerated: kept for this and later runs
     bool version = false;
     bool help = false;
 

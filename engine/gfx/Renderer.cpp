@@ -197,6 +197,54 @@ void Renderer::ClearCaches()
     if (m_impl) m_impl->DestroyTextures();
 }
 
+void Renderer::TrimCaches()
+{
+    if (!m_impl) return;
+    Impl& im = *m_impl;
+    auto stale = [&](uint64_t lastFrame) { return lastFrame < im.frame; };
+    for (auto it = im.rasters.begin(); it != im.rasters.end();)
+        if (stale(it->second.lastFrame))
+        {
+            im.rasterBytes -= it->second.bytes;
+            it->second.Free();
+            it = im.rasters.erase(it);
+        }
+        else
+        {
+            // A fade that ended leaves its tinted copies behind.
+            auto& variants = it->second.variants;
+            std::erase_if(variants,
+                          [&](const Impl::Raster::Variant& v)
+                          {
+                              if (!stale(v.lastFrame)) return false;
+                              if (v.tex) SDL_DestroyTexture(v.tex);
+                              if (v.pm) SDL_FreeSurface(v.pm);
+                              return true;
+                          });
+            ++it;
+        }
+    for (auto it = im.texts.begin(); it != im.texts.end();)
+        if (stale(it->second.lastFrame))
+        {
+            it->second.Free();
+            it = im.texts.erase(it);
+        }
+        else
+            ++it;
+    for (auto it = im.sliced.begin(); it != im.sliced.end();)
+        if (stale(it->second.lastFrame))
+        {
+            im.slicedBytes -= size_t(it->second.surf->w) * size_t(it->second.surf->h) * 4;
+            SDL_FreeSurface(it->second.surf);
+            it = im.sliced.erase(it);
+        }
+        else
+            ++it;
+    if (im.layer.pixels && stale(im.layer.lastFrame)) im.layer.Free();
+    im.churn.clear();
+    m_stats.spriteCacheEntries = im.rasters.size();
+}
+
 void Renderer::BeginFrame()
 {
     Impl& im = *m_impl;

@@ -100,6 +100,28 @@ TEST(CommandLine, AScreenshotOfPlayRendersThatMatchAndReportsItsStartWithConsent
     }
 }
 
+TEST(CommandLine, AWindowKeepsTheChosenRendererAndGivesBackMemoryOnceItsSceneSettles)
+{
+    testing_support::TempDir dir;
+    // SDL's dummy video driver gives the game a real window with no display; SDL
+    // turns the TERM signal into the player closing it, so the run ends cleanly.
+    const GameRun r =
+        RunGame("--renderer accelerated --data-dir " + Quoted(dir.path()),
+                "DISPLAY=:0 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout --preserve-status "
+                "-s TERM 6");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("(accelerated: the stored choice)"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("[Frontend.RunWindowed] scene settled: resident memory "), std::string::npos)
+        << r.output;
+    EXPECT_NE(ReadFile(dir.path() / "prefs.json").find(R"("window.renderer": "accelerated")"),
+              std::string::npos);
+
+    const GameRun bad = RunGame("--renderer gpu --screenshot /dev/null");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.output.find("--renderer takes auto, software or accelerated, not 'gpu'"), std::string::npos)
+        << bad.output;
+}
+
 } // namespace
 
 // What the match printed, without the log's time-stamped lines.

@@ -152,6 +152,31 @@ TEST(Renderer, SpritesAreRasterisedOncePerNameAndSizeAndTweensSettle)
     EXPECT_EQ(r.SpriteNaturalSize("ui/tile"), Vec2(160, 160));
 }
 
+TEST(Renderer, TrimmingKeepsWhatTheLastFrameDrewAndRemakesTheRestAlike)
+{
+    OffscreenWorld w;
+    Renderer& r = *w.renderer;
+    const Color faded{1.f, 1.f, 1.f, 0.5f};
+    auto both = [&](Renderer& r)
+    {
+        r.DrawSprite("ui/tile", {-200, 0}, {120, 120});
+        r.DrawSprite("ui/panel", {200, 0}, {300, 300});
+        r.DrawSprite("ui/panel", {200, 400}, {300, 300}, faded);
+    };
+    w.Frame(both);
+    const Color panel = r.ReadPixel({200, 0}), fadedPanel = r.ReadPixel({200, 400});
+    const int made = r.stats().spritesRasterised;
+    // The panel would stay cached for ten seconds of drawn frames without the trim.
+    w.Frame([](Renderer& r) { r.DrawSprite("ui/tile", {-200, 0}, {120, 120}); });
+
+    r.TrimCaches();
+    EXPECT_EQ(r.stats().spriteCacheEntries, 1u) << "only the tile was on the last frame";
+    w.Frame(both);
+    EXPECT_EQ(r.stats().spritesRasterised, made + 1) << "the panel is made again, the tile is not";
+    EXPECT_EQ(r.ReadPixel({200, 0}), panel);
+    EXPECT_EQ(r.ReadPixel({200, 400}), fadedPanel);
+}
+
 TEST(Renderer, TurnedAndMirroredSpritesAreRasterisedThatWay)
 {
     OffscreenWorld w;
