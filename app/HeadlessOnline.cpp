@@ -8,6 +8,7 @@
 #include "engine/net/Network.h"
 #include "engine/ui/TextField.h"
 #include "game/battle/BattleBoard.h"
+#include "game/battle/PlayerData.h"
 #include "game/battle/TroopTally.h"
 #include "game/match/GameManager.h"
 #include "game/match/GameNetworkManager.h"
@@ -20,6 +21,7 @@
 #include "game/menu/MainMenuNetwork.h"
 #include "game/ui/DialogPanel.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -65,6 +67,8 @@ int RunHeadlessOnline(engine::Engine& engine, const Options& options)
     MatchLaunch& launch = MatchLaunch::Of(engine);
     launch.dictionary = SharedShippedDictionary(engine);
     launch.botOnHumanSeat = true;
+    // Online the computer plays only this device's seat, whichever number it gets.
+    launch.seatDifficulty[0] = launch.seatDifficulty[1] = options.difficulty;
 
     const std::string relay = !options.relay.empty()
                                   ? options.relay
@@ -110,11 +114,16 @@ int RunHeadlessOnline(engine::Engine& engine, const Options& options)
     constexpr double kSettleSeconds = 3.0;
     double summaryAt = -1;
     TroopTally tally;
+    int houses[2] = {0, 0};
     std::string notice;
+    // What both devices can compare once the last messages are in: what became of
+    // the troops, the items each side used and what is left of both houses.
     auto summarise = [&]
     {
         summaryAt = -1;
         Say(TroopSummaryLine(tally));
+        Say(ItemSummaryLine(tally));
+        Say("houses: player 0 " + std::to_string(houses[0]) + "; player 1 " + std::to_string(houses[1]));
     };
 
     auto next = Clock::now();
@@ -203,7 +212,13 @@ int RunHeadlessOnline(engine::Engine& engine, const Options& options)
         }
         if (!gm) continue;
         played = true;
-        if (BattleBoard* board = BattleBoard::Instance()) tally = board->tally;
+        if (BattleBoard* board = BattleBoard::Instance())
+        {
+            tally = board->tally;
+            for (int p = 0; p < 2; ++p)
+                if (const PlayerData* house = board->GetPlayer(p))
+                    houses[p] = std::max(0, house->GetPlayerHealth());
+        }
         // What the match screen's connection notice would say, each time it changes.
         if (const std::string now = net ? ConnectionNotice::TextFor(*net) : std::string(); now != notice)
         {
