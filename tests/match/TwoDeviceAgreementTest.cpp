@@ -523,6 +523,61 @@ TEST_P(TwoDeviceAgreement, BothDevicesTellTheSameMatch)
     }
 }
 
+// Over a lossy wire a hit lost and sent again can arrive after the house owner's
+// figure that already holds it. The other device must count every hit once,
+// whichever comes first, and end with the owner's figure.
+TEST(HouseHealthOnline, EveryHitCountsOnceWhetherItOrTheOwnersFigureArrivesFirst)
+{
+    OnlinePair pair;
+    ASSERT_TRUE(pair.StartMatch());
+    auto health = [](testing_support::MatchDevice& d)
+    { return OnlinePair::Read<int>(d, [] { return Board().GetPlayer(0)->GetPlayerHealth(); }); };
+    struct Case
+    {
+        const char* order; // on the other device: 'F' the owner's figure, 'H' the next hit
+        std::vector<int> hits;
+    };
+    for (const Case& c :
+         {Case{"FH", {5}}, Case{"HF", {4}}, Case{"FHH", {3, 2}}, Case{"HFH", {2, 6}}, Case{"HHF", {1, 3}}})
+    {
+        SCOPED_TRACE(c.order);
+        const int before = health(*pair.a);
+        // Player 0's house is A's: A takes the hits and writes the figure it sends.
+        const auto figure =
+            OnlinePair::Read<engine::net::ValueArray>(*pair.a,
+                                                      [&]
+                                                      {
+                                                          PlayerData* house = Board().GetPlayer(0);
+                                                          for (int h : c.hits)
+                                                              house->RPC_Hit(float(h));
+                                                          engine::net::SerializeStream out(true);
+                                                          house->OnSerializeNetworkView(out, {});
+                                                          return out.values();
+                                                      });
+        pair.b->Run(
+            [&]
+            {
+                PlayerData* house = Board().GetPlayer(0);
+                size_t next = 0;
+                for (const char* e = c.order; *e; ++e)
+                    if (*e == 'F')
+                    {
+                        engine::net::SerializeStream in(false, figure);
+                        house->OnSerializeNetworkView(in, {});
+                    }
+                    else
+                        house->RPC_Hit(float(c.hits[next++]));
+            });
+        int sum = 0;
+        for (int h : c.hits)
+            sum += h;
+        EXPECT_EQ(health(*pair.a), before - sum);
+        EXPECT_EQ(health(*pair.b), health(*pair.a));
+        pair.StepSeconds(1.f); // the owner's own figures come in too
+        EXPECT_EQ(health(*pair.b), health(*pair.a));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Latencies, TwoDeviceAgreement,
                          ::testing::Values(Link{"Lan", 0.0, 0.0}, Link{"Wifi", 0.05, 0.04},
                                            Link{"Mobile", 0.15, 0.10}, Link{"Poor", 0.20, 0.15}),
