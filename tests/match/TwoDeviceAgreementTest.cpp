@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <set>
@@ -386,7 +387,10 @@ TEST_P(TwoDeviceAgreement, BothDevicesTellTheSameMatch)
     std::set<std::string> itemsUsed;
 
     constexpr int kMaxSeeds = 6;
-    for (int seed = 1; seed <= kMaxSeeds; ++seed)
+    // A longer search, run by hand: LEXICLAW_AGREEMENT_SEEDS=N plays N seeds whole.
+    const char* more = std::getenv("LEXICLAW_AGREEMENT_SEEDS");
+    const int seeds = more ? std::clamp(std::atoi(more), 1, 1000) : kMaxSeeds;
+    for (int seed = 1; seed <= seeds; ++seed)
     {
         SCOPED_TRACE("seed " + std::to_string(seed));
         OnlinePair pair({link.latency, link.jitter}, 100 + uint64_t(seed), 200 + uint64_t(seed),
@@ -510,8 +514,8 @@ TEST_P(TwoDeviceAgreement, BothDevicesTellTheSameMatch)
             EXPECT_EQ(pair.b->profile->MMR(), 1010);
         }
         if (::testing::Test::HasFailure()) break;
-        if (std::all_of(library.begin(), library.end(),
-                        [&](const std::string& n) { return itemsUsed.count(n); }))
+        if (!more && std::all_of(library.begin(), library.end(),
+                                 [&](const std::string& n) { return itemsUsed.count(n); }))
             break;
     }
     std::string missing;
@@ -519,7 +523,7 @@ TEST_P(TwoDeviceAgreement, BothDevicesTellTheSameMatch)
         if (!itemsUsed.count(n)) missing += "'" + n + "' ";
     if (!::testing::Test::HasFailure())
     {
-        EXPECT_TRUE(missing.empty()) << "no match met " << missing << "in " << kMaxSeeds << " seeds";
+        EXPECT_TRUE(missing.empty()) << "no match met " << missing << "in " << seeds << " seeds";
     }
 }
 
