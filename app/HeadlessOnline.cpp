@@ -1,9 +1,12 @@
 #include "app/HeadlessOnline.h"
 
 #include "engine/audio/SoundManager.h"
+#include "engine/core/Component.h"
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
+#include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/net/Network.h"
 #include "engine/ui/TextField.h"
@@ -24,6 +27,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 namespace app
@@ -57,6 +61,19 @@ int WinnerPlayer(const lexiclaw::GameManager& gm, int myNumber)
     }
     return -1;
 }
+
+/// Reads what the summary reports at the end of every frame of the match scene. The
+/// frame that ends a match (a last hit, the result) also removes the match's pieces
+/// at its end, so a read after the frame would miss what that frame changed.
+class SummaryProbe : public engine::Component
+{
+  public:
+    std::function<void()> fn;
+    void LateUpdate() override
+    {
+        if (fn) fn();
+    }
+};
 
 } // namespace
 
@@ -94,10 +111,22 @@ int RunHeadlessOnline(engine::Engine& engine, const Options& options)
     int matchNumber = 0;
     int matchLoads = 0;
     int reportedLoad = 0;
+    TroopTally tally;
+    int houses[2] = {0, 0};
     auto onLoad = engine.scenes().sceneLoaded.Add(
         [&](engine::Scene& scene, engine::LoadSceneMode)
         {
-            if (scene.name() == "GameScene2") ++matchLoads;
+            if (scene.name() != "GameScene2") return;
+            ++matchLoads;
+            scene.CreateObject("HeadlessSummary")->AddComponent<SummaryProbe>()->fn = [&]
+            {
+                BattleBoard* board = BattleBoard::Instance();
+                if (!board) return;
+                tally = board->tally;
+                for (int p = 0; p < 2; ++p)
+                    if (const PlayerData* house = board->GetPlayer(p))
+                        houses[p] = std::max(0, house->GetPlayerHealth());
+            };
         });
     struct Unhook
     {
@@ -113,8 +142,6 @@ int RunHeadlessOnline(engine::Engine& engine, const Options& options)
     // in its last moments (a word, an item) reaches this one up to a trip later.
     constexpr double kSettleSeconds = 3.0;
     double summaryAt = -1;
-    TroopTally tally;
-    int houses[2] = {0, 0};
     std::string notice;
     // What both devices can compare once the last messages are in: what became of
     // the troops, the items each side used and what is left of both houses.
@@ -212,13 +239,6 @@ int RunHeadlessOnline(engine::Engine& engine, const Options& options)
         }
         if (!gm) continue;
         played = true;
-        if (BattleBoard* board = BattleBoard::Instance())
-        {
-            tally = board->tally;
-            for (int p = 0; p < 2; ++p)
-                if (const PlayerData* house = board->GetPlayer(p))
-                    houses[p] = std::max(0, house->GetPlayerHealth());
-        }
         // What the match screen's connection notice would say, each time it changes.
         if (const std::string now = net ? ConnectionNotice::TextFor(*net) : std::string(); now != notice)
         {
