@@ -6,6 +6,7 @@ FUZZ_SECONDS ?= 60
 ARGS ?=
 NETWORK_BUILD ?= build/release
 NETWORK_MATCHES ?= 20
+NETWORK_ROOMS ?= 5
 
 deps:
 	@tools/install-deps.sh
@@ -24,11 +25,12 @@ test: deps build/debug/build.ninja
 	cmake --build --preset debug -j $(JOBS)
 	cd build/debug && ctest --output-on-failure -j $(JOBS) --timeout 600
 
-# Whole online matches over a delayed, lossy, cut network in namespaces (root).
+# Whole online matches, several rooms at once, over a delayed, lossy, cut network
+# in namespaces (root).
 # NETWORK_BUILD=build/debug reuses the tree make test built.
 test-network: deps $(if $(filter build/release,$(NETWORK_BUILD)),build/release/build.ninja)
 	$(if $(filter build/release,$(NETWORK_BUILD)),cmake --build --preset release -j $(JOBS) --target lexiclaw lexiclaw-relay)
-	tests/network/bad-network.sh $(NETWORK_BUILD) $(NETWORK_MATCHES)
+	tests/network/bad-network.sh $(NETWORK_BUILD) $(NETWORK_MATCHES) $(NETWORK_ROOMS)
 
 servers: deps build/release/build.ninja
 	cmake --build --preset release -j $(JOBS) --target lexiclaw-relay lexiclaw-backend

@@ -47,6 +47,9 @@ std::string Usage()
            "  --friend-host                headless: make a friend room, print \"code: XXXX\", play\n"
            "  --friend-join CODE           headless: join the friend room CODE and play\n"
            "  --rematch N                  headless online: play N rematches in the same room\n"
+           "  --difficulty N               headless: how well and how quickly the computer plays\n"
+           "                               your side, from 0 (slowest) to 9 (quickest), on the\n"
+           "                               computer opponents' scale\n"
            "  --version                    print the version\n"
            "  --help                       this text\n";
 }
@@ -189,6 +192,19 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 return std::nullopt;
             }
         }
+        else if (a == "--difficulty")
+        {
+            auto* v = need(i, "--difficulty");
+            int level = -1;
+            if (!v) return std::nullopt;
+            if (!ParseNumber(*v, level) || level < 0 || level > Options::kMaxDifficulty)
+            {
+                error = "--difficulty needs a whole number from 0 to " +
+                        std::to_string(Options::kMaxDifficulty) + ", not '" + *v + "'";
+                return std::nullopt;
+            }
+            o.difficulty = level;
+        }
         else if (a == "--size")
         {
             auto* v = need(i, "--size");
@@ -256,6 +272,11 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     if (o.explain && !o.headless)
     {
         error = "--explain works with --headless only (in a window, the end screen's Words button shows it)";
+        return std::nullopt;
+    }
+    if (o.difficulty && !o.headless)
+    {
+        error = "--difficulty works with --headless only (in a window, you play your side)";
         return std::nullopt;
     }
     if (o.speed && !o.headless)

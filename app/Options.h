@@ -47,6 +47,11 @@ struct Options
     std::string relay;      ///< --relay HOST:PORT; empty: the "RelayAddress" preference
     std::string friendCode; ///< --friend-join CODE, upper case
     int rematches = 0;      ///< --rematch N: rematches played in the same room
+
+    /// --difficulty N: the "AIDifficulty" level the computer plays this device's
+    /// side at (the human's seat); empty: the match's own.
+    std::optional<int> difficulty;
+    static constexpr int kMaxDifficulty = 9;
 };
 
 /// Parses argv. On a bad flag or value returns nullopt and puts the reason in `error`.

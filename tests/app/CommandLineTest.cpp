@@ -156,6 +156,45 @@ TEST(CommandLine, AMatchPlaysTheSameWhenThePrebuiltDictionaryIsUnfit)
     EXPECT_EQ(PlayByPlay(fallback.output), PlayByPlay(usual.output));
 }
 
+TEST(CommandLine, DifficultySetsHowQuicklyTheComputerPlaysYourSide)
+{
+    // The same match at the slowest and the quickest level: the player's side (the
+    // opponent keeps the level's own) finds its first word far sooner at the top.
+    auto firstWordAt = [](const std::string& level)
+    {
+        testing_support::TempDir dir;
+        const GameRun r = RunGame("--headless --play story 1 --seed 4 --difficulty " + level +
+                                  " --data-dir " + Quoted(dir.path()));
+        EXPECT_EQ(r.status, 0) << r.output;
+        std::smatch m;
+        const std::regex first(R"(\[ *([0-9.]+)\] word: player 0 )");
+        EXPECT_TRUE(std::regex_search(r.output, m, first)) << r.output;
+        return m.empty() ? -1.0 : std::stod(m[1].str());
+    };
+    const double slow = firstWordAt("0");
+    const double quick = firstWordAt("9");
+    EXPECT_GT(slow, 5.0);
+    EXPECT_GT(quick, 0.0);
+    EXPECT_LT(quick, slow / 2);
+
+    struct Bad
+    {
+        const char* args;
+        const char* says;
+    };
+    for (const Bad& b :
+         {Bad{"--headless --difficulty 10", "--difficulty needs a whole number from 0 to 9, not '10'"},
+          Bad{"--headless --difficulty -1", "--difficulty needs a whole number from 0 to 9, not '-1'"},
+          Bad{"--headless --difficulty quick", "not 'quick'"},
+          Bad{"--headless --difficulty", "--difficulty needs a value"},
+          Bad{"--difficulty 3 --screenshot /dev/null", "--difficulty works with --headless only"}})
+    {
+        const GameRun r = RunGame(b.args);
+        EXPECT_EQ(r.status, 2) << b.args;
+        EXPECT_NE(r.output.find(b.says), std::string::npos) << b.args << "\n" << r.output;
+    }
+}
+
 TEST(CommandLine, ExplainPrintsEveryDealsWordsAfterTheResult)
 {
     testing_support::TempDir dir;
