@@ -124,6 +124,16 @@ void StartDrag(const std::string& asset, Ref<Troop> crowd)
     }
 }
 
+/// Keeps the dragged item's icon where the scripted pointer is, as a finger carries it.
+void FollowWithIcon()
+{
+    Engine* e = Engine::Current();
+    auto* view = e->scenes().FindObjectOfType<Tessel::TslView>();
+    auto* handler = e->scenes().FindObjectOfType<ItemInteractionHandler>();
+    if (!view || !handler || !handler->pointerWorldPosition) return;
+    if (auto p = handler->pointerWorldPosition()) view->OnDrag(nullptr, OnScreen(*p));
+}
+
 void BuildReadable(Scene& scene)
 {
     app::BuildScriptedMatch(scene, OfflineMode::Fallback,
@@ -173,8 +183,10 @@ void BuildDragTargets(Scene& scene)
                                     GiveItem("PU_LaneSweeper");
                                 }
                                 // A still has no finger: the drag is picked up as a press would pick
-                                // it, and the pointer follows the crowd a thumb's width off its centre.
+                                // it, and the pointer, with the item under it, follows the crowd a
+                                // thumb's width off its centre.
                                 if (f == 40) StartDrag("PU_Zoomies", aimed);
+                                if (f > 40) FollowWithIcon();
                             });
 }
 
