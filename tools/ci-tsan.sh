@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$(date +%s)
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
-programs=(test_core test_web test_word)
+programs=(test_engine_core test_engine_web test_game_word)
 [ -f build/tsan/build.ninja ] || cmake --preset tsan
 cmake --build --preset tsan -j "$jobs" --target "${programs[@]}"
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}

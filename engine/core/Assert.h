@@ -1,12 +1,13 @@
 #pragma once
-// Broken invariants, as opposed to bad input. Input and data from outside (files,
-// the network, a player's typing, a stored preference) are never asserted: the
-// code logs what failed and recovers. An invariant is what the code itself
-// guarantees and then relies on (a hook wired by the scene builder, an index kept
-// in range by its owner); LEXICLAW_ASSERT states one. When it does not hold, the
-// condition, file and line are logged and a debug build stops at once, so the
-// fault shows where it starts; a release build logs the same line and goes on,
-// and the code after the assert must leave things in a sane state.
+// Broken invariants, as opposed to bad input (docs/invariants.md). Input and data
+// from outside (files, the network, a player's typing, a stored preference, the
+// remote settings) are never asserted: the code logs what failed and recovers.
+// An invariant is what the code itself guarantees and then relies on (a hook
+// wired by the scene builder, an index kept in range by its owner);
+// LEXICLAW_ASSERT states one. When it does not hold, the condition, file and line
+// are logged and a debug build stops at once, so the fault shows where it starts;
+// a release build logs the same line and goes on, and the code after the assert
+// must leave things in a sane state.
 namespace engine::detail
 {
 

@@ -1,5 +1,6 @@
 #include "engine/core/RoutineScheduler.h"
 
+#include "engine/core/Assert.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -44,11 +45,9 @@ namespace detail
 void SuspendCurrent(std::coroutine_handle<> h, WaitRequest request)
 {
     auto* s = t_current;
-    if (!s)
-    {
-        Log::Error("[Routine.Wait] awaited outside a started routine; it will never resume");
-        return;
-    }
+    // Only the scheduler resumes a routine, so a wait always has one running.
+    LEXICLAW_ASSERT(s, "a routine awaited outside the scheduler; it will never resume");
+    if (!s) return;
     s->current = h;
     const TimeState& t = *t_time;
     if (request.kind == WaitKind::Scaled) request.wakeAt += t.time;
@@ -154,6 +153,7 @@ void RoutineScheduler::StopAll(Component* owner)
         if (s->owner == owner && !s->finished)
         {
             s->finished = true;
+            LEXICLAW_ASSERT(owner->m_routineCount > 0, "a component runs more routines than it counts");
             --owner->m_routineCount;
             s->owner = nullptr;
             m_needsCompact = true;

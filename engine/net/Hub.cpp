@@ -1,5 +1,6 @@
 #include "engine/net/Hub.h"
 
+#include "engine/core/Assert.h"
 #include "engine/core/Log.h"
 #include "engine/net/MessageCodec.h"
 
@@ -174,6 +175,7 @@ void Hub::Deliver(RoomService::ClientId client, const ServerMessagePtr& message)
     if (m_wire)
     {
         auto back = DecodeServerMessage(EncodeMessage(*message));
+        LEXICLAW_ASSERT(back, "a server message did not survive its own wire form");
         if (!back)
         {
             Log::Error("[Hub.Deliver] message kind {} did not survive its wire form", message->index());
@@ -195,6 +197,7 @@ void Hub::SendUp(RoomService::ClientId client, ClientMessage message)
     if (m_wire)
     {
         auto back = DecodeClientMessage(EncodeMessage(message));
+        LEXICLAW_ASSERT(back, "a client message did not survive its own wire form");
         if (!back)
         {
             Log::Error("[Hub.SendUp] message kind {} did not survive its wire form", message.index());

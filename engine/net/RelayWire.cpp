@@ -95,7 +95,11 @@ char* PutVarintAt(uint64_t v, char* out)
 
 } // namespace
 
-size_t BatchFrameEnd(std::span<const std::string> messages, size_t from)
+namespace
+{
+
+// Senders hold their encoded messages as strings or as views of shared ones.
+template <typename Bytes> size_t FrameEnd(std::span<const Bytes> messages, size_t from)
 {
     size_t bytes = 0, end = from;
     for (; end < messages.size(); ++end)
@@ -106,26 +110,58 @@ size_t BatchFrameEnd(std::span<const std::string> messages, size_t from)
     return end;
 }
 
-size_t BatchFrameSize(std::span<const std::string> messages)
+template <typename Bytes> size_t FrameSize(std::span<const Bytes> messages)
 {
     size_t n = 2 + VarintBytes(messages.size());
-    for (const std::string& m : messages)
+    for (const Bytes& m : messages)
         n += VarintBytes(m.size()) + m.size();
     return n;
 }
 
-void WriteBatchFrame(std::span<const std::string> messages, char* out)
+template <typename Bytes> void WriteFrame(std::span<const Bytes> messages, char* out)
 {
     // The same layout EncodeFrame gives a Batch: kind, then a string array value.
     *out++ = char(uint8_t(Kind::Batch));
     *out++ = char(ValueType::StringArray);
     out = PutVarintAt(messages.size(), out);
-    for (const std::string& m : messages)
+    for (const Bytes& m : messages)
     {
         out = PutVarintAt(m.size(), out);
         std::memcpy(out, m.data(), m.size());
         out += m.size();
     }
+}
+
+} // namespace
+
+size_t BatchFrameEnd(std::span<const std::string> messages, size_t from)
+{
+    return FrameEnd(messages, from);
+}
+
+size_t BatchFrameEnd(std::span<const std::string_view> messages, size_t from)
+{
+    return FrameEnd(messages, from);
+}
+
+size_t BatchFrameSize(std::span<const std::string> messages)
+{
+    return FrameSize(messages);
+}
+
+size_t BatchFrameSize(std::span<const std::string_view> messages)
+{
+    return FrameSize(messages);
+}
+
+void WriteBatchFrame(std::span<const std::string> messages, char* out)
+{
+    WriteFrame(messages, out);
+}
+
+void WriteBatchFrame(std::span<const std::string_view> messages, char* out)
+{
+    WriteFrame(messages, out);
 }
 
 std::string EncodeFrame(const Frame& frame)

@@ -110,11 +110,14 @@ std::optional<Frame> DecodeFrame(std::string_view bytes);
 /// message): the cut BatchWriter makes, for senders that write frames straight
 /// into their packet buffers.
 size_t BatchFrameEnd(std::span<const std::string> messages, size_t from);
+size_t BatchFrameEnd(std::span<const std::string_view> messages, size_t from);
 /// The size of the Batch frame of these messages, and the frame itself written
 /// to `out` (that many bytes): the bytes EncodeFrame(Batch{...}) gives, without
 /// copying the messages into a frame first.
 size_t BatchFrameSize(std::span<const std::string> messages);
+size_t BatchFrameSize(std::span<const std::string_view> messages);
 void WriteBatchFrame(std::span<const std::string> messages, char* out);
+void WriteBatchFrame(std::span<const std::string_view> messages, char* out);
 
 /// Builds Batch frames from encoded messages, cutting a new frame once the
 /// current one reaches kBatchTargetBytes.

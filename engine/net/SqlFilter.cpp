@@ -1,5 +1,7 @@
 #include "engine/net/SqlFilter.h"
 
+#include "engine/core/Assert.h"
+
 #include <cctype>
 #include <limits>
 
@@ -336,6 +338,7 @@ bool SqlFilter::Operand(int32_t node, const FilterColumns& columns, int64_t& out
 
 SqlFilter::Truth SqlFilter::Eval(int32_t node, const FilterColumns& columns) const
 {
+    LEXICLAW_ASSERT(node >= 0 && size_t(node) < m_nodes.size(), "a filter node outside the parsed tree");
     const Node& n = m_nodes[size_t(node)];
     auto truth = [](bool b) { return b ? Truth::True : Truth::False; };
     switch (n.op)
@@ -370,7 +373,8 @@ SqlFilter::Truth SqlFilter::Eval(int32_t node, const FilterColumns& columns) con
     }
     case Op::Column:
     case Op::Literal:
-        return Truth::Unknown; // never a whole condition: the parser sees to it
+        LEXICLAW_ASSERT(false, "a bare column or number as a whole condition; the parser lets none through");
+        return Truth::Unknown;
     default:
         break;
     }
@@ -391,6 +395,7 @@ SqlFilter::Truth SqlFilter::Eval(int32_t node, const FilterColumns& columns) con
     case Op::Ge:
         return truth(l >= r);
     default:
+        LEXICLAW_ASSERT(false, "a filter operator the evaluator does not know");
         return Truth::Unknown;
     }
 }

@@ -1,5 +1,6 @@
 #include "engine/ui/ScreenManager.h"
 
+#include "engine/core/Assert.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
@@ -43,6 +44,8 @@ void ScreenManager::Switch(const std::string& id)
     for (UiScreen* s : gameObject().GetComponentsInChildren<UiScreen>(true))
         if (s->id != id) s->gameObject().SetActive(false);
     UiScreen* target = Find(id);
+    LEXICLAW_ASSERT(target, "a switch to a screen nobody found first");
+    if (!target) return;
     GameObject& go = target->gameObject();
     go.SetActive(true);
     if (fadeTime > 0.f)

@@ -1,6 +1,7 @@
 #include "game/match/GameManager.h"
 
 #include "engine/audio/SoundManager.h"
+#include "engine/core/Assert.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -502,6 +503,7 @@ void GameManager::EndGame(Winner winner)
         mode = "Arcade";
     else if (gc && gc->isPlayingSinglePlayer)
         mode = "Story_" + std::to_string(level && level->levelData ? level->levelData->GameLevelNumber : 0);
+    LEXICLAW_ASSERT(hooks.analyticsEvent, "the match's analytics hook is empty after Awake filled it");
     if (hooks.analyticsEvent)
     {
         hooks.analyticsEvent("MATCH_COMPLETE", mode);

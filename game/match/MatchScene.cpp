@@ -36,7 +36,6 @@
 #include "game/word/WordListLoader.h"
 
 #include <algorithm>
-#include <cassert>
 #include <iterator>
 #include <utility>
 
@@ -64,8 +63,9 @@ void CheckWiring(const GameController& gc, const BattleHooks& bh, const TileBuff
     };
     for (const auto& [what, connected] : required)
         if (!connected) engine::Log::Error("[MatchScene.Build] {} is not connected", what);
-    assert(std::all_of(std::begin(required), std::end(required), [](const auto& r) { return r.second; }) &&
-           "a match hook is not connected");
+    LEXICLAW_ASSERT(
+        std::all_of(std::begin(required), std::end(required), [](const auto& r) { return r.second; }),
+        "a match hook is not connected");
 }
 
 } // namespace

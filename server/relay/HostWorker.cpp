@@ -1,11 +1,14 @@
 #include "server/relay/HostWorker.h"
 
 #include "engine/net/MessageCodec.h"
+#include "server/relay/SocketBatch.h"
 
 #include <enet/enet.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+
+#include <chrono>
 
 namespace relay
 {
@@ -26,6 +29,23 @@ void Settle(int fd)
 {
     uint64_t count = 0;
     [[maybe_unused]] ssize_t n = read(fd, &count, sizeof count);
+}
+
+// A turn with this much to do starts the next one no sooner than kBusyTurn after it
+// began. What a turn costs whatever it carries (ENet's walk over all its peers on
+// every service call, the wake-ups of this thread and the room thread, the system
+// calls) is then paid once for half a millisecond's datagrams instead of for each few,
+// while a lone message on a quiet host still goes straight through.
+constexpr uint64_t kBusyEvents = 64;
+constexpr auto kBusyTurn = std::chrono::microseconds(500);
+// A host is serviced at least this often, for ENet's own timers.
+constexpr auto kTimerRound = std::chrono::milliseconds(5);
+
+int64_t SteadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 uint64_t SerialOf(const ENetPeer* peer)
@@ -50,15 +70,23 @@ Decoded DecodePacket(std::string_view bytes)
     return out;
 }
 
-HostWorker::HostWorker(ENetHost* host, uint32_t index, int roomWake, uint32_t peerTimeoutMs)
-    : m_host(host), m_index(index), m_roomWake(roomWake), m_peerTimeoutMs(peerTimeoutMs)
+HostWorker::HostWorker(uint32_t index, int roomWake, uint32_t peerTimeoutMs)
+    : m_index(index), m_roomWake(roomWake), m_peerTimeoutMs(peerTimeoutMs)
 {
+}
+
+void HostWorker::AddHost(ENetHost* host)
+{
+    Host& h = m_hosts.emplace_back();
+    h.host = host;
+    h.batch = std::make_unique<SocketBatch>(host->socket);
 }
 
 HostWorker::~HostWorker()
 {
     Stop();
-    if (m_host) enet_host_destroy(m_host);
+    for (Host& h : m_hosts)
+        enet_host_destroy(h.host);
     if (m_wake >= 0) close(m_wake);
 }
 
@@ -85,16 +113,22 @@ void HostWorker::Stop()
 void HostWorker::Post(std::vector<Departure>& departures)
 {
     if (departures.empty()) return;
+    bool first = false;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        if (m_outbox.empty())
+        first = m_outbox.empty();
+        if (first)
+        {
+            m_postedAt = SteadyNs();
             m_outbox.swap(departures);
+        }
         else
             for (Departure& d : departures)
                 m_outbox.push_back(std::move(d));
     }
     departures.clear();
-    Wake(m_wake);
+    // Departures already waiting were announced, and the thread takes them all at once.
+    if (first) Wake(m_wake);
 }
 
 void HostWorker::TakeArrivals(std::vector<Arrival>& out)
@@ -112,35 +146,68 @@ void HostWorker::TakeArrivals(std::vector<Arrival>& out)
 
 void HostWorker::Run()
 {
-    pollfd fds[2] = {{m_host->socket, POLLIN, 0}, {m_wake, POLLIN, 0}};
+    std::vector<pollfd> fds;
+    for (Host& h : m_hosts)
+        fds.push_back({h.host->socket, POLLIN, 0});
+    fds.push_back({m_wake, POLLIN, 0});
+    bool busy = false;
+    auto began = std::chrono::steady_clock::now();
     while (!m_stop)
     {
+        if (busy) std::this_thread::sleep_until(began + kBusyTurn);
         // ENet's resends, pings and timeouts need a service now and then even when
         // nothing arrives: a few milliseconds are far inside any of its timers.
-        poll(fds, 2, 5);
-        if (fds[1].revents) Settle(m_wake);
+        poll(fds.data(), fds.size(), busy ? 0 : 5);
+        if (fds.back().revents) Settle(m_wake);
+        began = std::chrono::steady_clock::now();
+        const int64_t turnAt = SteadyNs();
+        int64_t postedAt = 0;
         {
             std::lock_guard<std::mutex> guard(m_lock);
             m_sending.swap(m_outbox);
+            postedAt = m_postedAt;
         }
+        if (!m_sending.empty() && turnAt - postedAt > m_longestWait.load(std::memory_order_relaxed))
+            m_longestWait.store(turnAt - postedAt, std::memory_order_relaxed);
+        m_turnAt = turnAt;
+        uint64_t events = m_sending.size();
+        // Only queued here: each host's first service call sends them.
         for (Departure& d : m_sending)
             Execute(d);
         m_sending.clear();
-        // The first service call sends what was just queued, then reads.
-        Drain();
+        for (size_t i = 0; i < m_hosts.size(); ++i)
+        {
+            Host& h = m_hosts[i];
+            // Every service call walks all the host's peer slots: a host with nothing
+            // to read or send waits for its next timer round.
+            if (!fds[i].revents && !h.owed && !h.batch->MoreToRead() && began < h.nextService) continue;
+            h.owed = false;
+            h.nextService = began + kTimerRound;
+            const uint64_t readBefore = h.batch->counts().received;
+            h.batch->Begin();
+            Drain(h);
+            h.batch->End();
+            events += h.batch->counts().received - readBefore;
+        }
+        events += m_arrived.size();
         if (!m_arrived.empty())
         {
+            bool first = false;
             {
                 std::lock_guard<std::mutex> guard(m_lock);
-                if (m_inbox.empty())
+                first = m_inbox.empty();
+                if (first)
                     m_inbox.swap(m_arrived);
                 else
                     for (Arrival& a : m_arrived)
                         m_inbox.push_back(std::move(a));
             }
             m_arrived.clear();
-            Wake(m_roomWake);
+            // The room thread reads its wake-up before it takes arrivals, so arrivals
+            // still waiting are sure to be taken with these: one wake-up covers both.
+            if (first) Wake(m_roomWake);
         }
+        busy = events >= kBusyEvents;
     }
 }
 
@@ -154,6 +221,8 @@ void HostWorker::Execute(Departure& d)
     // Meant for a connection that has ended since: the peer slot may be someone else's.
     if (!Current(d.who)) return;
     ENetPeer* peer = d.who.peer;
+    for (Host& h : m_hosts)
+        if (h.host == peer->host) h.owed = true;
     switch (d.kind)
     {
     case Departure::Kind::Frame:
@@ -166,7 +235,10 @@ void HostWorker::Execute(Departure& d)
     {
         const uint32_t flags = d.channel == wire::kReliableChannel ? ENET_PACKET_FLAG_RELIABLE
                                                                    : ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT;
-        const std::span<const std::string> all(d.messages);
+        m_views.clear();
+        for (const SharedBytes& m : d.messages)
+            m_views.push_back(*m);
+        const std::span<const std::string_view> all(m_views);
         for (size_t from = 0; from < all.size();)
         {
             const size_t end = wire::BatchFrameEnd(all, from);
@@ -193,12 +265,24 @@ void HostWorker::Execute(Departure& d)
     }
 }
 
-void HostWorker::Drain()
+void HostWorker::Drain(Host& h)
 {
+    ENetHost* host = h.host;
+    SocketBatch& batch = *h.batch;
     ENetEvent event;
-    // ENet reads a few hundred datagrams per service call: keep calling while they
-    // come, so a busy socket is emptied before its buffer overflows.
-    int got = enet_host_service(m_host, &event, 0);
+    // ENet reads a few hundred datagrams per service call: call again while the
+    // batch has more, so a busy socket is emptied before its buffer overflows, but
+    // never once more than that, since every call walks all of the host's peers.
+    int calls = 0;
+    auto service = [&]
+    {
+        int got = 0;
+        do
+            got = enet_host_service(host, &event, 0);
+        while (got == 0 && batch.MoreToRead() && ++calls < 64);
+        return got;
+    };
+    int got = service();
     for (int handled = 0; got > 0 && handled < 100000; ++handled)
     {
         switch (event.type)
@@ -221,6 +305,7 @@ void HostWorker::Drain()
             {
                 Arrival& a = m_arrived.emplace_back();
                 a.kind = Arrival::Kind::Receive;
+                a.readAt = m_turnAt;
                 a.who = {event.peer, SerialOf(event.peer), m_index};
                 a.channel = event.channelID;
                 a.packet = DecodePacket(std::string_view(reinterpret_cast<const char*>(event.packet->data),
@@ -244,8 +329,8 @@ void HostWorker::Drain()
         case ENET_EVENT_TYPE_NONE:
             break;
         }
-        got = enet_host_check_events(m_host, &event);
-        if (got == 0) got = enet_host_service(m_host, &event, 0);
+        got = enet_host_check_events(host, &event);
+        if (got == 0 && batch.MoreToRead() && ++calls < 64) got = service();
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <enet/enet.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -30,6 +31,14 @@ namespace
 double SteadySeconds()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+size_t UsableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return size_t(std::max(1, CPU_COUNT(&set)));
 }
 
 } // namespace
@@ -57,13 +66,13 @@ struct RelayServer::Client
     std::vector<int> seats;
     bool joiningByCode = false;
     double lookedElsewhereAt = -1;                          // the last join-random that asked the other nodes
-    std::vector<std::string> reliable;                      // owed this turn, batched by the host's worker
-    std::vector<std::pair<int32_t, std::string>> sequenced; // newest per view
+    std::vector<SharedBytes> reliable;                      // owed this turn, batched by the host's worker
+    std::vector<std::pair<int32_t, SharedBytes>> sequenced; // newest per view
     bool dirty = false;
     // Reliable room messages are numbered per direction from 0. What the client has
     // not acknowledged yet is kept, so a rejoin gets exactly what it missed.
     uint64_t owed = 0; // messages numbered for this client so far
-    std::deque<std::string> unacked;
+    std::deque<SharedBytes> unacked;
     size_t unackedBytes = 0;
     uint64_t received = 0;  // reliable messages had from this client
     double parkedUntil = 0; // while parked: when the seat is given up
@@ -126,6 +135,10 @@ bool RelayServer::Start(std::string& error)
     // past it is told so instead of left waiting on a host with no free slot.
     const size_t share = (clients + hosts - 1) / hosts;
     const size_t peers = std::min(kPeersPerHost, share + share / 4 + 16);
+    const size_t threads = std::clamp<size_t>(m_config.threads ? m_config.threads : UsableCores(), 1, hosts);
+    for (size_t i = 0; i < threads; ++i)
+        m_workers.push_back(std::make_unique<HostWorker>(uint32_t(i), m_wake, m_config.peerTimeoutMs));
+    m_hostCount = hosts;
     for (size_t i = 0; i < hosts; ++i)
     {
         // Unbound at first: the port is shared, and that must be said before binding.
@@ -135,7 +148,7 @@ bool RelayServer::Start(std::string& error)
             error = "could not make a UDP socket";
             return false;
         }
-        m_workers.push_back(std::make_unique<HostWorker>(host, uint32_t(i), m_wake, m_config.peerTimeoutMs));
+        m_workers[i % threads]->AddHost(host);
         host->maximumPacketSize = wire::kMaxPacketBytes;
         // Thousands of clients fill ENet's default 256 KB in a moment; the kernel caps
         // this at net.core.rmem_max / wmem_max.
@@ -209,11 +222,17 @@ void RelayServer::Step(uint32_t waitMs)
             [[maybe_unused]] ssize_t n = read(m_wake, &count, sizeof count);
         }
     }
+    const int64_t stepAt = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count();
     for (auto& w : m_workers)
     {
         w->TakeArrivals(m_arrivals);
         for (Arrival& a : m_arrivals)
+        {
+            if (a.readAt) m_longestArrivalWait = std::max(m_longestArrivalWait, stepAt - a.readAt);
             Handle(a);
+        }
         m_arrivals.clear();
     }
     const double t = now();
@@ -386,10 +405,10 @@ bool RelayServer::Rejoin(Client& fresh, const wire::Hello& hello)
     // Only what the client missed goes again, in the order it was first sent.
     while (owned->FirstUnacked() < from)
     {
-        owned->unackedBytes -= owned->unacked.front().size();
+        owned->unackedBytes -= owned->unacked.front()->size();
         owned->unacked.pop_front();
     }
-    for (const std::string& m : owned->unacked)
+    for (const SharedBytes& m : owned->unacked)
         owned->reliable.push_back(m);
     owned->dirty = false;
     Log::Info("[Relay.Rejoin] a player of room {} is back from {}; {} messages sent again", owned->room,
@@ -408,8 +427,13 @@ bool RelayServer::Rejoin(Client& fresh, const wire::Hello& hello)
 
 void RelayServer::Owe(Client& c, std::string encoded)
 {
+    Owe(c, std::make_shared<const std::string>(std::move(encoded)));
+}
+
+void RelayServer::Owe(Client& c, SharedBytes encoded)
+{
     ++c.owed;
-    c.unackedBytes += encoded.size();
+    c.unackedBytes += encoded->size();
     if (c.link.peer)
     {
         c.reliable.push_back(encoded);
@@ -420,7 +444,7 @@ void RelayServer::Owe(Client& c, std::string encoded)
     // the oldest go, and a rejoin from before them is refused.
     while (c.link.peer && c.unackedBytes > kMaxUnackedBytes && !c.unacked.empty())
     {
-        c.unackedBytes -= c.unacked.front().size();
+        c.unackedBytes -= c.unacked.front()->size();
         c.unacked.pop_front();
     }
 }
@@ -431,7 +455,7 @@ void RelayServer::Acknowledged(Client& c, double received)
     const uint64_t upTo = received >= double(c.owed) ? c.owed : uint64_t(received);
     while (c.FirstUnacked() < upTo)
     {
-        c.unackedBytes -= c.unacked.front().size();
+        c.unackedBytes -= c.unacked.front()->size();
         c.unacked.pop_front();
     }
 }
@@ -715,7 +739,7 @@ void RelayServer::Outgoing(RoomService::ClientId id, const ServerMessagePtr& mes
     if (message != m_encodedFor)
     {
         m_encodedFor = message;
-        m_encoded = EncodeMessage(*message);
+        m_encoded = std::make_shared<const std::string>(EncodeMessage(*message));
     }
     MarkDirty(c);
     if (auto* s = std::get_if<ev::Serialized>(message.get()))
@@ -744,6 +768,7 @@ void RelayServer::MarkDirty(Client& c)
 void RelayServer::FlushAll()
 {
     m_encodedFor.reset();
+    m_encoded.reset();
     std::vector<ENetPeer*> dirty;
     dirty.swap(m_dirty);
     for (ENetPeer* peer : dirty)
@@ -779,12 +804,19 @@ void RelayServer::Report()
     const double interval = m_config.statsInterval;
     m_nextReport = now() + interval;
     const RelayStats& s = m_stats;
+    int64_t departureWait = 0;
+    for (auto& w : m_workers)
+        departureWait = std::max(departureWait, w->TakeLongestDepartureWait());
+    // How far behind the threads fell: a message waits for both on its way through.
     Log::Info(
         "[Relay.Stats] clients {} (and {} away), rooms {}, messages in {:.0f}/s, out {:.0f}/s, dropped {}, "
-        "malformed {}, refused {}",
+        "malformed {}, refused {}; longest wait for the room thread {:.1f} ms, for a network thread {:.1f} "
+        "ms",
         m_clients.size(), m_parked.size(), m_service->roomCount(),
         double(s.messagesIn - m_lastReport.messagesIn) / interval,
-        double(s.messagesOut - m_lastReport.messagesOut) / interval, s.dropped, s.malformed, s.refused);
+        double(s.messagesOut - m_lastReport.messagesOut) / interval, s.dropped, s.malformed, s.refused,
+        double(m_longestArrivalWait) / 1e6, double(departureWait) / 1e6);
+    m_longestArrivalWait = 0;
     m_lastReport = s;
     m_failedJoins.Prune(now());
     // One pass over the clients, not one per room: thousands of rooms stall nothing.

@@ -49,6 +49,9 @@ struct RelayConfig
     /// "host[:port]" other nodes' games dial to reach this one (the port defaults
     /// to the one bound). Empty: the bind address, or this machine's name.
     std::string nodeAddress;
+    /// Threads serving the ENet hosts; 0: one per core this process may run on
+    /// (at most one per host).
+    size_t threads = 0;
     /// A connection silent this long is dropped (ENet's own timeout underneath).
     uint32_t peerTimeoutMs = engine::net::wire::kTimeoutMs;
 };
@@ -84,7 +87,9 @@ class RelayServer : private engine::net::RoomSharing
     /// The port actually bound (the chosen one for port 0).
     uint16_t port() const { return m_port; }
     /// ENet hosts sharing the port.
-    size_t hostCount() const { return m_workers.size(); }
+    size_t hostCount() const { return m_hostCount; }
+    /// Threads serving the hosts (besides the one calling Step).
+    size_t threadCount() const { return m_workers.size(); }
     /// One turn of the loop, waiting at most `waitMs` for the first packet.
     void Step(uint32_t waitMs);
     /// Tells every client it is disconnected by the server, waits up to `graceMs`
@@ -122,6 +127,7 @@ class RelayServer : private engine::net::RoomSharing
     void SendFrame(Client& c, const engine::net::wire::Frame& frame);
     void Refuse(Client& c, engine::net::ErrorCode code, std::string message);
     void Owe(Client& c, std::string encoded);
+    void Owe(Client& c, SharedBytes encoded);
     void Acknowledged(Client& c, double received);
     bool Rejoin(Client& fresh, const engine::net::wire::Hello& hello);
     void Park(Client& c, bool announce);
@@ -145,6 +151,7 @@ class RelayServer : private engine::net::RoomSharing
 
     RelayConfig m_config;
     std::vector<std::unique_ptr<HostWorker>> m_workers;
+    size_t m_hostCount = 0;
     std::vector<std::vector<Departure>> m_departures; // per host, posted once a turn
     std::vector<Arrival> m_arrivals;
     int m_wake = -1; // the workers write it when arrivals wait
@@ -165,10 +172,11 @@ class RelayServer : private engine::net::RoomSharing
     RelayStats m_stats;
     RelayStats m_lastReport;
     double m_nextReport = 0;
+    int64_t m_longestArrivalWait = 0; // ns, since the last stats line
     double m_nextTick = 0;
     // Broadcasts hand the same message to each recipient in a row: encode it once.
     engine::net::ServerMessagePtr m_encodedFor;
-    std::string m_encoded;
+    SharedBytes m_encoded;
     bool m_started = false;
 };
 

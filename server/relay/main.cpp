@@ -39,6 +39,8 @@ const char* kUsage =
     "  --player-ttl S    seconds a dropped player's seat is kept (default 30)\n"
     "  --peer-timeout S  seconds of silence after which a connection counts as dropped\n"
     "                    (default 10)\n"
+    "  --threads N       threads serving the network, 1 to 64 (default: one per core this\n"
+    "                    process may run on, e.g. under taskset)\n"
     "  --log-level L     trace, debug, info, warn or error (default info)\n"
     "  --redis URL       redis://HOST:PORT[/DB]: share the lobby, room codes and where each\n"
     "                    room is with the other relay nodes on that Redis (default: alone)\n"
@@ -82,7 +84,8 @@ int main(int argc, char** argv)
             return 0;
         }
         if (a != "--port" && a != "--bind" && a != "--max-clients" && a != "--player-ttl" &&
-            a != "--peer-timeout" && a != "--log-level" && a != "--redis" && a != "--node-address")
+            a != "--peer-timeout" && a != "--log-level" && a != "--redis" && a != "--node-address" &&
+            a != "--threads")
             return BadUsage("unknown option '" + a + "'");
         auto v = value();
         if (!v) return BadUsage(a + " needs a value");
@@ -110,6 +113,11 @@ int main(int argc, char** argv)
                 config.maxClients > relay::kMaxClients)
                 return BadUsage("--max-clients needs 1 to " + std::to_string(relay::kMaxClients) + ", not '" +
                                 *v + "'");
+        }
+        else if (a == "--threads")
+        {
+            if (!ParseNumber(*v, config.threads) || config.threads < 1 || config.threads > 64)
+                return BadUsage("--threads needs 1 to 64, not '" + *v + "'");
         }
         else if (a == "--player-ttl")
         {
@@ -142,9 +150,9 @@ int main(int argc, char** argv)
     if (config.port == 0) std::printf("%u\n", unsigned(server.port()));
     std::printf(
         "lexiclaw-relay %s serving online rooms on UDP %s:%u (ENet, protocol %d), up to %zu clients on %zu "
-        "hosts, seats kept %.0f s after a drop\n",
+        "hosts (%zu network threads), seats kept %.0f s after a drop\n",
         LEXICLAW_VERSION, config.bind.c_str(), unsigned(server.port()), engine::net::wire::kProtocolVersion,
-        config.maxClients, server.hostCount(), config.playerTtl);
+        config.maxClients, server.hostCount(), server.threadCount(), config.playerTtl);
     if (!config.redis.empty())
         std::printf("sharing the lobby and room codes through %s as node %s, reached at %s\n",
                     config.redis.c_str(), server.directory().nodeId().c_str(), server.nodeAddress().c_str());
