@@ -122,6 +122,29 @@ TEST(CommandLine, AWindowKeepsTheChosenRendererAndGivesBackMemoryOnceItsSceneSet
         << bad.output;
 }
 
+TEST(CommandLine, APlayerWhoStartsStraightIntoAMatchHasANameThatStays)
+{
+    // The menu names a new player; a first run that skips it must not leave the
+    // player's side of the match blank, nor pick a new name every run.
+    testing_support::TempDir dir;
+    static const std::regex name(R"re("localname"\s*:\s*"([^"]*)")re");
+    std::string first;
+    for (const char* play : {"story 1", "arcade"})
+    {
+        SCOPED_TRACE(play);
+        const GameRun r =
+            RunGame(std::string("--play ") + play + " --screenshot " + Quoted(dir.path() / "shot.png") +
+                    " --frames 30 --data-dir " + Quoted(dir.path()));
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string save = ReadFile(dir.path() / "save.json");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(save, m, name)) << save;
+        EXPECT_GT(m[1].length(), 1) << "a cat name, not a blank";
+        if (first.empty()) first = m[1];
+        EXPECT_EQ(m[1], first) << "the same name the second time";
+    }
+}
+
 } // namespace
 
 // What the match printed, without the log's time-stamped lines.
