@@ -7,6 +7,7 @@ FUZZ_SECONDS ?= 60
 ARGS ?=
 NETWORK_BUILD ?= build/release
 NETWORK_MATCHES ?= 20
+NETWORK_ROOMS ?= 5
 
 deps:
 	@tools/install-deps.sh
@@ -31,11 +32,12 @@ test: deps build/clang-debug/build.ninja
 	cd build/clang-debug && LSAN_OPTIONS=suppressions=$(CURDIR)/tools/ci-lsan-suppressions.txt:$(LSAN_OPTIONS) \
 	  ctest --output-on-failure -j $(TEST_JOBS) --timeout 600
 
-# Whole online matches over a delayed, lossy, cut network in namespaces (root).
+# Whole online matches, several rooms at once, over a delayed, lossy, cut network
+# in namespaces (root).
 # NETWORK_BUILD=build/clang-debug reuses the tree make test built.
 test-network: deps $(if $(filter build/release,$(NETWORK_BUILD)),build/release/build.ninja)
 	$(if $(filter build/release,$(NETWORK_BUILD)),cmake --build --preset release -j $(JOBS) --target lexiclaw lexiclaw-relay)
-	tests/network/bad-network.sh $(NETWORK_BUILD) $(NETWORK_MATCHES)
+	tests/network/bad-network.sh $(NETWORK_BUILD) $(NETWORK_MATCHES) $(NETWORK_ROOMS)
 
 servers: deps build/release/build.ninja
 	cmake --build --preset release -j $(JOBS) --target lexiclaw-relay lexiclaw-backend

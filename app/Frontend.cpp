@@ -9,6 +9,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Jobs.h"
 #include "engine/core/Log.h"
+#include "engine/core/Memory.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/SceneManager.h"
 #include "engine/gfx/Fonts.h"
@@ -23,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 namespace app
@@ -92,6 +94,14 @@ int RunWindowed(engine::Engine& engine, const Options& options)
     const std::shared_ptr<engine::Renderer>& renderer = window->renderer();
     renderer->SetSkipUnchangedFrames(true);
     engine.jobs().SetMainThreadWake(&engine::Window::Wake);
+    // A screen that is gone leaves its images in the renderer's caches and its freed
+    // memory with the allocator; once a new scene has settled (its opening
+    // transition drawn), both are given back, so the menu after a match weighs what
+    // the menu weighed before it.
+    constexpr auto kSettleAfterLoad = std::chrono::seconds(2);
+    std::optional<Clock::time_point> trimAt;
+    auto loadedHandler = engine.scenes().sceneLoaded.Add([&](engine::Scene&, engine::LoadSceneMode)
+                                                         { trimAt = Clock::now(); });
     auto last = Clock::now();
     while (!engine.quitRequested())
     {
@@ -100,6 +110,16 @@ int RunWindowed(engine::Engine& engine, const Options& options)
         float dt = std::chrono::duration<float>(now - last).count();
         last = now;
         engine.Step(dt);
+        if (trimAt && now - *trimAt >= kSettleAfterLoad)
+        {
+            trimAt.reset();
+            const size_t before = engine::memory::ResidentBytes();
+            renderer->TrimCaches();
+            engine::memory::ReturnFreedMemory();
+            engine::Log::Info("[Frontend.RunWindowed] scene settled: resident memory {:.1f} -> {:.1f} MB",
+                              double(before) / 1048576.0,
+                              double(engine::memory::ResidentBytes()) / 1048576.0);
+        }
         // Vsync normally holds the pace; a software renderer or a hidden window may
         // not wait at all, so the loop never runs faster than 60 frames a second.
         auto next = now + kFrame;
@@ -117,6 +137,7 @@ int RunWindowed(engine::Engine& engine, const Options& options)
         if (Clock::now() < next) std::this_thread::sleep_until(next);
     }
     engine.jobs().SetMainThreadWake({});
+    engine.scenes().sceneLoaded.Remove(loadedHandler);
     engine.frameEnded.Remove(escapeHandler);
     engine.prefs().Save();
     return 0;

@@ -46,6 +46,7 @@ int RunHeadless(engine::Engine& engine, const Options& options)
                          "lexiclaw: LEXICLAW_HEADLESS_DIFFICULTY='%s' is not two numbers like 3,2; ignored\n",
                          pinned);
     }
+    if (options.difficulty) match.difficulty[0] = *options.difficulty;
     match.out = [](const std::string& line)
     {
         std::fputs(line.c_str(), stdout);

@@ -1,13 +1,17 @@
 #include "app/HeadlessOnline.h"
 
 #include "engine/audio/SoundManager.h"
+#include "engine/core/Component.h"
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
+#include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/net/Network.h"
 #include "engine/ui/TextField.h"
 #include "game/battle/BattleBoard.h"
+#include "game/battle/PlayerData.h"
 #include "game/battle/TroopTally.h"
 #include "game/match/GameManager.h"
 #include "game/match/GameNetworkManager.h"
@@ -20,8 +24,10 @@
 #include "game/menu/MainMenuNetwork.h"
 #include "game/ui/DialogPanel.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 namespace app
@@ -56,6 +62,19 @@ int WinnerPlayer(const lexiclaw::GameManager& gm, int myNumber)
     return -1;
 }
 
+/// Reads what the summary reports at the end of every frame of the match scene. The
+/// frame that ends a match (a last hit, the result) also removes the match's pieces
+/// at its end, so a read after the frame would miss what that frame changed.
+class SummaryProbe : public engine::Component
+{
+  public:
+    std::function<void()> fn;
+    void LateUpdate() override
+    {
+        if (fn) fn();
+    }
+};
+
 } // namespace
 
 int RunHeadlessOnline(engine::Engine& engine, const Options& options)
@@ -65,6 +84,8 @@ int RunHeadlessOnline(engine::Engine& engine, const Options& options)
     MatchLaunch& launch = MatchLaunch::Of(engine);
     launch.dictionary = SharedShippedDictionary(engine);
     launch.botOnHumanSeat = true;
+    // Online the computer plays only this device's seat, whichever number it gets.
+    launch.seatDifficulty[0] = launch.seatDifficulty[1] = options.difficulty;
 
     const std::string relay = !options.relay.empty()
                                   ? options.relay
@@ -90,10 +111,22 @@ int RunHeadlessOnline(engine::Engine& engine, const Options& options)
     int matchNumber = 0;
     int matchLoads = 0;
     int reportedLoad = 0;
+    TroopTally tally;
+    int houses[2] = {0, 0};
     auto onLoad = engine.scenes().sceneLoaded.Add(
         [&](engine::Scene& scene, engine::LoadSceneMode)
         {
-            if (scene.name() == "GameScene2") ++matchLoads;
+            if (scene.name() != "GameScene2") return;
+            ++matchLoads;
+            scene.CreateObject("HeadlessSummary")->AddComponent<SummaryProbe>()->fn = [&]
+            {
+                BattleBoard* board = BattleBoard::Instance();
+                if (!board) return;
+                tally = board->tally;
+                for (int p = 0; p < 2; ++p)
+                    if (const PlayerData* house = board->GetPlayer(p))
+                        houses[p] = std::max(0, house->GetPlayerHealth());
+            };
         });
     struct Unhook
     {
@@ -109,12 +142,15 @@ int RunHeadlessOnline(engine::Engine& engine, const Options& options)
     // in its last moments (a word, an item) reaches this one up to a trip later.
     constexpr double kSettleSeconds = 3.0;
     double summaryAt = -1;
-    TroopTally tally;
     std::string notice;
+    // What both devices can compare once the last messages are in: what became of
+    // the troops, the items each side used and what is left of both houses.
     auto summarise = [&]
     {
         summaryAt = -1;
         Say(TroopSummaryLine(tally));
+        Say(ItemSummaryLine(tally));
+        Say("houses: player 0 " + std::to_string(houses[0]) + "; player 1 " + std::to_string(houses[1]));
     };
 
     auto next = Clock::now();
@@ -203,7 +239,6 @@ int RunHeadlessOnline(engine::Engine& engine, const Options& options)
         }
         if (!gm) continue;
         played = true;
-        if (BattleBoard* board = BattleBoard::Instance()) tally = board->tally;
         // What the match screen's connection notice would say, each time it changes.
         if (const std::string now = net ? ConnectionNotice::TextFor(*net) : std::string(); now != notice)
         {

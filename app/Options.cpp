@@ -1,6 +1,7 @@
 #include "app/Options.h"
 
 #include "engine/core/ParseNumber.h"
+#include "engine/gfx/RendererChoice.h"
 #include "engine/net/RelayWire.h"
 
 #include <cctype>
@@ -27,12 +28,18 @@ std::string Usage()
            "  --speed X                    headless only: simulated seconds per wall second\n"
            "  --explain                    headless only: after the result, every deal's words\n"
            "                               with their meanings and the best words nobody found\n"
+           "  --autoplay                   in a window, the computer plays your side of every match\n"
+           "                               too, to watch; results count in your record as usual\n"
            "  --screenshot FILE            render offscreen and write a PNG\n"
            "  --scene NAME                 the scene to start in (an unknown name lists them)\n"
            "  --frames N                   frames to run before the screenshot (default 60)\n"
            "  --size WxH                   pixel size of the screenshot (default 1080x1920)\n"
            "  --data-dir DIR               where the save file, preferences and logs live\n"
            "  --web-host URL               our backend service (kept as the WebHost preference)\n"
+           "  --renderer auto|software|accelerated\n"
+           "                               how the window draws: a GPU through OpenGL, or SDL's\n"
+           "                               software renderer (auto: software where OpenGL would be\n"
+           "                               a software rasteriser); kept as a preference\n"
            "  --relay HOST:PORT            the game server for online play (else the stored\n"
            "                               \"RelayAddress\", default 127.0.0.1:5055)\n"
            "  --matchmake                  headless: find a rated online match; the computer plays\n"
@@ -40,6 +47,9 @@ std::string Usage()
            "  --friend-host                headless: make a friend room, print \"code: XXXX\", play\n"
            "  --friend-join CODE           headless: join the friend room CODE and play\n"
            "  --rematch N                  headless online: play N rematches in the same room\n"
+           "  --difficulty N               headless: how well and how quickly the computer plays\n"
+           "                               your side, from 0 (slowest) to 9 (quickest), on the\n"
+           "                               computer opponents' scale\n"
            "  --version                    print the version\n"
            "  --help                       this text\n";
 }
@@ -63,6 +73,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             o.headless = true;
         else if (a == "--explain")
             o.explain = true;
+        else if (a == "--autoplay")
+            o.autoplay = true;
         else if (a == "--version")
             o.version = true;
         else if (a == "--help" || a == "-h")
@@ -180,6 +192,19 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 return std::nullopt;
             }
         }
+        else if (a == "--difficulty")
+        {
+            auto* v = need(i, "--difficulty");
+            int level = -1;
+            if (!v) return std::nullopt;
+            if (!ParseNumber(*v, level) || level < 0 || level > Options::kMaxDifficulty)
+            {
+                error = "--difficulty needs a whole number from 0 to " +
+                        std::to_string(Options::kMaxDifficulty) + ", not '" + *v + "'";
+                return std::nullopt;
+            }
+            o.difficulty = level;
+        }
         else if (a == "--size")
         {
             auto* v = need(i, "--size");
@@ -198,6 +223,17 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             auto* v = need(i, "--data-dir");
             if (!v) return std::nullopt;
             o.dataDir = *v;
+        }
+        else if (a == "--renderer")
+        {
+            auto* v = need(i, "--renderer");
+            if (!v) return std::nullopt;
+            if (!engine::ParseRendererChoice(*v))
+            {
+                error = "--renderer takes auto, software or accelerated, not '" + *v + "'";
+                return std::nullopt;
+            }
+            o.renderer = *v;
         }
         else if (a == "--web-host")
         {
@@ -236,6 +272,11 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     if (o.explain && !o.headless)
     {
         error = "--explain works with --headless only (in a window, the end screen's Words button shows it)";
+        return std::nullopt;
+    }
+    if (o.difficulty && !o.headless)
+    {
+        error = "--difficulty works with --headless only (in a window, you play your side)";
         return std::nullopt;
     }
     if (o.speed && !o.headless)

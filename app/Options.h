@@ -23,13 +23,15 @@ struct Options
     std::optional<uint64_t> seed;
     std::optional<double> speed; // headless: simulated seconds per wall second
     bool explain = false;        // headless: after the result, every deal's words explained
+    bool autoplay = false;       // --autoplay: the computer plays the player's seat too, in a window
     std::string screenshot;      // PNG path; empty: no screenshot
     std::string scene;           // --scene NAME
     int frames = 60;
     int screenshotWidth = 1080; // pixels of the PNG; the canvas scales into it
     int screenshotHeight = 1920;
     std::string dataDir;
-    std::string webHost; // --web-host URL: the backend for this and later runs
+    std::string webHost;  // --web-host URL: the backend for this and later runs
+    std::string renderer; // --renderer auto|software|accelerated: kept for this and later runs
     bool version = false;
     bool help = false;
 
@@ -45,6 +47,11 @@ struct Options
     std::string relay;      ///< --relay HOST:PORT; empty: the "RelayAddress" preference
     std::string friendCode; ///< --friend-join CODE, upper case
     int rematches = 0;      ///< --rematch N: rematches played in the same room
+
+    /// --difficulty N: the "AIDifficulty" level the computer plays this device's
+    /// side at (the human's seat); empty: the match's own.
+    std::optional<int> difficulty;
+    static constexpr int kMaxDifficulty = 9;
 };
 
 /// Parses argv. On a bad flag or value returns nullopt and puts the reason in `error`.

@@ -12,6 +12,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/SceneManager.h"
+#include "engine/gfx/RendererChoice.h"
 #include "game/analytics/BackendInterface.h"
 #include "game/match/MatchScene.h"
 #include "game/menu/GameScenes.h"
@@ -22,6 +23,16 @@
 
 #ifndef LEXICLAW_VERSION
 #define LEXICLAW_VERSION "dev"
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+// SDL's video start reaches the session bus through libdbus, which keeps a buffer
+// for the life of the process; sanitizer builds would otherwise fail every run in a
+// window.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
 #endif
 
 int main(int argc, char** argv)
@@ -73,6 +84,13 @@ int main(int argc, char** argv)
     if (!options.webHost.empty())
     {
         engine.prefs().SetString(lexiclaw::BackendInterface::kWebHostPref, options.webHost);
+        engine.prefs().Save();
+    }
+    // Every match of this run, from the menu or --play, has the computer on both seats.
+    if (options.autoplay) lexiclaw::MatchLaunch::Of(engine).botOnHumanSeat = true;
+    if (!options.renderer.empty())
+    {
+        engine.prefs().SetString(engine::kPrefRenderer, options.renderer);
         engine.prefs().Save();
     }
     // The word lists load while the menu is up; a match waits for them behind its loading screen.

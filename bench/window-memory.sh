@@ -7,6 +7,9 @@
 #     default SETTLE (15 s) measures the menu at rest; SETTLE=2 IDLE=6 measures it
 #     while they still bob.
 # Usage: bench/window-memory.sh [build/release/lexiclaw]   (needs Xvfb; not a test)
+#   RENDERER=software|accelerated passes --renderer (default: the game's own choice,
+#   which under Xvfb is the software renderer). bench/window-matches.sh follows the
+#   menu's memory over a run of matches.
 set -euo pipefail
 game="${1:-build/release/lexiclaw}"
 settle="${SETTLE:-15}"
@@ -31,11 +34,14 @@ sleep 1
 
 # A player who has already answered the consent question, so the menu is the home screen.
 printf '{"QVConsent": "NO", "QVConsentVersion": 1000}\n' >"$data_dir/prefs.json"
-DISPLAY="$display" SDL_AUDIODRIVER=dummy "$game" --data-dir "$data_dir" >"$data_dir/out.txt" 2>&1 &
+renderer_args=()
+[ -n "${RENDERER:-}" ] && renderer_args=(--renderer "$RENDERER")
+DISPLAY="$display" SDL_AUDIODRIVER=dummy "$game" "${renderer_args[@]}" --data-dir "$data_dir" >"$data_dir/out.txt" 2>&1 &
 game_pid=$!
 sleep "$settle"
 kill -0 "$game_pid" 2>/dev/null || { echo "window-memory: the game quit early:"; cat "$data_dir/out.txt"; exit 1; }
 
+grep -m1 "\[Window.Open\]" "$data_dir/out.txt" | sed 's/^.*\[Window.Open\] /window: /' || true
 ticks() { awk '{print $14 + $15}' "/proc/$game_pid/stat"; }
 hz="$(getconf CLK_TCK)"
 t0="$(ticks)"

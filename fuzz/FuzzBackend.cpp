@@ -6,7 +6,6 @@
 #include "fuzz/FuzzCheck.h"
 #include "server/backend/BackendService.h"
 
-#include <httplib.h>
 #include <spdlog/spdlog.h>
 
 #include <filesystem>
@@ -16,60 +15,6 @@
 
 namespace backend
 {
-
-namespace
-{
-
-// One connection's bytes: what the client sent, and what the service wrote back.
-class MemoryStream : public httplib::Stream
-{
-  public:
-    explicit MemoryStream(std::string in) : m_in(std::move(in)) {}
-    bool is_readable() const override { return m_at < m_in.size(); }
-    bool is_writable() const override { return true; }
-    ssize_t read(char* ptr, size_t size) override
-    {
-        const size_t n = std::min(size, m_in.size() - m_at);
-        std::copy_n(m_in.data() + m_at, n, ptr);
-        m_at += n;
-        return ssize_t(n);
-    }
-    ssize_t write(const char* ptr, size_t size) override
-    {
-        out.append(ptr, size);
-        return ssize_t(size);
-    }
-    void get_remote_ip_and_port(std::string& ip, int& port) const override
-    {
-        ip = "127.0.0.1";
-        port = 40000;
-    }
-    void get_local_ip_and_port(std::string& ip, int& port) const override
-    {
-        ip = "127.0.0.1";
-        port = 8080;
-    }
-    socket_t socket() const override { return INVALID_SOCKET; }
-    bool done() const { return m_at >= m_in.size(); }
-
-    std::string out;
-
-  private:
-    std::string m_in;
-    size_t m_at = 0;
-};
-
-// The one way to hand a stream to a server's request processing from outside.
-struct ServerAccess : httplib::Server
-{
-    static bool Process(httplib::Server& server, httplib::Stream& stream, bool& closed)
-    {
-        auto process = &ServerAccess::process_request;
-        return (server.*process)(stream, false, closed, [](httplib::Request&) {});
-    }
-};
-
-} // namespace
 
 class InProcessProbe
 {
@@ -103,16 +48,38 @@ class InProcessProbe
         std::filesystem::remove_all(m_dir, ec);
     }
 
+    // The connection's bytes as the event loops read them: the front's own parser,
+    // then the service's routes, answer after answer.
     std::string Answer(std::string request)
     {
         for (size_t at = request.find("@TICKET@"); at != std::string::npos; at = request.find("@TICKET@", at))
             request.replace(at, 8, m_ticket);
-        MemoryStream stream(std::move(request));
-        bool closed = false;
+        HttpLimits limits;
+        limits.maxBody = m_service->config().maxBodyBytes;
+        RequestParser parser(limits);
+        std::string_view rest = request;
+        std::string out;
         // A connection may carry several requests; a bounded number keeps a run short.
-        for (int i = 0; i < 8 && !closed && !stream.done(); ++i)
-            if (!ServerAccess::Process(*m_service->m_server, stream, closed)) break;
-        return stream.out;
+        for (int i = 0; i < 8 && !rest.empty(); ++i)
+        {
+            const RequestParser::State state = parser.Parse(rest);
+            if (state == RequestParser::State::NeedMore) break; // the connection would wait for more
+            HttpResponse res;
+            if (state == RequestParser::State::Error)
+            {
+                m_service->Refuse(parser.errorStatus(), parser.errorMessage(), res);
+                out += SerializeResponse(res, false, false);
+                break;
+            }
+            HttpRequest req = std::move(parser.request());
+            rest.remove_prefix(parser.consumed());
+            parser.Reset();
+            req.remoteAddr = "127.0.0.1";
+            m_service->Handle(req, res);
+            out += SerializeResponse(res, req.method == "HEAD", req.keepAlive);
+            if (!req.keepAlive) break;
+        }
+        return out;
     }
 
   private:

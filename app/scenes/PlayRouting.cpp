@@ -5,6 +5,7 @@
 #include "game/battle/MatchKeys.h"
 #include "game/match/MatchScene.h"
 #include "game/profile/AccessibilitySection.h"
+#include "game/profile/CatNames.h"
 #include "game/profile/DataManager.h"
 #include "game/profile/PlayerLocalData.h"
 #include "game/profile/SaveStore.h"
@@ -13,6 +14,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
+#include "engine/core/Utf8.h"
 
 namespace app
 {
@@ -62,6 +64,17 @@ std::optional<std::string> PreparePlay(engine::Engine& engine, const Options& op
     if (!lexiclaw::PlayerLocalData::Instance())
         if (auto* p = scene.CreateObject("PlayerLocalData")->AddComponent<lexiclaw::PlayerLocalData>())
             p->LoadSave();
+    // A new player's name comes from the menu; one who starts straight into a match
+    // gets it here, or its own side of the match would show a blank. Kept, so the
+    // menu later finds it and does not give another.
+    if (lexiclaw::PlayerLocalData* p = lexiclaw::PlayerLocalData::Instance();
+        p && engine::DecodeUtf8(p->LocalName()).size() <= 1)
+    {
+        const std::string name = lexiclaw::GenerateCatName();
+        p->SetLocalName(name);
+        p->SetNickName(name);
+        if (lexiclaw::SaveStore* store = lexiclaw::SaveStore::Instance()) store->SaveAll(false);
+    }
     // The accessibility choices shape the match's first frames (its wheel, its board).
     if (!lexiclaw::AccessibilitySection::Instance())
         if (auto* a =

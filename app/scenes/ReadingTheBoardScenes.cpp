@@ -9,6 +9,8 @@
 //   "items-practice"      for a try in a window: a quiet match whose grid is kept
 //                         topped up with every kind of powerup in turn, slow crowds
 //                         of both sides coming on, houses that never fall
+//   "items-practice-normal" the same with crowds at the game's own speed, to check
+//                         that aiming holds where it counts
 #include "app/AppScenes.h"
 #include "app/scenes/ScriptedMatch.h"
 
@@ -122,6 +124,16 @@ void StartDrag(const std::string& asset, Ref<Troop> crowd)
     }
 }
 
+/// Keeps the dragged item's icon where the scripted pointer is, as a finger carries it.
+void FollowWithIcon()
+{
+    Engine* e = Engine::Current();
+    auto* view = e->scenes().FindObjectOfType<Tessel::TslView>();
+    auto* handler = e->scenes().FindObjectOfType<ItemInteractionHandler>();
+    if (!view || !handler || !handler->pointerWorldPosition) return;
+    if (auto p = handler->pointerWorldPosition()) view->OnDrag(nullptr, OnScreen(*p));
+}
+
 void BuildReadable(Scene& scene)
 {
     app::BuildScriptedMatch(scene, OfflineMode::Fallback,
@@ -171,8 +183,10 @@ void BuildDragTargets(Scene& scene)
                                     GiveItem("PU_LaneSweeper");
                                 }
                                 // A still has no finger: the drag is picked up as a press would pick
-                                // it, and the pointer follows the crowd a thumb's width off its centre.
+                                // it, and the pointer, with the item under it, follows the crowd a
+                                // thumb's width off its centre.
                                 if (f == 40) StartDrag("PU_Zoomies", aimed);
+                                if (f > 40) FollowWithIcon();
                             });
 }
 
@@ -203,18 +217,18 @@ void BuildFirstHint(Scene& scene)
                             });
 }
 
-void BuildPractice(Scene& scene)
+void BuildPractice(Scene& scene, bool slow)
 {
     app::BuildScriptedMatch(
         scene, OfflineMode::Fallback,
-        [](uint64_t f)
+        [slow](uint64_t f)
         {
             BattleBoard* board = BattleBoard::Instance();
             if (!board) return;
             if (f == 2) QuietComputer();
             if (f < 10) return;
             // Slow enough to aim at with a mouse.
-            if (f == 10)
+            if (f == 10 && slow)
                 if (net::Network* net = net::Network::Current())
                     net->SetRoomProperties({{RoomKeys::TroopSpeed, net::Value(0.05f)}});
             static const char* const kinds[] = {"PU_Zoomies",  "PU_SplitWhiskers", "PU_DoubleUp",
@@ -250,7 +264,11 @@ LEXICLAW_APP_SCENE("items-drag-targets",
 LEXICLAW_APP_SCENE(
     "items-practice",
     "for a try in a window: every kind of powerup in turn, slow crowds, houses that never fall",
-    BuildPractice);
+    [](Scene& scene) { BuildPractice(scene, true); });
+LEXICLAW_APP_SCENE(
+    "items-practice-normal",
+    "for a try in a window: every kind of powerup in turn, crowds at normal speed, houses that never fall",
+    [](Scene& scene) { BuildPractice(scene, false); });
 LEXICLAW_APP_SCENE("items-info", "a powerup pressed in the grid: its name and what it does", BuildInfo);
 LEXICLAW_APP_SCENE("first-match-hint", "the first prompt of a new player's first story match",
                    BuildFirstHint);

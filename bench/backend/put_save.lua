@@ -18,7 +18,13 @@ end
 
 local pause = tonumber(os.getenv("BENCH_DELAY_MS") or "")
 if pause then
+    -- wrk waits whole milliseconds; one more now and then keeps the mean at the pause asked for.
+    local whole = math.floor(pause)
+    local part = pause - whole
     function delay()
-        return pause
+        if math.random() < part then
+            return whole + 1
+        end
+        return whole
     end
 end

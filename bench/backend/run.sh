@@ -13,6 +13,8 @@
 #   at goal   the same connections paced to the goal rates (remote settings
 #             20,000/s, writes 3,000/s, 1,000 analytics batches/s = 50,000 events/s,
 #             per node): the p99 a player meets while the node carries that load.
+#             The pause is set from a 2-second probe first; the rate printed is the
+#             one reached, which may still fall short of the goal.
 #
 # Rate limits are switched off for the run (they would answer 429 to one address).
 # SERVER_CPUS and WRK_CPUS (taskset lists, e.g. 4,5 and 6,7) pin the two sides.
@@ -72,8 +74,21 @@ run() { # name, path, script-or-empty, per-node goal rate or empty for flat out
     local name="$1" path="$2" script="${3:-}" goal="${4:-}"
     local args=(-t2 -c64 -d"${secs}s" --latency)
     [ -n "$script" ] && args+=(-s "$here/$script")
-    # Think time per connection that offers about the goal rate from 64 connections.
-    if [ -n "$goal" ]; then export BENCH_DELAY_MS="$(awk -v g="$goal" 'BEGIN {printf "%.3f", 64000 / g}')"; else unset BENCH_DELAY_MS; fi
+    unset BENCH_DELAY_MS
+    if [ -n "$goal" ]; then
+        # Each connection pauses between answer and next request. The pause that
+        # offers the goal rate is 64 / goal less the time a request takes, so a
+        # short first run measures that time and the pause is set from it.
+        local pause probe
+        pause="$(awk -v g="$goal" 'BEGIN {printf "%.3f", 64000 / g}')"
+        export BENCH_DELAY_MS="$pause"
+        local pin=(); [ -n "${WRK_CPUS:-}" ] && pin=(taskset -c "$WRK_CPUS")
+        probe="$(BENCH_RUN="$name-probe-" "${pin[@]}" wrk -t2 -c64 -d2s "${args[@]:3}" "${urls[0]}$path" |
+            awk '/^Requests\/sec:/ {print $2}')"
+        BENCH_DELAY_MS="$(awk -v g="$goal" -v d="$pause" -v r="$probe" 'BEGIN {
+            p = 64000 / g - (64000 / r - d); printf "%.3f", (p > 0) ? p : 0 }')"
+        export BENCH_DELAY_MS
+    fi
     local i wpids=()
     for i in "${!urls[@]}"; do
         local cpus="${WRK_CPUS:-}"; [ "$i" = 1 ] && cpus="${WRK2_CPUS:-}"

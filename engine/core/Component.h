@@ -55,7 +55,7 @@ class Component : public Object
     virtual void OnDestroy() {}
 
     /// Which of Update, FixedUpdate and LateUpdate a component's class defines; the
-    /// frame walks skip objects none of whose components define the one being run.
+    /// frame walks visit only the components whose class defines the one being run.
     enum Phase : uint8_t
     {
         kPhaseUpdate = 1,
@@ -77,6 +77,7 @@ class Component : public Object
     bool m_destroyPending = false;
     bool m_destroyed = false;
     int m_routineCount = 0;
+    uint64_t m_attachOrder = 0; // orders an object's components as its list does
     friend class RoutineScheduler;
     friend void Destroy(Component*);
     friend void Destroy(GameObject*);

@@ -121,16 +121,38 @@ void Engine::RunHooks(FramePhase phase, float dt)
 // deactivation keep it so), so the walk reads one flag instead of the parent chain.
 template <typename Fn> void Engine::ForEachLiveIn(Scene& scene, uint8_t phase, Fn&& fn)
 {
+    if (phase != 0)
+    {
+        // An object is looked at once, when the walk reaches it: one that destroys
+        // itself still lets its later components have their call this frame.
+        const std::vector<Component*>& walk = scene.PhaseWalk(phase);
+        scene.BeginPhaseWalk();
+        GameObject* at = nullptr;
+        bool dying = false;
+        for (size_t i = 0, n = walk.size(); i < n; ++i)
+        {
+            Component* c = walk[i];
+            if (!c) continue;
+            if (c->m_owner != at)
+            {
+                at = c->m_owner;
+                dying = at->isDestroyPending();
+            }
+            if (!dying && c->m_live && !c->m_destroyPending) fn(*c);
+        }
+        scene.EndPhaseWalk();
+        return;
+    }
     auto& objects = scene.objects();
     for (size_t i = 0, n = objects.size(); i < n && i < objects.size(); ++i)
     {
         GameObject* o = objects[i].get();
-        if (o->isDestroyPending() || (phase != 0 && !(o->m_phases & phase))) continue;
+        if (o->isDestroyPending()) continue;
         auto& comps = o->components();
         for (size_t j = 0, m = comps.size(); j < m && j < comps.size(); ++j)
         {
             Component* c = comps[j].get();
-            if (c->m_live && !c->m_destroyPending && (phase == 0 || (c->m_phases & phase))) fn(*c);
+            if (c->m_live && !c->m_destroyPending) fn(*c);
         }
     }
 }

@@ -175,9 +175,8 @@ uint64_t ComponentsAttached()
 
 void GameObject::Attach(std::unique_ptr<Component> c)
 {
-    g_componentsAttached.fetch_add(1, std::memory_order_relaxed);
+    c->m_attachOrder = g_componentsAttached.fetch_add(1, std::memory_order_relaxed);
     c->m_owner = this;
-    m_phases |= c->m_phases;
     Component& ref = *c;
     m_components.push_back(std::move(c));
     m_scene->Register(ref);

@@ -182,7 +182,6 @@ class GameObject : public Object
     bool m_destroyPending = false;
     bool m_persistent = false;
     uint64_t m_order = 0; // place in its scene's object list, for the type registry
-    uint8_t m_phases = 0; // union of its components' phases (never narrowed)
     Transform m_transform;
     std::vector<std::unique_ptr<Component>> m_components;
 };

@@ -190,6 +190,7 @@ const Scene::TypeQuery& Scene::Query(std::type_index type, bool (*isA)(const Com
 
 void Scene::Register(Component& c)
 {
+    JoinPhaseWalks(c);
     auto [it, made] = m_buckets.try_emplace(std::type_index(typeid(c)));
     if (made)
     {
@@ -210,6 +211,7 @@ void Scene::Register(Component& c)
 
 void Scene::Forget(Component& c)
 {
+    LeavePhaseWalks(c);
     auto it = m_buckets.find(std::type_index(typeid(c)));
     if (it == m_buckets.end()) return;
     std::vector<Component*>& items = it->second->items;
@@ -221,6 +223,71 @@ void Scene::Forget(Component& c)
             items.erase(at);
             return;
         }
+}
+
+// --- the frame's walks ------------------------------------------------------------
+
+bool Scene::WalkBefore(const Component* a, const Component* b)
+{
+    const uint64_t oa = a->m_owner->m_order, ob = b->m_owner->m_order;
+    return oa != ob ? oa < ob : a->m_attachOrder < b->m_attachOrder;
+}
+
+void Scene::JoinPhaseWalks(Component& c)
+{
+    if (!(c.m_phases & Component::kPhaseAll)) return;
+    if (m_phaseWalking > 0)
+    {
+        m_phaseJoining.push_back(&c);
+        return;
+    }
+    for (uint8_t phase : {Component::kPhaseUpdate, Component::kPhaseFixedUpdate, Component::kPhaseLateUpdate})
+    {
+        if (!(c.m_phases & phase)) continue;
+        std::vector<Component*>& walk = m_phaseWalks[PhaseWalkIndex(phase)];
+        // Nearly always the newest object: the end of the list.
+        if (walk.empty() || WalkBefore(walk.back(), &c))
+            walk.push_back(&c);
+        else
+            walk.insert(std::upper_bound(walk.begin(), walk.end(), &c, WalkBefore), &c);
+    }
+}
+
+void Scene::LeavePhaseWalks(Component& c)
+{
+    if (!(c.m_phases & Component::kPhaseAll)) return;
+    if (!m_phaseJoining.empty()) std::erase(m_phaseJoining, &c);
+    for (uint8_t phase : {Component::kPhaseUpdate, Component::kPhaseFixedUpdate, Component::kPhaseLateUpdate})
+    {
+        if (!(c.m_phases & phase)) continue;
+        std::vector<Component*>& walk = m_phaseWalks[PhaseWalkIndex(phase)];
+        // In walk order unless a walk left holes; no two components share a place.
+        auto at = m_phaseHoles ? std::find(walk.begin(), walk.end(), &c)
+                               : std::lower_bound(walk.begin(), walk.end(), &c, WalkBefore);
+        if (at == walk.end() || *at != &c) continue;
+        if (m_phaseWalking > 0)
+        {
+            *at = nullptr;
+            m_phaseHoles = true;
+        }
+        else
+            walk.erase(at);
+    }
+}
+
+void Scene::EndPhaseWalk()
+{
+    if (--m_phaseWalking > 0) return;
+    if (m_phaseHoles)
+    {
+        m_phaseHoles = false;
+        for (auto& walk : m_phaseWalks)
+            std::erase(walk, nullptr);
+    }
+    auto joining = std::move(m_phaseJoining);
+    m_phaseJoining.clear();
+    for (Component* c : joining)
+        JoinPhaseWalks(*c);
 }
 
 void Scene::RegisterAll(GameObject& o)

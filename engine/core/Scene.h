@@ -110,12 +110,38 @@ class Scene
     void RegisterAll(GameObject& o);
     void ForgetAll(GameObject& o);
 
+    // The frame's walks: for each of Update, FixedUpdate and LateUpdate, the components
+    // whose class defines it, in walk order (the scene's objects in order, then each
+    // object's components in order), so a frame visits the few that need the call
+    // instead of every object. A list never moves while it is walked: a component
+    // attached meanwhile waits in `m_phaseJoining` (it has not started, so the walk
+    // would pass it by anyway) and one forgotten meanwhile leaves a hole.
+    static constexpr int kPhaseWalks = 3;
+    static int PhaseWalkIndex(uint8_t phase)
+    {
+        return phase == Component::kPhaseUpdate ? 0 : phase == Component::kPhaseFixedUpdate ? 1 : 2;
+    }
+    static bool WalkBefore(const Component* a, const Component* b);
+    const std::vector<Component*>& PhaseWalk(uint8_t phase) const
+    {
+        return m_phaseWalks[PhaseWalkIndex(phase)];
+    }
+    void BeginPhaseWalk() { ++m_phaseWalking; }
+    void EndPhaseWalk();
+    void JoinPhaseWalks(Component& c);
+    void LeavePhaseWalks(Component& c);
+
     std::string m_name;
     // Declared before the objects, so the registry outlives every object freed with the scene.
     std::unordered_map<std::type_index, std::unique_ptr<TypeBucket>> m_buckets;
     mutable std::unordered_map<std::type_index, TypeQuery> m_queries;
     uint64_t m_bucketsFilled = 0; // counts lists that went from empty to not empty
     uint64_t m_nextOrder = 1;
+    // Before the objects too, for the same reason.
+    std::vector<Component*> m_phaseWalks[kPhaseWalks];
+    std::vector<Component*> m_phaseJoining;
+    int m_phaseWalking = 0;
+    bool m_phaseHoles = false;
     std::vector<std::unique_ptr<GameObject>> m_objects;
     bool m_hasPendingDestroy = false;
     // A component went live before its Start: the engine's next Start pass walks this scene.

@@ -54,6 +54,7 @@ void Input::PointerUp(Vec2 p)
     PointerMove(p);
     if (!m_held) return; // a release without a press (e.g. pressed outside the window)
     m_held = false;
+    m_releasePos = p;
     m_upThisFrame = true;
 }
 

@@ -71,6 +71,9 @@ class Input
     bool pointerPresent() const { return m_present; }
     /// Where the current (or last) press began.
     Vec2 pressPosition() const { return m_pressPos; }
+    /// Where the last press was let go (the pointer may have moved on since, even
+    /// in the same frame).
+    Vec2 releasePosition() const { return m_releasePos; }
 
     /// Text typed this frame, UTF-8, in order.
     const std::string& text() const { return m_text; }
@@ -91,6 +94,7 @@ class Input
     Vec2 m_pos;
     Vec2 m_prevPos;
     Vec2 m_pressPos;
+    Vec2 m_releasePos;
     bool m_held = false;
     bool m_downThisFrame = false;
     bool m_upThisFrame = false;

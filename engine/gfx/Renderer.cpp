@@ -197,6 +197,54 @@ void Renderer::ClearCaches()
     if (m_impl) m_impl->DestroyTextures();
 }
 
+void Renderer::TrimCaches()
+{
+    if (!m_impl) return;
+    Impl& im = *m_impl;
+    auto stale = [&](uint64_t lastFrame) { return lastFrame < im.frame; };
+    for (auto it = im.rasters.begin(); it != im.rasters.end();)
+        if (stale(it->second.lastFrame))
+        {
+            im.rasterBytes -= it->second.bytes;
+            it->second.Free();
+            it = im.rasters.erase(it);
+        }
+        else
+        {
+            // A fade that ended leaves its tinted copies behind.
+            auto& variants = it->second.variants;
+            std::erase_if(variants,
+                          [&](const Impl::Raster::Variant& v)
+                          {
+                              if (!stale(v.lastFrame)) return false;
+                              if (v.tex) SDL_DestroyTexture(v.tex);
+                              if (v.pm) SDL_FreeSurface(v.pm);
+                              return true;
+                          });
+            ++it;
+        }
+    for (auto it = im.texts.begin(); it != im.texts.end();)
+        if (stale(it->second.lastFrame))
+        {
+            it->second.Free();
+            it = im.texts.erase(it);
+        }
+        else
+            ++it;
+    for (auto it = im.sliced.begin(); it != im.sliced.end();)
+        if (stale(it->second.lastFrame))
+        {
+            im.slicedBytes -= size_t(it->second.surf->w) * size_t(it->second.surf->h) * 4;
+            SDL_FreeSurface(it->second.surf);
+            it = im.sliced.erase(it);
+        }
+        else
+            ++it;
+    if (im.layer.pixels && stale(im.layer.lastFrame)) im.layer.Free();
+    im.churn.clear();
+    m_stats.spriteCacheEntries = im.rasters.size();
+}
+
 void Renderer::BeginFrame()
 {
     Impl& im = *m_impl;
@@ -215,7 +263,14 @@ void Renderer::BeginFrame()
     m_stats.layersReplayed = 0;
     SDL_Color first = bars ? ToSdl(letterbox) : bg;
     SDL_SetRenderDrawColor(im.sdl, first.r, first.g, first.b, 255);
-    SDL_RenderClear(im.sdl);
+    // Letterbox bars are drawn at once (their fill heeds clips the frame may set).
+    im.clearPending = im.direct() && !bars;
+    im.clearColour = first;
+    if (!im.clearPending)
+    {
+        SDL_RenderClear(im.sdl);
+        im.layerOnTarget = false;
+    }
     if (bars)
     {
         // An opaque fill: blending 2 million pixels with themselves costs a software frame dearly.
@@ -243,11 +298,38 @@ bool Renderer::ReplayLayer(uint64_t key, uint64_t version)
     if (!RecordingLayer() || !l.pixels || l.key != key || l.version != version ||
         l.clearedTo != im.clearedTo || l.pixels->w != im.surface->w || l.pixels->h != im.surface->h)
         return false;
-    SDL_RenderFlush(im.sdl); // the clear may still be queued
-    for (int y = 0; y < l.pixels->h; ++y)
-        std::memcpy(static_cast<Uint8*>(im.surface->pixels) + y * im.surface->pitch,
-                    static_cast<const Uint8*>(l.pixels->pixels) + y * l.pixels->pitch,
-                    size_t(l.pixels->w) * 4);
+    im.clearPending = false; // the copy covers the whole target
+    SDL_RenderFlush(im.sdl);
+    auto copyRows = [&](int y0, int y1, int x0, int x1)
+    {
+        for (int y = y0; y < y1; ++y)
+            std::memcpy(static_cast<Uint8*>(im.surface->pixels) + y * im.surface->pitch + x0 * 4,
+                        static_cast<const Uint8*>(l.pixels->pixels) + y * l.pixels->pitch + x0 * 4,
+                        size_t(x1 - x0) * 4);
+    };
+    const int w = l.pixels->w, h = l.pixels->h, cols = im.TouchColumns();
+    if (!im.layerOnTarget)
+        copyRows(0, h, 0, w);
+    else
+        for (int cy = 0; cy * Impl::kCellH < h; ++cy)
+        {
+            const uint8_t* t = im.touched.data() + size_t(cy * cols);
+            const int y0 = cy * Impl::kCellH, y1 = std::min(y0 + Impl::kCellH, h);
+            for (int c = 0; c < cols;)
+            {
+                if (!t[c])
+                {
+                    ++c;
+                    continue;
+                }
+                int end = c;
+                while (end < cols && t[end])
+                    ++end;
+                copyRows(y0, y1, c * Impl::kCellW, std::min(end * Impl::kCellW, w));
+                c = end;
+            }
+        }
+    im.ForgetTouches();
     im.layer.lastFrame = im.frame;
     ++m_stats.drawCalls;
     ++m_stats.layersReplayed;
@@ -263,11 +345,13 @@ void Renderer::KeepLayer(uint64_t key, uint64_t version)
         l.pixels =
             SDL_CreateRGBSurfaceWithFormat(0, im.surface->w, im.surface->h, 32, im.surface->format->format);
     if (!l.pixels) return;
+    im.Settle();
     SDL_RenderFlush(im.sdl);
     for (int y = 0; y < l.pixels->h; ++y)
         std::memcpy(static_cast<Uint8*>(l.pixels->pixels) + y * l.pixels->pitch,
                     static_cast<const Uint8*>(im.surface->pixels) + y * im.surface->pitch,
                     size_t(l.pixels->w) * 4);
+    im.ForgetTouches();
     l.key = key;
     l.version = version;
     l.clearedTo = im.clearedTo;
@@ -277,6 +361,7 @@ void Renderer::KeepLayer(uint64_t key, uint64_t version)
 void Renderer::EndFrame()
 {
     Impl& im = *m_impl;
+    im.Settle();
     SDL_RenderPresent(im.sdl);
     m_stats.pixelsBlended = im.pixelsBlended;
     // A layer no longer drawn (the match is over) gives its image back.
@@ -641,6 +726,7 @@ Color Renderer::ReadPixel(Vec2 canvas) const
     Uint32 px = 0;
     if (im.surface)
     {
+        m_impl->Settle();
         SDL_RenderFlush(im.sdl);
         px = static_cast<const Uint32*>(im.surface->pixels)[y * (im.surface->pitch / 4) + x];
     }
@@ -659,7 +745,10 @@ bool Renderer::SavePng(const std::filesystem::path& file) const
     SDL_Surface* s = im.surface;
     SDL_Surface* owned = nullptr;
     if (s)
+    {
+        m_impl->Settle();
         SDL_RenderFlush(im.sdl);
+    }
     else
     {
         owned = SDL_CreateRGBSurfaceWithFormat(0, m_targetW, m_targetH, 32, SDL_PIXELFORMAT_ARGB8888);

@@ -281,6 +281,11 @@ class Renderer
     const RendererStats& stats() const { return m_stats; }
     /// Drops every cached raster (sprites and text); they are remade on demand.
     void ClearCaches();
+    /// Drops what the last drawn frame did not use: rasters, texts, nine-piece
+    /// composites and the kept layer of a screen that is gone. The idle limits count
+    /// drawn frames, and a still screen draws none, so without this a menu reached
+    /// from a match would keep the match's images for as long as it stays still.
+    void TrimCaches();
 
     /// An offscreen renderer of `widthPx` x `heightPx` (1080 x 1920 shows the canvas
     /// 1:1). Needs no display. Returns null (and logs why) if it cannot be made.

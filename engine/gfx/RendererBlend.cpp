@@ -150,6 +150,7 @@ void Renderer::Impl::Blend(SDL_Surface* src, SDL_Rect from, int x, int y)
 {
     if (!src || !surface) return;
     // SDL may still hold queued draws for this image; they go first.
+    Settle();
     SDL_RenderFlush(sdl);
     SDL_Rect area{0, 0, surface->w, surface->h};
     if (clipped && !SDL_IntersectRect(&area, &clipPx, &area)) return;
@@ -161,6 +162,7 @@ void Renderer::Impl::Blend(SDL_Surface* src, SDL_Rect from, int x, int y)
     int x1 = std::min(x + from.w, area.x + area.w), y1 = std::min(y + from.h, area.y + area.h);
     if (x1 <= x0 || y1 <= y0) return;
     CountPixels(float(x1 - x0), float(y1 - y0));
+    Touch(x0, y0, x1, y1);
     for (int row = y0; row < y1; ++row)
     {
         const Uint32* s = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) +
@@ -332,6 +334,7 @@ bool SameColour(SDL_Color a, SDL_Color b)
 void Renderer::Impl::FillTriangles(std::span<const SDL_Vertex> verts, std::span<const int> indices)
 {
     if (!surface) return;
+    Settle();
     SDL_RenderFlush(sdl);
     SDL_Rect area{0, 0, surface->w, surface->h};
     if (clipped && !SDL_IntersectRect(&area, &clipPx, &area)) return;
@@ -357,6 +360,8 @@ void Renderer::Impl::FillTriangles(std::span<const SDL_Vertex> verts, std::span<
         Uint32 c = Pack(col);
         int y0 = std::max(std::min({t[0].y, t[1].y, t[2].y}), area.y);
         int y1 = std::min(std::max({t[0].y, t[1].y, t[2].y}), area.y + area.h);
+        // Spans start at a pixel whose centre is inside, so within the corners' columns.
+        Touch(std::min({t[0].x, t[1].x, t[2].x}), y0, std::max({t[0].x, t[1].x, t[2].x}) + 1, y1);
         for (int y = y0; y < y1; ++y)
         {
             int x0 = 0, x1 = 0;
@@ -408,6 +413,7 @@ void Renderer::Impl::FillTriangles(std::span<const SDL_Vertex> verts, std::span<
         SDL_Rect r{int(f.x), int(f.y), std::max(int(f.w), 1), std::max(int(f.h), 1)};
         if (!SDL_IntersectRect(&r, &area, &r)) return;
         CountPixels(float(r.w), float(r.h));
+        Touch(r);
         for (int y = r.y; y < r.y + r.h; ++y)
             BlendRectRow(rowOf(y) + r.x, r.w, col);
     };
@@ -433,19 +439,23 @@ void Renderer::Impl::FillConvex(std::span<const SDL_FPoint> outer, std::span<con
                                 SDL_Color col)
 {
     if (!surface || col.a == 0 || outer.size() < 3) return;
+    Settle();
     SDL_RenderFlush(sdl);
     SDL_Rect area{0, 0, surface->w, surface->h};
     if (clipped && !SDL_IntersectRect(&area, &clipPx, &area)) return;
     // Whole pixels, as SDL's software renderer drops a vertex's fraction.
     auto whole = [](const SDL_FPoint& p) { return PixelPoint{int(p.x), int(p.y)}; };
-    int top = INT_MAX, bottom = INT_MIN;
+    int top = INT_MAX, bottom = INT_MIN, left = INT_MAX, right = INT_MIN;
     for (const SDL_FPoint& p : outer)
     {
         top = std::min(top, int(p.y));
         bottom = std::max(bottom, int(p.y));
+        left = std::min(left, int(p.x));
+        right = std::max(right, int(p.x));
     }
     const int y0 = std::max(top, area.y), y1 = std::min(bottom, area.y + area.h);
     if (y1 <= y0) return;
+    Touch(std::max(left, area.x), y0, std::min(right + 1, area.x + area.w), y1);
     const size_t rows = size_t(y1 - y0);
     // Per row: the outer polygon's left and right edge, then the hole's.
     spanScratch.assign(rows * 4, 0.0);
@@ -508,13 +518,15 @@ void Renderer::Impl::FillConvex(std::span<const SDL_FPoint> outer, std::span<con
 void Renderer::Impl::FillRect(const SDL_FRect& f, SDL_Color col)
 {
     if (!surface || col.a == 0) return;
+    // Whole pixels as SDL's software renderer takes a rectangle: the fraction dropped, at least one.
+    SDL_Rect r{int(f.x), int(f.y), std::max(int(f.w), 1), std::max(int(f.h), 1)};
+    if (col.a != 255 || !SkipClearFor(r)) Settle();
     SDL_RenderFlush(sdl);
     SDL_Rect area{0, 0, surface->w, surface->h};
     if (clipped && !SDL_IntersectRect(&area, &clipPx, &area)) return;
-    // Whole pixels as SDL's software renderer takes a rectangle: the fraction dropped, at least one.
-    SDL_Rect r{int(f.x), int(f.y), std::max(int(f.w), 1), std::max(int(f.h), 1)};
     if (!SDL_IntersectRect(&r, &area, &r)) return;
     CountPixels(float(r.w), float(r.h));
+    Touch(r);
     for (int y = r.y; y < r.y + r.h; ++y)
         BlendRectRow(reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + y * surface->pitch) +
                          r.x,
@@ -540,9 +552,55 @@ inline Uint32 BlendStraightPixel(Uint32 dv, Uint32 sv)
     return (srb + rb) | ((sag + ag) << 8);
 }
 
+#if defined(LEXICLAW_BLEND_AVX2)
+// The SSE2 row's sums eight pixels at a time where the processor has AVX2 (its
+// unpacks and packs work within each half, so the halves line up as in SSE2).
+__attribute__((target("avx2"))) int BlendStraightRowAvx2(Uint32* dp, const Uint32* sp, int n)
+{
+    int i = 0;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alphaMask = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i c255 = _mm256_set1_epi16(255);
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sp + i));
+        const __m256i alpha = _mm256_and_si256(sv, alphaMask);
+        const __m256i clear = _mm256_cmpeq_epi32(alpha, zero);
+        if (_mm256_movemask_epi8(clear) == -1) continue;
+        const __m256i opaque = _mm256_cmpeq_epi32(alpha, alphaMask);
+        if (_mm256_movemask_epi8(opaque) == -1)
+        {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dp + i), sv);
+            continue;
+        }
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dp + i));
+        const __m256i colour = _mm256_or_si256(sv, alphaMask);
+        const __m256i clo = _mm256_unpacklo_epi8(colour, zero), chi = _mm256_unpackhi_epi8(colour, zero);
+        const __m256i dlo = _mm256_unpacklo_epi8(dv, zero), dhi = _mm256_unpackhi_epi8(dv, zero);
+        const __m256i slo = _mm256_unpacklo_epi8(sv, zero), shi = _mm256_unpackhi_epi8(sv, zero);
+        const __m256i alo = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(slo, 0xFF), 0xFF);
+        const __m256i ahi = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(shi, 0xFF), 0xFF);
+        const __m256i lo =
+            _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(clo, alo), 8),
+                             _mm256_srli_epi16(_mm256_mullo_epi16(dlo, _mm256_sub_epi16(c255, alo)), 8));
+        const __m256i hi =
+            _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(chi, ahi), 8),
+                             _mm256_srli_epi16(_mm256_mullo_epi16(dhi, _mm256_sub_epi16(c255, ahi)), 8));
+        __m256i out = _mm256_packus_epi16(lo, hi);
+        out = _mm256_blendv_epi8(out, dv, clear);
+        out = _mm256_blendv_epi8(out, sv, opaque);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dp + i), out);
+    }
+    return i;
+}
+#endif
+
 void BlendStraightRow(Uint32* dp, const Uint32* sp, int n)
 {
     int i = 0;
+#if defined(LEXICLAW_BLEND_AVX2)
+    if (kHasAvx2) i = BlendStraightRowAvx2(dp, sp, n);
+#endif
 #if defined(__SSE2__)
     // The same per-channel sums four pixels at a time (each product fits 16 bits and
     // each sum stays below 255), with clear and opaque pixels chosen as above.
@@ -587,8 +645,10 @@ void BlendStraightRow(Uint32* dp, const Uint32* sp, int n)
 void Renderer::Impl::BlendStraight(SDL_Surface* src, int x, int y)
 {
     if (!src || !surface) return;
+    Settle();
     SDL_RenderFlush(sdl);
     CountPixels(float(src->w), float(src->h));
+    Touch(x, y, x + src->w, y + src->h);
     for (int row = 0; row < src->h; ++row)
     {
         const Uint32* sp =

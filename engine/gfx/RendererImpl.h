@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include <list>
 #include <memory>
@@ -161,6 +163,76 @@ struct Renderer::Impl
     };
     Layer layer;
     uint32_t clearedTo = 0; ///< this frame's background and letterbox, packed
+    /// Offscreen, the frame's clear waits for its first draw: a frame that starts by
+    /// covering the whole target (a kept layer, an opaque full-size fill) would only
+    /// paint over it, and clearing two million pixels costs a software frame dearly.
+    bool clearPending = false;
+    /// Clears the target now if the frame's clear is still waiting; every way of
+    /// drawing on or reading the target calls it first.
+    void Settle()
+    {
+        if (!clearPending) return;
+        clearPending = false;
+        layerOnTarget = false;
+        // SDL's clear takes the draw colour of when it is asked for.
+        Uint8 r = 0, g = 0, b = 0, a = 0;
+        SDL_GetRenderDrawColor(sdl, &r, &g, &b, &a);
+        SDL_SetRenderDrawColor(sdl, clearColour.r, clearColour.g, clearColour.b, 255);
+        SDL_RenderClear(sdl);
+        SDL_SetRenderDrawColor(sdl, r, g, b, a);
+    }
+    SDL_Color clearColour{}; ///< what the waiting clear paints
+    /// Before a draw SDL makes on the target (the ones we make follow `Touch`): one
+    /// that keeps `within` (a copy to that rectangle, which SDL rounds to whole
+    /// pixels) or one that may land anywhere.
+    void SdlDraws(const SDL_FRect* within = nullptr)
+    {
+        Settle();
+        if (!within)
+            layerOnTarget = false;
+        else
+            Touch(int(std::floor(within->x)) - 2, int(std::floor(within->y)) - 2,
+                  int(std::ceil(within->x + within->w)) + 2, int(std::ceil(within->y + within->h)) + 2);
+    }
+
+    /// Offscreen, while the target holds the kept layer but for the cells drawn over
+    /// since it was put there: the next copy of the same layer restores only those
+    /// (copying a whole board is a fifth of a busy frame). SDL's own draws and the
+    /// clear spoil it; the next copy is then whole.
+    static constexpr int kCellW = 64, kCellH = 16;
+    bool layerOnTarget = false;
+    std::vector<uint8_t> touched; ///< per cell of kCellW x kCellH target pixels, row by row
+    int TouchColumns() const { return (surface->w + kCellW - 1) / kCellW; }
+    /// Notes target pixels [x0, x1) x [y0, y1) as drawn over.
+    void Touch(int x0, int y0, int x1, int y1)
+    {
+        if (!layerOnTarget) return;
+        x0 = std::max(x0, 0);
+        y0 = std::max(y0, 0);
+        x1 = std::min(x1, surface->w);
+        y1 = std::min(y1, surface->h);
+        if (x1 <= x0 || y1 <= y0) return;
+        const int cols = TouchColumns(), c0 = x0 / kCellW, c1 = (x1 - 1) / kCellW;
+        for (int cy = y0 / kCellH; cy <= (y1 - 1) / kCellH; ++cy)
+            std::memset(touched.data() + size_t(cy * cols + c0), 1, size_t(c1 - c0 + 1));
+    }
+    void Touch(const SDL_Rect& r) { Touch(r.x, r.y, r.x + r.w, r.y + r.h); }
+    /// The target has just become the kept layer.
+    void ForgetTouches()
+    {
+        layerOnTarget = true;
+        touched.assign(size_t(TouchColumns() * ((surface->h + kCellH - 1) / kCellH)), 0);
+    }
+    /// True when the frame's clear was still waiting and nothing needs it: the caller
+    /// is about to cover every pixel of the target.
+    bool SkipClearFor(const SDL_Rect& covered)
+    {
+        if (!clearPending || clipped || covered.x > 0 || covered.y > 0 ||
+            covered.x + covered.w < surface->w || covered.y + covered.h < surface->h)
+            return false;
+        clearPending = false;
+        return true;
+    }
 };
 
 namespace gfxdetail

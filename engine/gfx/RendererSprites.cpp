@@ -410,6 +410,7 @@ void Renderer::DrawSprite(const std::string& name, const SpriteDraw& d)
         SDL_FRect dst{c.x - wPx * 0.5f, c.y - hPx * 0.5f, wPx, hPx};
         SDL_SetTextureColorMod(im.checker, 255, 255, 255);
         SDL_SetTextureAlphaMod(im.checker, tint.a);
+        im.SdlDraws(&dst);
         SDL_RenderCopyF(im.sdl, im.checker, nullptr, &dst);
         ++m_stats.drawCalls;
         return;
@@ -446,6 +447,7 @@ void Renderer::DrawSprite(const std::string& name, const SpriteDraw& d)
         for (int i = 1; i + 1 < int(verts.size()); ++i)
             idx.insert(idx.end(), {0, i, i + 1});
         SDL_Texture* tex = im.Tinted(*r, tint);
+        im.SdlDraws();
         SDL_RenderGeometry(im.sdl, tex, verts.data(), int(verts.size()), idx.data(), int(idx.size()));
         ++m_stats.drawCalls;
         return;
@@ -490,6 +492,7 @@ void Renderer::DrawSprite(const std::string& name, const SpriteDraw& d)
         im.Blend(im.Premultiplied(*r, tint), src, int(dst.x), int(dst.y));
     else
     {
+        im.SdlDraws(&dst);
         SDL_RenderCopyF(im.sdl, im.Tinted(*r, tint), &src, &dst);
         im.CountPixels(dst.w, dst.h);
     }
@@ -647,6 +650,7 @@ void Renderer::DrawSpriteSliced(const std::string& name, const SlicedDraw& d)
             float l = std::round(dx[i]), t = std::round(dy[j]);
             SDL_FRect dst{l, t, std::round(dx[i + 1]) - l, std::round(dy[j + 1]) - t};
             if (src.w <= 0 || src.h <= 0 || dst.w <= 0 || dst.h <= 0) continue;
+            im.SdlDraws(&dst);
             SDL_RenderCopyF(im.sdl, tex, &src, &dst);
             im.CountPixels(dst.w, dst.h);
             ++m_stats.drawCalls;
@@ -674,6 +678,7 @@ void Renderer::DrawCircle(Vec2 center, float radius, Color color)
         im.Blend(im.Premultiplied(*r, ToSdl(color)), {0, 0, r->w, r->h}, int(dst.x), int(dst.y));
     else
     {
+        im.SdlDraws(&dst);
         SDL_RenderCopyF(im.sdl, im.Tinted(*r, ToSdl(color)), nullptr, &dst);
         im.CountPixels(dst.w, dst.h);
     }

@@ -174,6 +174,7 @@ void Renderer::DrawText(const TextLayout& layout, Vec2 position, Vec2 pivot, Col
                         im.Blend(rt->pm, src, int(dst.x), int(dst.y));
                     else
                     {
+                        im.SdlDraws(&dst);
                         SDL_RenderCopyF(im.sdl, rt->tex, &src, &dst);
                         im.CountPixels(dst.w, dst.h);
                     }

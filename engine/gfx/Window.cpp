@@ -78,9 +78,25 @@ std::unique_ptr<Window> Window::Open(const std::string& title, Prefs& prefs, std
     SDL_SetWindowMinimumSize(w->m_window, 180, 320);
     auto impl = std::make_unique<Renderer::Impl>();
     impl->window = w->m_window;
-    impl->sdl = SDL_CreateRenderer(w->m_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    w->m_vsync = impl->sdl != nullptr;
-    if (!impl->sdl) impl->sdl = SDL_CreateRenderer(w->m_window, -1, SDL_RENDERER_SOFTWARE);
+    const std::string stored = prefs.GetString(kPrefRenderer, "auto");
+    const std::optional<RendererChoice> parsed = ParseRendererChoice(stored);
+    if (!parsed)
+        Log::Warn("[Window.Open] preference {} is '{}', not auto, software or accelerated; using auto",
+                  kPrefRenderer, stored);
+    const RendererChoice wanted = parsed.value_or(RendererChoice::Auto);
+    std::string why;
+    const RendererChoice settled = SettleRendererChoice(wanted, GatherGlEvidence(w->m_window), &why);
+    w->m_choice = settled;
+    if (settled == RendererChoice::Accelerated)
+        impl->sdl = SDL_CreateRenderer(w->m_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!impl->sdl)
+    {
+        // Left to itself, SDL's software renderer asks for the window's surface,
+        // and on Linux SDL first makes a throwaway GL context to see whether a
+        // texture would be faster: the very load this choice exists to avoid.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        impl->sdl = SDL_CreateRenderer(w->m_window, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (!impl->sdl)
     {
         error = std::string("no renderer for the window: ") + SDL_GetError();
@@ -89,9 +105,10 @@ std::unique_ptr<Window> Window::Open(const std::string& title, Prefs& prefs, std
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(impl->sdl, &info) == 0)
     {
-        w->m_vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && !(info.flags & SDL_RENDERER_SOFTWARE);
-        Log::Info("[Window.Open] {}x{} window, renderer {}{}", width, height, info.name,
-                  w->m_vsync ? " with vsync" : "");
+        w->m_software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+        w->m_vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && !w->m_software;
+        Log::Info("[Window.Open] {}x{} window, renderer {}{} ({}: {})", width, height, info.name,
+                  w->m_vsync ? " with vsync" : "", RendererChoiceName(wanted), why);
     }
     int ow = width, oh = height;
     SDL_GetRendererOutputSize(impl->sdl, &ow, &oh);

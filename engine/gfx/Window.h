@@ -2,12 +2,14 @@
 // The game's window: phone-shaped (9:16) and resizable, 540 x 960 at first, then
 // the size the player last left it at (stored preferences "window.width" /
 // "window.height"). Its renderer letterboxes the 1080 x 1920 canvas into it and
-// presents with vsync. PumpEvents turns SDL's mouse, touch, text and key events
-// into the engine's Input, in canvas coordinates.
+// presents with vsync on a GPU; where OpenGL would only be a software rasteriser, or
+// the "window.renderer" preference says so, SDL's software renderer draws instead. PumpEvents turns SDL's
+// mouse, touch, text and key events into the engine's Input, in canvas coordinates.
 //
 // Threading: main thread only.
 #include "engine/gfx/Input.h"
 #include "engine/gfx/Renderer.h"
+#include "engine/gfx/RendererChoice.h"
 
 #include <memory>
 #include <string>
@@ -44,6 +46,11 @@ class Window
     static void Wake();
     /// True when the renderer waits for vsync (otherwise the loop paces itself).
     bool vsync() const { return m_vsync; }
+    /// True when SDL's software renderer draws the window (see RendererChoice.h).
+    bool softwareRenderer() const { return m_software; }
+    /// What was chosen for this window, Software or Accelerated ("auto" settled); an
+    /// accelerated choice still draws in software when OpenGL fails.
+    RendererChoice rendererChoice() const { return m_choice; }
 
   private:
     Window() = default;
@@ -54,6 +61,8 @@ class Window
     std::shared_ptr<Renderer> m_renderer;
     Prefs* m_prefs = nullptr;
     bool m_vsync = false;
+    bool m_software = false;
+    RendererChoice m_choice = RendererChoice::Accelerated;
     long long m_finger = -1; ///< the touch finger driving the pointer, or -1
     bool m_sdlInit = false;
 };

@@ -76,14 +76,31 @@ void PlayerData::OnSerializeNetworkView(engine::net::SerializeStream& stream, co
     if (stream.isWriting())
     {
         stream.SendNext(Value(int32_t(playerHealth)));
+        stream.SendNext(Value(int32_t(m_hitsCounted)));
         return;
     }
     // A peer's house can only be somewhere between empty and full. Both devices apply
-    // every MatchKeys::RPC_Hit themselves, so a value sent before the latest hit is older, not
-    // newer: a house only ever loses health, and the owner's figure can only lower ours.
+    // every MatchKeys::RPC_Hit themselves, and the service hands each the house's hits
+    // in the same order, so the owner's figure and ours are alike once both hold the
+    // same number of hits. The figure travels apart from the hits, though: a hit lost
+    // on the wire and sent again comes after the figure that already holds it. So the
+    // owner's figure counts only when it holds more hits than ours, and the hits it
+    // holds are not applied again when they arrive.
     const int received =
         std::clamp(stream.ReceiveNext().AsInt(playerHealth), 0, std::max(0, GetPlayerMaxHealth()));
-    playerHealth = std::min(playerHealth, received);
+    const int hits = stream.ReceiveNext().AsInt(-1);
+    if (hits < 0)
+    {
+        // A peer that sends no count: the older rule, a house only ever loses health.
+        playerHealth = std::min(playerHealth, received);
+        return;
+    }
+    if (hits <= m_hitsCounted) return;
+    m_hitsCounted = hits;
+    if (received < playerHealth)
+        LoseHealth(playerHealth - received);
+    else
+        playerHealth = received;
 }
 
 int PlayerData::GetPlayerMaxHealth() const
@@ -136,6 +153,9 @@ void PlayerData::WallHit(PlayerData* targetPlayer, int damage)
 
 void PlayerData::RPC_Hit(float damage)
 {
+    // Already in the owner's figure, which came first (see OnSerializeNetworkView).
+    if (++m_hitsHeard <= m_hitsCounted) return;
+    m_hitsCounted = m_hitsHeard;
     if (Board().IsArcade())
         TrackScore(damage);
     else
@@ -161,8 +181,13 @@ void PlayerData::TakeDamage(float damage)
     const bool suddenDeath = playerID == 0 && board.IsMasterClient() && board.IsOffline() &&
                              board.IsSinglePlayer() && board.SuddenDeath();
     const float multiplier = board.IsArcade() ? board.ArcadeDamageMultiplier() : 1.f;
-    const int d = battle::HouseDamage(damage, playerHealth, suddenDeath, multiplier);
-    if (d <= 0) return;
+    LoseHealth(battle::HouseDamage(damage, playerHealth, suddenDeath, multiplier));
+}
+
+void PlayerData::LoseHealth(int d)
+{
+    if (d <= 0 || playerHealth <= 0) return;
+    BattleBoard& board = Board();
     playerHealth = std::max(0, playerHealth - d);
 
     const bool opponentsHouse = board.IsOffline() ? playerID == 1 : !IsMine();

@@ -3,7 +3,8 @@
 // takes ("RPC_Hit"), its per-lane registry of troop groups, the spawning of a
 // word's groups, the lane-clearing request ("RPC_KillAllInLane") and the two
 // sound messages. It lives on the network-instantiated player object; the owner
-// of its view sends `playerHealth` with every periodic serialisation.
+// of its view sends `playerHealth` with every periodic serialisation, together
+// with how many hits that figure holds.
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/net/NetworkView.h"
@@ -75,8 +76,19 @@ class PlayerData : public engine::Component, public engine::net::NetworkSerializ
     bool IsMine() const;
     engine::net::NetworkView* view() const { return m_view; }
 
+    /// The "RPC_Hit"s this device has heard for this house, and how many of the
+    /// house's hits `playerHealth` holds (more than heard when the owner's figure
+    /// came in before a hit did).
+    int hitsHeard() const { return m_hitsHeard; }
+    int hitsCounted() const { return m_hitsCounted; }
+
   private:
+    /// Takes `d` off the house: the damage number, and the fall when it is empty.
+    void LoseHealth(int d);
+
     engine::net::NetworkView* m_view = nullptr;
+    int m_hitsHeard = 0;
+    int m_hitsCounted = 0;
 };
 
 /// Builds a player object's components (the player prefab's factory).

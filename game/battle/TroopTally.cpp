@@ -1,6 +1,7 @@
 #include "game/battle/TroopTally.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 namespace lexiclaw
 {
@@ -27,9 +28,11 @@ void TroopTally::CountSpawn(int side)
     if (KnownSide(side)) ++spawned[side];
 }
 
-void TroopTally::CountItemUse(int side)
+void TroopTally::CountItemUse(int side, const std::string& itemName)
 {
-    if (KnownSide(side)) ++itemsUsed[side];
+    if (!KnownSide(side)) return;
+    ++itemsUsed[side];
+    itemNames[side].push_back(itemName);
 }
 
 std::string TroopSummaryLine(const TroopTally& t)
@@ -38,6 +41,15 @@ std::string TroopSummaryLine(const TroopTally& t)
                        "player 1 spawned {} killed {} reached-house {} items-used {}",
                        t.spawned[0], t.killed[0], t.reachedHouse[0], t.itemsUsed[0], t.spawned[1],
                        t.killed[1], t.reachedHouse[1], t.itemsUsed[1]);
+}
+
+std::string ItemSummaryLine(const TroopTally& t)
+{
+    auto side = [&](int p) {
+        return t.itemNames[p].empty() ? std::string("none")
+                                      : fmt::format("{}", fmt::join(t.itemNames[p], ", "));
+    };
+    return fmt::format("items: player 0 {}; player 1 {}", side(0), side(1));
 }
 
 } // namespace lexiclaw

@@ -1,10 +1,11 @@
 #pragma once
-// TroopTally: what became of each side's troop groups in one match, for the
-// terminal match's summary line. Online both devices count from what they both
+// TroopTally: what became of each side's troop groups in one match and which
+// items each side used, for the terminal match's summary lines. Online both devices count from what they both
 // receive (every group's instantiation, every item's use) or from what the master
 // decided and told the other (a group killed, a group that reached the house), so
 // two devices that agree print the same tally once the last messages are in.
 #include <string>
+#include <vector>
 
 namespace lexiclaw
 {
@@ -16,6 +17,8 @@ struct TroopTally
     int killed[2] = {0, 0};
     int reachedHouse[2] = {0, 0};
     int itemsUsed[2] = {0, 0};
+    /// The items each side used, by name, in the order that side used them.
+    std::vector<std::string> itemNames[2];
 
     /// How a group's life ended, as the deciding device saw it.
     enum class Fate
@@ -27,7 +30,7 @@ struct TroopTally
     /// ones (a peer's bad message) is ignored.
     void CountFate(int side, int fate);
     void CountSpawn(int side);
-    void CountItemUse(int side);
+    void CountItemUse(int side, const std::string& itemName);
 
     bool operator==(const TroopTally&) const = default;
 };
@@ -35,5 +38,8 @@ struct TroopTally
 /// The one line: "troops: player 0 spawned 14 killed 6 reached-house 5 items-used 1;
 /// player 1 spawned ...". Its words never change, so scripts can compare it.
 std::string TroopSummaryLine(const TroopTally& tally);
+/// "items: player 0 Double Up, Turncoat; player 1 none": each side's items in the
+/// order used.
+std::string ItemSummaryLine(const TroopTally& tally);
 
 } // namespace lexiclaw

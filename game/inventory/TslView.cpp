@@ -191,7 +191,8 @@ void TslView::PollPointer()
     engine::Engine* e = engine::Engine::Current();
     if (!e) return;
     const engine::Input& in = engine::Input::Of(*e);
-    const engine::Vec2 p = in.pointerPosition();
+    // A drop lands where the finger lifted, even if the mouse moved on in the same frame.
+    const engine::Vec2 p = in.pointerUp() ? in.releasePosition() : in.pointerPosition();
     if (!DraggedItem) PollPress(in, p);
     if (!DraggedItem) return;
     // Targeting works on the battlefield, which the match screen draws through a
@@ -229,9 +230,12 @@ void TslView::PollPress(const engine::Input& in, engine::Vec2 p)
 {
     if (in.pointerDown())
     {
-        TslSlot* slot = SlotAtCanvas(p);
+        // Where the finger went down, not where it is by now: a quick flick can
+        // press, move and even lift within one frame.
+        const engine::Vec2 at = in.pressPosition();
+        TslSlot* slot = SlotAtCanvas(at);
         m_pressSlot = engine::Ref<TslSlot>(slot);
-        m_pressPos = p;
+        m_pressPos = at;
         m_pressTime = engine::Time::unscaledTime();
         m_pressHover = false;
     }
@@ -258,6 +262,13 @@ void TslView::PollPress(const engine::Input& in, engine::Vec2 p)
     }
     m_pressSlot = {};
     if (m_pressHover) OnEndHoverSlot.Invoke(*slot);
+    // Lifted away from where it was pressed before a frame saw it move: a flick,
+    // so the drag begins now and the caller drops it where the finger lifted.
+    if ((p - m_pressPos).Length() > kDragThreshold && slot->Item.Get())
+    {
+        OnDragBegin(*slot);
+        return;
+    }
     engine::Ref<TslSlot> ref(slot);
     if (slot->PointerClick(false, touchScreen, rested) && ref) OnClickSlot.Invoke(*slot);
 }

@@ -123,7 +123,7 @@ void BaseItem::ExecuteItem(engine::GameObject& target, int lane, int castingPlay
             break;
         }
     }
-    if (auto* pickup = gameObject().GetComponent<PowerupPickup>()) pickup->UseItem();
+    if (auto* pickup = gameObject().GetComponent<PowerupPickup>()) pickup->UseItem(castingPlayerID);
 }
 
 void BaseItem::UseItem(engine::GameObject* target, int lane, bool bExecute, int castingPlayerID)

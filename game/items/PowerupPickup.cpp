@@ -311,9 +311,10 @@ void PowerupPickup::Expire()
     if (IsMaster()) Invoke([this] { NetworkDestroySelf(); }, 1.f);
 }
 
-void PowerupPickup::UseItem()
+void PowerupPickup::UseItem(int castingPlayerID)
 {
     isUsed = true;
+    m_usedBy = castingPlayerID;
     ShowEnemyUsedItem();
     if (IsMaster()) Invoke([this] { NetworkDestroySelf(); }, 1.f);
 }
@@ -335,11 +336,13 @@ void PowerupPickup::ShowEnemyUsedItem()
 void PowerupPickup::RPC_ShowEnemyUsedItem(int playerID)
 {
     // Every device hears of every use here once, the caster's too: the one place
-    // both can count it. The caster names its opponent.
+    // both can count it. The caster names its opponent as seen from its own seat,
+    // which on the one device of an offline match is player 1 whoever cast, so the
+    // device that cast counts by the caster it knows.
     if (!m_useCounted && (playerID == 0 || playerID == 1))
     {
         m_useCounted = true;
-        Board().tally.CountItemUse(1 - playerID);
+        Board().tally.CountItemUse(m_usedBy == 0 || m_usedBy == 1 ? m_usedBy : 1 - playerID, ItemName());
     }
     if (playerID != Board().GetMyPlayerNumber()) return;
     m_shownUsed = true;

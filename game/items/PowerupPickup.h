@@ -72,7 +72,8 @@ class PowerupPickup : public engine::Component, public engine::net::NetworkSeria
     void RPC_PickupRefused();
     void ShiftToValidLaneSpot();
     void Expire();
-    void UseItem();
+    /// Used by player `castingPlayerID` (on the device that cast; -1: not known).
+    void UseItem(int castingPlayerID = -1);
     void ShowEnemyUsedItem();
     void RPC_ShowEnemyUsedItem(int playerID);
     void DelayNetworkDestroy(float time);
@@ -100,6 +101,7 @@ class PowerupPickup : public engine::Component, public engine::net::NetworkSeria
     bool m_shownUsed = false;
     bool m_claimed = false;
     bool m_useCounted = false;
+    int m_usedBy = -1;
 };
 
 /// Builds a powerup's components (the "BaseItemObject" prefab's factory).

@@ -315,22 +315,25 @@ void AIPlayer::UsePowerup()
 
     using T = AIItem::Target;
     using Team = AIItem::Team;
+    // "Player" is the side this computer plays, whichever seat that is.
+    const int me = PlayerNumber();
+    const int them = 1 - me;
     switch (item.targetType)
     {
     case T::TARGET_BOARD:
         item.use(dropped(), -1);
         return;
     case T::TARGET_LANE:
-        if (TroopMaster* t = randomCrowdOf(0)) item.use(dropped(), t->myLane);
+        if (TroopMaster* t = randomCrowdOf(them)) item.use(dropped(), t->myLane);
         return;
     case T::TARGET_TROOP:
         if (item.targetTeam == Team::TEAM_ANY) return;
-        if (TroopMaster* t = randomCrowdOf(item.targetTeam == Team::TEAM_PLAYER ? 1 : 0))
+        if (TroopMaster* t = randomCrowdOf(item.targetTeam == Team::TEAM_PLAYER ? me : them))
             item.use(t->myTroop->gameObject(), -1);
         return;
     case T::TARGET_HOUSE:
         if (item.targetTeam == Team::TEAM_ANY) return;
-        if (PlayerData* p = board.GetPlayer(item.targetTeam == Team::TEAM_PLAYER ? 1 : 0))
+        if (PlayerData* p = board.GetPlayer(item.targetTeam == Team::TEAM_PLAYER ? me : them))
             item.use(p->gameObject(), -1);
         return;
     }

@@ -5,9 +5,11 @@
 // uses the items that land in its slots. Five numbers from the difficulty table
 // say how well it plays.
 //
-// With `drivesHumanSeat` it plays player 0's side instead (the terminal match and
-// the balance tool), and then hands its words to the same word submission a
-// finger on the wheel uses, so player 0 always plays by the human's rules.
+// With `drivesHumanSeat` it plays the human's side instead (the terminal match,
+// the balance tool, the terminal's online matches), and then hands its words to
+// the same word submission a finger on the wheel uses and drops the items of the
+// player's own grid onto the board as a finger does, so that side always plays by
+// the human's rules.
 //
 // Main thread only; its clock is engine time, which stops while a single-player
 // match is paused.
@@ -59,7 +61,8 @@ struct AIItem
     };
     Target targetType = Target::TARGET_BOARD;
     Team targetTeam = Team::TEAM_ANY;
-    /// Uses the item on `target` (lane -1 unless a lane is meant), casting player 1.
+    /// Uses the item on `target` (lane -1 unless a lane is meant) for the side this
+    /// computer plays.
     std::function<void(engine::GameObject& target, int lane)> use;
 };
 

@@ -424,6 +424,10 @@ void GameUIManager::SetPlayerNames()
             "[GameUIManager.SetPlayerNames] Exception Err SetPlayerNames no local network player");
         return;
     }
+    // Online, the player's own side reads the name the room knows it by, which is
+    // what the opponent sees: a profile that never chose a name plays under its
+    // guest name, and a name the blocked-name check refused is not shown only here.
+    if (!me->nickname.empty()) SetText(components.LocalPlrNameText, me->nickname);
     auto showBadgeOf = [&](const engine::Ref<engine::ui::Image>& badge, const engine::net::PlayerInfo* player)
     {
         auto it = player->properties.find(QV::PlayerLevelProgression::NetworkBadgeKey);

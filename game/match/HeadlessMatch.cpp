@@ -166,6 +166,7 @@ HeadlessMatchResult RunHeadlessMatch(engine::Engine& engine, const HeadlessMatch
                     result.wordsPlayed[1], std::max(0, lastHealth[0]), std::max(0, lastHealth[1]),
                     result.deals));
     say(TroopSummaryLine(Board().tally));
+    say(ItemSummaryLine(Board().tally));
     hashInput += fmt::format("E{}A{}F{}", result.winnerPlayer, arcade, result.frames);
     result.stateHash = XXH64(hashInput.data(), hashInput.size(), 0);
     say(result.winnerPlayer >= 0 ? fmt::format("winner: player {}", result.winnerPlayer)

@@ -95,6 +95,52 @@ std::vector<std::optional<AIItem>> EnemySlotsForComputer()
     return out;
 }
 
+/// Where a finger would let go of an item meant for `target` (or `lane`).
+engine::Vec2 DropPoint(engine::GameObject& target, int lane)
+{
+    BattleBoard& board = Board();
+    if (target.GetComponent<Troop>()) return target.transform().position();
+    if (const PlayerData* house = target.GetComponent<PlayerData>())
+        return house->playerID == board.GetMyPlayerNumber() ? board.localPlayer_SpawnTransform
+                                                            : board.enemyPlayer_SpawnTransform;
+    if (lane >= 0) return {board.LaneX(lane), 0.f};
+    return {0.f, 0.f};
+}
+
+/// The computer on the player's own seat holds what the player would: the items in
+/// this device's grid. It uses one as a finger does, by letting go of it over its
+/// target, so the drop's own targeting and checks decide what it hits.
+std::vector<std::optional<AIItem>> OwnGridForComputer()
+{
+    std::vector<std::optional<AIItem>> out;
+    ItemsManager* mgr = ItemsManager::Instance();
+    Tessel::TslModel* model = mgr ? mgr->GetInventoryModel() : nullptr;
+    if (!model) return out;
+    for (Tessel::TslSlotItem* slot : model->AllItems())
+    {
+        BaseItem* base = slot ? slot->gameObject().GetComponent<BaseItem>() : nullptr;
+        if (!base || !base->item)
+        {
+            out.emplace_back();
+            continue;
+        }
+        AIItem ai;
+        ai.targetType = AIItem::Target(int(base->item->targetType));
+        ai.targetTeam = AIItem::Team(int(base->item->targetTeam));
+        engine::Ref<BaseItem> ref(base);
+        ai.use = [ref](engine::GameObject& target, int lane)
+        {
+            BaseItem* b = ref.Get();
+            ItemInteractionHandler* h = ItemInteractionHandler::Instance();
+            if (!b || !h) return;
+            h->UpdateDrag(DropPoint(target, lane));
+            if (h->AcceptsDrop(b->gameObject())) h->DropOnBoard(b->gameObject());
+        };
+        out.emplace_back(std::move(ai));
+    }
+    return out;
+}
+
 /// Hooks of the pieces made after the scene is built (players with their computer
 /// opponents, the letter wheel); each is wired once.
 void WireLatePieces(engine::Scene& scene, PowerupSpawner* spawner)
@@ -125,8 +171,9 @@ void WireLatePieces(engine::Scene& scene, PowerupSpawner* spawner)
             ai->gameObject().AddComponent<ItemsWired>();
         else
             continue;
-        // The computer plays player 1: its powerups are the ones in the opponent's display.
-        if (!ai->itemSlots && !ai->drivesHumanSeat) ai->itemSlots = EnemySlotsForComputer;
+        // The computer opponent's powerups are the ones in the opponent's display; on
+        // the player's own seat it uses the player's grid.
+        if (!ai->itemSlots) ai->itemSlots = ai->drivesHumanSeat ? OwnGridForComputer : EnemySlotsForComputer;
         auto prev = ai->submitValidWordList;
         ai->submitValidWordList = [prev, spawnerRef](const std::vector<std::string>& words)
         {

@@ -41,13 +41,13 @@ int64_t Now()
         .count();
 }
 
-void Reply(httplib::Response& res, int status, const json& body)
+void Reply(HttpResponse& res, int status, const json& body)
 {
     res.status = status;
-    res.set_content(body.dump(), "application/json");
+    res.SetContent(body.dump(), "application/json");
 }
 
-void Fail(httplib::Response& res, int status, int code, const std::string& message)
+void Fail(HttpResponse& res, int status, int code, const std::string& message)
 {
     Reply(res, status, json{{"error", message}, {"code", code}});
 }
@@ -142,26 +142,20 @@ BackendService::BackendService(ServiceConfig config)
     if (m_config.remoteConfigFile.empty()) WriteIfMissing(m_remoteConfig.path(), kStarterRemoteConfig);
     if (m_config.blockedNamesFile.empty()) WriteIfMissing(m_blockedNames.path(), "");
 
-    if (!m_config.certFile.empty() || !m_config.keyFile.empty())
-    {
-        auto ssl = std::make_unique<httplib::SSLServer>(m_config.certFile.c_str(), m_config.keyFile.c_str());
-        if (!ssl->is_valid())
-            throw std::runtime_error("cannot use the certificate " + m_config.certFile + " with the key " +
-                                     m_config.keyFile);
-        m_server = std::move(ssl);
-    }
-    else
-        m_server = std::make_unique<httplib::Server>();
-
-    const int threads = std::max(1, m_config.threads);
-    m_server->new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
-    // Headers and body go out in separate writes; without this each answer waits
-    // for the client's delayed acknowledgement.
-    m_server->set_tcp_nodelay(true);
-    m_server->set_keep_alive_max_count(100000);
-    m_server->set_keep_alive_timeout(10);
-    m_server->set_payload_max_length(m_config.maxBodyBytes);
     Routes();
+    if (!m_config.certFile.empty() || !m_config.keyFile.empty())
+        BridgeTls();
+    else
+    {
+        HttpFrontConfig front;
+        front.bindAddress = m_config.bindAddress;
+        front.port = m_config.port;
+        front.loops = m_config.loops;
+        front.workers = std::max(1, m_config.threads);
+        front.limits.maxBody = m_config.maxBodyBytes;
+        front.requestSeconds = std::max(1, m_config.requestSeconds);
+        m_front = std::make_unique<HttpFront>(front, *this);
+    }
     Heartbeat();
     m_purgeThread = std::thread([this] { BackgroundLoop(); });
 }
@@ -187,10 +181,11 @@ bool BackendService::tls() const
 
 int BackendService::Bind()
 {
+    if (m_front) return m_front->Bind();
     int port = -1;
     if (m_config.port == 0)
-        port = m_server->bind_to_any_port(m_config.bindAddress);
-    else if (m_server->bind_to_port(m_config.bindAddress, m_config.port))
+        port = m_tls->bind_to_any_port(m_config.bindAddress);
+    else if (m_tls->bind_to_port(m_config.bindAddress, m_config.port))
         port = m_config.port;
     if (port > 0) WidenListenBacklog(port);
     return port;
@@ -198,7 +193,7 @@ int BackendService::Bind()
 
 bool BackendService::Listen()
 {
-    return m_server->listen_after_bind();
+    return m_front ? m_front->Run() : m_tls->listen_after_bind();
 }
 
 void BackendService::Stop()
@@ -208,7 +203,8 @@ void BackendService::Stop()
         m_stopping = true;
     }
     m_stopSignal.notify_all();
-    m_server->stop();
+    if (m_front) m_front->Stop();
+    if (m_tls) m_tls->stop();
 }
 
 namespace
@@ -266,10 +262,9 @@ void BackendService::BackgroundLoop()
     }
 }
 
-std::optional<SessionAccount> BackendService::Authenticate(const httplib::Request& req,
-                                                           httplib::Response& res)
+std::optional<SessionAccount> BackendService::Authenticate(const HttpRequest& req, HttpResponse& res)
 {
-    const std::string header = req.get_header_value("Authorization");
+    const std::string& header = req.Header("Authorization");
     const std::string prefix = "Bearer ";
     std::string ticket = header.rfind(prefix, 0) == 0 ? header.substr(prefix.size()) : std::string();
     if (ticket.empty())
@@ -287,37 +282,139 @@ std::optional<SessionAccount> BackendService::Authenticate(const httplib::Reques
     int retryAfter = 0;
     if (!m_entityLimiter.Allow(entity->entityId, retryAfter))
     {
-        res.set_header("Retry-After", std::to_string(retryAfter));
+        res.SetHeader("Retry-After", std::to_string(retryAfter));
         Fail(res, 429, kTooManyRequests, "too many requests for this account; try again later");
         return std::nullopt;
     }
     return entity;
 }
 
-void BackendService::Routes()
+void BackendService::Add(std::string method, std::string prefix, std::string nameChars, bool blocks,
+                         Handler handler)
 {
-    httplib::Server& s = *m_server;
-    const size_t maxBody = m_config.maxBodyBytes;
+    m_routes.push_back(
+        {std::move(method), std::move(prefix), std::move(nameChars), blocks, std::move(handler)});
+}
 
+const BackendService::Route* BackendService::Find(HttpRequest& req) const
+{
+    // A HEAD is answered as its GET, without the body.
+    const std::string_view method =
+        req.method == "HEAD" ? std::string_view("GET") : std::string_view(req.method);
+    for (const Route& r : m_routes)
+    {
+        const std::string& path = req.path;
+        if (path.compare(0, r.prefix.size(), r.prefix) != 0) continue;
+        const std::string_view name = std::string_view(path).substr(r.prefix.size());
+        if (r.nameChars.empty() ? !name.empty()
+                                : name.empty() || name.size() > 64 ||
+                                      name.find_first_not_of(r.nameChars) != std::string_view::npos)
+            continue;
+        if (r.method != method) continue;
+        req.matches = {path};
+        if (!r.nameChars.empty()) req.matches.emplace_back(name);
+        return &r;
+    }
+    return nullptr;
+}
+
+bool BackendService::Blocks(const HttpRequest& req) const
+{
+    HttpRequest probe;
+    probe.method = req.method;
+    probe.path = req.path;
+    const Route* r = Find(probe);
+    return r && r->blocks;
+}
+
+void BackendService::Handle(HttpRequest& req, HttpResponse& res)
+{
+    try
+    {
+        Dispatch(req, res);
+    }
+    catch (const StorageUnavailable& e)
+    {
+        // Said as it is: the caller must not take this for done, and may try again.
+        spdlog::warn("[{} {}] {}", req.method, req.path, e.what());
+        res = HttpResponse{};
+        res.SetHeader("Retry-After", "1");
+        Fail(res, 503, kUnavailable, "the service cannot reach its database just now; try again shortly");
+    }
+    catch (const std::exception& e)
+    {
+        spdlog::error("[{} {}] {}", req.method, req.path, e.what());
+        res = HttpResponse{};
+        Fail(res, 500, kServerError, "the service could not complete the request");
+    }
+    if (m_config.logRequests)
+        // Only the method, path and status: tickets travel in a header and never
+        // reach this line.
+        spdlog::info("{} {} {} {}", req.remoteAddr, req.method, req.path, res.status);
+}
+
+void BackendService::Refuse(int status, const std::string& message, HttpResponse& res)
+{
+    Fail(res, status, CodeFor(status), message);
+}
+
+void BackendService::Dispatch(HttpRequest& req, HttpResponse& res)
+{
+    int retryAfter = 0;
+    if (!m_addressLimiter.Allow(req.remoteAddr, retryAfter))
+    {
+        res.SetHeader("Retry-After", std::to_string(retryAfter));
+        Fail(res, 429, kTooManyRequests, "too many requests from this address; try again later");
+        return;
+    }
+    if (req.body.size() > m_config.maxBodyBytes)
+    {
+        Fail(res, 413, kTooLarge,
+             "request body larger than " + std::to_string(m_config.maxBodyBytes) + " bytes");
+        return;
+    }
+    const Route* route = Find(req);
+    if (!route)
+    {
+        Fail(res, 404, kNotFound, "no such endpoint: " + req.method + " " + req.path);
+        return;
+    }
+    route->handler(req, res);
+}
+
+// HTTPS goes through cpp-httplib, which reads and limits the request and hands it
+// to the same routes.
+void BackendService::BridgeTls()
+{
+    auto ssl = std::make_unique<httplib::SSLServer>(m_config.certFile.c_str(), m_config.keyFile.c_str());
+    if (!ssl->is_valid())
+        throw std::runtime_error("cannot use the certificate " + m_config.certFile + " with the key " +
+                                 m_config.keyFile);
+    m_tls = std::move(ssl);
+    httplib::Server& s = *m_tls;
+    const int threads = std::max(1, m_config.threads);
+    s.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
+    // Headers and body go out in separate writes; without this each answer waits
+    // for the client's delayed acknowledgement.
+    s.set_tcp_nodelay(true);
+    s.set_keep_alive_max_count(100000);
+    s.set_keep_alive_timeout(10);
+    s.set_read_timeout(std::max(1, m_config.requestSeconds));
+    s.set_payload_max_length(m_config.maxBodyBytes);
+    const size_t maxBody = m_config.maxBodyBytes;
     s.set_pre_routing_handler(
-        [this, maxBody](const httplib::Request& req, httplib::Response& res)
+        [maxBody](const httplib::Request& req, httplib::Response& res)
         {
-            int retryAfter = 0;
-            if (!m_addressLimiter.Allow(req.remote_addr, retryAfter))
+            // Refused before the body is read, as the plain front does.
+            const std::string len = req.get_header_value("Content-Length");
+            if (!len.empty() && (len.size() > 18 || std::stoull("0" + len) > maxBody))
             {
-                res.set_header("Retry-After", std::to_string(retryAfter));
-                Fail(res, 429, kTooManyRequests, "too many requests from this address; try again later");
+                HttpResponse answer;
+                Fail(answer, 413, kTooLarge,
+                     "request body larger than " + std::to_string(maxBody) + " bytes");
+                res.status = answer.status;
+                res.set_content(answer.body, answer.contentType.c_str());
                 return httplib::Server::HandlerResponse::Handled;
-            }
-            if (req.has_header("Content-Length"))
-            {
-                const std::string len = req.get_header_value("Content-Length");
-                if (len.size() > 18 || std::stoull("0" + len) > maxBody)
-                {
-                    Fail(res, 413, kTooLarge,
-                         "request body larger than " + std::to_string(maxBody) + " bytes");
-                    return httplib::Server::HandlerResponse::Handled;
-                }
             }
             return httplib::Server::HandlerResponse::Unhandled;
         });
@@ -325,43 +422,39 @@ void BackendService::Routes()
         [](const httplib::Request&, httplib::Response& res)
         {
             if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-            Fail(res, res.status, CodeFor(res.status), "HTTP status " + std::to_string(res.status));
+            HttpResponse answer;
+            Fail(answer, res.status, CodeFor(res.status), "HTTP status " + std::to_string(res.status));
+            res.set_content(answer.body, answer.contentType.c_str());
             return httplib::Server::HandlerResponse::Handled;
         }));
-    s.set_exception_handler(
-        [](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep)
-        {
-            std::string what = "unknown failure";
-            try
-            {
-                if (ep) std::rethrow_exception(ep);
-            }
-            catch (const StorageUnavailable& e)
-            {
-                // Said as it is: the caller must not take this for done, and may try again.
-                spdlog::warn("[{} {}] {}", req.method, req.path, e.what());
-                res.set_header("Retry-After", "1");
-                Fail(res, 503, kUnavailable,
-                     "the service cannot reach its database just now; try again shortly");
-                return;
-            }
-            catch (const std::exception& e)
-            {
-                what = e.what();
-            }
-            catch (...)
-            {
-            }
-            spdlog::error("[{} {}] {}", req.method, req.path, what);
-            Fail(res, 500, kServerError, "the service could not complete the request");
-        });
-    if (m_config.logRequests)
-        // Only the method, path and status: tickets travel in a header and never
-        // reach this line.
-        s.set_logger([](const httplib::Request& req, const httplib::Response& res)
-                     { spdlog::info("{} {} {} {}", req.remote_addr, req.method, req.path, res.status); });
+    auto bridge = [this](const httplib::Request& in, httplib::Response& out)
+    {
+        HttpRequest req;
+        req.method = in.method;
+        req.path = in.path;
+        req.headers.assign(in.headers.begin(), in.headers.end());
+        req.body = in.body;
+        req.remoteAddr = in.remote_addr;
+        HttpResponse res;
+        Handle(req, res);
+        out.status = res.status;
+        for (auto& [name, value] : res.headers)
+            out.set_header(name, value);
+        if (!res.contentType.empty()) out.set_content(res.body, res.contentType.c_str());
+    };
+    s.Get(".*", bridge);
+    s.Post(".*", bridge);
+    s.Put(".*", bridge);
+    s.Delete(".*", bridge);
+    s.Patch(".*", bridge);
+    s.Options(".*", bridge);
+}
 
-    auto parseBody = [this](const httplib::Request& req, httplib::Response& res) -> std::optional<json>
+void BackendService::Routes()
+{
+    static const std::string kNameChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-";
+    static const std::string kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    auto parseBody = [this](const HttpRequest& req, HttpResponse& res) -> std::optional<json>
     {
         std::string error;
         auto j = ParseLimited(req.body.empty() ? std::string_view("{}") : std::string_view(req.body),
@@ -376,129 +469,127 @@ void BackendService::Routes()
         return j;
     };
 
-    s.Get("/v1/noop",
-          [](const httplib::Request&, httplib::Response& res) { Reply(res, 200, json::object()); });
-    s.Get(
-        "/v1/health",
-        [this](const httplib::Request&, httplib::Response& res) {
+    Add("GET", "/v1/noop", "", false,
+        [](HttpRequest&, HttpResponse& res) { Reply(res, 200, json::object()); });
+    Add("GET", "/v1/health", "", false,
+        [this](HttpRequest&, HttpResponse& res) {
             Reply(res, 200, json{{"status", "ok"}, {"version", LEXICLAW_VERSION}, {"nodes", m_nodes.load()}});
         });
 
-    s.Post("/v1/auth/device",
-           [this, parseBody](const httplib::Request& req, httplib::Response& res)
-           {
-               auto body = parseBody(req, res);
-               if (!body) return;
-               auto id = body->find("deviceId");
-               if (id == body->end() || !id->is_string() || id->get_ref<const std::string&>().size() < 16 ||
-                   id->get_ref<const std::string&>().size() > 128 || !PrintableAscii(*id))
-               {
-                   Fail(res, 400, kInvalidRequest, "deviceId must be a text of 16 to 128 visible characters");
-                   return;
-               }
-               const bool create = body->value("createAccount", false);
-               const int64_t now = Now();
-               auto entity = m_storage->SignIn(Sha256Hex(id->get<std::string>()), create, RandomHex(16), now);
-               if (!entity)
-               {
-                   Fail(res, 404, kNotFound, "no account for this device");
-                   return;
-               }
-               const std::string ticket = RandomHex(32);
-               const int64_t expires = now + m_config.ticketSeconds;
-               m_storage->AddSession(Sha256Hex(ticket), *entity, expires);
-               Reply(res, 200,
-                     json{{"entityId", *entity},
-                          {"entityType", kEntityType},
-                          {"ticket", ticket},
-                          {"expiresAt", expires}});
-           });
+    Add("POST", "/v1/auth/device", "", true,
+        [this, parseBody](HttpRequest& req, HttpResponse& res)
+        {
+            auto body = parseBody(req, res);
+            if (!body) return;
+            auto id = body->find("deviceId");
+            if (id == body->end() || !id->is_string() || id->get_ref<const std::string&>().size() < 16 ||
+                id->get_ref<const std::string&>().size() > 128 || !PrintableAscii(*id))
+            {
+                Fail(res, 400, kInvalidRequest, "deviceId must be a text of 16 to 128 visible characters");
+                return;
+            }
+            const bool create = body->value("createAccount", false);
+            const int64_t now = Now();
+            auto entity = m_storage->SignIn(Sha256Hex(id->get<std::string>()), create, RandomHex(16), now);
+            if (!entity)
+            {
+                Fail(res, 404, kNotFound, "no account for this device");
+                return;
+            }
+            const std::string ticket = RandomHex(32);
+            const int64_t expires = now + m_config.ticketSeconds;
+            m_storage->AddSession(Sha256Hex(ticket), *entity, expires);
+            Reply(res, 200,
+                  json{{"entityId", *entity},
+                       {"entityType", kEntityType},
+                       {"ticket", ticket},
+                       {"expiresAt", expires}});
+        });
 
-    s.Get("/v1/objects",
-          [this](const httplib::Request& req, httplib::Response& res)
-          {
-              auto entity = Authenticate(req, res);
-              if (!entity) return;
-              if (entity->deletion == DeletionState::Processing)
-              {
-                  Fail(res, 409, kDeletionInProgress, "the account is being deleted");
-                  return;
-              }
-              json list = json::array();
-              for (const StoredObject& o : m_storage->ListObjects(entity->entityId))
-                  list.push_back(json{{"name", o.name},
-                                      {"data", json::parse(o.data, nullptr, false)},
-                                      {"version", o.version}});
-              Reply(res, 200, json{{"objects", list}});
-          });
+    Add("GET", "/v1/objects", "", true,
+        [this](HttpRequest& req, HttpResponse& res)
+        {
+            auto entity = Authenticate(req, res);
+            if (!entity) return;
+            if (entity->deletion == DeletionState::Processing)
+            {
+                Fail(res, 409, kDeletionInProgress, "the account is being deleted");
+                return;
+            }
+            json list = json::array();
+            for (const StoredObject& o : m_storage->ListObjects(entity->entityId))
+                list.push_back(json{
+                    {"name", o.name}, {"data", json::parse(o.data, nullptr, false)}, {"version", o.version}});
+            Reply(res, 200, json{{"objects", list}});
+        });
 
-    s.Put(R"(/v1/objects/([A-Za-z0-9_\-]{1,64}))",
-          [this, parseBody](const httplib::Request& req, httplib::Response& res)
-          {
-              auto entity = Authenticate(req, res);
-              if (!entity) return;
-              auto body = parseBody(req, res);
-              if (!body) return;
-              auto data = body->find("data");
-              if (data == body->end() || !data->is_object())
-              {
-                  Fail(res, 400, kInvalidRequest, "data must be a JSON object");
-                  return;
-              }
-              const int64_t now = Now();
-              if (entity->deletion == DeletionState::Processing)
-              {
-                  Fail(res, 409, kDeletionInProgress, "the account is being deleted");
-                  return;
-              }
-              const std::string name = req.matches[1];
-              int64_t version = m_storage->WriteObject(entity->entityId, name, data->dump(), now);
-              Reply(res, 200, json{{"name", name}, {"version", version}});
-          });
+    Add("PUT", "/v1/objects/", kNameChars, true,
+        [this, parseBody](HttpRequest& req, HttpResponse& res)
+        {
+            auto entity = Authenticate(req, res);
+            if (!entity) return;
+            auto body = parseBody(req, res);
+            if (!body) return;
+            auto data = body->find("data");
+            if (data == body->end() || !data->is_object())
+            {
+                Fail(res, 400, kInvalidRequest, "data must be a JSON object");
+                return;
+            }
+            const int64_t now = Now();
+            if (entity->deletion == DeletionState::Processing)
+            {
+                Fail(res, 409, kDeletionInProgress, "the account is being deleted");
+                return;
+            }
+            const std::string name = req.matches[1];
+            int64_t version = m_storage->WriteObject(entity->entityId, name, data->dump(), now);
+            Reply(res, 200, json{{"name", name}, {"version", version}});
+        });
 
-    s.Post(R"(/v1/functions/([A-Za-z]{1,64}))",
-           [this, parseBody](const httplib::Request& req, httplib::Response& res)
-           {
-               auto entity = Authenticate(req, res);
-               if (!entity) return;
-               if (!parseBody(req, res)) return;
-               const std::string name = req.matches[1];
-               const int64_t now = Now();
-               const DeletionState state = entity->deletion;
-               const bool known =
-                   name == "DeleteAccount" || name == "RestoreAccount" || name == "IsAccountPendingDelete";
-               if (!known)
-               {
-                   Fail(res, 404, kNotFound, "no server function named " + name);
-                   return;
-               }
-               if (state == DeletionState::Processing)
-               {
-                   Fail(res, 409, kDeletionInProgress,
-                        "the account deletion is being processed; try again later");
-                   return;
-               }
-               if (name == "DeleteAccount")
-               {
-                   m_storage->MarkForDeletion(entity->entityId, now + m_config.deletionGraceSeconds);
-                   spdlog::info("[DeleteAccount] account {} marked for deletion", entity->entityId);
-                   Reply(res, 200, json{{"result", true}});
-               }
-               else if (name == "RestoreAccount")
-               {
-                   if (!m_storage->CancelDeletion(entity->entityId))
-                   {
-                       Fail(res, 409, kNotPendingDelete, "the account is not pending deletion");
-                       return;
-                   }
-                   spdlog::info("[RestoreAccount] account {} restored", entity->entityId);
-                   Reply(res, 200, json{{"result", true}});
-               }
-               else
-                   Reply(res, 200, json{{"result", state == DeletionState::Pending}});
-           });
+    Add("POST", "/v1/functions/", kLetters, true,
+        [this, parseBody](HttpRequest& req, HttpResponse& res)
+        {
+            auto entity = Authenticate(req, res);
+            if (!entity) return;
+            if (!parseBody(req, res)) return;
+            const std::string name = req.matches[1];
+            const int64_t now = Now();
+            const DeletionState state = entity->deletion;
+            const bool known =
+                name == "DeleteAccount" || name == "RestoreAccount" || name == "IsAccountPendingDelete";
+            if (!known)
+            {
+                Fail(res, 404, kNotFound, "no server function named " + name);
+                return;
+            }
+            if (state == DeletionState::Processing)
+            {
+                Fail(res, 409, kDeletionInProgress,
+                     "the account deletion is being processed; try again later");
+                return;
+            }
+            if (name == "DeleteAccount")
+            {
+                m_storage->MarkForDeletion(entity->entityId, now + m_config.deletionGraceSeconds);
+                spdlog::info("[DeleteAccount] account {} marked for deletion", entity->entityId);
+                Reply(res, 200, json{{"result", true}});
+            }
+            else if (name == "RestoreAccount")
+            {
+                if (!m_storage->CancelDeletion(entity->entityId))
+                {
+                    Fail(res, 409, kNotPendingDelete, "the account is not pending deletion");
+                    return;
+                }
+                spdlog::info("[RestoreAccount] account {} restored", entity->entityId);
+                Reply(res, 200, json{{"result", true}});
+            }
+            else
+                Reply(res, 200, json{{"result", state == DeletionState::Pending}});
+        });
 
-    auto remoteConfig = [this](const httplib::Request& req, httplib::Response& res)
+    auto remoteConfig = [this](HttpRequest& req, HttpResponse& res)
     {
         auto [text, etag] = m_remoteConfig.CurrentTagged();
         if (!text)
@@ -508,19 +599,19 @@ void BackendService::Routes()
         }
         // Every client asks at each start and each return to the window; one that
         // has the current settings gets an empty answer.
-        res.set_header("ETag", etag);
-        res.set_header("Cache-Control", "no-cache");
-        if (req.get_header_value("If-None-Match") == etag)
+        res.SetHeader("ETag", etag);
+        res.SetHeader("Cache-Control", "no-cache");
+        if (req.Header("If-None-Match") == etag)
         {
             res.status = 304;
             return;
         }
-        res.set_content(*text, "application/json");
+        res.SetContent(*text, "application/json");
     };
-    s.Get("/remoteconfig", remoteConfig);
-    s.Get("/v1/remoteconfig", remoteConfig);
+    Add("GET", "/remoteconfig", "", false, remoteConfig);
+    Add("GET", "/v1/remoteconfig", "", false, remoteConfig);
 
-    auto blockedNames = [this](const httplib::Request&, httplib::Response& res)
+    auto blockedNames = [this](HttpRequest&, HttpResponse& res)
     {
         auto text = m_blockedNames.Current();
         if (!text)
@@ -528,44 +619,43 @@ void BackendService::Routes()
             Fail(res, 503, kServerError, "no blocked-name list is configured");
             return;
         }
-        res.set_content(*text, "text/plain; charset=utf-8");
+        res.SetContent(*text, "text/plain; charset=utf-8");
     };
-    s.Get("/blacklist", blockedNames);
-    s.Get("/v1/blacklist", blockedNames);
+    Add("GET", "/blacklist", "", false, blockedNames);
+    Add("GET", "/v1/blacklist", "", false, blockedNames);
 
-    s.Post("/v1/analytics/events",
-           [this, parseBody](const httplib::Request& req, httplib::Response& res)
-           {
-               auto entity = Authenticate(req, res);
-               if (!entity) return;
-               auto body = parseBody(req, res);
-               if (!body) return;
-               auto events = body->find("events");
-               if (events == body->end() || !events->is_array() ||
-                   events->size() > m_config.maxEventsPerBatch)
-               {
-                   Fail(res, 400, kInvalidRequest,
-                        "events must be an array of at most " + std::to_string(m_config.maxEventsPerBatch) +
-                            " events");
-                   return;
-               }
-               std::vector<IncomingEvent> batch;
-               batch.reserve(events->size());
-               for (const json& e : *events)
-               {
-                   auto id = e.is_object() ? e.find("id") : e.end();
-                   if (!e.is_object() || id == e.end() || !id->is_string() ||
-                       id->get_ref<const std::string&>().empty() ||
-                       id->get_ref<const std::string&>().size() > 100)
-                   {
-                       Fail(res, 400, kInvalidRequest, "every event needs an id of 1 to 100 characters");
-                       return;
-                   }
-                   batch.push_back({id->get<std::string>(), e.dump()});
-               }
-               int added = m_storage->AddEvents(entity->entityId, batch, Now());
-               Reply(res, 200, json{{"received", batch.size()}, {"stored", added}});
-           });
+    Add("POST", "/v1/analytics/events", "", true,
+        [this, parseBody](HttpRequest& req, HttpResponse& res)
+        {
+            auto entity = Authenticate(req, res);
+            if (!entity) return;
+            auto body = parseBody(req, res);
+            if (!body) return;
+            auto events = body->find("events");
+            if (events == body->end() || !events->is_array() || events->size() > m_config.maxEventsPerBatch)
+            {
+                Fail(res, 400, kInvalidRequest,
+                     "events must be an array of at most " + std::to_string(m_config.maxEventsPerBatch) +
+                         " events");
+                return;
+            }
+            std::vector<IncomingEvent> batch;
+            batch.reserve(events->size());
+            for (const json& e : *events)
+            {
+                auto id = e.is_object() ? e.find("id") : e.end();
+                if (!e.is_object() || id == e.end() || !id->is_string() ||
+                    id->get_ref<const std::string&>().empty() ||
+                    id->get_ref<const std::string&>().size() > 100)
+                {
+                    Fail(res, 400, kInvalidRequest, "every event needs an id of 1 to 100 characters");
+                    return;
+                }
+                batch.push_back({id->get<std::string>(), e.dump()});
+            }
+            int added = m_storage->AddEvents(entity->entityId, batch, Now());
+            Reply(res, 200, json{{"received", batch.size()}, {"stored", added}});
+        });
 }
 
 } // namespace backend

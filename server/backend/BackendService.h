@@ -1,7 +1,11 @@
 #pragma once
 // The HTTP face of lexiclaw-backend: routes, limits and answers. One object per
-// listening service; several may run in one process (tests do). Handlers run on
-// the server's worker threads; everything they share is thread-safe.
+// listening service; several may run in one process (tests do). Plain HTTP is
+// carried by the service's own event loops (HttpFront), HTTPS by cpp-httplib;
+// both hand every request to the same routes. The quick routes run on the loops,
+// the ones that wait on the database on worker threads; everything they share is
+// thread-safe.
+#include "server/backend/HttpFront.h"
 #include "server/backend/OperatorFiles.h"
 #include "server/backend/RateLimiter.h"
 #include "server/backend/Storage.h"
@@ -10,16 +14,16 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace httplib
 {
 class Server;
-struct Request;
-struct Response;
 } // namespace httplib
 
 namespace backend
@@ -35,7 +39,9 @@ struct ServiceConfig
     std::filesystem::path remoteConfigFile; ///< empty: dataDir/remoteconfig.json
     std::filesystem::path blockedNamesFile; ///< empty: dataDir/blacklist.txt
     std::string certFile, keyFile;          ///< both set: HTTPS
-    int threads = 96;                       ///< at least the number of kept-alive connections expected
+    int threads = 96;        ///< requests waiting on the database at once (HTTPS: connections served at once)
+    int loops = 0;           ///< plain HTTP event loops; 0: one per CPU the process may use
+    int requestSeconds = 10; ///< a request must arrive whole within this; idle connections close after 10 s
     int64_t ticketSeconds = 24 * 3600;
     int64_t deletionGraceSeconds = 14 * 24 * 3600;
     int64_t purgeIntervalSeconds = 60;
@@ -47,7 +53,7 @@ struct ServiceConfig
     bool logRequests = false;
 };
 
-class BackendService
+class BackendService : public HttpHandler
 {
   public:
     static constexpr const char* kEntityType = "title_player_account";
@@ -57,7 +63,7 @@ class BackendService
     /// Opens the storage and the operator files; throws (StorageError or
     /// std::runtime_error) with a message naming what failed.
     explicit BackendService(ServiceConfig config);
-    ~BackendService();
+    ~BackendService() override;
 
     /// Binds the port (0 picks a free one); returns the port, or -1 when binding failed.
     int Bind();
@@ -69,18 +75,38 @@ class BackendService
     const ServiceConfig& config() const { return m_config; }
     bool tls() const;
 
+    // HttpHandler: every request of either front comes through here.
+    bool Blocks(const HttpRequest& req) const override;
+    void Handle(HttpRequest& req, HttpResponse& res) override;
+    void Refuse(int status, const std::string& message, HttpResponse& res) override;
+
   private:
-    // Feeds requests to the routes in-process, with no sockets (fuzz/).
-    friend class InProcessProbe;
+    using Handler = std::function<void(HttpRequest&, HttpResponse&)>;
+    /// A path that is `prefix` alone, or `prefix` and one name of 1 to 64 of the
+    /// characters in `nameChars` (then matches[1]).
+    struct Route
+    {
+        std::string method;
+        std::string prefix;
+        std::string nameChars;
+        bool blocks = false; ///< reaches the database
+        Handler handler;
+    };
 
     void Routes();
+    void Add(std::string method, std::string prefix, std::string nameChars, bool blocks, Handler handler);
+    const Route* Find(HttpRequest& req) const;
+    void Dispatch(HttpRequest& req, HttpResponse& res);
+    void BridgeTls();
     void BackgroundLoop();
     void Heartbeat();
-    std::optional<SessionAccount> Authenticate(const httplib::Request& req, httplib::Response& res);
+    std::optional<SessionAccount> Authenticate(const HttpRequest& req, HttpResponse& res);
 
     ServiceConfig m_config;
     std::unique_ptr<Storage> m_storage;
-    std::unique_ptr<httplib::Server> m_server;
+    std::vector<Route> m_routes;
+    std::unique_ptr<HttpFront> m_front;     ///< plain HTTP
+    std::unique_ptr<httplib::Server> m_tls; ///< HTTPS
     ReloadingFile m_remoteConfig;
     ReloadingFile m_blockedNames;
     RateLimiter m_addressLimiter;

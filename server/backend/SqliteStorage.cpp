@@ -1,5 +1,6 @@
 #include "server/backend/SqliteStorage.h"
 
+#include <spdlog/spdlog.h>
 #include <sqlite3.h>
 
 #include <exception>
@@ -132,6 +133,9 @@ sqlite3* Open(const std::filesystem::path& file)
 
 // The most changes one commit carries; a bound on how long the first of them waits.
 constexpr size_t kMaxBatch = 256;
+// WAL pages (4 KiB) after which the checkpoint thread copies them back; SQLite's
+// own automatic checkpoints use the same figure.
+constexpr int kCheckpointPages = 1000;
 
 } // namespace
 
@@ -211,6 +215,23 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file, int readers)
         m_readers.push_back(std::make_unique<Connection>(Open(file)));
         m_idleReaders.push_back(m_readers.back().get());
     }
+    m_checkpointer = std::make_unique<Connection>(Open(file));
+    Exec(m_writer->db, "PRAGMA wal_autocheckpoint=0");
+    sqlite3_wal_hook(
+        m_writer->db,
+        [](void* self, sqlite3*, const char*, int pages)
+        {
+            if (pages >= kCheckpointPages)
+            {
+                auto* storage = static_cast<SqliteStorage*>(self);
+                std::lock_guard lock(storage->m_queueMutex);
+                storage->m_checkpointWanted = true;
+                storage->m_walGrew.notify_one();
+            }
+            return SQLITE_OK;
+        },
+        this);
+    m_checkpointThread = std::thread([this] { CheckpointLoop(); });
     m_writerThread = std::thread([this] { WriterLoop(); });
 }
 
@@ -221,7 +242,27 @@ SqliteStorage::~SqliteStorage()
         m_stopping = true;
     }
     m_queued.notify_all();
+    m_walGrew.notify_all();
     if (m_writerThread.joinable()) m_writerThread.join();
+    if (m_checkpointThread.joinable()) m_checkpointThread.join();
+}
+
+void SqliteStorage::CheckpointLoop()
+{
+    std::unique_lock lock(m_queueMutex);
+    for (;;)
+    {
+        m_walGrew.wait(lock, [this] { return m_stopping || m_checkpointWanted; });
+        if (m_stopping) return;
+        m_checkpointWanted = false;
+        lock.unlock();
+        // Passive: copies what no reader still needs and never blocks the writer.
+        int logged = 0, copied = 0;
+        if (sqlite3_wal_checkpoint_v2(m_checkpointer->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged,
+                                      &copied) != SQLITE_OK)
+            spdlog::warn("[SqliteStorage] checkpoint failed: {}", sqlite3_errmsg(m_checkpointer->db));
+        lock.lock();
+    }
 }
 
 void SqliteStorage::Migrate()

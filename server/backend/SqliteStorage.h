@@ -60,6 +60,7 @@ class SqliteStorage : public Storage
     /// returns once that commit is done; rethrows what the change or the commit threw.
     void Change(const std::function<void(Connection&)>& change);
     void WriterLoop();
+    void CheckpointLoop();
     void Migrate();
 
     std::unique_ptr<Connection> m_writer;
@@ -73,6 +74,14 @@ class SqliteStorage : public Storage
     std::deque<Job*> m_queue;
     bool m_stopping = false;
     std::thread m_writerThread;
+
+    // The WAL is copied back into the database file by a thread of its own, so a
+    // commit never waits for that copy and its sync (the writer's own automatic
+    // checkpoints made every few hundredth request wait tens of milliseconds).
+    std::unique_ptr<Connection> m_checkpointer;
+    std::condition_variable m_walGrew;
+    bool m_checkpointWanted = false;
+    std::thread m_checkpointThread;
 };
 
 } // namespace backend

@@ -28,7 +28,10 @@ Accounts, cloud saves, remote settings, blocked names and analytics for Lexiclaw
   --remote-config FILE   remote settings, one JSON object (default DIR/remoteconfig.json)
   --blocked-names FILE   blocked names, one per line (default DIR/blacklist.txt)
   --cert FILE --key FILE serve HTTPS with this certificate and private key
-  --threads N            worker threads, at least the open connections expected (default 96)
+  --threads N            threads for the requests that wait on the database (default 96;
+                         with HTTPS, the connections served at once)
+  --loops N              event loops for plain HTTP (default: one per CPU the process may use)
+  --request-timeout N    seconds a request may take to arrive whole (default 10)
   --ticket-seconds N     lifetime of a session ticket (default 86400)
   --deletion-grace N     seconds a deleted account can still be restored (default 1209600, 14 days)
   --purge-interval N     seconds between purges of deleted accounts (default 60)
@@ -123,6 +126,11 @@ int main(int argc, char** argv)
             config.keyFile = v;
         else if (arg == "--threads")
             ok = ParseNumber(v, config.threads) && config.threads > 0 && config.threads <= 4096;
+        else if (arg == "--loops")
+            ok = ParseNumber(v, config.loops) && config.loops > 0 && config.loops <= 64;
+        else if (arg == "--request-timeout")
+            ok = ParseNumber(v, config.requestSeconds) && config.requestSeconds > 0 &&
+                 config.requestSeconds <= 3600;
         else if (arg == "--ticket-seconds")
             ok = ParseNumber(v, config.ticketSeconds) && config.ticketSeconds >= 0;
         else if (arg == "--deletion-grace")

@@ -100,6 +100,51 @@ TEST(CommandLine, AScreenshotOfPlayRendersThatMatchAndReportsItsStartWithConsent
     }
 }
 
+TEST(CommandLine, AWindowKeepsTheChosenRendererAndGivesBackMemoryOnceItsSceneSettles)
+{
+    testing_support::TempDir dir;
+    // SDL's dummy video driver gives the game a real window with no display; SDL
+    // turns the TERM signal into the player closing it, so the run ends cleanly.
+    const GameRun r =
+        RunGame("--renderer accelerated --data-dir " + Quoted(dir.path()),
+                "DISPLAY=:0 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout --preserve-status "
+                "-s TERM 6");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("(accelerated: the stored choice)"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("[Frontend.RunWindowed] scene settled: resident memory "), std::string::npos)
+        << r.output;
+    EXPECT_NE(ReadFile(dir.path() / "prefs.json").find(R"("window.renderer": "accelerated")"),
+              std::string::npos);
+
+    const GameRun bad = RunGame("--renderer gpu --screenshot /dev/null");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.output.find("--renderer takes auto, software or accelerated, not 'gpu'"), std::string::npos)
+        << bad.output;
+}
+
+TEST(CommandLine, APlayerWhoStartsStraightIntoAMatchHasANameThatStays)
+{
+    // The menu names a new player; a first run that skips it must not leave the
+    // player's side of the match blank, nor pick a new name every run.
+    testing_support::TempDir dir;
+    static const std::regex name(R"re("localname"\s*:\s*"([^"]*)")re");
+    std::string first;
+    for (const char* play : {"story 1", "arcade"})
+    {
+        SCOPED_TRACE(play);
+        const GameRun r =
+            RunGame(std::string("--play ") + play + " --screenshot " + Quoted(dir.path() / "shot.png") +
+                    " --frames 30 --data-dir " + Quoted(dir.path()));
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string save = ReadFile(dir.path() / "save.json");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(save, m, name)) << save;
+        EXPECT_GT(m[1].length(), 1) << "a cat name, not a blank";
+        if (first.empty()) first = m[1];
+        EXPECT_EQ(m[1], first) << "the same name the second time";
+    }
+}
+
 } // namespace
 
 // What the match printed, without the log's time-stamped lines.
@@ -132,6 +177,45 @@ TEST(CommandLine, AMatchPlaysTheSameWhenThePrebuiltDictionaryIsUnfit)
         << fallback.output;
     EXPECT_NE(usual.output.find("winner: player "), std::string::npos) << usual.output;
     EXPECT_EQ(PlayByPlay(fallback.output), PlayByPlay(usual.output));
+}
+
+TEST(CommandLine, DifficultySetsHowQuicklyTheComputerPlaysYourSide)
+{
+    // The same match at the slowest and the quickest level: the player's side (the
+    // opponent keeps the level's own) finds its first word far sooner at the top.
+    auto firstWordAt = [](const std::string& level)
+    {
+        testing_support::TempDir dir;
+        const GameRun r = RunGame("--headless --play story 1 --seed 4 --difficulty " + level +
+                                  " --data-dir " + Quoted(dir.path()));
+        EXPECT_EQ(r.status, 0) << r.output;
+        std::smatch m;
+        const std::regex first(R"(\[ *([0-9.]+)\] word: player 0 )");
+        EXPECT_TRUE(std::regex_search(r.output, m, first)) << r.output;
+        return m.empty() ? -1.0 : std::stod(m[1].str());
+    };
+    const double slow = firstWordAt("0");
+    const double quick = firstWordAt("9");
+    EXPECT_GT(slow, 5.0);
+    EXPECT_GT(quick, 0.0);
+    EXPECT_LT(quick, slow / 2);
+
+    struct Bad
+    {
+        const char* args;
+        const char* says;
+    };
+    for (const Bad& b :
+         {Bad{"--headless --difficulty 10", "--difficulty needs a whole number from 0 to 9, not '10'"},
+          Bad{"--headless --difficulty -1", "--difficulty needs a whole number from 0 to 9, not '-1'"},
+          Bad{"--headless --difficulty quick", "not 'quick'"},
+          Bad{"--headless --difficulty", "--difficulty needs a value"},
+          Bad{"--difficulty 3 --screenshot /dev/null", "--difficulty works with --headless only"}})
+    {
+        const GameRun r = RunGame(b.args);
+        EXPECT_EQ(r.status, 2) << b.args;
+        EXPECT_NE(r.output.find(b.says), std::string::npos) << b.args << "\n" << r.output;
+    }
 }
 
 TEST(CommandLine, ExplainPrintsEveryDealsWordsAfterTheResult)

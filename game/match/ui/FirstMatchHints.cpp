@@ -10,6 +10,7 @@
 #include "engine/ui/Text.h"
 #include "game/battle/BattleBoard.h"
 #include "game/battle/PlayerData.h"
+#include "game/battle/Troop.h"
 #include "game/battle/TroopMaster.h"
 #include "game/match/GameManager.h"
 #include "game/match/UsedWordManager.h"
@@ -131,6 +132,7 @@ void FirstMatchHints::Show(Hint hint, engine::Vec2 cardAt, engine::Vec2 pointAt)
 void FirstMatchHints::Hide()
 {
     m_showing = false;
+    m_followed = {};
     if (engine::GameObject* c = card.Get()) c->SetActive(false);
     if (engine::GameObject* p = pointer.Get()) p->SetActive(false);
 }
@@ -141,6 +143,10 @@ void FirstMatchHints::LateUpdate()
     const bool playing = gm && gm->isGameActive && Applies();
     if (m_showing)
     {
+        // The ring walks with the crowd it points at.
+        if (const Troop* crowd = m_followed.Get(); crowd && m_current == Hint::Lane)
+            if (engine::GameObject* p = pointer.Get())
+                engine::ui::RectOf(*p).anchoredPosition = BoardToCanvas(crowd->transform().position());
         engine::Engine* e = engine::Engine::Current();
         const bool tapped = e && engine::Input::Of(*e).pointerDown();
         const bool done = m_current == Hint::Spell && LocalWords() > m_wordsAtShow;
@@ -161,13 +167,14 @@ void FirstMatchHints::LateUpdate()
     }
     if (!Seen(Hint::Lane) && LocalWords() > 0)
     {
-        // Point at the newest of the player's groups, in the lane its word picked.
-        const TroopMaster* newest = nullptr;
+        // Point at the newest of the player's crowds, in the lane its word picked.
+        // The group's own object stays where it was made; its crowd is what walks.
+        Troop* newest = nullptr;
         for (TroopMaster* t : board->AllTroops())
-            if (t && t->ownerID == me) newest = t;
+            if (t && t->ownerID == me && t->myTroop.Get()) newest = t->myTroop.Get();
         if (!newest) return;
-        const engine::Vec2 at = BoardToCanvas(newest->transform().position());
-        Show(Hint::Lane, {0.f, G::kBoardCentreY + 120.f}, at);
+        m_followed = engine::Ref<Troop>(newest);
+        Show(Hint::Lane, {0.f, G::kBoardCentreY + 120.f}, BoardToCanvas(newest->transform().position()));
         return;
     }
     if (!Seen(Hint::HouseHit))

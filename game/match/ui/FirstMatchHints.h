@@ -21,6 +21,8 @@ class Text;
 namespace lexiclaw
 {
 
+class Troop;
+
 class FirstMatchHints : public engine::Component, public SaveSection
 {
   public:
@@ -67,6 +69,8 @@ class FirstMatchHints : public engine::Component, public SaveSection
     float m_hideAt = 0.f;
     size_t m_wordsAtShow = 0;
     bool m_registered = false;
+    /// The crowd the lane prompt's ring follows while it is up.
+    engine::Ref<Troop> m_followed;
 };
 
 } // namespace lexiclaw

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace engine;
@@ -258,4 +260,53 @@ TEST(Lifecycle, EachClassGetsTheCallbacksItDefinesWhereverItSits)
     EXPECT_EQ(c.fixed, 5);
     EXPECT_EQ(c.late, 5);
     EXPECT_EQ(c.update, 2) << "a component added later to a quiet object";
+}
+
+// A frame calls components in the order of their objects, then of each object's
+// components, however late a component joined; what one callback changes for the
+// components still ahead in the walk shows in that same walk, and a component that
+// joins during a walk waits for its Start.
+TEST(Lifecycle, WalkOrderAndChangesMadeDuringTheWalk)
+{
+    std::vector<std::string> j; // outlives the world, which reports to it as it closes
+    HeadlessWorld w;
+    struct Meddler : Component
+    {
+        std::function<void()> once;
+        void Update() override
+        {
+            if (auto fn = std::exchange(once, nullptr)) fn();
+        }
+    };
+    GameObject* first = w.Create("first");
+    GameObject* middle = w.Create("middle");
+    GameObject* last = w.Create("last");
+    last->AddComponent<Recorder>(j, "c");
+    first->AddComponent<Recorder>(j, "a");
+    auto* meddler = middle->AddComponent<Meddler>();
+    auto* c = last->GetComponent<Recorder>();
+    auto* d = last->AddComponent<Recorder>(j, "d");
+    auto* e = last->AddComponent<Recorder>(j, "e");
+    // Frames far shorter than a fixed step: no FixedUpdate in the journal.
+    w.Step(1, 0.001f);
+    d->SetEnabled(false);
+    meddler->once = [&]
+    {
+        c->SetEnabled(false);
+        d->SetEnabled(true);
+        Destroy(e);
+        first->AddComponent<Recorder>(j, "a2");
+        last->AddComponent<Recorder>(j, "c2");
+    };
+    j.clear();
+    w.Step(2, 0.001f);
+    const std::vector<std::string> expected{
+        // second frame: the walk has passed a, c is off before the walk reaches it,
+        // d is back on in time, e is going, a2 and c2 have not started
+        "a.Update", "c.OnDisable", "d.OnEnable", "a2.Awake", "a2.OnEnable", "c2.Awake", "c2.OnEnable",
+        "d.Update", "a.LateUpdate", "d.LateUpdate", "e.OnDisable", "e.OnDestroy",
+        // third frame: the newcomers start, then take their places beside their objects' others
+        "a2.Start", "c2.Start", "a.Update", "a2.Update", "d.Update", "c2.Update", "a.LateUpdate",
+        "a2.LateUpdate", "d.LateUpdate", "c2.LateUpdate"};
+    EXPECT_EQ(j, expected);
 }

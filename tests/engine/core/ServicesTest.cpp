@@ -38,8 +38,6 @@ class Keeper : public PersistentSingleton<Keeper>
 
 class SceneBoss : public Singleton<SceneBoss>
 {
-  public:
-    std::string origin;
 };
 
 void BuildWithKeeper(Scene& s, const std::string& origin)
@@ -67,14 +65,14 @@ TEST(Singleton, FirstAccessFindsTheInstance)
     EXPECT_EQ(SceneBoss::Instance(), nullptr);
     auto* again = w.Create()->AddComponent<SceneBoss>();
     EXPECT_EQ(SceneBoss::Instance(), again);
-    w.engine().scenes().Register("next", [](Scene& s)
-                                 { s.CreateObject("boss")->AddComponent<SceneBoss>()->origin = "next"; });
+    w.engine().scenes().Register("next", [](Scene& s) { s.CreateObject("boss")->AddComponent<SceneBoss>(); });
+    Ref<SceneBoss> first(again);
     w.engine().scenes().LoadScene("next");
     w.Step();
-    // Told apart by what it holds, not by address: the freed one's memory may well
-    // hold the new one (ThreadSanitizer's allocator hands it straight back).
+    // The one of the first scene is gone (its memory may hold the new one by now).
+    EXPECT_FALSE(first);
     ASSERT_NE(SceneBoss::Instance(), nullptr);
-    EXPECT_EQ(SceneBoss::Instance()->origin, "next");
+    EXPECT_EQ(SceneBoss::Instance()->gameObject().scene().name(), "next");
 }
 
 TEST(Singleton, PersistentSurvivesLoadsAndLaterDuplicatesDestroyThemselves)

@@ -4,14 +4,18 @@
 #include "engine/core/FileUtil.h"
 #include "engine/core/GameObject.h"
 #include "engine/gfx/Fonts.h"
+#include "engine/gfx/RendererImpl.h"
 #include "engine/gfx/SpriteRenderer.h"
 #include "tests/support/HeadlessWorld.h"
 
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <vector>
 
 using namespace engine;
 using testing_support::HeadlessWorld;
@@ -146,6 +150,31 @@ TEST(Renderer, SpritesAreRasterisedOncePerNameAndSizeAndTweensSettle)
     }
     EXPECT_LT(r.stats().spritesRasterised, 3 + 30); // one per frame would be 60
     EXPECT_EQ(r.SpriteNaturalSize("ui/tile"), Vec2(160, 160));
+}
+
+TEST(Renderer, TrimmingKeepsWhatTheLastFrameDrewAndRemakesTheRestAlike)
+{
+    OffscreenWorld w;
+    Renderer& r = *w.renderer;
+    const Color faded{1.f, 1.f, 1.f, 0.5f};
+    auto both = [&](Renderer& r)
+    {
+        r.DrawSprite("ui/tile", {-200, 0}, {120, 120});
+        r.DrawSprite("ui/panel", {200, 0}, {300, 300});
+        r.DrawSprite("ui/panel", {200, 400}, {300, 300}, faded);
+    };
+    w.Frame(both);
+    const Color panel = r.ReadPixel({200, 0}), fadedPanel = r.ReadPixel({200, 400});
+    const int made = r.stats().spritesRasterised;
+    // The panel would stay cached for ten seconds of drawn frames without the trim.
+    w.Frame([](Renderer& r) { r.DrawSprite("ui/tile", {-200, 0}, {120, 120}); });
+
+    r.TrimCaches();
+    EXPECT_EQ(r.stats().spriteCacheEntries, 1u) << "only the tile was on the last frame";
+    w.Frame(both);
+    EXPECT_EQ(r.stats().spritesRasterised, made + 1) << "the panel is made again, the tile is not";
+    EXPECT_EQ(r.ReadPixel({200, 0}), panel);
+    EXPECT_EQ(r.ReadPixel({200, 400}), fadedPanel);
 }
 
 TEST(Renderer, TurnedAndMirroredSpritesAreRasterisedThatWay)
@@ -479,4 +508,118 @@ TEST(Renderer, SkipsAFrameOnlyWhenEveryDrawIsAsBefore)
     sketch.UnregisterDrawable();
     w.world.Step();
     EXPECT_FALSE(r.lastFrameSkipped()) << "a drawable gone is a change too";
+}
+
+// A frame that opens by covering the whole target opaquely needs no clear; every
+// other frame starts from the background, whatever the last frame left.
+TEST(Renderer, EachFrameStartsFromTheBackgroundUnlessItCoversItAll)
+{
+    OffscreenWorld w;
+    ASSERT_TRUE(w.renderer);
+    Renderer& r = *w.renderer;
+    const Color red = Color::FromHex("#C03020");
+    const Rect corner{-540.f, 860.f, 100.f, 100.f};
+    struct Case
+    {
+        const char* what;
+        std::function<void(Renderer&)> draw;
+        const char* middle; // the canvas centre afterwards
+        const char* inCorner;
+    };
+    const Case cases[] = {
+        {"an opaque fill over everything", [&](Renderer& rr) { rr.FillRect(kCanvasRect, red); }, "#C03020",
+         "#C03020"},
+        {"only a corner", [&](Renderer& rr) { rr.FillRect(corner, red); }, "#102030", "#C03020"},
+        {"a translucent fill over everything",
+         [&](Renderer& rr) { rr.FillRect(kCanvasRect, red.WithAlpha(0.5f)); }, "#672727", "#672727"},
+        {"nothing", [](Renderer&) {}, "#102030", "#102030"},
+        {"an opaque fill over everything but the corner, then the corner",
+         [&](Renderer& rr)
+         {
+             rr.FillRect({-540.f, -960.f, 1080.f, 1820.f}, red);
+             rr.FillRect(corner, Color::FromHex("#20C030").WithAlpha(0.5f));
+         },
+         "#C03020", "#176F2F"},
+    };
+    // Each case after a frame that painted everything opaquely, and after its own kind.
+    for (const Case& c : cases)
+        for (int run = 0; run < 2; ++run)
+        {
+            w.Frame([&](Renderer& rr) { rr.FillRect(kCanvasRect, Color::FromHex("#E0E0E0")); });
+            w.Frame(c.draw);
+            if (run == 1) w.Frame(c.draw);
+            EXPECT_TRUE(Near(r.ReadPixel({0, 0}), c.middle)) << c.what << ": " << Hex(r.ReadPixel({0, 0}));
+            EXPECT_TRUE(Near(r.ReadPixel({-500, 900}), c.inCorner))
+                << c.what << ": " << Hex(r.ReadPixel({-500, 900}));
+        }
+}
+
+// A kept layer copied over the last frame comes back whole: whatever that frame drew
+// on top (our own fills and lines, a copy SDL makes, such as the missing-art
+// checker) is gone again, and nothing else of the layer is lost.
+TEST(Renderer, AKeptLayerComesBackWholeUnderWhatTheLastFrameDrew)
+{
+    OffscreenWorld w;
+    ASSERT_TRUE(w.renderer);
+    Renderer& r = *w.renderer;
+    auto board = [](Renderer& rr)
+    {
+        rr.FillRect(kCanvasRect, Color::FromHex("#3060A0"));
+        rr.FillRect({-100.f, -100.f, 200.f, 200.f}, Color::FromHex("#E0C040"));
+    };
+    auto pixels = [&]
+    {
+        SDL_Surface* s = r.impl().surface;
+        std::vector<Uint32> out(size_t(s->w) * size_t(s->h));
+        for (int y = 0; y < s->h; ++y)
+            std::memcpy(out.data() + size_t(y) * size_t(s->w),
+                        static_cast<const Uint8*>(s->pixels) + y * s->pitch, size_t(s->w) * 4);
+        return out;
+    };
+    struct Over
+    {
+        const char* what;
+        std::function<void(Renderer&)> draw;
+    };
+    const std::array<Vec2, 3> zigzag{Vec2{-400.f, -700.f}, Vec2{200.f, -500.f}, Vec2{-100.f, -300.f}};
+    const Over overs[] = {
+        {"an opaque fill",
+         [](Renderer& rr) {
+             rr.FillRect({300.f, 600.f, 100.f, 100.f}, Color::FromHex("#FF0000"));
+         }},
+        {"a translucent fill over the layer's own square",
+         [](Renderer& rr) {
+             rr.FillRect({-50.f, -50.f, 100.f, 100.f}, Color::FromHex("#FF0000").WithAlpha(0.5f));
+         }},
+        {"a line and a circle",
+         [&](Renderer& rr)
+         {
+             rr.DrawLine(zigzag, 9.f, Color::FromHex("#20C030"));
+             rr.DrawCircle({400.f, -800.f}, 60.f, Color::FromHex("#FFFFFF").WithAlpha(0.7f));
+         }},
+        {"missing art, which SDL copies",
+         [](Renderer& rr) {
+             rr.DrawSprite("no/such-art", {-300.f, 300.f}, {120.f, 120.f});
+         }},
+        {"a fill reaching past the target's edges",
+         [](Renderer& rr) {
+             rr.FillRect({-600.f, 900.f, 1200.f, 100.f}, Color::FromHex("#FF00FF"));
+         }},
+    };
+    w.Frame([&](Renderer& rr) { rr.DrawCachedLayer(1, 1, board); });
+    const std::vector<Uint32> layer = pixels();
+    for (const Over& o : overs)
+    {
+        w.Frame(
+            [&](Renderer& rr)
+            {
+                rr.DrawCachedLayer(1, 1, board);
+                o.draw(rr);
+            });
+        EXPECT_EQ(r.stats().layersReplayed, 1) << o.what;
+        EXPECT_NE(pixels(), layer) << o.what << " shows";
+        w.Frame([&](Renderer& rr) { rr.DrawCachedLayer(1, 1, board); });
+        EXPECT_EQ(r.stats().layersReplayed, 1) << o.what;
+        EXPECT_TRUE(pixels() == layer) << o.what << " is gone again";
+    }
 }

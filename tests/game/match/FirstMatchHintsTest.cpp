@@ -3,9 +3,12 @@
 // does not bring them back.
 #include "game/match/ui/FirstMatchHints.h"
 #include "engine/core/GameObject.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/battle/BattleBoard.h"
 #include "game/battle/PlayerData.h"
+#include "game/battle/Troop.h"
+#include "game/battle/TroopMaster.h"
 #include "game/match/WordSubmission.h"
 #include "game/profile/SaveStore.h"
 #include "game/word/GameController.h"
@@ -63,6 +66,13 @@ struct GameRun
     FirstMatchHints* hints = nullptr;
 };
 
+/// Where the match screen draws a board point, in the canvas units of its prompts.
+engine::Vec2 OnCanvas(engine::Vec2 board)
+{
+    using G = MatchScreenGeometry;
+    return {board.x * G::kBoardZoom, board.y * G::kBoardZoom + G::kBoardCentreY};
+}
+
 } // namespace
 
 TEST(FirstMatchHints, TheThreePromptsComeInTurnAndEachOnlyOnceEver)
@@ -79,8 +89,24 @@ TEST(FirstMatchHints, TheThreePromptsComeInTurnAndEachOnlyOnceEver)
         ASSERT_TRUE(run.PlayAWord());
         EXPECT_TRUE(run.hints->Showing(Hint::Lane)) << "after a word: its first letter picks the lane";
         EXPECT_NE(run.Text().find("first letter"), std::string::npos);
+        // Its ring is on the crowd the word made, and walks with it.
+        const Troop* crowd = nullptr;
+        for (TroopMaster* t : Board().AllTroops())
+            if (t->ownerID == 0) crowd = t->myTroop.Get();
+        ASSERT_NE(crowd, nullptr);
+        const engine::Vec2 start = crowd->transform().position();
+        const float step = 0.3f;
+        for (int i = 0; i < 2; ++i)
+        {
+            SCOPED_TRACE(i == 0 ? "as the prompt comes up" : "a moment later");
+            const engine::Vec2 ring = engine::ui::RectOf(*run.hints->pointer.Get()).anchoredPosition;
+            EXPECT_LT((ring - OnCanvas(crowd->transform().position())).Length(), 2.f);
+            run.world.StepSeconds(step);
+        }
+        EXPECT_GT((crowd->transform().position() - start).Length(), 20.f) << "the crowd walked meanwhile";
 
-        run.world.StepSeconds(run.hints->showSeconds + 0.5f);
+        // The rest of the prompt's time (the crowd reaches the house soon after).
+        run.world.StepSeconds(run.hints->showSeconds + 0.5f - 2.f * step);
         EXPECT_FALSE(run.hints->Showing(Hint::Lane));
         EXPECT_FALSE(run.hints->Seen(Hint::HouseHit)) << "not before a house is hurt";
         Board().GetPlayer(1)->RPC_Hit(4.f);

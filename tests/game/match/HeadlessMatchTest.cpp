@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 namespace match_test
 {
 
@@ -69,6 +71,38 @@ TEST(HeadlessMatch, PalindromeLevelBothSeatsPlayPalindromes)
     EXPECT_EQ(flaggedGroups[1], 0);
     EXPECT_TRUE(r.finished);
     EXPECT_GE(r.winnerPlayer, 0);
+}
+
+TEST(HeadlessMatch, EachSideUsesItsOwnItemsAndTheSummaryCreditsThatSide)
+{
+    // The computer on the player's seat uses the player's grid as the opponent uses
+    // its own, and the summary names every use under the side that made it.
+    std::vector<std::string> lines;
+    const HeadlessMatchResult r = PlayOnce(5, OfflineMode::Story, &lines, 1);
+    ASSERT_TRUE(r.finished);
+    std::vector<std::string> used[2];
+    const std::regex use(R"(powerup used: player ([01]) '([^']+)')");
+    std::string items, troops;
+    for (const std::string& l : lines)
+    {
+        if (std::smatch m; std::regex_search(l, m, use)) used[std::stoi(m[1].str())].push_back(m[2].str());
+        if (l.rfind("items: ", 0) == 0) items = l;
+        if (l.rfind("troops: ", 0) == 0) troops = l;
+    }
+    ASSERT_FALSE(used[0].empty()) << "the player's seat used no item";
+    ASSERT_FALSE(used[1].empty()) << "the opponent used no item";
+    auto names = [](const std::vector<std::string>& list)
+    {
+        std::string out;
+        for (const std::string& n : list)
+            out += (out.empty() ? "" : ", ") + n;
+        return out;
+    };
+    EXPECT_EQ(items, "items: player 0 " + names(used[0]) + "; player 1 " + names(used[1]));
+    EXPECT_NE(troops.find("items-used " + std::to_string(used[0].size()) + "; player 1"), std::string::npos)
+        << troops;
+    EXPECT_TRUE(troops.ends_with("items-used " + std::to_string(used[1].size()))) << troops;
+    EXPECT_EQ(lines.back(), "winner: player " + std::to_string(r.winnerPlayer));
 }
 
 } // namespace match_test

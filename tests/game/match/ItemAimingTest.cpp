@@ -150,6 +150,56 @@ TEST(ItemAiming, ADropBesideOneOfYourMovingCrowdsCatchesIt)
     }
 }
 
+TEST(ItemAiming, AFlickFasterThanTheFramesStillLandsOrSaysWhy)
+{
+    // A quick thumb (or a slow frame) puts the press, the move and the lift into
+    // one or two frames: the drag never showed, but the drop is still a drop.
+    struct Case
+    {
+        const char* asset;
+        bool onCrowd;   // flicked onto a crowd of the player's, or onto bare ground
+        int framesDown; // frames that see the press before the move and the lift
+    };
+    const Case cases[] = {
+        {"PU_Zoomies", true, 0},
+        {"PU_Zoomies", true, 1},
+        {"PU_Turncoat", false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.asset) + (c.onCrowd ? " onto a crowd" : " onto the ground") + ", " +
+                     std::to_string(c.framesDown) + " frames down");
+        AimingMatch m;
+        ASSERT_TRUE(m.started);
+        Board().settings.troopSpeed = 1.f;
+        Troop* mine = m.Crowd(0, 4, 1, 0.3f);
+        ASSERT_NE(mine, nullptr);
+        Tessel::TslSlotItem* item = m.Held(c.asset);
+        ASSERT_NE(item, nullptr);
+        const engine::Vec2 at =
+            c.onCrowd ? m.OnScreen(mine->transform().position())
+                      : m.OnScreen({Board().LaneX(0), Board().localPlayer_SpawnTransform.y + 500.f});
+
+        m.In().PointerMove(m.CellOf(item));
+        m.world.Step();
+        m.In().PointerDown(m.CellOf(item));
+        m.world.Step(c.framesDown);
+        m.In().PointerMove(at);
+        m.In().PointerUp(at);
+        m.world.Step(20);
+
+        EXPECT_EQ(m.world.log().Contains("using item"), c.onCrowd);
+        EXPECT_EQ(item->IsStored(), !c.onCrowd) << "used, or back in its cell";
+        if (!c.onCrowd)
+        {
+            const MessageGamePanel* msg = m.Message();
+            ASSERT_TRUE(msg && msg->msgText.Get());
+            EXPECT_TRUE(msg->gameObject().activeInHierarchy());
+            EXPECT_NE(msg->msgText.Get()->text().find("No enemy crowd there"), std::string::npos);
+        }
+    }
+}
+
 TEST(ItemAiming, ARefusedDropReturnsTheItemAndSaysWhy)
 {
     struct Case
@@ -274,6 +324,8 @@ TEST(ItemAiming, APressedItemShowsItsNameAndWhatItDoes)
     m.In().PointerMove({0.f, 900.f});
     m.world.Step(30);
     EXPECT_TRUE(info->Shown());
+    EXPECT_FALSE(m.world.log().Contains("back in the grid"))
+        << "a tap is no drop, though the mouse moved on within the same frame";
     m.world.StepSeconds(info->lingerSeconds + 0.5f);
     EXPECT_FALSE(info->Shown());
 

@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <set>
@@ -386,7 +387,10 @@ TEST_P(TwoDeviceAgreement, BothDevicesTellTheSameMatch)
     std::set<std::string> itemsUsed;
 
     constexpr int kMaxSeeds = 6;
-    for (int seed = 1; seed <= kMaxSeeds; ++seed)
+    // A longer search, run by hand: LEXICLAW_AGREEMENT_SEEDS=N plays N seeds whole.
+    const char* more = std::getenv("LEXICLAW_AGREEMENT_SEEDS");
+    const int seeds = more ? std::clamp(std::atoi(more), 1, 1000) : kMaxSeeds;
+    for (int seed = 1; seed <= seeds; ++seed)
     {
         SCOPED_TRACE("seed " + std::to_string(seed));
         OnlinePair pair({link.latency, link.jitter}, 100 + uint64_t(seed), 200 + uint64_t(seed),
@@ -510,8 +514,8 @@ TEST_P(TwoDeviceAgreement, BothDevicesTellTheSameMatch)
             EXPECT_EQ(pair.b->profile->MMR(), 1010);
         }
         if (::testing::Test::HasFailure()) break;
-        if (std::all_of(library.begin(), library.end(),
-                        [&](const std::string& n) { return itemsUsed.count(n); }))
+        if (!more && std::all_of(library.begin(), library.end(),
+                                 [&](const std::string& n) { return itemsUsed.count(n); }))
             break;
     }
     std::string missing;
@@ -519,7 +523,62 @@ TEST_P(TwoDeviceAgreement, BothDevicesTellTheSameMatch)
         if (!itemsUsed.count(n)) missing += "'" + n + "' ";
     if (!::testing::Test::HasFailure())
     {
-        EXPECT_TRUE(missing.empty()) << "no match met " << missing << "in " << kMaxSeeds << " seeds";
+        EXPECT_TRUE(missing.empty()) << "no match met " << missing << "in " << seeds << " seeds";
+    }
+}
+
+// Over a lossy wire a hit lost and sent again can arrive after the house owner's
+// figure that already holds it. The other device must count every hit once,
+// whichever comes first, and end with the owner's figure.
+TEST(HouseHealthOnline, EveryHitCountsOnceWhetherItOrTheOwnersFigureArrivesFirst)
+{
+    OnlinePair pair;
+    ASSERT_TRUE(pair.StartMatch());
+    auto health = [](testing_support::MatchDevice& d)
+    { return OnlinePair::Read<int>(d, [] { return Board().GetPlayer(0)->GetPlayerHealth(); }); };
+    struct Case
+    {
+        const char* order; // on the other device: 'F' the owner's figure, 'H' the next hit
+        std::vector<int> hits;
+    };
+    for (const Case& c :
+         {Case{"FH", {5}}, Case{"HF", {4}}, Case{"FHH", {3, 2}}, Case{"HFH", {2, 6}}, Case{"HHF", {1, 3}}})
+    {
+        SCOPED_TRACE(c.order);
+        const int before = health(*pair.a);
+        // Player 0's house is A's: A takes the hits and writes the figure it sends.
+        const auto figure =
+            OnlinePair::Read<engine::net::ValueArray>(*pair.a,
+                                                      [&]
+                                                      {
+                                                          PlayerData* house = Board().GetPlayer(0);
+                                                          for (int h : c.hits)
+                                                              house->RPC_Hit(float(h));
+                                                          engine::net::SerializeStream out(true);
+                                                          house->OnSerializeNetworkView(out, {});
+                                                          return out.values();
+                                                      });
+        pair.b->Run(
+            [&]
+            {
+                PlayerData* house = Board().GetPlayer(0);
+                size_t next = 0;
+                for (const char* e = c.order; *e; ++e)
+                    if (*e == 'F')
+                    {
+                        engine::net::SerializeStream in(false, figure);
+                        house->OnSerializeNetworkView(in, {});
+                    }
+                    else
+                        house->RPC_Hit(float(c.hits[next++]));
+            });
+        int sum = 0;
+        for (int h : c.hits)
+            sum += h;
+        EXPECT_EQ(health(*pair.a), before - sum);
+        EXPECT_EQ(health(*pair.b), health(*pair.a));
+        pair.StepSeconds(1.f); // the owner's own figures come in too
+        EXPECT_EQ(health(*pair.b), health(*pair.a));
     }
 }
 

@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace relaytest
 {
@@ -89,18 +90,21 @@ class MenuOverRelay : public menu_test::FreshMenuTest
         const auto* gm = d.world.scene().FindObjectOfType<GameManager>(true);
         return gm && gm->matchEnded;
     }
-    /// The opponent's name on this device's top bar.
-    static std::string EnemyName(MenuDevice& d)
+    /// The opponent's name (or with `own`, the player's own) on this device's top bar.
+    static std::string TopBarName(MenuDevice& d, bool own = false)
     {
         return Read<std::string>(d,
-                                 [&d]
+                                 [&d, own]
                                  {
                                      const auto* ui = d.world.scene().FindObjectOfType<GameUIManager>(true);
-                                     return ui && ui->components.EnemyPlrNameText
-                                                ? ui->components.EnemyPlrNameText->text()
-                                                : std::string("<no top bar>");
+                                     if (!ui) return std::string("<no top bar>");
+                                     const auto& text = own ? ui->components.LocalPlrNameText
+                                                            : ui->components.EnemyPlrNameText;
+                                     return text ? text->text() : std::string("<no top bar>");
                                  });
     }
+    static std::string EnemyName(MenuDevice& d) { return TopBarName(d); }
+    static std::string OwnName(MenuDevice& d) { return TopBarName(d, true); }
 };
 
 } // namespace
@@ -183,7 +187,8 @@ TEST_F(MenuOverRelay, LeaveThenJoinAtOnceReachesTheRoom)
 }
 
 // A player who never typed a name (a fresh install, or the headless game) used to
-// reach the room with an empty name, leaving a blank where the opponent's name goes.
+// reach the room with an empty name, leaving a blank where the opponent's name goes,
+// and still sees a blank (or a name the opponent never sees) on its own side.
 TEST_F(MenuOverRelay, BothPlayersSeeEachOthersNameAcrossTheTopBar)
 {
     RelayProcess relay;
@@ -208,8 +213,13 @@ TEST_F(MenuOverRelay, BothPlayersSeeEachOthersNameAcrossTheTopBar)
         // The match dressed with the screen the app shows, top bar and all.
         for (MenuDevice* d : {a.get(), b.get()})
             MatchLaunch::Of(d->world.engine()).decorate = [](engine::Scene& s) { BuildMatchScreen(s); };
-        a->Run([&] { PlayerLocalData::Instance()->SetNickName(c.nameA); });
-        b->Run([&] { PlayerLocalData::Instance()->SetNickName(c.nameB); });
+        for (auto [d, name] : {std::pair{a.get(), c.nameA}, std::pair{b.get(), c.nameB}})
+            d->Run(
+                [name]
+                {
+                    PlayerLocalData::Instance()->SetNickName(name);
+                    PlayerLocalData::Instance()->SetLocalName(name);
+                });
         const bool matchmaking = std::string(c.flow) == "matchmaking";
         if (matchmaking)
         {
@@ -253,6 +263,9 @@ TEST_F(MenuOverRelay, BothPlayersSeeEachOthersNameAcrossTheTopBar)
             EXPECT_NE(EnemyName(*a), "");
             EXPECT_EQ(EnemyName(*a), nameOfB);
             EXPECT_EQ(EnemyName(*b), nameOfA);
+            // Each side's own name is the one the other device shows for it.
+            EXPECT_EQ(OwnName(*a), nameOfA);
+            EXPECT_EQ(OwnName(*b), nameOfB);
         };
         namesAcross();
         if (!matchmaking) continue;

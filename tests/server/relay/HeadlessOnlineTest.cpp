@@ -219,10 +219,11 @@ TEST_F(HeadlessOnlineSeveral, EveryMatchEndsWithTheSameWinnerWordsAndTroopsOnBot
     EXPECT_EQ(host.process->WaitExit(360), 0) << host.process->Output();
     EXPECT_EQ(guest.process->WaitExit(60), 0) << guest.process->Output();
 
-    // Match by match: a result and the tally of every group and item; each
-    // player's words in the order they were played (the two players' words
-    // interleave as each device heard them).
-    for (const char* kind : {"winner: ", "troops: ", "end: ", "word: player 0 ", "word: player 1 "})
+    // Match by match: a result, the tally of every group and item, the items each
+    // side used and what is left of both houses; each player's words in the order
+    // they were played (the two players' words interleave as each device heard them).
+    for (const char* kind :
+         {"winner: ", "troops: ", "items: ", "houses: ", "end: ", "word: player 0 ", "word: player 1 "})
         EXPECT_EQ(host.Lines(kind), guest.Lines(kind)) << kind << "\n"
                                                        << host.process->Output() << guest.process->Output();
     const std::vector<std::string> troops = host.Lines("troops: ");
