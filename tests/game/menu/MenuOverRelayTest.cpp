@@ -215,7 +215,7 @@ TEST_F(MenuOverRelay, BothPlayersSeeEachOthersNameAcrossTheTopBar)
             MatchLaunch::Of(d->world.engine()).decorate = [](engine::Scene& s) { BuildMatchScreen(s); };
         for (auto [d, name] : {std::pair{a.get(), c.nameA}, std::pair{b.get(), c.nameB}})
             d->Run(
-                [name]
+                [name = name] // clang 14 cannot capture a structured binding itself
                 {
                     PlayerLocalData::Instance()->SetNickName(name);
                     PlayerLocalData::Instance()->SetLocalName(name);
