@@ -20,22 +20,10 @@ for tool in Xvfb xdotool; do
 done
 [ -x "$game" ] || { echo "window-matches: no game at $game (make run builds it)" >&2; exit 2; }
 
-data_dir="$(mktemp -d)"
-display=":$((300 + RANDOM % 300))"
 # The screen is the window's size, so the window sits at 0,0 and the clicks below
 # land where a player's would.
-Xvfb "$display" -screen 0 540x960x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-game_pid=""
-cleanup()
-{
-  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
-  kill "$xvfb_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$data_dir"
-}
-trap cleanup EXIT
-sleep 1
+. "$(dirname "$0")/xvfb-session.sh"
+start_xvfb_session 540x960 300
 
 renderer_args=()
 [ -n "${RENDERER:-}" ] && renderer_args=(--renderer "$RENDERER")

@@ -17,20 +17,8 @@ idle="${IDLE:-10}"
 command -v Xvfb >/dev/null || { echo "window-memory: Xvfb is not installed (apt-get install xvfb)" >&2; exit 2; }
 [ -x "$game" ] || { echo "window-memory: no game at $game (make run builds it)" >&2; exit 2; }
 
-data_dir="$(mktemp -d)"
-display=":$((90 + RANDOM % 100))"
-Xvfb "$display" -screen 0 720x1280x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-game_pid=""
-cleanup()
-{
-  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
-  kill "$xvfb_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$data_dir"
-}
-trap cleanup EXIT
-sleep 1
+. "$(dirname "$0")/xvfb-session.sh"
+start_xvfb_session 720x1280 90
 
 # A player who has already answered the consent question, so the menu is the home screen.
 printf '{"QVConsent": "NO", "QVConsentVersion": 1000}\n' >"$data_dir/prefs.json"

@@ -66,6 +66,17 @@ bool PowerupContact(Troop& crowd, engine::Collider2D& collider)
     return true;
 }
 
+/// What the computer needs to know of an item it holds, or nothing for an empty slot;
+/// the caller says how the item is used.
+std::optional<AIItem> ComputerViewOf(const BaseItem* base)
+{
+    if (!base || !base->item) return std::nullopt;
+    AIItem ai;
+    ai.targetType = AIItem::Target(int(base->item->targetType));
+    ai.targetTeam = AIItem::Team(int(base->item->targetTeam));
+    return ai;
+}
+
 std::vector<std::optional<AIItem>> EnemySlotsForComputer()
 {
     std::vector<std::optional<AIItem>> out;
@@ -75,22 +86,20 @@ std::vector<std::optional<AIItem>> EnemySlotsForComputer()
     {
         engine::GameObject* held = slot->item.Get();
         BaseItem* base = held ? held->GetComponent<BaseItem>() : nullptr;
-        if (!base || !base->item)
+        std::optional<AIItem> ai = ComputerViewOf(base);
+        if (!ai)
         {
             out.emplace_back();
             continue;
         }
-        AIItem ai;
-        ai.targetType = AIItem::Target(int(base->item->targetType));
-        ai.targetTeam = AIItem::Team(int(base->item->targetTeam));
         engine::Ref<BaseItem> ref(base);
         engine::Ref<EnemyDummyItem> slotRef(slot);
-        ai.use = [ref, slotRef](engine::GameObject& target, int lane)
+        ai->use = [ref, slotRef](engine::GameObject& target, int lane)
         {
             if (EnemyDummyItem* s = slotRef.Get()) s->item = {};
             if (BaseItem* b = ref.Get()) b->UseItem(&target, lane, true, 1);
         };
-        out.emplace_back(std::move(ai));
+        out.push_back(std::move(ai));
     }
     return out;
 }
@@ -119,16 +128,14 @@ std::vector<std::optional<AIItem>> OwnGridForComputer()
     for (Tessel::TslSlotItem* slot : model->AllItems())
     {
         BaseItem* base = slot ? slot->gameObject().GetComponent<BaseItem>() : nullptr;
-        if (!base || !base->item)
+        std::optional<AIItem> ai = ComputerViewOf(base);
+        if (!ai)
         {
             out.emplace_back();
             continue;
         }
-        AIItem ai;
-        ai.targetType = AIItem::Target(int(base->item->targetType));
-        ai.targetTeam = AIItem::Team(int(base->item->targetTeam));
         engine::Ref<BaseItem> ref(base);
-        ai.use = [ref](engine::GameObject& target, int lane)
+        ai->use = [ref](engine::GameObject& target, int lane)
         {
             BaseItem* b = ref.Get();
             ItemInteractionHandler* h = ItemInteractionHandler::Instance();
@@ -136,7 +143,7 @@ std::vector<std::optional<AIItem>> OwnGridForComputer()
             h->UpdateDrag(DropPoint(target, lane));
             if (h->AcceptsDrop(b->gameObject())) h->DropOnBoard(b->gameObject());
         };
-        out.emplace_back(std::move(ai));
+        out.push_back(std::move(ai));
     }
     return out;
 }
