@@ -124,7 +124,9 @@ int RunHeadlessOnline(engine::Engine& engine, const Options& options)
                 if (!board) return;
                 tally = board->tally;
                 for (int p = 0; p < 2; ++p)
-                    if (const PlayerData* house = board->GetPlayer(p))
+                    if (board->statedHouses)
+                        houses[p] = (*board->statedHouses)[size_t(p)];
+                    else if (const PlayerData* house = board->GetPlayer(p))
                         houses[p] = std::max(0, house->GetPlayerHealth());
             };
         });

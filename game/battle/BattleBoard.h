@@ -14,7 +14,9 @@
 #include "game/battle/TroopTally.h"
 #include "game/word/MatchProgressionInfo.h"
 
+#include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,6 +103,9 @@ class BattleBoard : public engine::Singleton<BattleBoard>
     int arcadeScore = 0;
     /// This match's groups spawned, killed and home, and items used, per side.
     TroopTally tally;
+    /// Both houses' health as the master stated it with the result (set when the
+    /// tally closes); what the summary shows of the houses from then on.
+    std::optional<std::array<int, 2>> statedHouses;
 
     void Update() override;
 

@@ -24,6 +24,7 @@ inline constexpr const char* Badge = "badge";
 // Remote procedures of the match manager's view.
 inline constexpr const char* RPC_StartGame = "RPC_StartGame";
 inline constexpr const char* RPC_Game_End = "RPC_Game_End";
+inline constexpr const char* RPC_Game_Tally = "RPC_Game_Tally";
 inline constexpr const char* RPC_RoundTimeUp = "RPC_RoundTimeUp";
 inline constexpr const char* RPC_RestartMatch = "RPC_RestartMatch";
 inline constexpr const char* RPC_Disconnect = "RPC_Disconnect";

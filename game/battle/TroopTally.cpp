@@ -16,7 +16,7 @@ bool KnownSide(int side)
 
 void TroopTally::CountFate(int side, int fate)
 {
-    if (!KnownSide(side)) return;
+    if (closed || !KnownSide(side)) return;
     if (fate == int(Fate::Killed))
         ++killed[side];
     else if (fate == int(Fate::ReachedHouse))
@@ -25,12 +25,12 @@ void TroopTally::CountFate(int side, int fate)
 
 void TroopTally::CountSpawn(int side)
 {
-    if (KnownSide(side)) ++spawned[side];
+    if (!closed && KnownSide(side)) ++spawned[side];
 }
 
 void TroopTally::CountItemUse(int side, const std::string& itemName)
 {
-    if (!KnownSide(side)) return;
+    if (closed || !KnownSide(side)) return;
     ++itemsUsed[side];
     itemNames[side].push_back(itemName);
 }

@@ -19,6 +19,10 @@ struct TroopTally
     int itemsUsed[2] = {0, 0};
     /// The items each side used, by name, in the order that side used them.
     std::vector<std::string> itemNames[2];
+    /// Set once the master has stated the match's result: from then on nothing is
+    /// counted, so a late message or a device that played on while cut off cannot
+    /// tell a different story from the master's.
+    bool closed = false;
 
     /// How a group's life ended, as the deciding device saw it.
     enum class Fate

@@ -36,6 +36,41 @@ using engine::net::RpcTarget;
 using engine::net::Value;
 using engine::net::ValueArray;
 
+namespace
+{
+
+// The master's stated tally on the wire: the counts per side and both houses, then
+// each side's item names. A reader takes the first ten counts, so more may follow later.
+ValueArray EncodeStatedTally(const TroopTally& t, const std::array<int, 2>& houses)
+{
+    std::vector<int32_t> counts;
+    for (const int* pair : {t.spawned, t.killed, t.reachedHouse, t.itemsUsed, houses.data()})
+        counts.insert(counts.end(), {int32_t(pair[0]), int32_t(pair[1])});
+    return ValueArray{Value(std::move(counts)), Value(t.itemNames[0]), Value(t.itemNames[1])};
+}
+
+bool DecodeStatedTally(const ValueArray& values, TroopTally& t, std::array<int, 2>& houses)
+{
+    if (values.size() < 3) return false;
+    const auto* counts = values[0].get<std::vector<int32_t>>();
+    const auto* names0 = values[1].get<std::vector<std::string>>();
+    const auto* names1 = values[2].get<std::vector<std::string>>();
+    if (!counts || !names0 || !names1 || counts->size() < 10) return false;
+    for (size_t i = 0; i < 10; ++i)
+        if ((*counts)[i] < 0) return false;
+    int* pairs[] = {t.spawned, t.killed, t.reachedHouse, t.itemsUsed, houses.data()};
+    for (size_t p = 0; p < 5; ++p)
+    {
+        pairs[p][0] = (*counts)[2 * p];
+        pairs[p][1] = (*counts)[2 * p + 1];
+    }
+    t.itemNames[0] = *names0;
+    t.itemNames[1] = *names1;
+    return true;
+}
+
+} // namespace
+
 void RegisterMatchPrefabs(engine::Engine& engine)
 {
     engine::Prefabs& prefabs = engine.prefabs();
@@ -97,6 +132,11 @@ void GameNetworkManager::Awake()
                                   {
                                       if (self) self->RPC_Game_End(winner, match);
                                   });
+    view->OnRpc<int32_t, ValueArray>(MatchKeys::RPC_Game_Tally,
+                                     [self](int32_t match, const ValueArray& tally)
+                                     {
+                                         if (self) self->RPC_Game_Tally(match, tally);
+                                     });
     view->OnRpc<int32_t>(MatchKeys::RPC_RoundTimeUp,
                          [self](int32_t loser)
                          {
@@ -296,6 +336,21 @@ void GameNetworkManager::OnGame_Ended()
     else if (c.secondPlayerScore >= c.scoreToWin)
         winner = int(Winner::SecondPlayer);
     if (winner < 0) return;
+    // The other device may have been cut off and played on alone meanwhile: what the
+    // master saw is the match's one story, so it goes out with the result and stops
+    // changing here. Sent first, so a device has it by the time the result ends its match.
+    if (!IsOffline())
+        if (BattleBoard* board = BattleBoard::Instance(); board && !board->tally.closed)
+        {
+            std::array<int, 2> houses{0, 0};
+            for (int p = 0; p < 2; ++p)
+                if (const PlayerData* house = board->GetPlayer(p))
+                    houses[size_t(p)] = std::max(0, house->GetPlayerHealth());
+            board->tally.closed = true;
+            board->statedHouses = houses;
+            Send(MatchKeys::RPC_Game_Tally, RpcTarget::Others,
+                 ValueArray{Value(int32_t(MatchNumber())), Value(EncodeStatedTally(board->tally, houses))});
+        }
     Send(MatchKeys::RPC_Game_End, RpcTarget::All,
          ValueArray{Value(int32_t(winner)), Value(int32_t(MatchNumber()))});
 }
@@ -341,6 +396,24 @@ void GameNetworkManager::RPC_Game_End(int winner, int matchNumber)
     else
         c.secondPlayerScore = std::max(c.secondPlayerScore, c.scoreToWin);
     gm->EndGame(Winner(winner));
+}
+
+void GameNetworkManager::RPC_Game_Tally(int matchNumber, const ValueArray& values)
+{
+    if (matchNumber != MatchNumber() || m_gameEndHandled) return;
+    BattleBoard* board = BattleBoard::Instance();
+    if (!board || board->tally.closed) return;
+    TroopTally tally;
+    std::array<int, 2> houses{};
+    if (!DecodeStatedTally(values, tally, houses))
+    {
+        engine::Log::Warn(
+            "[GameNetworkManager.RPC_Game_Tally] a tally that does not read; keeping this device's own");
+        return;
+    }
+    tally.closed = true;
+    board->tally = std::move(tally);
+    board->statedHouses = houses;
 }
 
 // ---------------------------------------------------------------- rematch and restart

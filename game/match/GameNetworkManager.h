@@ -94,6 +94,9 @@ class GameNetworkManager : public engine::Singleton<GameNetworkManager>,
     void RPC_StartGame();
     /// The master's result (`winner` 0 or 1) for match `matchNumber`; handled once.
     void RPC_Game_End(int winner, int matchNumber);
+    /// The master's tally and houses for match `matchNumber`, sent just before its
+    /// result; this device's summary takes them over (a bad one is ignored).
+    void RPC_Game_Tally(int matchNumber, const engine::net::ValueArray& tally);
     void RPC_RoundTimeUp(int loser);
     void RPC_RestartMatch(int matchNumber);
     void RPC_Disconnect();

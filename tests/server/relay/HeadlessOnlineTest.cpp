@@ -193,6 +193,47 @@ TEST_F(HeadlessOnlineDrop, AConnectionLostAndBackWithinTheSeatTimeFinishesWithOn
     EXPECT_EQ(relay.process().Stop(SIGTERM), 0);
 }
 
+// A round clock that runs out while the guest is cut off, with houses no group
+// can bring down first.
+class HeadlessOnlineAway : public ::testing::Test
+{
+  protected:
+    void SetUp() override { setenv("LEXICLAW_DATA", content.path().c_str(), 1); }
+    void TearDown() override { unsetenv("LEXICLAW_DATA"); }
+    QuickOnlineContent content{25, 60};
+};
+
+// The master ends the match while the guest cannot hear it; the guest has played on
+// alone meanwhile. Once back, it must tell the master's story, not its own.
+TEST_F(HeadlessOnlineAway, AGuestAwayWhenTheMatchEndsPrintsTheMastersTally)
+{
+    RelayProcess relay({"--player-ttl", "60"});
+    ASSERT_NE(relay.port(), 0) << relay.process().Output();
+    UdpProxy tunnel(relay.port());
+    // The rematch keeps the host in the room until the guest is back and has the result.
+    Game host("host", {"--relay", relay.address(), "--friend-host", "--rematch", "1", "--seed", "31"});
+    ASSERT_TRUE(host.process->WaitForOutput("code: ", 30)) << host.process->Output();
+    std::smatch code;
+    const std::string hostOut = host.process->Output();
+    ASSERT_TRUE(std::regex_search(hostOut, code, std::regex("code: ([A-Y]{4})")));
+    Game guest("guest", {"--relay", tunnel.address(), "--friend-join", code[1].str(), "--rematch", "1",
+                         "--seed", "32"});
+    ASSERT_TRUE(guest.process->WaitForOutput("word: ", 60)) << guest.process->Output();
+
+    tunnel.SetSilent(true);
+    EXPECT_TRUE(host.process->WaitForOutput("houses: ", 60)) << host.process->Output();
+    EXPECT_TRUE(guest.Lines("winner: ").empty()) << "the guest heard the result through a silent tunnel";
+    tunnel.SetSilent(false);
+
+    EXPECT_EQ(host.process->WaitExit(180), 0) << host.process->Output();
+    EXPECT_EQ(guest.process->WaitExit(60), 0) << guest.process->Output();
+    ASSERT_EQ(host.Lines("winner: ").size(), 2u) << host.process->Output();
+    for (const char* kind : {"winner: ", "troops: ", "items: ", "houses: "})
+        EXPECT_EQ(host.Lines(kind), guest.Lines(kind)) << kind << "\n"
+                                                       << host.process->Output() << guest.process->Output();
+    EXPECT_EQ(relay.process().Stop(SIGTERM), 0);
+}
+
 // Several whole matches in one room, one after another, each ended by a house or
 // the round clock.
 class HeadlessOnlineSeveral : public ::testing::Test
