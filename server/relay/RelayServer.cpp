@@ -55,6 +55,7 @@ struct RelayServer::Client
     RoomService::ClientId id = 0; // 0 until the handshake passed
     bool closing = false;
     std::string token;
+    std::string previousToken; // the one it rejoined with, until it speaks on the new connection
     TokenBucket bucket;
     double floodSecond = -1; // the whole second in which messages were last dropped
     int floodSeconds = 0;
@@ -309,6 +310,8 @@ void RelayServer::EndSession(Client& c, bool timedOut)
 {
     if (!c.token.empty()) m_byToken.erase(c.token);
     c.token.clear();
+    if (!c.previousToken.empty()) m_byToken.erase(c.previousToken);
+    c.previousToken.clear();
     if (c.id)
     {
         m_byId.erase(c.id);
@@ -399,7 +402,14 @@ bool RelayServer::Rejoin(Client& fresh, const wire::Hello& hello)
     owned->link = link;
     owned->address = fresh.address;
     owned->parkedUntil = 0;
-    m_byToken.erase(owned->token);
+    // The Welcome with the new token can be lost along with the connection that asked
+    // for it (a lossy wire, a client that gives up on that connection and tries again):
+    // the token the client came with stays good until it speaks on the new connection,
+    // which it does only once it has the Welcome. Any other token of the seat is gone.
+    if (owned->token != hello.rejoinToken) m_byToken.erase(owned->token);
+    if (!owned->previousToken.empty() && owned->previousToken != hello.rejoinToken)
+        m_byToken.erase(owned->previousToken);
+    owned->previousToken = hello.rejoinToken;
     owned->token = NewToken();
     m_byToken[owned->token] = owned.get();
     // Only what the client missed goes again, in the order it was first sent.
@@ -572,6 +582,12 @@ void RelayServer::OnPacket(Client& c, uint8_t channel, Decoded& packet)
         Log::Debug("[Relay.Hello] {} joined (app {})", c.address, hello->appVersion);
         SendFrame(c, wire::Welcome{now(), c.token, m_config.playerTtl, false, 0});
         return;
+    }
+    if (!c.previousToken.empty())
+    {
+        // It has the newest token: the one it rejoined with is used up.
+        m_byToken.erase(c.previousToken);
+        c.previousToken.clear();
     }
     std::visit(
         [&](auto& f)

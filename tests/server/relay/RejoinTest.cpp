@@ -113,6 +113,49 @@ TEST(RelayRejoin, TheTokenTakesTheSeatBackWithWhatWasMissedAndOnlyOnce)
     EXPECT_TRUE(back.Pump(3, [&] { return RpcNames(back).size() == 3; }));
 }
 
+TEST(RelayRejoin, AWelcomeLostWithItsConnectionLeavesTheTokenGoodForTheNextTry)
+{
+    // Over a lossy wire the relay can take a rejoin and send its Welcome while the
+    // device has already given that connection up: its next try still carries the
+    // token it had, and must get the seat, not "the seat was given up".
+    RelayProcess relay({"--player-ttl", "30"});
+    ASSERT_NE(relay.port(), 0) << relay.process().Output();
+    RawPeer a(relay.port()), b(relay.port());
+    ASSERT_TRUE(a.Greet("Alice"));
+    ASSERT_TRUE(b.Greet("Bob"));
+    a.Send({msg::CreateRoom{"ROOM", {}, {}}});
+    ASSERT_TRUE(a.Pump(3, [&] { return a.Has<ev::JoinedRoom>(); }));
+    b.Send({msg::JoinRoom{"ROOM"}});
+    ASSERT_TRUE(b.Pump(3, [&] { return b.Has<ev::JoinedRoom>(); }));
+    ASSERT_TRUE(a.Pump(3, [&] { return a.Has<ev::PlayerEntered>(); }));
+    const std::string token = a.welcomes.at(0).rejoinToken;
+    const size_t had = a.reliableReceived;
+    a.Vanish();
+
+    // The first try reaches the relay, but its answer never reaches the device.
+    RawPeer lost(relay.port());
+    lost.Send(wire::Hello{wire::kProtocolVersion, "raw", token, double(had)});
+    ASSERT_TRUE(lost.Pump(3, [&] { return !lost.welcomes.empty(); })) << relay.process().Output();
+    lost.Vanish();
+    SendsRpc(b, "RPC_BetweenTheTries");
+    b.Pump(0.3);
+
+    RawPeer again(relay.port());
+    again.Send(wire::Hello{wire::kProtocolVersion, "raw", token, double(had)});
+    ASSERT_TRUE(again.Pump(3, [&] { return RpcNames(again).size() == 1; })) << relay.process().Output();
+    ASSERT_EQ(again.welcomes.size(), 1u);
+    EXPECT_TRUE(again.welcomes[0].resumed);
+    EXPECT_FALSE(again.Refused(ErrorCode::SeatLost));
+    // Once the device speaks on its new connection, it has the new token: the old one is used up.
+    SendsRpc(again, "RPC_Back");
+    ASSERT_TRUE(b.Pump(3, [&] { return RpcNames(b).size() == 1; }));
+    RawPeer thief(relay.port());
+    thief.Send(wire::Hello{wire::kProtocolVersion, "raw", token, double(had)});
+    EXPECT_TRUE(thief.Pump(3, [&] { return thief.disconnected(); }));
+    EXPECT_TRUE(thief.Refused(ErrorCode::SeatLost));
+    EXPECT_TRUE(b.Has<ev::Rpc>());
+}
+
 TEST(RelayRejoin, TheOthersHearOfTheDropAndOfTheSeatGivenUp)
 {
     // A vanished device is found by the relay's own timeout, made short here so the
