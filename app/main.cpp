@@ -25,7 +25,13 @@
 #define LEXICLAW_VERSION "dev"
 #endif
 
-#if defined(__SANITIZE_ADDRESS__)
+// GCC says it builds with AddressSanitizer through a macro, clang through __has_feature.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LEXICLAW_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(LEXICLAW_ADDRESS_SANITIZER)
 // SDL's video start reaches the session bus through libdbus, which keeps a buffer
 // for the life of the process; sanitizer builds would otherwise fail every run in a
 // window.
