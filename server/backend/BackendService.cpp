@@ -44,7 +44,9 @@ int64_t Now()
 void Reply(HttpResponse& res, int status, const json& body)
 {
     res.status = status;
-    res.SetContent(body.dump(), "application/json");
+    // Messages can quote what the client sent (a path, a function name), which need not
+    // be UTF-8: such bytes are replaced rather than failing the whole answer.
+    res.SetContent(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
 }
 
 void Fail(HttpResponse& res, int status, int code, const std::string& message)

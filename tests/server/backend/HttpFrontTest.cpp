@@ -303,6 +303,13 @@ TEST(HttpFront, OversizedOrMalformedRequestsGetAJsonErrorAndAClose)
         EXPECT_TRUE(body.contains("error")) << k.what;
         EXPECT_TRUE(c.ClosedWithin(std::chrono::seconds(5))) << k.what;
     }
+    // An answer that quotes the request (an unknown path here) is still an answer when
+    // the request's bytes are not UTF-8, never the service's own failure.
+    RawClient odd(server.port());
+    ASSERT_TRUE(odd.Send("GET /v1/\xa1nope HTTP/1.1\r\n\r\n"));
+    const Answer oddAnswer = odd.Read();
+    EXPECT_EQ(oddAnswer.status, 404) << oddAnswer.body;
+    EXPECT_TRUE(json::parse(oddAnswer.body, nullptr, false).contains("error")) << oddAnswer.body;
     // The limits leave room for what the game sends.
     RawClient ok(server.port());
     ok.Send(Request("POST", "/v1/auth/device", kSignIn));
