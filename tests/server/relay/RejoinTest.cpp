@@ -16,6 +16,17 @@ namespace ev = engine::net::ev;
 namespace wire = engine::net::wire;
 using engine::net::ErrorCode;
 
+// Alice and Bob say hello and meet in one room, Alice's.
+void AliceHostsBob(RawPeer& a, RawPeer& b)
+{
+    ASSERT_TRUE(a.Greet("Alice"));
+    ASSERT_TRUE(b.Greet("Bob"));
+    a.Send({msg::CreateRoom{"ROOM", {}, {}}});
+    ASSERT_TRUE(a.Pump(3, [&] { return a.Has<ev::JoinedRoom>(); }));
+    b.Send({msg::JoinRoom{"ROOM"}});
+    ASSERT_TRUE(b.Pump(3, [&] { return b.Has<ev::JoinedRoom>(); }));
+}
+
 // Messages of one kind that `p` has had, in order.
 template <typename E> std::vector<E> All(const RawPeer& p)
 {
@@ -121,12 +132,7 @@ TEST(RelayRejoin, AWelcomeLostWithItsConnectionLeavesTheTokenGoodForTheNextTry)
     RelayProcess relay({"--player-ttl", "30"});
     ASSERT_NE(relay.port(), 0) << relay.process().Output();
     RawPeer a(relay.port()), b(relay.port());
-    ASSERT_TRUE(a.Greet("Alice"));
-    ASSERT_TRUE(b.Greet("Bob"));
-    a.Send({msg::CreateRoom{"ROOM", {}, {}}});
-    ASSERT_TRUE(a.Pump(3, [&] { return a.Has<ev::JoinedRoom>(); }));
-    b.Send({msg::JoinRoom{"ROOM"}});
-    ASSERT_TRUE(b.Pump(3, [&] { return b.Has<ev::JoinedRoom>(); }));
+    ASSERT_NO_FATAL_FAILURE(AliceHostsBob(a, b));
     ASSERT_TRUE(a.Pump(3, [&] { return a.Has<ev::PlayerEntered>(); }));
     const std::string token = a.welcomes.at(0).rejoinToken;
     const size_t had = a.reliableReceived;
@@ -163,12 +169,7 @@ TEST(RelayRejoin, TheOthersHearOfTheDropAndOfTheSeatGivenUp)
     RelayProcess relay({"--player-ttl", "2", "--peer-timeout", "3"});
     ASSERT_NE(relay.port(), 0) << relay.process().Output();
     RawPeer a(relay.port()), b(relay.port());
-    ASSERT_TRUE(a.Greet("Alice"));
-    ASSERT_TRUE(b.Greet("Bob"));
-    a.Send({msg::CreateRoom{"ROOM", {}, {}}});
-    ASSERT_TRUE(a.Pump(3, [&] { return a.Has<ev::JoinedRoom>(); }));
-    b.Send({msg::JoinRoom{"ROOM"}});
-    ASSERT_TRUE(b.Pump(3, [&] { return b.Has<ev::JoinedRoom>(); }));
+    ASSERT_NO_FATAL_FAILURE(AliceHostsBob(a, b));
     const std::string token = a.welcomes.at(0).rejoinToken;
     a.Vanish();
 
