@@ -212,6 +212,9 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file, int readers)
     m_writer = std::make_unique<Connection>(Open(file));
     Exec(m_writer->db, "PRAGMA journal_mode=WAL");
     Exec(m_writer->db, "PRAGMA synchronous=NORMAL");
+    // The events index outgrows SQLite's default 2 MiB cache within minutes of
+    // intake; past that every insert fetches its pages from the OS again.
+    Exec(m_writer->db, "PRAGMA cache_size=-65536");
     Exec(m_writer->db, "PRAGMA foreign_keys=ON");
     Migrate();
     for (int i = 0; i < std::max(1, readers); ++i)
