@@ -234,14 +234,28 @@ void EdgeCrossings(PixelPoint a, PixelPoint b, int from, int to, int base, int* 
         d = -d;
         step = -step;
     }
-    auto floorDiv = [](int64_t num, int64_t den)
+    // Quotient and remainder with 0 <= remainder < den (den > 0): a floating-point
+    // estimate (a whole-number division costs as much as a short edge's rows), set
+    // right by the remainder so the answer is exact.
+    auto divide = [](int64_t num, int64_t den, int64_t& rem)
     {
-        int64_t q = num / den;
-        if ((num % den != 0) && ((num < 0) != (den < 0))) --q;
+        auto q = int64_t(std::floor(double(num) / double(den)));
+        rem = num - q * den;
+        while (rem < 0)
+        {
+            rem += den;
+            --q;
+        }
+        while (rem >= den)
+        {
+            rem -= den;
+            ++q;
+        }
         return q;
     };
-    int64_t q = floorDiv(n, d), r = n - q * d;
-    const int64_t stepQ = floorDiv(step, d), stepR = step - stepQ * d;
+    int64_t r = 0, stepR = 0;
+    int64_t q = divide(n, d, r);
+    const int64_t stepQ = divide(step, d, stepR);
     for (int y = from; y < to; ++y)
     {
         const int x = int(q + (r != 0 ? 1 : 0));
