@@ -239,7 +239,7 @@ void EdgeCrossings(PixelPoint a, PixelPoint b, int from, int to, int base, int* 
     // right by the remainder so the answer is exact.
     auto divide = [](int64_t num, int64_t den, int64_t& rem)
     {
-        auto q = int64_t(std::floor(double(num) / double(den)));
+        auto q = int64_t(double(num) / double(den)); // rounded toward zero: set right below
         rem = num - q * den;
         while (rem < 0)
         {
