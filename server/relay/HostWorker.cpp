@@ -39,10 +39,6 @@ void Settle(int fd)
 // while a lone message on a quiet host still goes straight through.
 constexpr uint64_t kBusyEvents = 64;
 constexpr auto kBusyTurn = std::chrono::microseconds(500);
-// A turn this long after the one before is a quiet relay's, which waits for the
-// room thread's answer awake, at most kAnswerWait.
-constexpr auto kQuietGap = std::chrono::milliseconds(1);
-constexpr auto kAnswerWait = std::chrono::microseconds(60);
 // A host is serviced at least this often, for ENet's own timers.
 constexpr auto kTimerRound = std::chrono::milliseconds(5);
 
@@ -132,16 +128,8 @@ void HostWorker::Post(std::vector<Departure>& departures)
                 m_outbox.push_back(std::move(d));
     }
     departures.clear();
-    m_answered.store(true, std::memory_order_release);
     // Departures already waiting were announced, and the thread takes them all at once.
     if (first) Wake(m_wake);
-}
-
-void HostWorker::AwaitAnswer()
-{
-    const auto until = std::chrono::steady_clock::now() + kAnswerWait;
-    while (!m_answered.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until)
-        std::this_thread::yield();
 }
 
 void HostWorker::TakeArrivals(std::vector<Arrival>& out)
@@ -166,7 +154,6 @@ void HostWorker::Run()
     fds.push_back({m_wake, POLLIN, 0});
     bool busy = false;
     auto began = std::chrono::steady_clock::now();
-    auto lastTurn = began;
     while (!m_stop)
     {
         if (busy) std::this_thread::sleep_until(began + kBusyTurn);
@@ -180,7 +167,6 @@ void HostWorker::Run()
         {
             std::lock_guard<std::mutex> guard(m_lock);
             m_sending.swap(m_outbox);
-            m_answered.store(false, std::memory_order_relaxed);
             postedAt = m_postedAt;
         }
         if (!m_sending.empty() && turnAt - postedAt > m_longestWait.load(std::memory_order_relaxed))
@@ -232,12 +218,7 @@ void HostWorker::Run()
             // The room thread reads its wake-up before it takes arrivals, so arrivals
             // still waiting are sure to be taken with these: one wake-up covers both.
             if (first) Wake(m_roomWake);
-            // On a quiet relay the answer is due within microseconds, and sleeping
-            // for it costs a wake-up that is most of a lone message's trip: wait for
-            // it awake, briefly. A busy relay has its next turn's work anyway.
-            if (began - lastTurn >= kQuietGap) AwaitAnswer();
         }
-        lastTurn = began;
         busy = events >= kBusyEvents;
     }
 }

@@ -118,7 +118,6 @@ class HostWorker
         std::chrono::steady_clock::time_point nextService{};
     };
     void Drain(Host& h);
-    void AwaitAnswer();
     bool Current(const PeerRef& who) const;
 
     std::vector<Host> m_hosts;
@@ -138,7 +137,6 @@ class HostWorker
     int64_t m_postedAt = 0; // the oldest waiting departures' post time, under m_lock
     std::atomic<int64_t> m_longestWait{0};
     std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_answered{false}; // departures posted since the thread last took them
     std::thread m_thread;
 };
 

@@ -184,6 +184,10 @@ int SocketBatch::Send(const sockaddr_in* to, const iovec* parts, size_t count)
             held.since = m_now;
         }
         held.commands.append(bytes + h.length, bodyLength);
+        // A second acknowledgement for the connection goes out with this turn, as
+        // TCP acknowledges every other segment: a peer sending a stream must not
+        // run out of its window waiting for the first one's company.
+        held.due = !fresh;
         return int(total);
     }
 
@@ -247,7 +251,7 @@ void SocketBatch::SendHeld(bool all)
     for (auto it = m_held.begin(); it != m_held.end();)
     {
         Held& held = it->second;
-        if (!all && m_now - held.since < m_ackHold)
+        if (!all && !held.due && m_now - held.since < m_ackHold)
         {
             ++it;
             continue;

@@ -12,7 +12,8 @@
 // acknowledgements of what it just read apart from what it sends anyway, and one
 // datagram with both costs the kernel half as much on each side. A datagram that
 // holds only acknowledgements waits, up to kAckHold, for something else to that
-// connection to ride with. Either is a datagram as ENet itself writes them (one
+// connection to ride with; a second one for the same connection sends both at the
+// turn's end. Either is a datagram as ENet itself writes them (one
 // header, then commands), so any ENet peer reads it.
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -96,6 +97,7 @@ class SocketBatch
         std::array<char, 2> header{};
         std::string commands;
         std::chrono::steady_clock::time_point since{};
+        bool due = false; // leaves at the end of this turn whatever comes
     };
     std::unordered_map<uint64_t, Held> m_held;
     std::chrono::steady_clock::time_point m_now{};
