@@ -3,6 +3,7 @@
 #include <enet/enet.h>
 #include <sys/uio.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -235,7 +236,7 @@ int SocketBatch::Send(const sockaddr_in* to, const iovec* parts, size_t count)
         {
             // Reserved with the datagram above, so it is still in this batch.
             char* into = m_out.data() + m_used;
-            std::memcpy(into, acks.data(), acks.size());
+            std::copy(acks.begin(), acks.end(), into);
             m_used += acks.size();
             p.piece[p.pieces++] = {into, acks.size()};
             p.length += acks.size();
@@ -260,7 +261,7 @@ void SocketBatch::SendHeld(bool all)
         const size_t at = Reserve(length);
         char* into = m_out.data() + at;
         std::memcpy(into, held.header.data(), held.header.size());
-        std::memcpy(into + held.header.size(), held.commands.data(), held.commands.size());
+        std::copy(held.commands.begin(), held.commands.end(), into + held.header.size());
         m_used = at + length;
         Pending& p = m_pending.emplace_back();
         p.to = held.to;

@@ -186,7 +186,8 @@ std::string Ack(uint8_t n)
 // Any other command's bytes; only the first byte's command number matters here.
 std::string Command(const std::string& text)
 {
-    return char(ENET_PROTOCOL_COMMAND_SEND_RELIABLE | ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE) + text;
+    return char(int(ENET_PROTOCOL_COMMAND_SEND_RELIABLE) | int(ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE)) +
+           text;
 }
 
 std::vector<std::string> Drain(Udp& on)
