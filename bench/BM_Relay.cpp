@@ -3,6 +3,7 @@
 // its own thread, as it runs alone in production).
 #include "engine/net/RelayTransport.h"
 #include "server/relay/RelayServer.h"
+#include "server/relay/ShortSlice.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,6 +36,8 @@ struct RunningRelay
             thread = std::thread(
                 [this]
                 {
+                    // The room thread, as lexiclaw-relay's main thread runs it.
+                    relay::RequestShortSlice();
                     while (!stop)
                         server->Step(1);
                     server->Shutdown(200);

@@ -252,8 +252,8 @@ function child() {
     const serGap = 1000 / o.serializeRate;
     for (const c of clients) {
       // Spread the clients over the period, as the game's devices are not in step.
-      c.nextRpc = start + ((c.index % 97) / 97) * rpcGap;
       c.nextSer = start + ((c.index % 89) / 89) * serGap;
+      c.nextRpc = c.nextSer;
       c.nextPing = start + ((c.index % 83) / 83) * 1000;
     }
     const tick = () => {
@@ -266,24 +266,28 @@ function child() {
       let next = now + 10;
       for (const c of clients) {
         if (c.gone) continue;
+        // A client sends once a frame (each serialisation is one), as lexiclaw-relay-load
+        // does: the ping and the RPC that fell due since its last frame go with it.
+        if (now < c.nextSer) {
+          next = Math.min(next, c.nextSer);
+          continue;
+        }
+        c.nextSer += serGap;
+        if (c.nextSer < now) c.nextSer = now + serGap; // fell behind: no burst
         if (now >= c.nextPing) {
           c.nextPing = Math.max(c.nextPing + 1000, now);
           c.room.sendBytes('p', ping);
         }
-        if (now >= c.nextRpc) {
+        if (now + serGap / 4 >= c.nextRpc) {
           c.nextRpc += rpcGap;
-          if (c.nextRpc < now) c.nextRpc = now + rpcGap; // fell behind: no burst
+          if (c.nextRpc < now) c.nextRpc = now + rpcGap;
           rpcView.setFloat64(0, nowMs(), true);
           rpcView.setInt32(8, c.sent++, true);
           c.room.sendBytes('r', rpc);
           if (counting) ++t.sent;
         }
-        if (now >= c.nextSer) {
-          c.nextSer += serGap;
-          if (c.nextSer < now) c.nextSer = now + serGap;
-          c.room.sendBytes('s', ser);
-        }
-        next = Math.min(next, c.nextRpc, c.nextSer, c.nextPing);
+        c.room.sendBytes('s', ser);
+        next = Math.min(next, c.nextSer);
       }
       // setTimeout waits at least a millisecond; a due send goes out on the next turn.
       const wait = next - nowMs();

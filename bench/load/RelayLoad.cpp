@@ -20,22 +20,31 @@
 #include "engine/net/MessageCodec.h"
 #include "engine/net/RelayWire.h"
 #include "server/relay/RelayServer.h"
+#include "server/relay/ShortSlice.h"
+#include "server/relay/SocketBatch.h"
 
 #include <enet/enet.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -191,6 +200,9 @@ class Worker
                 enet_socket_set_option(h->socket, ENET_SOCKOPT_RCVBUF, 8 << 20);
                 enet_socket_set_option(h->socket, ENET_SOCKOPT_SNDBUF, 8 << 20);
                 m_hosts.push_back(h);
+                // A client's acknowledgements wait for its next frame, at most a frame.
+                m_batches.push_back(std::make_unique<relay::SocketBatch>(
+                    h->socket, std::chrono::microseconds(int64_t(1e6 / std::max(1.0, o.serializeRate)))));
                 m_sockets.push_back({h->socket, POLLIN, 0});
             }
             c.host = m_hosts.back();
@@ -199,6 +211,7 @@ class Worker
     }
     ~Worker()
     {
+        m_batches.clear();
         for (ENetHost* h : m_hosts)
             enet_host_destroy(h);
     }
@@ -206,6 +219,8 @@ class Worker
     void Run(const std::atomic<double>& stopAt, Totals& totals)
     {
         if (!m_ok) return;
+        // Its waits must be short for the same reason as the relay's.
+        relay::RequestShortSlice();
         const double start = Seconds();
         size_t opened = 0;
         while (Seconds() < stopAt.load())
@@ -225,13 +240,25 @@ class Worker
                 enet_peer_timeout(c.peer, 0, wire::kTimeoutMs, wire::kTimeoutMs);
             }
             const double nextDue = SendDue(now);
-            for (ENetHost* h : m_hosts)
-                enet_host_flush(h);
-            // Wait for packets, but never past the next due send.
-            const double wait = std::clamp(nextDue - Seconds(), 0.0, 0.002);
-            poll(m_sockets.data(), m_sockets.size(), int(wait * 1000));
-            for (ENetHost* h : m_hosts)
+            // Each host's datagrams go in one system call, and what it acknowledges
+            // rides with its clients' frames.
+            for (size_t i = 0; i < m_hosts.size(); ++i)
             {
+                m_batches[i]->Begin();
+                enet_host_flush(m_hosts[i]);
+                m_batches[i]->End();
+            }
+            // Wait for packets, but never past the next due send. Sleeping to the
+            // microsecond rather than spinning keeps the generator a thread that
+            // wakes for its work: a spinning one shares its core with whatever else
+            // runs there, in slices of milliseconds that read as forwarding delay.
+            const double wait = std::clamp(nextDue - Seconds(), 0.0, 0.002);
+            const timespec span{0, long(wait * 1e9)};
+            ppoll(m_sockets.data(), m_sockets.size(), &span, nullptr);
+            for (size_t i = 0; i < m_hosts.size(); ++i)
+            {
+                ENetHost* h = m_hosts[i];
+                m_batches[i]->Begin();
                 ENetEvent e;
                 int got = enet_host_service(h, &e, 0);
                 while (got > 0)
@@ -240,6 +267,7 @@ class Worker
                     got = enet_host_check_events(h, &e);
                     if (got == 0) got = enet_host_service(h, &e, 0);
                 }
+                m_batches[i]->End();
             }
         }
         const size_t held = size_t(std::count_if(m_clients.begin(), m_clients.end(),
@@ -264,7 +292,9 @@ class Worker
     }
 
   private:
-    // Sends what is due; returns when the next send falls due.
+    // Sends what is due; returns when the next send falls due. A client sends as
+    // the game does, once a frame (each serialisation is a frame): the RPC and the
+    // ping that fell due since its last frame go with it, in its one datagram.
     double SendDue(double now)
     {
         double next = now + 0.01;
@@ -272,30 +302,45 @@ class Worker
         for (LoadClient& c : m_clients)
         {
             if (c.gone || !c.ready) continue;
+            const bool playing = c.paired && traffic;
+            if (playing && c.nextSerialize == 0)
+            {
+                c.nextSerialize = now + double(c.index % 89) / 89.0 / m_o.serializeRate;
+                c.nextRpc = c.nextSerialize;
+            }
+            // Before the match a client has no frames to wait for: its ping goes alone.
+            const bool frame = playing ? now >= c.nextSerialize : now >= c.nextPing;
+            if (!frame)
+            {
+                next = std::min(next, playing ? c.nextSerialize : c.nextPing);
+                continue;
+            }
             if (now >= c.nextPing)
             {
                 c.nextPing = now + 1.0;
                 SendFrame(c.peer, wire::kReliableChannel, wire::Ping{now, double(c.reliableReceived)});
             }
-            if (!c.paired || !traffic) continue;
-            if (c.nextRpc == 0) c.nextRpc = now + double(c.index % 97) / 97.0 / m_o.rpcRate;
-            if (c.nextSerialize == 0) c.nextSerialize = now + double(c.index % 89) / 89.0 / m_o.serializeRate;
-            if (now >= c.nextRpc)
+            if (!playing)
+            {
+                next = std::min(next, c.nextPing);
+                continue;
+            }
+            c.nextSerialize += 1.0 / m_o.serializeRate;
+            if (c.nextSerialize < now)
+                c.nextSerialize = now + 1.0 / m_o.serializeRate; // fell behind: no burst
+            // Due by the frame's time: an RPC rate that is not a divisor of the frame
+            // rate still averages out, the RPC riding the first frame at or after it.
+            if (now + 0.25 / m_o.serializeRate >= c.nextRpc)
             {
                 c.nextRpc += 1.0 / m_o.rpcRate;
-                if (c.nextRpc < now) c.nextRpc = now + 1.0 / m_o.rpcRate; // fell behind: no burst
+                if (c.nextRpc < now) c.nextRpc = now + 1.0 / m_o.rpcRate;
                 SendMessage(
                     c.peer,
                     msg::Rpc{c.viewId, "RPC_Hit", RpcTarget::Others, {Value(Seconds()), Value(c.sent++)}, 0});
                 ++m_sent;
             }
-            if (now >= c.nextSerialize)
-            {
-                c.nextSerialize += 1.0 / m_o.serializeRate;
-                if (c.nextSerialize < now) c.nextSerialize = now + 1.0 / m_o.serializeRate;
-                SendMessage(c.peer, msg::Serialize{c.viewId, {Value(float(now))}, 0});
-            }
-            next = std::min({next, c.nextRpc, c.nextSerialize});
+            SendMessage(c.peer, msg::Serialize{c.viewId, {Value(float(now))}, 0});
+            next = std::min(next, c.nextSerialize);
         }
         return next;
     }
@@ -407,12 +452,136 @@ class Worker
     std::atomic<int>& m_pairedAll;
     std::atomic<double>& m_trafficFrom;
     std::vector<ENetHost*> m_hosts;
+    std::vector<std::unique_ptr<relay::SocketBatch>> m_batches; // one per host
     std::vector<pollfd> m_sockets;
     bool m_ok = true;
     std::vector<size_t> m_pendingJoin;
     std::vector<double> m_delays;
     uint64_t m_sent = 0, m_received = 0, m_lost = 0, m_outOfOrder = 0, m_serialized = 0, m_failed = 0;
 };
+
+// --echo: the cheapest server the generator can talk to, for the generator's own
+// floor. One thread, one ENet host, no rules: it answers the handshake, pairs
+// clients by room name and hands each RPC and serialisation to the other client of
+// the pair as it arrives. What the generator measures against it is loopback plus
+// the generator itself; what it measures against the relay on top is the relay's.
+int RunEcho()
+{
+    ENetAddress address{};
+    enet_address_set_host(&address, "127.0.0.1");
+    address.port = 0;
+    ENetHost* host = enet_host_create(&address, 4095, wire::kChannelCount, 0, 0);
+    if (!host)
+    {
+        std::fprintf(stderr, "lexiclaw-relay-load: could not open the echo socket\n");
+        return 1;
+    }
+    host->maximumPacketSize = wire::kMaxPacketBytes;
+    enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, 8 << 20);
+    enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, 8 << 20);
+    sockaddr_in bound{};
+    socklen_t length = sizeof bound;
+    getsockname(host->socket, reinterpret_cast<sockaddr*>(&bound), &length);
+    std::printf("%u\n", unsigned(ntohs(bound.sin_port)));
+    std::fflush(stdout);
+    static std::atomic<bool> stop{false};
+    std::signal(SIGTERM, [](int) { stop = true; });
+    std::signal(SIGINT, [](int) { stop = true; });
+    relay::RequestShortSlice();
+    struct Seat
+    {
+        ENetPeer* peer = nullptr;
+        ENetPeer* partner = nullptr;
+        int actor = 0;
+    };
+    std::unordered_map<ENetPeer*, Seat> seats;
+    std::unordered_map<std::string, ENetPeer*> waiting;
+    auto send = [](ENetPeer* to, const ServerMessage& m)
+    {
+        const uint8_t channel = wire::IsSequenced(m) ? wire::kSequencedChannel : wire::kReliableChannel;
+        const std::string bytes = wire::EncodeFrame(wire::Batch{{EncodeMessage(m)}});
+        const uint32_t flags = channel == wire::kReliableChannel ? ENET_PACKET_FLAG_RELIABLE
+                                                                 : ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT;
+        ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(), flags);
+        if (p && enet_peer_send(to, channel, p) != 0) enet_packet_destroy(p);
+    };
+    auto onMessage = [&](Seat& s, const ClientMessage& m)
+    {
+        if (std::holds_alternative<msg::Connect>(m))
+            send(s.peer, ev::Connected{});
+        else if (auto* c = std::get_if<msg::CreateRoom>(&m))
+        {
+            s.actor = 1;
+            waiting[c->name] = s.peer;
+            ev::JoinedRoom j;
+            j.name = c->name;
+            j.localActor = j.masterActor = 1;
+            j.maxPlayers = 2;
+            j.players.push_back(PlayerInfo{1, "load", {}, false});
+            send(s.peer, j);
+        }
+        else if (auto* r = std::get_if<msg::JoinRoom>(&m))
+        {
+            auto it = waiting.find(r->name);
+            if (it == waiting.end() || !seats.count(it->second)) return;
+            Seat& other = seats[it->second];
+            waiting.erase(it);
+            s.actor = 2;
+            s.partner = other.peer;
+            other.partner = s.peer;
+            ev::JoinedRoom j;
+            j.name = r->name;
+            j.localActor = 2;
+            j.masterActor = 1;
+            j.maxPlayers = 2;
+            j.players = {PlayerInfo{1, "load", {}, false}, PlayerInfo{2, "load", {}, false}};
+            send(s.peer, j);
+            send(other.peer, ev::PlayerEntered{PlayerInfo{2, "load", {}, false}});
+        }
+        else if (auto* x = std::get_if<msg::Rpc>(&m))
+        {
+            if (s.partner) send(s.partner, ev::Rpc{s.actor, x->viewId, x->name, x->args, x->sentTime});
+        }
+        else if (auto* z = std::get_if<msg::Serialize>(&m))
+        {
+            if (s.partner) send(s.partner, ev::Serialized{s.actor, z->viewId, z->values, z->sentTime});
+        }
+    };
+    while (!stop)
+    {
+        ENetEvent e;
+        int got = enet_host_service(host, &e, 5);
+        while (got > 0)
+        {
+            if (e.type == ENET_EVENT_TYPE_CONNECT)
+                seats[e.peer] = Seat{e.peer, nullptr, 0};
+            else if (e.type == ENET_EVENT_TYPE_DISCONNECT)
+            {
+                auto it = seats.find(e.peer);
+                if (it != seats.end())
+                {
+                    if (it->second.partner && seats.count(it->second.partner))
+                        seats[it->second.partner].partner = nullptr;
+                    seats.erase(it);
+                }
+            }
+            else if (e.type == ENET_EVENT_TYPE_RECEIVE)
+            {
+                auto frame = wire::DecodeFrame(
+                    std::string_view(reinterpret_cast<const char*>(e.packet->data), e.packet->dataLength));
+                if (auto* b = frame ? std::get_if<wire::Batch>(&*frame) : nullptr)
+                    for (const std::string& bytes : b->messages)
+                        if (auto m = DecodeClientMessage(bytes)) onMessage(seats[e.peer], *m);
+                enet_packet_destroy(e.packet);
+            }
+            got = enet_host_check_events(host, &e);
+        }
+        // What the events queued goes out now, not at the next wait's end.
+        enet_host_flush(host);
+    }
+    enet_host_destroy(host);
+    return 0;
+}
 
 bool ParseArgs(int argc, char** argv, Options& o)
 {
@@ -443,11 +612,20 @@ bool ParseArgs(int argc, char** argv, Options& o)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::string_view(argv[1]) == "--echo")
+    {
+        if (enet_initialize() != 0) return 1;
+        const int status = RunEcho();
+        enet_deinitialize();
+        return status;
+    }
     Options o;
     if (!ParseArgs(argc, argv, o))
     {
-        std::fprintf(stderr, "usage: lexiclaw-relay-load [--relay HOST:PORT] [--clients N] [--seconds S] "
-                             "[--threads T] [--per-socket P] [--server-pid PID]\n");
+        std::fprintf(stderr,
+                     "usage: lexiclaw-relay-load [--relay HOST:PORT] [--clients N] [--seconds S] "
+                     "[--threads T] [--per-socket P] [--server-pid PID]\n"
+                     "       lexiclaw-relay-load --echo   (a bare echo server, for the generator's floor)\n");
         return 2;
     }
     if (enet_initialize() != 0) return 1;

@@ -87,6 +87,7 @@ Network& Network::Install(Engine& engine)
     engine.AddHook(FramePhase::NetworkEvents, [p = &ref](float dt) { p->Update(dt); });
     // What the frame's components sent goes out before the frame ends, not a frame late.
     engine.AddHook(FramePhase::Render, [p = &ref](float) { p->Flush(); });
+    ref.m_flushAtFrameEnd = true;
     return ref;
 }
 
@@ -676,8 +677,10 @@ void Network::Update(float dt)
         if (m_generation != generation) break; // disconnected by a handler: the rest is stale
         Dispatch(*m);
     }
-    // What the handlers sent this frame leaves together.
-    if (m_transport) m_transport->Flush();
+    // What the handlers sent this frame leaves together: with the frame's
+    // serialisation and RPCs at its end when the engine flushes then (one datagram a
+    // frame, not two), at once otherwise.
+    if (m_transport && !m_flushAtFrameEnd) m_transport->Flush();
 }
 
 void Network::Flush()

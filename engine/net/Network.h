@@ -246,6 +246,7 @@ class Network : public std::enable_shared_from_this<Network>
     std::string m_nickname;
     bool m_ready = false;
     bool m_offline = false;
+    bool m_flushAtFrameEnd = false; // the engine's last frame phase flushes the transport
     bool m_inLobby = false;
     int m_sendRate = 30;
     int m_serializationRate = 10;

@@ -1,6 +1,7 @@
 #include "server/relay/HostWorker.h"
 
 #include "engine/net/MessageCodec.h"
+#include "server/relay/ShortSlice.h"
 #include "server/relay/SocketBatch.h"
 
 #include <enet/enet.h>
@@ -146,6 +147,7 @@ void HostWorker::TakeArrivals(std::vector<Arrival>& out)
 
 void HostWorker::Run()
 {
+    RequestShortSlice();
     std::vector<pollfd> fds;
     for (Host& h : m_hosts)
         fds.push_back({h.host->socket, POLLIN, 0});
@@ -180,7 +182,17 @@ void HostWorker::Run()
             Host& h = m_hosts[i];
             // Every service call walks all the host's peer slots: a host with nothing
             // to read or send waits for its next timer round.
-            if (!fds[i].revents && !h.owed && !h.batch->MoreToRead() && began < h.nextService) continue;
+            const bool toRead = fds[i].revents || h.batch->MoreToRead();
+            if (!toRead && !h.owed && began < h.nextService) continue;
+            if (!toRead && began < h.nextService)
+            {
+                // Only sends: one walk over the peers instead of a service call's two and a read.
+                h.owed = false;
+                h.batch->Begin();
+                enet_host_flush(h.host);
+                h.batch->End();
+                continue;
+            }
             h.owed = false;
             h.nextService = began + kTimerRound;
             const uint64_t readBefore = h.batch->counts().received;
@@ -291,6 +303,14 @@ void HostWorker::Drain(Host& h)
         {
             event.peer->data = reinterpret_cast<void*>(uintptr_t(m_nextSerial++));
             enet_peer_timeout(event.peer, 0, m_peerTimeoutMs, m_peerTimeoutMs);
+            // ENet thins out unreliable sends whenever a round trip comes in above the
+            // lowest of late, and acknowledgements that wait to ride with an answer
+            // (SocketBatch) make every round trip look late: serialisations would be
+            // dropped on a link with room to spare. They are a few hundred bytes a
+            // second, newest wins, so the throttle is held open; ENet hands the
+            // setting to the client too (any ENet peer takes it).
+            enet_peer_throttle_configure(event.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL,
+                                         ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
             Arrival& a = m_arrived.emplace_back();
             a.kind = Arrival::Kind::Connect;
             a.who = {event.peer, SerialOf(event.peer), m_index};

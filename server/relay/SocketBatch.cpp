@@ -3,6 +3,7 @@
 #include <enet/enet.h>
 #include <sys/uio.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -62,9 +63,55 @@ int PlainReceive(int socket, sockaddr_in* from, const iovec& into)
     }
 }
 
+// A joined datagram stays within ENet's own MTU, so no path has to cut it up.
+constexpr size_t kJoinedLimit = ENET_HOST_DEFAULT_MTU;
+
+uint16_t Read16(const char* at)
+{
+    return uint16_t((uint8_t(at[0]) << 8) | uint8_t(at[1]));
+}
+
+// What a datagram's ENet header says (ENet writes it in network order): how long
+// it is and which connection the datagram is for. `key` stays 0 for one that must
+// go as it is: a connection request (no peer yet), a compressed one, one too short
+// to be ENet's. The relay's hosts use no checksum, which would follow the header.
+struct Header
+{
+    size_t length = 0;
+    uint64_t key = 0;
+    bool sentTime = false;
+};
+
+Header ReadHeader(const sockaddr_in* to, const char* bytes, size_t total)
+{
+    if (!to || total < 2) return {};
+    const uint16_t field = Read16(bytes);
+    if ((field & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) ||
+        (field & ENET_PROTOCOL_MAXIMUM_PEER_ID) == ENET_PROTOCOL_MAXIMUM_PEER_ID)
+        return {};
+    Header h;
+    h.sentTime = (field & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) != 0;
+    h.length = h.sentTime ? 4 : 2;
+    if (total <= h.length) return {};
+    // The peer's id and its session, not the flags: the same connection whatever the datagram carries.
+    const uint16_t peer = field & uint16_t(~ENET_PROTOCOL_HEADER_FLAG_MASK);
+    h.key = (uint64_t(to->sin_addr.s_addr) << 32) | (uint64_t(to->sin_port) << 16) | peer;
+    return h;
+}
+
+bool OnlyAcknowledgements(const char* commands, size_t length)
+{
+    constexpr size_t kAck = sizeof(ENetProtocolAcknowledge);
+    if (length == 0 || length % kAck != 0) return false;
+    for (size_t at = 0; at < length; at += kAck)
+        if ((uint8_t(commands[at]) & ENET_PROTOCOL_COMMAND_MASK) != ENET_PROTOCOL_COMMAND_ACKNOWLEDGE)
+            return false;
+    return true;
+}
+
 } // namespace
 
-SocketBatch::SocketBatch(int socket) : m_socket(socket)
+SocketBatch::SocketBatch(int socket, std::chrono::microseconds ackHold) : m_socket(socket), m_ackHold(ackHold)
 {
     m_out.resize(kOutBytes);
     m_pending.reserve(kMaxPending);
@@ -84,12 +131,20 @@ SocketBatch::~SocketBatch()
 void SocketBatch::Begin()
 {
     t_open = this;
+    m_now = std::chrono::steady_clock::now();
 }
 
 void SocketBatch::End()
 {
+    SendHeld(false);
     Flush();
     if (t_open == this) t_open = nullptr;
+}
+
+size_t SocketBatch::Reserve(size_t bytes)
+{
+    if (m_pending.size() == kMaxPending || m_used + bytes > m_out.size()) Flush();
+    return m_used;
 }
 
 int SocketBatch::Send(const sockaddr_in* to, const iovec* parts, size_t count)
@@ -103,43 +158,143 @@ int SocketBatch::Send(const sockaddr_in* to, const iovec* parts, size_t count)
         Flush();
         return PlainSend(m_socket, to, parts, count);
     }
-    size_t used = m_pending.empty() ? 0 : m_pending.back().offset + m_pending.back().length;
-    if (m_pending.size() == kMaxPending || used + total > m_out.size())
+    // Room for acknowledgements that may ride along, too.
+    const size_t at = Reserve(total + kJoinedLimit);
+    char* bytes = m_out.data() + at;
+    for (size_t i = 0, copied = 0; i < count; copied += parts[i].iov_len, ++i)
+        std::memcpy(bytes + copied, parts[i].iov_base, parts[i].iov_len);
+    const Header h = ReadHeader(to, bytes, total);
+    const size_t bodyLength = total - h.length;
+    auto latest = h.key ? m_latest.find(h.key) : m_latest.end();
+
+    if (h.key && latest == m_latest.end() && OnlyAcknowledgements(bytes + h.length, bodyLength))
     {
-        Flush();
-        used = 0;
+        // Nothing else for the connection yet: wait for something to ride with.
+        auto [it, fresh] = m_held.try_emplace(h.key);
+        Held& held = it->second;
+        if (!fresh && 2 + held.commands.size() + bodyLength > kJoinedLimit)
+        {
+            SendHeld(true);
+            return Send(to, parts, count);
+        }
+        if (fresh)
+        {
+            held.to = *to;
+            const uint16_t field = Read16(bytes) & uint16_t(~ENET_PROTOCOL_HEADER_FLAG_SENT_TIME);
+            held.header = {char(field >> 8), char(field & 0xFF)};
+            held.since = m_now;
+        }
+        held.commands.append(bytes + h.length, bodyLength);
+        // A second acknowledgement for the connection goes out with this turn, as
+        // TCP acknowledges every other segment: a peer sending a stream must not
+        // run out of its window waiting for the first one's company.
+        held.due = !fresh;
+        return int(total);
     }
+
+    if (latest != m_latest.end())
+    {
+        Pending& p = m_pending[latest->second];
+        if (p.pieces < kMaxPieces && p.length + bodyLength + (h.sentTime ? 2 : 0) <= kJoinedLimit)
+        {
+            p.piece[p.pieces++] = {bytes + h.length, bodyLength};
+            p.length += bodyLength;
+            m_used = at + total;
+            if (h.sentTime && p.headerLength == 2)
+            {
+                // Acknowledged with the time it carries; the earlier parts were sent within this turn.
+                p.header[0] = char(uint8_t(p.header[0]) | (ENET_PROTOCOL_HEADER_FLAG_SENT_TIME >> 8));
+                p.header[2] = bytes[2];
+                p.header[3] = bytes[3];
+                p.headerLength = 4;
+                p.length += 2;
+            }
+            ++m_counts.joined;
+            return int(total);
+        }
+    }
+
+    m_used = at + total;
     Pending& p = m_pending.emplace_back();
-    p.offset = used;
-    p.length = total;
     if (to)
     {
         p.to = *to;
         p.addressed = true;
     }
-    char* at = m_out.data() + p.offset;
-    for (size_t i = 0; i < count; ++i)
+    p.key = h.key;
+    p.headerLength = uint8_t(h.length);
+    std::memcpy(p.header.data(), bytes, h.length);
+    p.piece[0] = {bytes + h.length, bodyLength};
+    p.pieces = 1;
+    p.length = total;
+    if (!h.key) return int(total);
+    m_latest[h.key] = m_pending.size() - 1;
+    if (auto held = m_held.find(h.key); held != m_held.end())
     {
-        std::memcpy(at, parts[i].iov_base, parts[i].iov_len);
-        at += parts[i].iov_len;
+        const std::string& acks = held->second.commands;
+        if (p.length + acks.size() <= kJoinedLimit)
+        {
+            // Reserved with the datagram above, so it is still in this batch.
+            char* into = m_out.data() + m_used;
+            std::copy(acks.begin(), acks.end(), into);
+            m_used += acks.size();
+            p.piece[p.pieces++] = {into, acks.size()};
+            p.length += acks.size();
+            ++m_counts.joined;
+            m_held.erase(held);
+        }
     }
     return int(total);
 }
 
+void SocketBatch::SendHeld(bool all)
+{
+    for (auto it = m_held.begin(); it != m_held.end();)
+    {
+        Held& held = it->second;
+        if (!all && !held.due && m_now - held.since < m_ackHold)
+        {
+            ++it;
+            continue;
+        }
+        const size_t length = held.header.size() + held.commands.size();
+        const size_t at = Reserve(length);
+        char* into = m_out.data() + at;
+        std::memcpy(into, held.header.data(), held.header.size());
+        std::copy(held.commands.begin(), held.commands.end(), into + held.header.size());
+        m_used = at + length;
+        Pending& p = m_pending.emplace_back();
+        p.to = held.to;
+        p.addressed = true;
+        p.piece[0] = {into, length};
+        p.pieces = 1;
+        p.length = length;
+        it = m_held.erase(it);
+    }
+}
+
 void SocketBatch::Flush()
 {
-    if (m_pending.empty()) return;
+    m_latest.clear();
+    if (m_pending.empty())
+    {
+        m_used = 0;
+        return;
+    }
     std::vector<mmsghdr>& messages = m_sends;
-    std::vector<iovec>& parts = m_sendParts;
     const size_t n = m_pending.size();
     for (size_t i = 0; i < n; ++i)
     {
         Pending& p = m_pending[i];
-        parts[i] = {m_out.data() + p.offset, p.length};
+        auto& parts = m_sendParts[i];
+        size_t used = 0;
+        if (p.headerLength > 0) parts[used++] = {p.header.data(), p.headerLength};
+        for (size_t k = 0; k < p.pieces; ++k)
+            parts[used++] = p.piece[k];
         msghdr& h = messages[i].msg_hdr;
         h = msghdr{};
-        h.msg_iov = &parts[i];
-        h.msg_iovlen = 1;
+        h.msg_iov = parts.data();
+        h.msg_iovlen = used;
         if (p.addressed)
         {
             h.msg_name = &p.to;
@@ -168,6 +323,7 @@ void SocketBatch::Flush()
         ++from;
     }
     m_pending.clear();
+    m_used = 0;
 }
 
 int SocketBatch::Receive(sockaddr_in* from, const iovec& into)

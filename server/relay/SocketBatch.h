@@ -7,11 +7,23 @@
 // the kernel with one sendmmsg when the batch closes, and ENet's reads are served
 // from one recvmmsg. Outside a batch (another thread, another socket, the game's
 // own client code in the same process) the calls do exactly what ENet's would.
+//
+// Within a batch, datagrams for one ENet connection are joined: ENet sends the
+// acknowledgements of what it just read apart from what it sends anyway, and one
+// datagram with both costs the kernel half as much on each side. A datagram that
+// holds only acknowledgements waits, up to kAckHold, for something else to that
+// connection to ride with; a second one for the same connection sends both at the
+// turn's end. Either is a datagram as ENet itself writes them (one
+// header, then commands), so any ENet peer reads it.
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace relay
@@ -20,7 +32,13 @@ namespace relay
 class SocketBatch
 {
   public:
-    explicit SocketBatch(int socket);
+    /// The longest an acknowledgement waits for company, by default. The relay
+    /// services every host at least every 5 ms, so one waits at most this plus
+    /// that. It must stay short: the peer counts the wait into its round trip, and
+    /// so into how long it waits before sending again what was lost.
+    static constexpr std::chrono::milliseconds kAckHold{10};
+
+    explicit SocketBatch(int socket, std::chrono::microseconds ackHold = kAckHold);
     ~SocketBatch();
     SocketBatch(const SocketBatch&) = delete;
     SocketBatch& operator=(const SocketBatch&) = delete;
@@ -37,6 +55,7 @@ class SocketBatch
     struct Counts
     {
         uint64_t sent = 0, sendCalls = 0, unsent = 0, received = 0, receiveCalls = 0;
+        uint64_t joined = 0; ///< datagrams from ENet that rode in another one
     };
     const Counts& counts() const { return m_counts; }
 
@@ -49,19 +68,42 @@ class SocketBatch
 
   private:
     void Flush();
+    /// Where the next gathered bytes go; flushes first when the buffer is full.
+    size_t Reserve(size_t bytes);
+    void SendHeld(bool all);
 
     int m_socket;
-    // Gathered sends: their bytes end to end, and where each starts.
-    std::vector<char> m_out;
+    std::vector<char> m_out; // gathered datagrams' bytes
+    size_t m_used = 0;
+    // A datagram to be sent: its header, then pieces of m_out.
+    static constexpr size_t kMaxPieces = 8;
     struct Pending
     {
-        size_t offset = 0, length = 0;
         sockaddr_in to{};
         bool addressed = false;
+        uint64_t key = 0; // the ENet connection, 0 when the datagram is not joinable
+        std::array<char, 4> header{};
+        uint8_t headerLength = 0;
+        uint8_t pieces = 0;
+        std::array<struct iovec, kMaxPieces> piece{}; // in m_out, which never moves
+        size_t length = 0;
     };
     std::vector<Pending> m_pending;
+    std::unordered_map<uint64_t, size_t> m_latest; // connection -> its last pending datagram
+    // Acknowledgements waiting for company, per connection.
+    struct Held
+    {
+        sockaddr_in to{};
+        std::array<char, 2> header{};
+        std::string commands;
+        std::chrono::steady_clock::time_point since{};
+        bool due = false; // leaves at the end of this turn whatever comes
+    };
+    std::unordered_map<uint64_t, Held> m_held;
+    std::chrono::steady_clock::time_point m_now{};
+    std::chrono::microseconds m_ackHold;
     std::vector<struct mmsghdr> m_sends;
-    std::vector<struct iovec> m_sendParts;
+    std::vector<std::array<struct iovec, kMaxPieces + 1>> m_sendParts;
     // One read's worth of datagrams, taken by ENet one at a time.
     std::vector<char> m_in;
     std::vector<struct mmsghdr> m_reads;

@@ -3,6 +3,7 @@
 // See README.md for what it serves and the rules it holds clients to.
 #include "server/relay/RedisDirectory.h"
 #include "server/relay/RelayServer.h"
+#include "server/relay/ShortSlice.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/ParseNumber.h"
@@ -160,6 +161,9 @@ int main(int argc, char** argv)
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
+    // This thread is the room thread: every message crosses it.
+    if (!relay::RequestShortSlice())
+        engine::Log::Debug("[Relay.Start] the kernel keeps its own slices for the room thread");
     while (!g_stop)
         server.Step(5);
     engine::Log::Info("[Relay.Shutdown] telling {} clients the server is closing", server.clientCount());

@@ -164,4 +164,114 @@ TEST(SocketBatch, ReadsGiveEachDatagramWholeWithItsSenderAndSkipOversized)
     EXPECT_EQ(from.port, b.address.port);
 }
 
+namespace
+{
+
+// ENet's header as it writes it: the peer's id and session with the flags, in
+// network order, then the send time when the datagram carries reliable commands.
+std::string Header(uint16_t peer, bool sentTime, uint16_t time = 0)
+{
+    const uint16_t field = uint16_t(peer | (sentTime ? ENET_PROTOCOL_HEADER_FLAG_SENT_TIME : 0));
+    std::string h{char(field >> 8), char(field & 0xFF)};
+    if (sentTime) h += std::string{char(time >> 8), char(time & 0xFF)};
+    return h;
+}
+
+// One acknowledgement command (8 bytes), told apart by `n`.
+std::string Ack(uint8_t n)
+{
+    return std::string{char(ENET_PROTOCOL_COMMAND_ACKNOWLEDGE), 0, 0, char(n), 0, 0, 0, 0};
+}
+
+// Any other command's bytes; only the first byte's command number matters here.
+std::string Command(const std::string& text)
+{
+    return char(int(ENET_PROTOCOL_COMMAND_SEND_RELIABLE) | int(ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE)) +
+           text;
+}
+
+std::vector<std::string> Drain(Udp& on)
+{
+    std::vector<std::string> got;
+    char buffer[8192];
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (ssize_t n; (n = recv(on.fd, buffer, sizeof buffer, MSG_DONTWAIT)) >= 0;)
+        got.emplace_back(buffer, size_t(n));
+    return got;
+}
+
+} // namespace
+
+// What one turn sends one ENet connection leaves as one datagram, with one header,
+// and an acknowledgement alone waits a while for company; nothing is lost or moved
+// to another connection, and what ENet reads is a datagram it could have written.
+TEST(SocketBatch, OneConnectionsDatagramsOfATurnLeaveAsOne)
+{
+    constexpr uint16_t kPeer = 0x1005; // session 1, peer 5
+    const std::chrono::milliseconds hold(30);
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> sends; // header, body, all to one address
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"an acknowledgement, then a command: one datagram, with the send time",
+         {{Header(kPeer, false), Ack(1)}, {Header(kPeer, true, 0x1234), Command("abc")}},
+         {Header(kPeer, true, 0x1234) + Command("abc") + Ack(1)}},
+        {"two commands: the first header's send time stays",
+         {{Header(kPeer, true, 7), Command("a")}, {Header(kPeer, true, 8), Command("b")}},
+         {Header(kPeer, true, 7) + Command("a") + Command("b")}},
+        {"other peers and other sessions at the same address stay apart",
+         {{Header(kPeer, true, 1), Command("a")},
+          {Header(0x1006, true, 1), Command("b")},
+          {Header(0x2005, true, 1), Command("c")}},
+         {Header(kPeer, true, 1) + Command("a"), Header(0x1006, true, 1) + Command("b"),
+          Header(0x2005, true, 1) + Command("c")}},
+        {"a connection request (no peer id yet) goes as it is",
+         {{Header(ENET_PROTOCOL_MAXIMUM_PEER_ID, true, 1), Command("hi")},
+          {Header(ENET_PROTOCOL_MAXIMUM_PEER_ID, true, 1), Command("again")}},
+         {Header(ENET_PROTOCOL_MAXIMUM_PEER_ID, true, 1) + Command("hi"),
+          Header(ENET_PROTOCOL_MAXIMUM_PEER_ID, true, 1) + Command("again")}},
+        {"more than ENet's MTU is cut between datagrams, not inside one",
+         {{Header(kPeer, true, 1), Command(std::string(900, 'x'))},
+          {Header(kPeer, true, 2), Command(std::string(900, 'y'))}},
+         {Header(kPeer, true, 1) + Command(std::string(900, 'x')),
+          Header(kPeer, true, 2) + Command(std::string(900, 'y'))}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Udp relay, client;
+        relay::SocketBatch batch(relay.fd, hold);
+        batch.Begin();
+        for (const auto& [head, body] : c.sends)
+            ASSERT_EQ(Send(relay, client, head, body), int(head.size() + body.size()));
+        batch.End();
+        EXPECT_EQ(Drain(client), c.expected);
+    }
+
+    // An acknowledgement alone waits for the next thing the connection is sent...
+    Udp relay, client;
+    relay::SocketBatch batch(relay.fd, hold);
+    batch.Begin();
+    Send(relay, client, Header(kPeer, false), Ack(1));
+    batch.End();
+    EXPECT_TRUE(Drain(client).empty()) << "an acknowledgement alone left at once";
+    batch.Begin();
+    Send(relay, client, Header(kPeer, false), Ack(2));
+    Send(relay, client, Header(kPeer, true, 9), Command("answer"));
+    batch.End();
+    EXPECT_EQ(Drain(client),
+              std::vector<std::string>{Header(kPeer, true, 9) + Command("answer") + Ack(1) + Ack(2)});
+    // ...or, when nothing comes, leaves by itself once its wait is over.
+    batch.Begin();
+    Send(relay, client, Header(kPeer, false), Ack(3));
+    batch.End();
+    std::this_thread::sleep_for(hold + std::chrono::milliseconds(5));
+    batch.Begin();
+    batch.End();
+    EXPECT_EQ(Drain(client), std::vector<std::string>{Header(kPeer, false) + Ack(3)});
+}
+
 } // namespace relaytest
