@@ -1,6 +1,7 @@
 // The menu controller, the level list and the lobby on one device.
 #include "MenuFixture.h"
 
+#include "engine/ui/Text.h"
 #include "game/match/GameNetworkManager.h"
 #include "game/menu/DestroyAndReload.h"
 #include "game/menu/GameScenes.h"
@@ -381,6 +382,14 @@ TEST_F(Menu, SettingsSlidersShowTheSoundSettingsWithoutFiringChanges)
     EXPECT_FLOAT_EQ(d.menu()->components.soundEffectSlider->value(), 0.75f);
     EXPECT_FALSE(d.menu()->components.vibrateToggle->isOn())
         << "vibration is a switch, as in the pause panel";
+    // The same words as the pause panel, for the same three settings.
+    std::vector<std::string> texts;
+    engine::Transform* card = d.menu()->components.musicSlider->transform().parent();
+    ASSERT_NE(card, nullptr);
+    for (const auto* t : card->gameObject().GetComponentsInChildren<engine::ui::Text>(true))
+        texts.push_back(t->text());
+    for (const char* label : {"Music", "Sound effects", "Vibration"})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), label), texts.end()) << label;
     EXPECT_EQ(changes, 0);
     d.menu()->components.musicSlider->SetValue(0.5f);
     EXPECT_FLOAT_EQ(sound.settings().musicVolume, 0.5f);
