@@ -136,6 +136,9 @@ class Troop : public engine::Component, public engine::Drawable
     static std::array<engine::Vec2, maxSize> DefaultUnitLayout();
 
   private:
+    /// The health badge with its lane tab and chevron, drawn after the crowd.
+    void DrawBadge(engine::Renderer& renderer, engine::Vec2 centre, float footprint, bool walkingUp,
+                   engine::Color side);
     /// Where this crowd's badge would sit with nobody beside it: its centre, and its
     /// extent left and right of that centre. False when no badge is drawn.
     bool BadgeHome(const engine::Renderer& renderer, engine::Vec2& centre, float& left, float& right,

@@ -12,6 +12,7 @@
 #include "game/battle/BattleBoard.h"
 #include "game/battle/BattleEffect.h"
 #include "game/battle/BattleRules.h"
+#include "game/battle/BoardView.h"
 #include "game/battle/PlayerData.h"
 #include "game/battle/Troop.h"
 #include "game/battle/TroopDataLibrary.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <span>
 #include <utility>
 #include <vector>
@@ -58,10 +60,13 @@ constexpr float kBadgeHalfHeight = kBadgeRadius + 3.f; ///< with its ink rim
 constexpr float kBadgeGap = 6.f;                       ///< kept clear between two badges
 /// Lanes lie closer together than a badge with its lane tab and chevron is wide, so
 /// crowds side by side would have touching badges: the later crowd's badge moves under
-/// it, or further along its lane. It goes back over its crowd only once there is this
-/// much more room, so two crowds walking level do not make it flicker between places.
+/// it, or further along its lane. It moves back nearer only once there is this much
+/// more room, so two crowds walking level do not make it flicker between places.
 constexpr float kBadgeReturnMargin = 10.f;
-constexpr int kBadgeSlots = 6;
+constexpr int kBadgeSlots = 8; ///< over, under, then three steps each way
+/// A badge moved off its crowd keeps this far inside the two rows of lane letters, clear
+/// of the letters and the fences drawn over the ends of the lanes.
+constexpr float kBadgeLaneEndClearance = BoardView::kLetterPlate * 0.5f + 4.f;
 
 /// Enabled crowds, for laying their badges out together once a frame.
 std::vector<Troop*>& EnabledCrowds()
@@ -469,13 +474,20 @@ void Troop::LayOutBadges(const engine::Scene& scene, const engine::Renderer& ren
         Troop* crowd;
         engine::Vec2 home;
         float left, right, below;
+        float low, high; ///< the two rows of lane letters, canvas y
     };
+    const BattleBoard& board = Board();
     std::vector<Entry> entries;
     for (Troop* t : EnabledCrowds())
     {
         if (&t->gameObject().scene() != &scene) continue;
         t->m_badgeStamp = stamp;
-        Entry e{t, {}, 0.f, 0.f, 0.f};
+        Entry e{t, {}, 0.f, 0.f, 0.f, 0.f, 0.f};
+        const float ends[2] = {
+            renderer.WorldToCanvas({0.f, board.localPlayer_SpawnTransform.y + BoardView::kLaneEndInset}).y,
+            renderer.WorldToCanvas({0.f, board.enemyPlayer_SpawnTransform.y - BoardView::kLaneEndInset}).y};
+        e.low = std::min(ends[0], ends[1]);
+        e.high = std::max(ends[0], ends[1]);
         if (t->BadgeHome(renderer, e.home, e.left, e.right, e.below))
             entries.push_back(e);
         else
@@ -508,15 +520,40 @@ void Troop::LayOutBadges(const engine::Scene& scene, const engine::Renderer& ren
                                [&](const engine::Rect& p) { return Apart(r, p, margin); });
         };
         Troop& t = *e.crowd;
+        // The nearest free place on the open lane wins, else the nearest free one over
+        // the lane letters; one nearer than where it was must be free by a margin
+        // more, so a badge moves back only once there is room to stay.
         int slot = -1;
-        if (clear(rectAt(0), t.m_badgeSlot == 0 ? kBadgeGap : kBadgeGap + kBadgeReturnMargin))
-            slot = 0;
-        else if (t.m_badgeSlot > 0 && t.m_badgeSlot < kBadgeSlots && clear(rectAt(t.m_badgeSlot), kBadgeGap))
-            slot = t.m_badgeSlot;
-        else
-            for (int k = 1; k < kBadgeSlots && slot < 0; ++k)
-                if (clear(rectAt(k), kBadgeGap)) slot = k;
-        if (slot < 0) slot = 0; // a crowded spot: over its own crowd still reads best
+        for (int pass = 0; pass < 2 && slot < 0; ++pass)
+            for (int k = 0; k < kBadgeSlots && slot < 0; ++k)
+            {
+                const engine::Rect r = rectAt(k);
+                const bool onTheLane =
+                    k == 0 || pass == 1 ||
+                    (r.y >= e.low + kBadgeLaneEndClearance && r.yMax() <= e.high - kBadgeLaneEndClearance);
+                if (onTheLane && clear(r, k < t.m_badgeSlot ? kBadgeGap + kBadgeReturnMargin : kBadgeGap))
+                    slot = k;
+            }
+        if (slot < 0)
+        {
+            // Nowhere free: the place it shares least with others.
+            float least = std::numeric_limits<float>::max();
+            for (int k = 0; k < kBadgeSlots; ++k)
+            {
+                const engine::Rect r = rectAt(k);
+                float shared = 0.f;
+                for (const engine::Rect& p : placed)
+                {
+                    const engine::Rect i = engine::Rect::Intersect(r, p);
+                    shared += std::max(0.f, i.w) * std::max(0.f, i.h);
+                }
+                if (shared < least)
+                {
+                    least = shared;
+                    slot = k;
+                }
+            }
+        }
         const engine::Rect r = rectAt(slot);
         t.m_badgeSlot = slot;
         t.m_badgeRect = r;
@@ -623,7 +660,13 @@ void Troop::Draw(engine::Renderer& renderer)
             renderer.DrawSprite(sprite, d);
         }
     }
+    DrawBadge(renderer, centre, footprint, walkingUp, side);
+}
 
+void Troop::DrawBadge(engine::Renderer& renderer, engine::Vec2 centre, float footprint, bool walkingUp,
+                      engine::Color side)
+{
+    const TroopMaster* master = myMaster.Get();
     if (!master || master->Health() <= 0) return;
     // The group's marker above it: its health in a badge that is round for the
     // bottom side and square for the top, a chevron the way it walks, and the lane

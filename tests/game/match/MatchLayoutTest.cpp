@@ -242,9 +242,11 @@ TEST(MatchLayout, BadgesOfCrowdsSideBySideStayApartAndByTheirCrowds)
         {
             const engine::Rect& a = badges[i].second;
             EXPECT_NEAR(a.h, 48.f, 0.5f) << "badges keep their size, to read at phone size";
-            // Still next to its own crowd: at most two badges along the lane from it.
+            // Still by its own crowd: at most three badges along the lane from it.
             const engine::Vec2 crowd = m.renderer->WorldToCanvas(badges[i].first->transform().position());
-            EXPECT_LT(std::abs(a.Center().y - crowd.y), 170.f) << "frame " << frame;
+            EXPECT_LT(std::abs(a.Center().y - crowd.y), 240.f) << "frame " << frame;
+            EXPECT_NEAR(a.Center().x, crowd.x, 12.f)
+                << "frame " << frame << ": badges move only along the lane";
             for (size_t j = i + 1; j < badges.size(); ++j)
                 EXPECT_FALSE(Overlap(a, badges[j].second))
                     << "frame " << frame << ": badges " << i << " and " << j;
