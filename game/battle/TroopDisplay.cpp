@@ -64,8 +64,8 @@ constexpr float kBadgeGap = 6.f;                       ///< kept clear between t
 /// more room, so two crowds walking level do not make it flicker between places.
 constexpr float kBadgeReturnMargin = 10.f;
 constexpr int kBadgeSlots = 8; ///< over, under, then three steps each way
-/// A badge moved off its crowd keeps this far inside the two rows of lane letters, clear
-/// of the letters and the fences drawn over the ends of the lanes.
+/// Badges keep this far inside the two rows of lane letters where they can, clear of the
+/// letters and fences drawn over the ends of the lanes.
 constexpr float kBadgeLaneEndClearance = BoardView::kLetterPlate * 0.5f + 4.f;
 
 /// Enabled crowds, for laying their badges out together once a frame.
@@ -520,17 +520,17 @@ void Troop::LayOutBadges(const engine::Scene& scene, const engine::Renderer& ren
                                [&](const engine::Rect& p) { return Apart(r, p, margin); });
         };
         Troop& t = *e.crowd;
-        // The nearest free place on the open lane wins, else the nearest free one over
-        // the lane letters; one nearer than where it was must be free by a margin
-        // more, so a badge moves back only once there is room to stay.
+        // The nearest free place on the open lane wins (a crowd at a fence shows its
+        // number beside the lane letters, not under them), else the nearest free one;
+        // one nearer than where it was must be free by a margin more, so a badge moves
+        // back only once there is room to stay.
         int slot = -1;
         for (int pass = 0; pass < 2 && slot < 0; ++pass)
             for (int k = 0; k < kBadgeSlots && slot < 0; ++k)
             {
                 const engine::Rect r = rectAt(k);
-                const bool onTheLane =
-                    k == 0 || pass == 1 ||
-                    (r.y >= e.low + kBadgeLaneEndClearance && r.yMax() <= e.high - kBadgeLaneEndClearance);
+                const bool onTheLane = pass == 1 || (r.y >= e.low + kBadgeLaneEndClearance &&
+                                                     r.yMax() <= e.high - kBadgeLaneEndClearance);
                 if (onTheLane && clear(r, k < t.m_badgeSlot ? kBadgeGap + kBadgeReturnMargin : kBadgeGap))
                     slot = k;
             }
