@@ -520,13 +520,13 @@ void Troop::LayOutBadges(const engine::Scene& scene, const engine::Renderer& ren
                                [&](const engine::Rect& p) { return Apart(r, p, margin); });
         };
         Troop& t = *e.crowd;
-        // The nearest free place on the open lane wins (a crowd at a fence shows its
-        // number beside the lane letters, not under them), else the nearest free one;
-        // one nearer than where it was must be free by a margin more, so a badge moves
-        // back only once there is room to stay.
+        // The nearest free place on the open lane within a step of the crowd wins (a
+        // crowd at a fence shows its number beside the lane letters, not under them),
+        // else the nearest free one; one nearer than where it was must be free by a
+        // margin more, so a badge moves back only once there is room to stay.
         int slot = -1;
         for (int pass = 0; pass < 2 && slot < 0; ++pass)
-            for (int k = 0; k < kBadgeSlots && slot < 0; ++k)
+            for (int k = 0; k < (pass == 0 ? 4 : kBadgeSlots) && slot < 0; ++k)
             {
                 const engine::Rect r = rectAt(k);
                 const bool onTheLane = pass == 1 || (r.y >= e.low + kBadgeLaneEndClearance &&
