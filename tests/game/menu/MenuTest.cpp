@@ -1,6 +1,7 @@
 // The menu controller, the level list and the lobby on one device.
 #include "MenuFixture.h"
 
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/match/GameNetworkManager.h"
 #include "game/menu/DestroyAndReload.h"
@@ -542,14 +543,22 @@ TEST_F(Menu, NoLastArcadeScoreIsShownBeforeTheFirstRun)
     UIController* ui = d.parts.ui;
     engine::ui::ScreenManager::Instance()->Show("single");
     d.world.Step();
+    const auto centreX = [](engine::GameObject& go) { return engine::ui::RectOf(go).WorldRect().Center().x; };
+    const float card = centreX(ui->arcadeHighScore->transform().parent()->gameObject());
     EXPECT_FALSE(ui->arcadePrevScore->gameObject().activeSelf());
     EXPECT_EQ(ui->arcadeHighScore->text(), "0");
+    EXPECT_NEAR(centreX(ui->arcadeHighScore->gameObject()), card, 1.f)
+        << "the best score alone stands in the middle";
     PlayerLocalData::Instance()->SetScore(310);
     engine::ui::ScreenManager::Instance()->Show("home");
     engine::ui::ScreenManager::Instance()->Show("single");
     d.world.Step();
     EXPECT_TRUE(ui->arcadePrevScore->gameObject().activeSelf());
     EXPECT_EQ(ui->arcadePrevScore->text(), "310");
+    // Side by side, as far either way from the middle.
+    EXPECT_NEAR(card - centreX(ui->arcadeHighScore->gameObject()),
+                centreX(ui->arcadePrevScore->gameObject()) - card, 1.f);
+    EXPECT_GT(centreX(ui->arcadePrevScore->gameObject()), card + 100.f);
 }
 
 TEST_F(Menu, ADialogWithoutATitleShowsNoEmptyRibbon)
