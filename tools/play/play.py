@@ -594,13 +594,18 @@ class Player:
                 last_word = time.monotonic()
             time.sleep(0.05)
 
+    # Where the way on sits on a screen without a board, in the order a player looks:
+    # a comic page's "Next" / "Fight!", the end screen's "Next level" / "Retry" / "Play
+    # again", the cover's "Open the book" (the end screen's "Words" there), and the
+    # words page's "Back".
+    ADVANCE = ((435, 905), (95, 827), (270, 835), (270, 866))
+
     def advance(self):
-        """No board: a story page or an end screen. Its button sits at the foot of
-        the page, on the right ("Next", "Fight!") or in the middle ("Open the book")."""
+        """No board: a story page, an end screen or its words page: press on."""
         if self.stills:
             img, t = self.s.grab()
             self.keep_still(img, t, "page")
-        for x, y in ((435, 905), (270, 835)):
+        for x, y in self.ADVANCE:
             self.s.move(x, y)
             time.sleep(0.05)
             self.s.button(True)
