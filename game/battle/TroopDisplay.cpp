@@ -474,20 +474,20 @@ void Troop::LayOutBadges(const engine::Scene& scene, const engine::Renderer& ren
         Troop* crowd;
         engine::Vec2 home;
         float left, right, below;
-        float low, high; ///< the two rows of lane letters, canvas y
     };
+    // The two rows of lane letters, canvas y.
     const BattleBoard& board = Board();
+    const float ends[2] = {
+        renderer.WorldToCanvas({0.f, board.localPlayer_SpawnTransform.y + BoardView::kLaneEndInset}).y,
+        renderer.WorldToCanvas({0.f, board.enemyPlayer_SpawnTransform.y - BoardView::kLaneEndInset}).y};
+    const float low = std::min(ends[0], ends[1]) + kBadgeLaneEndClearance;
+    const float high = std::max(ends[0], ends[1]) - kBadgeLaneEndClearance;
     std::vector<Entry> entries;
     for (Troop* t : EnabledCrowds())
     {
         if (&t->gameObject().scene() != &scene) continue;
         t->m_badgeStamp = stamp;
-        Entry e{t, {}, 0.f, 0.f, 0.f, 0.f, 0.f};
-        const float ends[2] = {
-            renderer.WorldToCanvas({0.f, board.localPlayer_SpawnTransform.y + BoardView::kLaneEndInset}).y,
-            renderer.WorldToCanvas({0.f, board.enemyPlayer_SpawnTransform.y - BoardView::kLaneEndInset}).y};
-        e.low = std::min(ends[0], ends[1]);
-        e.high = std::max(ends[0], ends[1]);
+        Entry e{t, {}, 0.f, 0.f, 0.f};
         if (t->BadgeHome(renderer, e.home, e.left, e.right, e.below))
             entries.push_back(e);
         else
@@ -529,8 +529,7 @@ void Troop::LayOutBadges(const engine::Scene& scene, const engine::Renderer& ren
             for (int k = 0; k < (pass == 0 ? 4 : kBadgeSlots) && slot < 0; ++k)
             {
                 const engine::Rect r = rectAt(k);
-                const bool onTheLane = pass == 1 || (r.y >= e.low + kBadgeLaneEndClearance &&
-                                                     r.yMax() <= e.high - kBadgeLaneEndClearance);
+                const bool onTheLane = pass == 1 || (r.y >= low && r.yMax() <= high);
                 if (onTheLane && clear(r, k < t.m_badgeSlot ? kBadgeGap + kBadgeReturnMargin : kBadgeGap))
                     slot = k;
             }
