@@ -128,6 +128,7 @@ TEST(AIPlayer, NeitherSidePlaysOnceAHouseHasFallen)
     AIItem item{AIItem::Target::TARGET_BOARD, AIItem::Team::TEAM_ANY,
                 [&](engine::GameObject&, int) { ++itemUses; }};
     ai->itemSlots = [&] { return std::vector<std::optional<AIItem>>{item}; };
+    ai->holdsItem = [] { return true; };
     m.submit->OnWordSelected(humanWords[0], 3, 3);
     m.world.StepSeconds(0.5f);
     ASSERT_GT(m.House(1)->troopSpawnCounter, 0); // both sides do play while the match runs
