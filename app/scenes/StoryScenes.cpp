@@ -2,6 +2,7 @@
 //   "story-page"       the first comic's opening page, its bubbles popped in
 //   "story-sipapi"     the first comic's second page, Sipapi's long speech bubble
 //   "story-skip"       a comic read before, with its skip button
+//   "story-replay"     the cover of a level played before, its skip button over it
 //   "story-page-turn"  a comic page turning over to the next
 //   "story-signature"  signing the Pact of Paws, half a signature drawn
 //   "story-mood"       choosing Sipapi's mood, one mood picked
@@ -132,6 +133,11 @@ void BuildStorySkip(Scene& scene)
 {
     GameObject* comic = Comic(scene, "Chapter2_Crossroads", 6, 4);
     After(scene, 2, [comic] { TurnTo(comic, 1); });
+}
+
+void BuildStoryReplay(Scene& scene)
+{
+    Comic(scene, "Chapter1_Arrival", 1, 1);
 }
 
 void BuildStoryPageTurn(Scene& scene)
@@ -327,6 +333,8 @@ LEXICLAW_APP_SCENE("story-page", "the first comic's opening page", BuildStoryPag
 LEXICLAW_APP_SCENE("story-sipapi", "the first comic's second page, where Sipapi explains words",
                    BuildStorySipapi);
 LEXICLAW_APP_SCENE("story-skip", "a comic read before, with its skip button", BuildStorySkip);
+LEXICLAW_APP_SCENE("story-replay", "the cover of a level played before, its skip button over it",
+                   BuildStoryReplay);
 LEXICLAW_APP_SCENE("story-page-turn", "a comic page turning over", BuildStoryPageTurn);
 LEXICLAW_APP_SCENE("story-signature", "signing the Pact of Paws", BuildStorySignature);
 LEXICLAW_APP_SCENE("story-mood", "choosing Sipapi's mood", BuildStoryMood);

@@ -46,8 +46,8 @@ void BoardView::DrawLaneLetters(engine::Renderer& renderer)
     const BattleBoard* board = BattleBoard::Instance();
     if (!board || board->IsSingleLane()) return;
     const int count = std::max(1, board->boardLaneCount());
-    const float bottom = board->localPlayer_SpawnTransform.y + 140.f;
-    const float top = board->enemyPlayer_SpawnTransform.y - 140.f;
+    const float bottom = board->localPlayer_SpawnTransform.y + kLaneEndInset;
+    const float top = board->enemyPlayer_SpawnTransform.y - kLaneEndInset;
     const std::vector<std::string> letters = board->LaneLetters();
     const engine::RectStyle plate{engine::Color::FromHex("#F6E7C8"), kLetterPlate * 0.5f, 3.f,
                                   engine::Color::FromHex("#5A3B22")};
@@ -161,8 +161,8 @@ void BoardView::DrawBoard(engine::Renderer& renderer)
 
     const int count = std::max(1, board->boardLaneCount());
     const float laneW = std::min(110.f, board->laneSpan / float(count)) * 0.86f;
-    const float bottom = board->localPlayer_SpawnTransform.y + 140.f;
-    const float top = board->enemyPlayer_SpawnTransform.y - 140.f;
+    const float bottom = board->localPlayer_SpawnTransform.y + kLaneEndInset;
+    const float top = board->enemyPlayer_SpawnTransform.y - kLaneEndInset;
     constexpr float kFenceHeight = 70.f;
 
     if (enemyFenceBackground && *enemyFenceBackground != engine::Color::White())

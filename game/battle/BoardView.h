@@ -44,6 +44,9 @@ class BoardView : public engine::Component, public engine::Drawable
     static constexpr int kLaneLetterOrder = 25;
     /// Canvas size of the plate behind each lane letter.
     static constexpr float kLetterPlate = 52.f;
+    /// How far inside each side's spawn point its fence and lane letters are drawn,
+    /// board units.
+    static constexpr float kLaneEndInset = 140.f;
     /// World position of the colour-blind side badge beside the player's house
     /// (round) or the opponent's (square).
     engine::Vec2 SideBadgeWorld(bool player) const;

@@ -127,13 +127,31 @@ class Troop : public engine::Component, public engine::Drawable
     void SetHighlighted(bool highlighted);
     /// Radius of the ground marker under the shown units, board units.
     float FootprintRadius() const;
+    /// Where the health badge with its lane tab and chevron was last drawn, canvas
+    /// units; empty while none is shown.
+    engine::Rect badgeRect() const { return m_badgeRect; }
     bool isCountingUnits() const { return m_counting; }
 
     /// Layout of the 15 units at size factor 1 (unit 0 in front, centre).
     static std::array<engine::Vec2, maxSize> DefaultUnitLayout();
 
   private:
+    /// The health badge with its lane tab and chevron, drawn after the crowd.
+    void DrawBadge(engine::Renderer& renderer, engine::Vec2 centre, float footprint, bool walkingUp,
+                   engine::Color side);
+    /// Where this crowd's badge would sit with nobody beside it: its centre, and its
+    /// extent left and right of that centre. False when no badge is drawn.
+    bool BadgeHome(const engine::Renderer& renderer, engine::Vec2& centre, float& left, float& right,
+                   float& below) const;
+    /// Places the badges of every crowd of `scene` for this frame, so that badges of
+    /// crowds side by side in neighbouring lanes do not touch.
+    static void LayOutBadges(const engine::Scene& scene, const engine::Renderer& renderer, uint64_t stamp);
+
     bool m_counting = false;
+    int m_badgeSlot = 0;       ///< the place the badge had last frame (0: over the crowd)
+    uint64_t m_badgeStamp = 0; ///< the frame (+1) its place was worked out for
+    engine::Vec2 m_badgeAt;
+    engine::Rect m_badgeRect;
     float m_shownLaneX = 0.f;
     bool m_hasLaneX = false;
 };

@@ -12,6 +12,7 @@
 #include "game/battle/BattleBoard.h"
 #include "game/battle/BattleEffect.h"
 #include "game/battle/BattleRules.h"
+#include "game/battle/BoardView.h"
 #include "game/battle/PlayerData.h"
 #include "game/battle/Troop.h"
 #include "game/battle/TroopDataLibrary.h"
@@ -20,8 +21,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <span>
 #include <utility>
+#include <vector>
 
 namespace lexiclaw
 {
@@ -53,6 +56,30 @@ const engine::Color kTopSide = engine::Color::FromHex("#FF4B4B");
 const engine::Color kInk = engine::Color::FromHex("#3B2314");
 const engine::Color kTargetGlow = engine::Color::FromHex("#FFE14D");
 constexpr float kBadgeRadius = 21.f; ///< the health badge, canvas units (about 21 px across at 540 x 960)
+constexpr float kBadgeHalfHeight = kBadgeRadius + 3.f; ///< with its ink rim
+constexpr float kBadgeGap = 6.f;                       ///< kept clear between two badges
+/// Lanes lie closer together than a badge with its lane tab and chevron is wide, so
+/// crowds side by side would have touching badges: the later crowd's badge moves under
+/// it, or further along its lane. It moves back nearer only once there is this much
+/// more room, so two crowds walking level do not make it flicker between places.
+constexpr float kBadgeReturnMargin = 10.f;
+constexpr int kBadgeSlots = 8; ///< over, under, then three steps each way
+/// Badges keep this far inside the two rows of lane letters where they can, clear of the
+/// letters and fences drawn over the ends of the lanes.
+constexpr float kBadgeLaneEndClearance = BoardView::kLetterPlate * 0.5f + 4.f;
+
+/// Enabled crowds, for laying their badges out together once a frame.
+std::vector<Troop*>& EnabledCrowds()
+{
+    static std::vector<Troop*> crowds;
+    return crowds;
+}
+
+bool Apart(const engine::Rect& a, const engine::Rect& b, float margin)
+{
+    return a.xMax() + margin <= b.x || b.xMax() + margin <= a.x || a.yMax() + margin <= b.y ||
+           b.yMax() + margin <= a.y;
+}
 
 } // namespace
 
@@ -100,10 +127,14 @@ void Troop::OnEnable()
     sortingLayer = engine::kWorldLayer;
     sortingOrder = 20;
     RegisterDrawable();
+    EnabledCrowds().push_back(this);
+    m_badgeSlot = 0;
+    m_badgeRect = {};
 }
 
 void Troop::OnDisable()
 {
+    std::erase(EnabledCrowds(), this);
     UnregisterDrawable();
     m_counting = false;
 }
@@ -421,6 +452,115 @@ float Troop::FootprintRadius() const
     return std::max(reach, kUnitSize * 0.5f) * bodyScale * transform().localScale().x;
 }
 
+bool Troop::BadgeHome(const engine::Renderer& renderer, engine::Vec2& centre, float& left, float& right,
+                      float& below) const
+{
+    const TroopMaster* master = myMaster.Get();
+    if (!myTroopData || !master || master->Health() <= 0 || transform().localScale().x <= 0.001f)
+        return false;
+    const engine::Vec2 c = renderer.WorldToCanvas(transform().position());
+    const float reach = FootprintRadius() * renderer.cameraZoom + kBadgeRadius + 2.f;
+    centre = c + engine::Vec2{0.f, reach + letterObjectY * 8.f};
+    below = c.y - reach;
+    left = letterObjectShown ? kBadgeRadius + 12.f + 15.f : kBadgeHalfHeight;
+    right = kBadgeRadius + 12.f + 16.f * (0.6f + 0.55f * 0.5f); // the chevron with its ink
+    return true;
+}
+
+void Troop::LayOutBadges(const engine::Scene& scene, const engine::Renderer& renderer, uint64_t stamp)
+{
+    struct Entry
+    {
+        Troop* crowd;
+        engine::Vec2 home;
+        float left, right, below;
+    };
+    // The two rows of lane letters, canvas y.
+    const BattleBoard& board = Board();
+    const float ends[2] = {
+        renderer.WorldToCanvas({0.f, board.localPlayer_SpawnTransform.y + BoardView::kLaneEndInset}).y,
+        renderer.WorldToCanvas({0.f, board.enemyPlayer_SpawnTransform.y - BoardView::kLaneEndInset}).y};
+    const float low = std::min(ends[0], ends[1]) + kBadgeLaneEndClearance;
+    const float high = std::max(ends[0], ends[1]) - kBadgeLaneEndClearance;
+    std::vector<Entry> entries;
+    for (Troop* t : EnabledCrowds())
+    {
+        if (&t->gameObject().scene() != &scene) continue;
+        t->m_badgeStamp = stamp;
+        Entry e{t, {}, 0.f, 0.f, 0.f};
+        if (t->BadgeHome(renderer, e.home, e.left, e.right, e.below))
+            entries.push_back(e);
+        else
+            t->m_badgeRect = {};
+    }
+    // The older crowd keeps its place over itself; a crowd that came later yields.
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b)
+              { return a.crowd->gameObject().InstanceId() < b.crowd->gameObject().InstanceId(); });
+    std::vector<engine::Rect> placed;
+    placed.reserve(entries.size());
+    for (const Entry& e : entries)
+    {
+        const float step = 2.f * kBadgeHalfHeight + kBadgeGap;
+        const auto rectAt = [&](int slot)
+        {
+            // Over the crowd, under it, then a step further along the lane each way.
+            const float underY = e.below - e.home.y;
+            const float dy = slot == 0   ? 0.f
+                             : slot == 1 ? underY
+                             : slot % 2  ? underY - float(slot / 2) * step
+                                         : float(slot / 2) * step;
+            const engine::Vec2 c = e.home + engine::Vec2{0.f, dy};
+            return engine::Rect{c.x - e.left, c.y - kBadgeHalfHeight, e.left + e.right,
+                                2.f * kBadgeHalfHeight};
+        };
+        const auto clear = [&](const engine::Rect& r, float margin)
+        {
+            return std::all_of(placed.begin(), placed.end(),
+                               [&](const engine::Rect& p) { return Apart(r, p, margin); });
+        };
+        Troop& t = *e.crowd;
+        // The nearest free place on the open lane within a step of the crowd wins (a
+        // crowd at a fence shows its number beside the lane letters, not under them),
+        // else the nearest free one; one nearer than where it was must be free by a
+        // margin more, so a badge moves back only once there is room to stay.
+        int slot = -1;
+        for (int pass = 0; pass < 2 && slot < 0; ++pass)
+            for (int k = 0; k < (pass == 0 ? 4 : kBadgeSlots) && slot < 0; ++k)
+            {
+                const engine::Rect r = rectAt(k);
+                const bool onTheLane = pass == 1 || (r.y >= low && r.yMax() <= high);
+                if (onTheLane && clear(r, k < t.m_badgeSlot ? kBadgeGap + kBadgeReturnMargin : kBadgeGap))
+                    slot = k;
+            }
+        if (slot < 0)
+        {
+            // Nowhere free: the place it shares least with others.
+            float least = std::numeric_limits<float>::max();
+            for (int k = 0; k < kBadgeSlots; ++k)
+            {
+                const engine::Rect r = rectAt(k);
+                float shared = 0.f;
+                for (const engine::Rect& p : placed)
+                {
+                    const engine::Rect i = engine::Rect::Intersect(r, p);
+                    shared += std::max(0.f, i.w) * std::max(0.f, i.h);
+                }
+                if (shared < least)
+                {
+                    least = shared;
+                    slot = k;
+                }
+            }
+        }
+        const engine::Rect r = rectAt(slot);
+        t.m_badgeSlot = slot;
+        t.m_badgeRect = r;
+        t.m_badgeAt = {r.x + e.left, r.y + kBadgeHalfHeight};
+        placed.push_back(r);
+    }
+}
+
 void Troop::Draw(engine::Renderer& renderer)
 {
     if (!myTroopData) return;
@@ -519,14 +659,32 @@ void Troop::Draw(engine::Renderer& renderer)
             renderer.DrawSprite(sprite, d);
         }
     }
+    DrawBadge(renderer, centre, footprint, walkingUp, side);
+}
 
+void Troop::DrawBadge(engine::Renderer& renderer, engine::Vec2 centre, float footprint, bool walkingUp,
+                      engine::Color side)
+{
+    const TroopMaster* master = myMaster.Get();
     if (!master || master->Health() <= 0) return;
     // The group's marker above it: its health in a badge that is round for the
     // bottom side and square for the top, a chevron the way it walks, and the lane
     // letter on a tab. Drawn at a fixed size on the canvas, so it reads at phone
     // size however small the board is drawn.
-    const engine::Vec2 badge =
-        centre + engine::Vec2{0.f, footprint + kBadgeRadius + 2.f + letterObjectY * 8.f};
+    const uint64_t stamp = engine::Time::frameCount() + 1;
+    if (m_badgeStamp != stamp) LayOutBadges(gameObject().scene(), renderer, stamp);
+    engine::Vec2 badge = m_badgeAt;
+    if (m_badgeRect.w <= 0.f) // not laid out with the others: over the crowd
+        badge = centre + engine::Vec2{0.f, footprint + kBadgeRadius + 2.f + letterObjectY * 8.f};
+    if (m_badgeSlot >= 2)
+    {
+        // Moved a step along the lane: a thread back to its crowd says whose it is.
+        const float towards = badge.y > centre.y ? -1.f : 1.f;
+        const std::array<engine::Vec2, 2> thread{badge + engine::Vec2{0.f, towards * kBadgeHalfHeight},
+                                                 centre - engine::Vec2{0.f, towards * footprint}};
+        renderer.DrawLine(thread, 5.f, kInk);
+        renderer.DrawLine(thread, 2.5f, side);
+    }
     if (walkingUp)
         renderer.DrawCircle(badge, kBadgeRadius + 3.f, kInk);
     else

@@ -190,6 +190,11 @@ void AIPlayer::Update()
 {
     if (!IsOffline() && !drivesHumanSeat) return;
     if (PlayerNumber() == 0 && !drivesHumanSeat) return;
+    // The human's words are refused outside play by the word submission; the computer's
+    // words spawn their troops directly, so they must wait for play here, or a word due
+    // while a house rumbles would still march after the result.
+    const GameManager* gm = GameManager::Instance();
+    if (!gm || !gm->isGameActive) return;
     const float now = Now();
     if (playNextWordAt != -1.f && playNextWordAt <= now) SelectAndPlayWord();
     if (itemSlots)

@@ -1,6 +1,7 @@
-// The settings: music, sounds, vibration, privacy, support and accessibility.
+// The settings: music, sound effects, vibration, privacy, support and accessibility.
 #include "game/menu/MenuScreens.h"
 
+#include "game/match/ui/SoundSettingsLabels.h"
 #include "game/menu/AccessibilityScreen.h"
 #include "game/menu/MainMenuManager.h"
 #include "game/menu/MainMenuNetwork.h"
@@ -24,22 +25,22 @@ void BuildSettingsScreen(const MenuScreenContext& ctx)
     Transform& s = NewScreen(sroot, "settings_screen");
     Title(s, "Settings");
     GameObject* card = Card(s, "SoundCard", {900.f, 700.f}, {0.f, 260.f});
-    auto row = [&](const std::string& name, const std::string& icon, float y)
+    auto row = [&](const std::string& name, const std::string& text, const std::string& icon, float y)
     {
         At(CreateImage(card->transform(), name + "Icon", icon, {110.f, 110.f}, S().ink), {-340.f, y});
         Text* label =
-            Label(card->transform(), name + "Label", name, 44.f, S().ink, {60.f, y + 70.f}, {600.f, 60.f});
+            Label(card->transform(), name + "Label", text, 44.f, S().ink, {60.f, y + 70.f}, {600.f, 60.f});
         label->wrap = false;
         MakeGrowable(*label, 600.f);
         Slider* sl = CreateSlider(card->transform(), name + "Slider", {600.f, 70.f});
         At(sl, {60.f, y - 10.f});
         return sl;
     };
-    mc.musicSlider = row("Music", "icons/music", 200.f);
-    mc.soundEffectSlider = row("Sounds", "icons/sound", 0.f);
+    mc.musicSlider = row("Music", soundlabels::kMusic, "icons/music", 200.f);
+    mc.soundEffectSlider = row("Sounds", soundlabels::kSoundEffects, "icons/sound", 0.f);
     At(CreateImage(card->transform(), "VibrationIcon", "icons/vibration", {110.f, 110.f}, S().ink),
        {-340.f, -200.f});
-    Toggle* vibrate = CreateToggle(card->transform(), "Vibrate", "Vibration", {600.f, 90.f});
+    Toggle* vibrate = CreateToggle(card->transform(), "Vibrate", soundlabels::kVibration, {600.f, 90.f});
     At(vibrate, {60.f, -200.f});
     mc.vibrateToggle = vibrate;
     mc.musicSlider->onValueChanged.Add(

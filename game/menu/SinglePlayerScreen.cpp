@@ -53,9 +53,12 @@ void BuildSinglePlayerScreen(const MenuScreenContext& ctx)
     Label(arcade->transform(), "ArcadeTitle", "<b>Arcade</b>", 70.f, S().ink, {0.f, 190.f});
     Label(arcade->transform(), "ArcadeText", "One long match. It only gets harder.", 42.f, S().ink,
           {0.f, 100.f});
-    Label(arcade->transform(), "HighLabel", "Best", 40.f, S().ink, {-220.f, 20.f}, {300.f, 60.f});
     ui->arcadeHighScore =
         Label(arcade->transform(), "HighScore", "0", 72.f, S().ink, {-220.f, -50.f}, {300.f, 90.f});
+    // The label goes with its score, which stands alone in the middle until there is a
+    // last score beside it.
+    Label(ui->arcadeHighScore->gameObject().transform(), "HighLabel", "Best", 40.f, S().ink, {0.f, 70.f},
+          {300.f, 60.f});
     ui->arcadePrevScore =
         Label(arcade->transform(), "PrevScore", "...", 72.f, S().ink, {220.f, -50.f}, {300.f, 90.f});
     // Goes with its score: before the first run there is no last one to show.

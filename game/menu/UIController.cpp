@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/ScreenManager.h"
 #include "engine/ui/UiFactory.h"
 #include "engine/ui/UiTweens.h"
@@ -268,6 +269,9 @@ void UIController::UpdateArcadeScore()
         arcadePrevScore->SetText(none ? "..." : std::to_string(last));
         // Before the first arcade run the card has no last score to speak of.
         arcadePrevScore->gameObject().SetActive(!none);
+        if (arcadeHighScore)
+            engine::ui::RectOf(arcadeHighScore->gameObject()).anchoredPosition.x =
+                none ? 0.f : -engine::ui::RectOf(arcadePrevScore->gameObject()).anchoredPosition.x;
     }
 }
 

@@ -596,20 +596,6 @@ GameObject* BuildComic(Transform& parent, const json& doc, const std::string& na
         turns[i]->nextPage = pageObjects[i + 1];
     AddPageTurn(*root, *stack);
 
-    if (JsonFlag(doc, "skipButton", true))
-    {
-        Button* skip = BuildButton(root->transform(), "SkipButton", "Skip", ButtonKind::Secondary,
-                                   json::array({820, 40, 220, 100}), {220, 100});
-        auto* turn = skip->gameObject().AddComponent<TurnPage>();
-        turn->isSkipButton = true;
-        const engine::Ref<TurnPage> turnRef(turn);
-        skip->onClick.Add(
-            [turnRef]
-            {
-                if (turnRef) turnRef->TurnToPage();
-            });
-    }
-
     if (doc.contains("cover") && doc["cover"].is_object())
     {
         const json& c = doc["cover"];
@@ -634,6 +620,22 @@ GameObject* BuildComic(Transform& parent, const json& doc, const std::string& na
                 if (ref) ref->ButtonDisable();
             });
     }
+    // Built after the cover, so it is drawn and pressed over it: a player who read the
+    // comic before can skip it from the very first screen.
+    if (JsonFlag(doc, "skipButton", true))
+    {
+        Button* skip = BuildButton(root->transform(), "SkipButton", "Skip", ButtonKind::Secondary,
+                                   json::array({820, 40, 220, 100}), {220, 100});
+        auto* turn = skip->gameObject().AddComponent<TurnPage>();
+        turn->isSkipButton = true;
+        const engine::Ref<TurnPage> turnRef(turn);
+        skip->onClick.Add(
+            [turnRef]
+            {
+                if (turnRef) turnRef->TurnToPage();
+            });
+    }
+
     return root;
 }
 

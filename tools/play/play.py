@@ -51,11 +51,22 @@ def ensure_packages():
             missing.append(package)
     if not missing:
         return
+    # Debian's modules serve Debian's python only: another python3 first on the PATH
+    # (pyenv, a venv) would install them again and again without ever seeing them.
+    debian = "/usr/bin/python3"
+    if os.path.realpath(sys.executable) != os.path.realpath(debian) and os.path.exists(debian):
+        if os.environ.get("LEXICLAW_PLAY_REEXEC"):
+            sys.exit("play.py: %s cannot import %s" % (debian, ", ".join(missing)))
+        os.environ["LEXICLAW_PLAY_REEXEC"] = "1"
+        os.execv(debian, [debian] + sys.argv)
     command = ["apt-get", "install", "-y", "--no-install-recommends"] + missing
     if os.geteuid() != 0:
         sys.exit("play.py needs: sudo " + " ".join(command))
+    if os.environ.get("LEXICLAW_PLAY_INSTALLED"):
+        sys.exit("play.py: still missing after installing: " + " ".join(missing))
     print("installing", " ".join(missing), flush=True)
     subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
+    os.environ["LEXICLAW_PLAY_INSTALLED"] = "1"
     os.execv(sys.executable, [sys.executable] + sys.argv)
 
 
@@ -367,7 +378,8 @@ class Log:
 
     def __init__(self, path):
         self.path = path
-        self.pos = 0
+        # A kept data dir's log holds earlier runs: only this run's lines count.
+        self.pos = os.path.getsize(path) if os.path.exists(path) else 0
 
     def new_lines(self):
         try:
@@ -381,7 +393,11 @@ class Log:
 
 
 class Player:
-    def __init__(self, screen, log, out_json, aim="lead", beside=0.0, flick=False):
+    def __init__(self, screen, log, out_json, aim="lead", beside=0.0, flick=False, stills=None, stills_every=5.0):
+        self.stills = stills
+        self.stills_every = stills_every
+        self.last_still = -1e9
+        self.still_count = 0
         self.flick = flick
         self.aim_mode = aim
         self.beside = beside
@@ -396,8 +412,18 @@ class Player:
         self.word_count = 0
         self.waiting = {}  # powerup on the board -> its lane letter
 
+    def keep_still(self, img, t, why):
+        """Every few seconds, and before each press on a page, the screen goes to a
+        numbered PNG, so a run can be looked through afterwards as a player saw it."""
+        if not self.stills or (why == "play" and t - self.last_still < self.stills_every):
+            return
+        self.last_still = t
+        self.still_count += 1
+        Image.fromarray(img).save(os.path.join(self.stills, "%04d-%s.png" % (self.still_count, why)))
+
     def frame(self):
         img, t = self.s.grab()
+        self.keep_still(img, t, "play")
         layout = Layout(img)
         crowds = find_crowds(img, layout)
         self.tracker.add(t, crowds)
@@ -568,10 +594,18 @@ class Player:
                 last_word = time.monotonic()
             time.sleep(0.05)
 
+    # Where the way on sits on a screen without a board, in the order a player looks:
+    # a comic page's "Next" / "Fight!", the end screen's "Next level" / "Retry" / "Play
+    # again", the cover's "Open the book" (the end screen's "Words" there), and the
+    # words page's "Back".
+    ADVANCE = ((435, 905), (95, 827), (270, 835), (270, 866))
+
     def advance(self):
-        """No board: a story page or an end screen. Its button sits at the foot of
-        the page, on the right ("Next", "Fight!") or in the middle ("Open the book")."""
-        for x, y in ((435, 905), (270, 835)):
+        """No board: a story page, an end screen or its words page: press on."""
+        if self.stills:
+            img, t = self.s.grab()
+            self.keep_still(img, t, "page")
+        for x, y in self.ADVANCE:
             self.s.move(x, y)
             time.sleep(0.05)
             self.s.button(True)
@@ -617,11 +651,19 @@ def main():
                     help="press, cross and lift within a frame or two, as a quick flick does")
     ap.add_argument("--seed", type=int, default=1, help="seeds the player's own random choices")
     ap.add_argument("--keep", action="store_true", help="keep the data dir")
+    ap.add_argument("--data-dir", help="play on this data dir (kept), e.g. to replay with a profile")
+    ap.add_argument("--stills", help="save the screen into this folder every few seconds and on every page")
+    ap.add_argument("--stills-every", type=float, default=5.0, help="seconds between stills while playing")
     ap.add_argument("flags", nargs="*", help="the game's own flags, after --")
     args = ap.parse_args()
 
     disp = free_display()
-    data_dir = tempfile.mkdtemp(prefix="lexiclaw-play-")
+    data_dir = args.data_dir or tempfile.mkdtemp(prefix="lexiclaw-play-")
+    if args.data_dir:
+        os.makedirs(data_dir, exist_ok=True)
+        args.keep = True
+    if args.stills:
+        os.makedirs(args.stills, exist_ok=True)
     xvfb = subprocess.Popen(["Xvfb", disp, "-screen", "0", "%dx%dx24" % (WIDTH, HEIGHT), "-nolisten", "tcp"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     game = None
@@ -638,7 +680,7 @@ def main():
         screen = Screen(disp)
         random.seed(args.seed)
         player = Player(screen, Log(os.path.join(data_dir, "lexiclaw.log")), args.json, args.aim, args.beside,
-                        args.flick)
+                        args.flick, args.stills, args.stills_every)
         # The board is ready once the grass shows.
         deadline = time.monotonic() + 30
         while time.monotonic() < deadline:

@@ -30,6 +30,7 @@
 #include "game/match/WordSubmission.h"
 #include "game/match/ui/ConnectionNotice.h"
 #include "game/match/ui/FirstMatchHints.h"
+#include "game/match/ui/SoundSettingsLabels.h"
 #include "game/match/ui/WordsPage.h"
 #include "game/profile/DataManager.h"
 #include "game/profile/ProfileWidgets.h"
@@ -595,15 +596,15 @@ void BuildPause(Transform& root, GameUIManagerComponents& c, GameUIManager* ui)
     GameObject* card = CreatePanel(pause->transform(), "Card", {820.f, 980.f});
     Transform& t = card->transform();
     Label(t, "Title", "<b>Paused</b>", style.titleSize, style.ink, {0.5f, 1.f}, {760.f, 110.f}, {0.f, -90.f});
-    Label(t, "MusicLabel", "Music", style.bodySize, style.ink, {0.5f, 1.f}, {700.f, 70.f}, {0.f, -210.f},
-          TextAlign::Left);
+    Label(t, "MusicLabel", soundlabels::kMusic, style.bodySize, style.ink, {0.5f, 1.f}, {700.f, 70.f},
+          {0.f, -210.f}, TextAlign::Left);
     Slider* music = CreateSlider(t, "MusicSlider", {680.f, 70.f});
     RectOf(music->gameObject()).SetFixed({0.5f, 1.f}, {680.f, 70.f}, {0.f, -285.f});
-    Label(t, "EffectsLabel", "Sound effects", style.bodySize, style.ink, {0.5f, 1.f}, {700.f, 70.f},
-          {0.f, -370.f}, TextAlign::Left);
+    Label(t, "EffectsLabel", soundlabels::kSoundEffects, style.bodySize, style.ink, {0.5f, 1.f},
+          {700.f, 70.f}, {0.f, -370.f}, TextAlign::Left);
     Slider* fx = CreateSlider(t, "EffectSlider", {680.f, 70.f});
     RectOf(fx->gameObject()).SetFixed({0.5f, 1.f}, {680.f, 70.f}, {0.f, -445.f});
-    Toggle* vib = CreateToggle(t, "Vibrate", "Vibrate", {680.f, 90.f});
+    Toggle* vib = CreateToggle(t, "Vibrate", soundlabels::kVibration, {680.f, 90.f});
     RectOf(vib->gameObject()).SetFixed({0.5f, 1.f}, {680.f, 90.f}, {0.f, -545.f});
     c.musicSlider = music;
     c.soundEffectSlider = fx;

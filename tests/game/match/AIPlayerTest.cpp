@@ -1,5 +1,6 @@
 #include "tests/game/match/MatchTestSupport.h"
 
+#include "engine/core/Time.h"
 #include "game/battle/TroopMaster.h"
 #include "game/items/Deer.h"
 #include "game/items/PowerupSpawner.h"
@@ -104,6 +105,52 @@ TEST(AIPlayer, ItemChoiceFollowsTargetAndTeam)
         EXPECT_EQ(uses, c.usedOn.empty() ? 0 : 1);
         EXPECT_EQ(ai->useNextPowerupAt, -1.f);
     }
+}
+
+TEST(AIPlayer, NeitherSidePlaysOnceAHouseHasFallen)
+{
+    OfflineMatch m(OfflineMode::Fallback, 99, /*quietOpponent=*/false);
+    ASSERT_TRUE(m.started);
+    AIPlayer* ai = m.House(1)->gameObject().GetComponent<AIPlayer>();
+    ASSERT_NE(ai, nullptr);
+    ASSERT_TRUE(m.world.StepUntil([ai] { return ai->wordList.size() >= 4; }, 600));
+    // Words of this deal the player may also spell, two of them for the player's side.
+    std::vector<std::string> humanWords;
+    for (const std::string& w : ai->wordList)
+        if (int(w.size()) >= m.gc->m_minLettersUsed && int(w.size()) <= m.gc->m_maxLettersUsed)
+            humanWords.push_back(w);
+    ASSERT_GE(humanWords.size(), 2u);
+    // A quick opponent with an item in hand, so something is always due in the rumble.
+    ai->UseCustomSetting({1, 8, 50, 0.2f, 0.3f});
+    ai->numWordsToPlay = 50;
+    ai->playNextWordAt = engine::Time::time();
+    int itemUses = 0;
+    AIItem item{AIItem::Target::TARGET_BOARD, AIItem::Team::TEAM_ANY,
+                [&](engine::GameObject&, int) { ++itemUses; }};
+    ai->itemSlots = [&] { return std::vector<std::optional<AIItem>>{item}; };
+    ai->holdsItem = [] { return true; };
+    m.submit->OnWordSelected(humanWords[0], 3, 3);
+    m.world.StepSeconds(0.5f);
+    ASSERT_GT(m.House(1)->troopSpawnCounter, 0); // both sides do play while the match runs
+    const int humanSpawned = m.House(0)->troopSpawnCounter;
+    ASSERT_GT(humanSpawned, 0);
+
+    m.House(1)->InflictDamage(m.House(0), 1000);
+    m.world.Step();
+    ASSERT_FALSE(m.gm->isGameActive);
+    ASSERT_FALSE(m.gm->matchEnded); // the house rumbles before the end screen
+    const int spawned = m.House(1)->troopSpawnCounter;
+    const size_t logged = m.used->player2PlayedWords.size();
+    ai->playNextWordAt = engine::Time::time();
+    ai->useNextPowerupAt = engine::Time::time();
+    m.submit->OnWordSelected(humanWords[1], 3, 3);
+    m.world.StepSeconds(1.8f);
+    ASSERT_FALSE(m.gm->matchEnded);
+    EXPECT_EQ(m.House(1)->troopSpawnCounter, spawned);
+    EXPECT_EQ(m.House(0)->troopSpawnCounter, humanSpawned);
+    EXPECT_EQ(m.used->player2PlayedWords.size(), logged);
+    EXPECT_EQ(itemUses, 0);
+    EXPECT_TRUE(m.world.StepUntil([&] { return m.gm->matchEnded; }, 600));
 }
 
 TEST(AIPlayer, ZombieLevelPlaysOneLetterGroupsWithoutLimit)

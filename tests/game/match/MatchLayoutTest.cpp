@@ -6,6 +6,9 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/battle/BattleBoard.h"
+#include "game/battle/BattleDemo.h"
+#include "game/battle/Troop.h"
+#include "game/battle/TroopMaster.h"
 #include "game/inventory/TslSlot.h"
 #include "game/inventory/TslView.h"
 #include "game/match/AIPlayer.h"
@@ -191,4 +194,63 @@ TEST(MatchLayout, ActionLogTakesTheRoomTheCountersLeave)
             EXPECT_NEAR(logRect.yMax(), wordsRect.yMax(), 1.f) << "the log reaches up to the top bar";
         }
     }
+}
+
+TEST(MatchLayout, BadgesOfCrowdsSideBySideStayApartAndByTheirCrowds)
+{
+    PhoneMatch m(540, 960, OfflineMode::Fallback);
+    if (!m.renderer) GTEST_SKIP() << "no offscreen renderer here";
+    ASSERT_TRUE(m.started);
+    BattleBoard* board = BattleBoard::Instance();
+    ASSERT_NE(board, nullptr);
+    // The most lanes a deal gives, where they lie closest together.
+    GameController* gc = GameController::Instance();
+    for (int deal = 0; deal < 100 && board->boardLaneCount() < 7; ++deal)
+    {
+        gc->SetNewLettersOnServer();
+        m.world.Step();
+    }
+    ASSERT_GE(board->boardLaneCount(), 7);
+    BattleDemo demo;
+    demo.stage.board = board;
+    demo.players[0] = board->GetPlayer(0);
+    demo.players[1] = board->GetPlayer(1);
+    struct Spawn
+    {
+        int player, health, lane;
+        float travel;
+    };
+    // Level neighbours of one side, a row of three of the other, one close behind
+    // another in its lane, and two of opposite sides in neighbouring lanes that walk
+    // past each other.
+    const Spawn spawns[] = {{0, 15, 0, 0.40f}, {0, 6, 1, 0.40f}, {1, 7, 2, 0.50f}, {1, 12, 3, 0.50f},
+                            {1, 4, 4, 0.50f},  {0, 9, 1, 0.30f}, {1, 5, 2, 0.70f}};
+    for (const Spawn& s : spawns)
+        ASSERT_NE(demo.Spawn(s.player, s.health, s.lane, s.travel), nullptr);
+
+    size_t mostShown = 0;
+    for (int frame = 0; frame < 150; ++frame)
+    {
+        m.world.Step();
+        std::vector<std::pair<const Troop*, engine::Rect>> badges;
+        for (TroopMaster* t : board->AllTroops())
+            if (const Troop* crowd = t && t->Health() > 0 ? t->myTroop.Get() : nullptr;
+                crowd && crowd->badgeRect().w > 0.f)
+                badges.emplace_back(crowd, crowd->badgeRect());
+        mostShown = std::max(mostShown, badges.size());
+        for (size_t i = 0; i < badges.size(); ++i)
+        {
+            const engine::Rect& a = badges[i].second;
+            EXPECT_NEAR(a.h, 48.f, 0.5f) << "badges keep their size, to read at phone size";
+            // Still by its own crowd: at most three badges along the lane from it.
+            const engine::Vec2 crowd = m.renderer->WorldToCanvas(badges[i].first->transform().position());
+            EXPECT_LT(std::abs(a.Center().y - crowd.y), 240.f) << "frame " << frame;
+            EXPECT_NEAR(a.Center().x, crowd.x, 12.f)
+                << "frame " << frame << ": badges move only along the lane";
+            for (size_t j = i + 1; j < badges.size(); ++j)
+                EXPECT_FALSE(Overlap(a, badges[j].second))
+                    << "frame " << frame << ": badges " << i << " and " << j;
+        }
+    }
+    EXPECT_EQ(mostShown, std::size(spawns));
 }

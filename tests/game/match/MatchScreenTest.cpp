@@ -213,6 +213,12 @@ TEST(MatchScreen, PauseOpensWithTheSoundSettingsAndStopsStoryTime)
     EXPECT_FLOAT_EQ(c.musicSlider->value(), 0.25f);
     EXPECT_FLOAT_EQ(c.soundEffectSlider->value(), 0.75f);
     EXPECT_FALSE(c.vibrateSetting->isOn());
+    // The same words as the menu's settings screen, for the same three settings.
+    std::vector<std::string> texts;
+    for (const auto* t : c.pauseScreen->GetComponentsInChildren<engine::ui::Text>(true))
+        texts.push_back(t->text());
+    for (const char* label : {"Music", "Sound effects", "Vibration"})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), label), texts.end()) << label;
     EXPECT_EQ(engine::Time::timeScale(), 0.f);
     m.gm->Pause();
     EXPECT_FALSE(ScreenMatch::Shown(c.pauseScreen));

@@ -1,6 +1,8 @@
 // The menu controller, the level list and the lobby on one device.
 #include "MenuFixture.h"
 
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "game/match/GameNetworkManager.h"
 #include "game/menu/DestroyAndReload.h"
 #include "game/menu/GameScenes.h"
@@ -381,6 +383,14 @@ TEST_F(Menu, SettingsSlidersShowTheSoundSettingsWithoutFiringChanges)
     EXPECT_FLOAT_EQ(d.menu()->components.soundEffectSlider->value(), 0.75f);
     EXPECT_FALSE(d.menu()->components.vibrateToggle->isOn())
         << "vibration is a switch, as in the pause panel";
+    // The same words as the pause panel, for the same three settings.
+    std::vector<std::string> texts;
+    engine::Transform* card = d.menu()->components.musicSlider->transform().parent();
+    ASSERT_NE(card, nullptr);
+    for (const auto* t : card->gameObject().GetComponentsInChildren<engine::ui::Text>(true))
+        texts.push_back(t->text());
+    for (const char* label : {"Music", "Sound effects", "Vibration"})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), label), texts.end()) << label;
     EXPECT_EQ(changes, 0);
     d.menu()->components.musicSlider->SetValue(0.5f);
     EXPECT_FLOAT_EQ(sound.settings().musicVolume, 0.5f);
@@ -533,14 +543,22 @@ TEST_F(Menu, NoLastArcadeScoreIsShownBeforeTheFirstRun)
     UIController* ui = d.parts.ui;
     engine::ui::ScreenManager::Instance()->Show("single");
     d.world.Step();
+    const auto centreX = [](engine::GameObject& go) { return engine::ui::RectOf(go).WorldRect().Center().x; };
+    const float card = centreX(ui->arcadeHighScore->transform().parent()->gameObject());
     EXPECT_FALSE(ui->arcadePrevScore->gameObject().activeSelf());
     EXPECT_EQ(ui->arcadeHighScore->text(), "0");
+    EXPECT_NEAR(centreX(ui->arcadeHighScore->gameObject()), card, 1.f)
+        << "the best score alone stands in the middle";
     PlayerLocalData::Instance()->SetScore(310);
     engine::ui::ScreenManager::Instance()->Show("home");
     engine::ui::ScreenManager::Instance()->Show("single");
     d.world.Step();
     EXPECT_TRUE(ui->arcadePrevScore->gameObject().activeSelf());
     EXPECT_EQ(ui->arcadePrevScore->text(), "310");
+    // Side by side, as far either way from the middle.
+    EXPECT_NEAR(card - centreX(ui->arcadeHighScore->gameObject()),
+                centreX(ui->arcadePrevScore->gameObject()) - card, 1.f);
+    EXPECT_GT(centreX(ui->arcadePrevScore->gameObject()), card + 100.f);
 }
 
 TEST_F(Menu, ADialogWithoutATitleShowsNoEmptyRibbon)

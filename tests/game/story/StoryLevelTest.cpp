@@ -11,10 +11,12 @@
 #include "game/match/GameUIManager.h"
 #include "game/match/MatchScene.h"
 #include "game/match/ui/MatchScreenLayout.h"
+#include "game/profile/PlayerLocalData.h"
 #include "game/story/StoryEvents.h"
 #include "game/story/TurnPage.h"
 #include "game/word/GameController.h"
 #include "game/word/LevelData.h"
+#include "tests/support/UiTestKit.h"
 
 using namespace lexiclaw;
 using namespace lexiclaw::story;
@@ -67,10 +69,17 @@ struct StoryLevelRun
     storycanvasui* ui = nullptr;
     GameManager* gm = nullptr;
 
-    explicit StoryLevelRun(int level)
+    /// `storyProgress` >= 0 first gives the player a profile with that many story
+    /// levels won.
+    explicit StoryLevelRun(int level, int storyProgress = -1)
     {
         ResetStoryHooks();
         engine::SoundManager::Install(world.engine(), false);
+        if (storyProgress >= 0)
+            world.Create("PlayerLocalData")
+                ->AddComponent<PlayerLocalData>()
+                ->Stats()
+                .Set(PlayerStats::Category::StoryProgression, storyProgress);
         MatchLaunch& launch = MatchLaunch::Of(world.engine());
         UseStoryComics(launch);
         launch.dictionary = SharedShippedDictionary(world.engine());
@@ -182,4 +191,28 @@ TEST(StoryLevel, PauseOverAComicShowsThePanelAboveItAndHoldsTheComic)
     EXPECT_TRUE(run.world.StepUntil([gm] { return gm->isGameActive; }, 6000));
     EXPECT_EQ(panel->transform().parent(), home);
     EXPECT_TRUE(grid->activeSelf());
+}
+
+TEST(StoryLevel, AComicReadBeforeIsSkippedFromItsCover)
+{
+    for (const bool wonBefore : {false, true})
+    {
+        SCOPED_TRACE(wonBefore ? "a level won before" : "a new level");
+        StoryLevelRun run(1, wonBefore ? 1 : 0);
+        ASSERT_TRUE(run.ui && run.ui->storyPanels);
+        run.world.Step(); // every piece of the comic has started
+        engine::Transform* cover = run.ui->storyPanels->transform().Find("Cover");
+        engine::Transform* skip = run.ui->storyPanels->transform().Find("SkipButton");
+        ASSERT_TRUE(cover && skip);
+        ASSERT_TRUE(cover->gameObject().activeInHierarchy());
+        EXPECT_EQ(skip->gameObject().activeInHierarchy(), wonBefore);
+        if (!wonBefore) continue;
+
+        // The button is on top of the cover, and a click on it goes straight to the match.
+        EXPECT_TRUE(StoryLevelRun::Within(run.HitAt(skip->gameObject()), &skip->gameObject()));
+        ui_test::Click(run.world, engine::ui::RectOf(skip->gameObject()).WorldRect().Center());
+        GameManager* gm = run.gm;
+        EXPECT_TRUE(run.world.StepUntil([gm] { return gm->isGameActive; }, 600));
+        EXPECT_FALSE(run.ui->storyPanels);
+    }
 }
