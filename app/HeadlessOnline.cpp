@@ -83,7 +83,7 @@ bool OpponentGone(const engine::net::Network* net)
 {
     const lexiclaw::GameNetworkManager* nm = lexiclaw::GameNetworkManager::Instance();
     if (nm && nm->opponentLeft) return true;
-    return net && !net->reconnecting() && (!net->inRoom() || net->playerCount() < 2);
+    return net && net->inRoom() && !net->reconnecting() && net->playerCount() < 2;
 }
 
 } // namespace
