@@ -30,8 +30,9 @@ namespace
 {
 /// Longest a group waits for a side change to come back; past it, it walks on.
 constexpr float kFlipHoldSeconds = 1.5f;
-/// How long a group takes to make up the ground a speed change heard late lost it.
-constexpr float kCatchUpSeconds = 0.25f;
+/// How long a group takes to make up the ground a speed change heard late lost it:
+/// at a poor latency's trip the crowd then runs at under twice its pace.
+constexpr float kCatchUpSeconds = 0.5f;
 } // namespace
 
 void TroopMaster::Awake()
