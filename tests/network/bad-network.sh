@@ -380,8 +380,11 @@ for r in range(1, rooms + 1):
         faults.append(f"{where}: the long cut never came")
 print("\n".join(summary))
 print(f"  {played} matches agreed: items used in {with_items}, a house fell in {fallen}")
-# Matches where nothing but words happened would leave the items untested.
-if played and with_items * 2 < played:
+# Matches where nothing but words happened would leave the items untested. Whether a
+# match meets a powerup is chance: about two matches in three use an item, so half of
+# twenty failed one run in fifteen or so with nothing wrong; a quarter still shows
+# items that stopped working.
+if played and with_items * 4 < played:
     faults.append(f"items were used in only {with_items} of {played} matches")
 if played and fallen == 0:
     faults.append("no house fell in any match")
