@@ -9,6 +9,7 @@
 #include <spdlog/spdlog.h>
 
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -75,7 +76,17 @@ class InProcessProbe
             rest.remove_prefix(parser.consumed());
             parser.Reset();
             req.remoteAddr = "127.0.0.1";
-            m_service->Handle(req, res);
+            if (m_service->Blocks(req))
+            {
+                // As the loops hand it on: answered maybe later, from the database's thread.
+                std::promise<HttpResponse> answered;
+                std::future<HttpResponse> later = answered.get_future();
+                m_service->HandleThen(req,
+                                      [&answered](HttpResponse& r) { answered.set_value(std::move(r)); });
+                res = later.get();
+            }
+            else
+                m_service->Handle(req, res);
             out += SerializeResponse(res, req.method == "HEAD", req.keepAlive);
             if (!req.keepAlive) break;
         }

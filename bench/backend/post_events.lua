@@ -1,7 +1,7 @@
+local pace = dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "./") .. "pace.lua")
 -- Batches of 50 events, every event with an id of its own (run, thread, request, index),
 -- each batch from the next of the bench's players in turn.
 local counter = 0
-local nextThread = 0
 -- Set by run.sh for each load and node, so no two runs send the same ids.
 local run = os.getenv("BENCH_RUN") or "b"
 local tickets = {}
@@ -9,11 +9,8 @@ for t in string.gmatch(os.getenv("BENCH_TICKETS") or "", "%x+") do
     tickets[#tickets + 1] = t
 end
 
--- Runs in the main state; sets the global threadId of each thread's own state.
-function setup(thread)
-    nextThread = nextThread + 1
-    thread:set("threadId", nextThread)
-end
+-- Sets the global threadId of each thread's own state; pauses as pace.lua says.
+pace.numberThreads()
 
 function request()
     counter = counter + 1
@@ -26,17 +23,4 @@ function request()
     local body = '{"events":[' .. table.concat(parts, ",") .. ']}'
     return wrk.format("POST", nil, {["Content-Type"] = "application/json",
         ["Authorization"] = "Bearer " .. tickets[counter % #tickets + 1]}, body)
-end
-
-local pause = tonumber(os.getenv("BENCH_DELAY_MS") or "")
-if pause then
-    -- wrk waits whole milliseconds; one more now and then keeps the mean at the pause asked for.
-    local whole = math.floor(pause)
-    local part = pause - whole
-    function delay()
-        if math.random() < part then
-            return whole + 1
-        end
-        return whole
-    end
 end

@@ -1,3 +1,4 @@
+local pace = dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "./") .. "pace.lua")
 -- One "PlayerSave" write per request, a save body of the game's size, each request
 -- for the next of the bench's players in turn.
 local body = '{"data":{"playerlocaldata":{"ver":4,"last_score":120,"nickname":"Jolly Milo","localname":"Jolly Milo",' ..
@@ -9,22 +10,10 @@ for t in string.gmatch(os.getenv("BENCH_TICKETS") or "", "%x+") do
     tickets[#tickets + 1] = t
 end
 local counter = 0
+pace.numberThreads()
 
 function request()
     counter = counter + 1
     return wrk.format("PUT", nil, {["Content-Type"] = "application/json",
         ["Authorization"] = "Bearer " .. tickets[counter % #tickets + 1]}, body)
-end
-
-local pause = tonumber(os.getenv("BENCH_DELAY_MS") or "")
-if pause then
-    -- wrk waits whole milliseconds; one more now and then keeps the mean at the pause asked for.
-    local whole = math.floor(pause)
-    local part = pause - whole
-    function delay()
-        if math.random() < part then
-            return whole + 1
-        end
-        return whole
-    end
 end

@@ -12,9 +12,15 @@
 #             queue that 64 connections make (Little's law: 64 / rate on average).
 #   at goal   the same connections paced to the goal rates (remote settings
 #             20,000/s, writes 3,000/s, 1,000 analytics batches/s = 50,000 events/s,
-#             per node): the p99 a player meets while the node carries that load.
-#             The pause is set from a 2-second probe first; the rate printed is the
-#             one reached, which may still fall short of the goal.
+#             per node), and the no-op at 1,000/s beside them: the p99 a player
+#             meets while the node carries that load. Each pause is drawn at random
+#             (pace.lua), so the requests arrive spread out as players' do. The
+#             mean pause is set from a 2-second probe first; the rate printed is
+#             the one reached, which may still fall short of the goal.
+#   lockstep  analytics at 1,000 batches/s again, every connection pausing
+#             exactly as long: the connections then send together, and the node
+#             meets 64 batches (3,200 events) at once every 64 ms. A worst case
+#             kept for comparison: wrk's plain fixed pause measured this before.
 #
 # Rate limits are switched off for the run (they would answer 429 to one address).
 # SERVER_CPUS and WRK_CPUS (taskset lists, e.g. 4,5 and 6,7) pin the two sides.
@@ -128,7 +134,9 @@ awk -v n="$rps_noop" -v r="$rps_remoteconfig" -v w="$rps_playersave_write" -v a=
 }'
 if [ "${PACED:-1}" != 0 ]; then
     echo "-- at the goal rates (per node)"
+    run noop-at-1000 /v1/noop paced.lua 1000
     run remoteconfig-at-20000 /remoteconfig paced.lua 20000
     run playersave-at-3000 /v1/objects/PlayerSave put_save.lua 3000
     run analytics-at-1000 /v1/analytics/events post_events.lua 1000
+    BENCH_PACING=lockstep run analytics-at-1000-lockstep /v1/analytics/events post_events.lua 1000
 fi

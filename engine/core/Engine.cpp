@@ -159,8 +159,8 @@ template <typename Fn> void Engine::ForEachLiveIn(Scene& scene, uint8_t phase, F
 
 template <typename Fn> void Engine::ForEachLive(uint8_t phase, Fn&& fn)
 {
-    for (Scene* scene : m_scenes->LoadedScenes())
-        ForEachLiveIn(*scene, phase, fn);
+    for (size_t i = 0; i < m_scenes->LoadedSceneCount(); ++i)
+        ForEachLiveIn(*m_scenes->LoadedScene(i), phase, fn);
 }
 
 void Engine::RunStarts()
@@ -171,8 +171,9 @@ void Engine::RunStarts()
     for (int round = 0; round < 8; ++round)
     {
         bool any = false;
-        for (Scene* scene : m_scenes->LoadedScenes())
+        for (size_t i = 0; i < m_scenes->LoadedSceneCount(); ++i)
         {
+            Scene* scene = m_scenes->LoadedScene(i);
             if (!scene->m_startsPending) continue;
             scene->m_startsPending = false;
             ForEachLiveIn(*scene, /*every component*/ 0,

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -14,6 +16,36 @@ namespace engine
 {
 
 class Scene;
+
+namespace detail
+{
+/// dynamic_cast<T*>(c) for a component, with the answer remembered per dynamic type:
+/// a failed cast walks the class tree, and type lookups (GetComponent up a parent
+/// chain, on every slot of a grid) try every component of every object they pass,
+/// many times a frame. Per thread, as casts may run on any.
+template <typename T> T* ComponentCast(Component* c)
+{
+    if constexpr (std::is_base_of_v<T, Component>)
+        return c;
+    else
+    {
+        thread_local std::unordered_map<const std::type_info*, bool> known;
+        const std::type_info* type = &typeid(*c);
+        if (auto it = known.find(type); it != known.end())
+        {
+            if (!it->second) return nullptr;
+            // A virtual base cannot be cast down statically, nor a side cast made.
+            if constexpr (requires(Component * p) { static_cast<T*>(p); })
+                return static_cast<T*>(c);
+            else
+                return dynamic_cast<T*>(c);
+        }
+        T* t = dynamic_cast<T*>(c);
+        known.emplace(type, t != nullptr);
+        return t;
+    }
+}
+} // namespace detail
 
 /// Position, rotation (degrees, counter-clockwise) and scale relative to the parent.
 class Transform
@@ -98,7 +130,7 @@ class GameObject : public Object
     {
         for (auto& c : m_components)
             if (!c->m_destroyed)
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+                if (auto* t = detail::ComponentCast<T>(c.get())) return t;
         return nullptr;
     }
     template <typename T> std::vector<T*> GetComponents() const
@@ -106,7 +138,7 @@ class GameObject : public Object
         std::vector<T*> out;
         for (auto& c : m_components)
             if (!c->m_destroyed)
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                if (auto* t = detail::ComponentCast<T>(c.get())) out.push_back(t);
         return out;
     }
     /// Searches this object, then its children depth first.
@@ -162,7 +194,7 @@ class GameObject : public Object
         if (!includeInactive && !activeInHierarchy()) return;
         for (auto& c : m_components)
             if (!c->m_destroyed)
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                if (auto* t = detail::ComponentCast<T>(c.get())) out.push_back(t);
         for (Transform* ch : m_transform.children())
             ch->gameObject().CollectInChildren(out, includeInactive);
     }

@@ -45,7 +45,7 @@ class Scene
                     if (!best || Before(*c, *best)) best = c;
                     break;
                 }
-        return best ? dynamic_cast<T*>(best) : nullptr;
+        return best ? Cast<T>(best) : nullptr;
     }
     template <typename T> std::vector<T*> FindObjectsOfType(bool includeInactive = false) const
     {
@@ -54,7 +54,7 @@ class Scene
         if (q.buckets.size() == 1)
         {
             for (Component* c : q.buckets.front()->items)
-                if (Qualifies(*c, includeInactive)) out.push_back(dynamic_cast<T*>(c));
+                if (Qualifies(*c, includeInactive)) out.push_back(Cast<T>(c));
             return out;
         }
         std::vector<Component*> found;
@@ -64,7 +64,7 @@ class Scene
         std::sort(found.begin(), found.end(), [](Component* a, Component* b) { return Before(*a, *b); });
         out.reserve(found.size());
         for (Component* c : found)
-            out.push_back(dynamic_cast<T*>(c));
+            out.push_back(Cast<T>(c));
         return out;
     }
 
@@ -102,6 +102,15 @@ class Scene
         else
             return dynamic_cast<const T*>(&c) != nullptr;
     }
+    // Every member of a query's lists passed its IsA test, so a downcast needs no
+    // run-time check; only a virtual or ambiguous base needs dynamic_cast's walk.
+    template <typename T> static T* Cast(Component* c)
+    {
+        if constexpr (requires(Component * p) { static_cast<T*>(p); })
+            return static_cast<T*>(c);
+        else
+            return dynamic_cast<T*>(c);
+    }
     static bool Before(const Component& a, const Component& b);
     static bool Qualifies(const Component& c, bool includeInactive);
     const TypeQuery& Query(std::type_index type, bool (*isA)(const Component&)) const;
@@ -134,7 +143,15 @@ class Scene
     std::string m_name;
     // Declared before the objects, so the registry outlives every object freed with the scene.
     std::unordered_map<std::type_index, std::unique_ptr<TypeBucket>> m_buckets;
-    mutable std::unordered_map<std::type_index, TypeQuery> m_queries;
+    // Searches run many times a frame, and the standard hash of a type reads its
+    // whole mangled name: queries go by the name's address instead (a type seen
+    // under two addresses would only get two queries, each answering alike).
+    struct SameTypeName
+    {
+        size_t operator()(std::type_index t) const noexcept { return std::hash<const void*>{}(t.name()); }
+        bool operator()(std::type_index a, std::type_index b) const noexcept { return a.name() == b.name(); }
+    };
+    mutable std::unordered_map<std::type_index, TypeQuery, SameTypeName, SameTypeName> m_queries;
     uint64_t m_bucketsFilled = 0; // counts lists that went from empty to not empty
     uint64_t m_nextOrder = 1;
     // Before the objects too, for the same reason.

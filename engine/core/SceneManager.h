@@ -61,19 +61,30 @@ class SceneManager
     Scene& PersistentScene() { return *m_persistent; }
     /// Loaded scenes, persistent first.
     std::vector<Scene*> LoadedScenes() const;
+    /// The same without making a list (the frame's walks and the searches run many
+    /// times a frame): `LoadedScene(i)` for i below `LoadedSceneCount()`, persistent
+    /// first. Scenes come and go only at the end of a frame.
+    size_t LoadedSceneCount() const { return m_scenes.size() + 1; }
+    Scene* LoadedScene(size_t i) const { return i == 0 ? m_persistent.get() : m_scenes[i - 1].get(); }
 
     template <typename T> T* FindObjectOfType(bool includeInactive = false) const
     {
-        for (Scene* s : LoadedScenes())
-            if (T* t = s->FindObjectOfType<T>(includeInactive)) return t;
+        for (size_t i = 0; i < LoadedSceneCount(); ++i)
+            if (T* t = LoadedScene(i)->FindObjectOfType<T>(includeInactive)) return t;
         return nullptr;
     }
     template <typename T> std::vector<T*> FindObjectsOfType(bool includeInactive = false) const
     {
+        // Nearly always one scene holds them all: its list is the answer.
         std::vector<T*> out;
-        for (Scene* s : LoadedScenes())
-            for (T* t : s->FindObjectsOfType<T>(includeInactive))
-                out.push_back(t);
+        for (size_t i = 0; i < LoadedSceneCount(); ++i)
+        {
+            std::vector<T*> found = LoadedScene(i)->FindObjectsOfType<T>(includeInactive);
+            if (out.empty())
+                out = std::move(found);
+            else
+                out.insert(out.end(), found.begin(), found.end());
+        }
         return out;
     }
     GameObject* Find(std::string_view name) const;

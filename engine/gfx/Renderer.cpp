@@ -70,6 +70,7 @@ void Renderer::Impl::DestroyTextures()
     for (auto& [k, r] : rasters)
         r.Free();
     rasters.clear();
+    discByDiameter.clear();
     rasterBytes = 0;
     churn.clear();
     for (auto& [k, t] : texts)
@@ -208,6 +209,7 @@ void Renderer::TrimCaches()
             im.rasterBytes -= it->second.bytes;
             it->second.Free();
             it = im.rasters.erase(it);
+            im.discByDiameter.clear();
         }
         else
         {
@@ -387,6 +389,7 @@ void Renderer::EndFrame()
             im.rasterBytes -= it->second.bytes;
             it->second.Free();
             it = im.rasters.erase(it);
+            im.discByDiameter.clear();
         }
         else
             ++it;
@@ -710,9 +713,26 @@ void Renderer::DrawLine(std::span<const Vec2> points, float width, Color color, 
     }
     // Round joints and caps, so bends have no notches. Translucent lines skip them,
     // as the overlap would show darker spots.
-    if (color.a >= 0.999f && width * m_scale >= 3.f)
+    if (!(color.a >= 0.999f && width * m_scale >= 3.f)) return;
+    // The joints are one disc in one colour: looked up once for the whole line.
+    const float dPx = 2.f * hw * m_scale;
+    Impl::Raster* disc =
+        im.direct() && dPx >= 0.5f && dPx <= 1024.f ? im.Disc(int(std::lround(std::max(dPx, 1.f)))) : nullptr;
+    SDL_Surface* pm = disc ? im.Premultiplied(*disc, col) : nullptr;
+    if (!pm)
+    {
         for (size_t i = 0; i < n; ++i)
             DrawCircle(points[i], hw, color);
+        return;
+    }
+    const float shown = float(disc->w);
+    for (size_t i = 0; i < n; ++i)
+    {
+        const Vec2 c = CanvasToPixel(points[i]);
+        im.Blend(pm, {0, 0, disc->w, disc->h}, int(std::round(c.x - shown * 0.5f)),
+                 int(std::round(c.y - shown * 0.5f)));
+        ++m_stats.drawCalls;
+    }
 }
 
 // --- read back -------------------------------------------------------------------

@@ -4,7 +4,7 @@
 #include "engine/gfx/RendererImpl.h"
 
 #include <climits>
-#include <limits>
+#include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -215,27 +215,62 @@ struct PixelPoint
     int x = 0, y = 0;
 };
 
-// The first and one-past-last pixel of row `y` whose centres lie inside the triangle:
-// centres on a left edge count, on a right edge do not, as with SDL's top-left rule
-// (vertices are whole pixels and centres half, so no centre lies on a flat edge).
-bool RowSpan(const PixelPoint (&t)[3], int y, int& from, int& to)
+// Where edge a-b crosses the centres of rows [from, to): for each row, the first
+// pixel whose centre lies at or right of the crossing, ceil(x - 0.5), into
+// lo[row - base] (the least so far) and hi[row - base] (the greatest). A pixel whose
+// centre lies on a left edge counts and on a right edge does not, as with SDL's
+// top-left rule (vertices are whole pixels and centres half, so no centre lies on a
+// flat edge). Whole numbers throughout: x - 0.5 is the fraction n / d exactly, and
+// stepping a row adds the same amount to n, so there is no division per row.
+void EdgeCrossings(PixelPoint a, PixelPoint b, int from, int to, int base, int* lo, int* hi)
 {
-    double yc = double(y) + 0.5;
-    double lo = 0, hi = 0;
-    bool any = false;
-    for (int i = 0; i < 3; ++i)
+    if (a.y == b.y || from >= to) return;
+    const int64_t dy = int64_t(b.y) - a.y, dx = int64_t(b.x) - a.x;
+    int64_t n = (2 * int64_t(a.x) - 1) * dy + (2 * int64_t(from) + 1 - 2 * int64_t(a.y)) * dx;
+    int64_t d = 2 * dy, step = 2 * dx;
+    if (d < 0)
     {
-        PixelPoint a = t[i], b = t[(i + 1) % 3];
-        if (a.y == b.y || (yc < a.y) == (yc < b.y)) continue;
-        double x = double(a.x) + (yc - a.y) * double(b.x - a.x) / double(b.y - a.y);
-        lo = any ? std::min(lo, x) : x;
-        hi = any ? std::max(hi, x) : x;
-        any = true;
+        n = -n;
+        d = -d;
+        step = -step;
     }
-    if (!any) return false;
-    from = int(std::ceil(lo - 0.5));
-    to = int(std::ceil(hi - 0.5));
-    return to > from;
+    // Quotient and remainder with 0 <= remainder < den (den > 0): a floating-point
+    // estimate (a whole-number division costs as much as a short edge's rows), set
+    // right by the remainder so the answer is exact.
+    auto divide = [](int64_t num, int64_t den, int64_t& rem)
+    {
+        auto q = int64_t(double(num) / double(den)); // rounded toward zero: set right below
+        rem = num - q * den;
+        while (rem < 0)
+        {
+            rem += den;
+            --q;
+        }
+        while (rem >= den)
+        {
+            rem -= den;
+            ++q;
+        }
+        return q;
+    };
+    int64_t r = 0, stepR = 0;
+    int64_t q = divide(n, d, r);
+    const int64_t stepQ = divide(step, d, stepR);
+    for (int y = from; y < to; ++y)
+    {
+        const int x = int(q + (r != 0 ? 1 : 0));
+        int& l = lo[y - base];
+        int& h = hi[y - base];
+        l = std::min(l, x);
+        h = std::max(h, x);
+        q += stepQ;
+        r += stepR;
+        if (r >= d)
+        {
+            r -= d;
+            ++q;
+        }
+    }
 }
 
 // One colour over a run of pixels, with the arithmetic of SDL's per-pixel-alpha blit
@@ -362,15 +397,26 @@ void Renderer::Impl::FillTriangles(std::span<const SDL_Vertex> verts, std::span<
         int y1 = std::min(std::max({t[0].y, t[1].y, t[2].y}), area.y + area.h);
         // Spans start at a pixel whose centre is inside, so within the corners' columns.
         Touch(std::min({t[0].x, t[1].x, t[2].x}), y0, std::max({t[0].x, t[1].x, t[2].x}) + 1, y1);
-        for (int y = y0; y < y1; ++y)
+        if (y1 <= y0) return;
+        const size_t rows = size_t(y1 - y0);
+        rowScratch.assign(rows * 2, 0);
+        int* lo = rowScratch.data();
+        int* hi = lo + rows;
+        std::fill(lo, lo + rows, INT_MAX);
+        std::fill(hi, hi + rows, INT_MIN);
+        for (int i = 0; i < 3; ++i)
         {
-            int x0 = 0, x1 = 0;
-            if (!RowSpan(t, y, x0, x1)) continue;
-            x0 = std::max(x0, area.x);
-            x1 = std::min(x1, area.x + area.w);
-            if (x1 > x0)
+            const PixelPoint a = t[i], b = t[(i + 1) % 3];
+            EdgeCrossings(a, b, std::max(std::min(a.y, b.y), y0), std::min(std::max(a.y, b.y), y1), y0, lo,
+                          hi);
+        }
+        for (size_t r = 0; r < rows; ++r)
+        {
+            // A row no edge crosses keeps lo above hi.
+            const int x0 = std::max(lo[r], area.x), x1 = std::min(hi[r], area.x + area.w);
+            if (hi[r] > lo[r] && x1 > x0)
             {
-                BlendSolidRow(rowOf(y) + x0, x1 - x0, c);
+                BlendSolidRow(rowOf(y0 + int(r)) + x0, x1 - x0, c);
                 pixelsBlended += uint64_t(x1 - x0);
             }
         }
@@ -457,33 +503,24 @@ void Renderer::Impl::FillConvex(std::span<const SDL_FPoint> outer, std::span<con
     if (y1 <= y0) return;
     Touch(std::max(left, area.x), y0, std::min(right + 1, area.x + area.w), y1);
     const size_t rows = size_t(y1 - y0);
-    // Per row: the outer polygon's left and right edge, then the hole's.
-    spanScratch.assign(rows * 4, 0.0);
-    double* lo = spanScratch.data();
-    double* hi = lo + rows;
-    double* holeLo = hi + rows;
-    double* holeHi = holeLo + rows;
-    std::fill(lo, lo + rows, std::numeric_limits<double>::infinity());
-    std::fill(hi, hi + rows, -std::numeric_limits<double>::infinity());
-    std::fill(holeLo, holeLo + rows, std::numeric_limits<double>::infinity());
-    std::fill(holeHi, holeHi + rows, -std::numeric_limits<double>::infinity());
-    // Each edge meets the rows whose pixel centres lie between its ends, the same
-    // crossing RowSpan works out for a triangle's edge.
-    auto walk = [&](std::span<const SDL_FPoint> poly, double* l, double* h)
+    // Per row: the outer polygon's first and one-past-last pixel, then the hole's.
+    rowScratch.assign(rows * 4, 0);
+    int* lo = rowScratch.data();
+    int* hi = lo + rows;
+    int* holeLo = hi + rows;
+    int* holeHi = holeLo + rows;
+    std::fill(lo, lo + rows, INT_MAX);
+    std::fill(hi, hi + rows, INT_MIN);
+    std::fill(holeLo, holeLo + rows, INT_MAX);
+    std::fill(holeHi, holeHi + rows, INT_MIN);
+    // Each edge meets the rows whose pixel centres lie between its ends, as a
+    // triangle's edges do.
+    auto walk = [&](std::span<const SDL_FPoint> poly, int* l, int* h)
     {
         for (size_t i = 0; i < poly.size(); ++i)
         {
             const PixelPoint a = whole(poly[i]), b = whole(poly[(i + 1) % poly.size()]);
-            if (a.y == b.y) continue;
-            const int from = std::max(std::min(a.y, b.y), y0), to = std::min(std::max(a.y, b.y), y1);
-            for (int y = from; y < to; ++y)
-            {
-                const double yc = double(y) + 0.5;
-                const double x = double(a.x) + (yc - a.y) * double(b.x - a.x) / double(b.y - a.y);
-                const size_t r = size_t(y - y0);
-                l[r] = std::min(l[r], x);
-                h[r] = std::max(h[r], x);
-            }
+            EdgeCrossings(a, b, std::max(std::min(a.y, b.y), y0), std::min(std::max(a.y, b.y), y1), y0, l, h);
         }
     };
     walk(outer, lo, hi);
@@ -503,15 +540,13 @@ void Renderer::Impl::FillConvex(std::span<const SDL_FPoint> outer, std::span<con
     {
         if (!(hi[r] > lo[r])) continue;
         const int y = y0 + int(r);
-        const int from = int(std::ceil(lo[r] - 0.5)), to = int(std::ceil(hi[r] - 0.5));
         if (holeHi[r] > holeLo[r])
         {
-            const int holeFrom = int(std::ceil(holeLo[r] - 0.5)), holeTo = int(std::ceil(holeHi[r] - 0.5));
-            fill(y, from, std::min(to, holeFrom));
-            fill(y, std::max(from, holeTo), to);
+            fill(y, lo[r], std::min(hi[r], holeLo[r]));
+            fill(y, std::max(lo[r], holeHi[r]), hi[r]);
         }
         else
-            fill(y, from, to);
+            fill(y, lo[r], hi[r]);
     }
 }
 

@@ -61,6 +61,10 @@ struct Renderer::Impl
     /// key: name "@" w "x" h ["r" angle] ["fx"] ["fy"]
     std::unordered_map<std::string, Raster> rasters;
     size_t rasterBytes = 0;
+    /// Discs by diameter, pointing into `rasters`: a busy board asks for thousands a
+    /// frame (every line joint is one), and building their key costs more than the
+    /// lookup. Emptied whenever a raster goes.
+    std::vector<Raster*> discByDiameter;
     struct Churn
     {
         uint64_t since = 0;
@@ -149,7 +153,7 @@ struct Renderer::Impl
     /// blend of a triangle fan over the same vertices (see FillTriangles), with one
     /// span per row instead of one per triangle and row. Direct mode only.
     void FillConvex(std::span<const SDL_FPoint> outer, std::span<const SDL_FPoint> hole, SDL_Color color);
-    std::vector<double> spanScratch; ///< FillConvex's per-row edges, kept between calls
+    std::vector<int> rowScratch; ///< per-row spans of FillTriangles and FillConvex, kept between calls
 
     /// The one kept layer (see Renderer::DrawCachedLayer): the whole target as it
     /// stood after the layer was drawn over the frame's clear.

@@ -10,6 +10,7 @@
 
 #include <SDL_image.h>
 
+#include <charconv>
 #include <cstdio>
 #include <optional>
 
@@ -165,12 +166,24 @@ SDL_Texture* Renderer::Impl::Tinted(Raster& r, SDL_Color tint)
 Renderer::Impl::Raster* Renderer::Impl::Disc(int d)
 {
     d = std::clamp(d, 1, 1024);
+    if (size_t(d) < discByDiameter.size())
+        if (Raster* known = discByDiameter[size_t(d)])
+        {
+            known->lastFrame = frame;
+            return known;
+        }
+    auto remember = [&](Raster* r)
+    {
+        if (discByDiameter.size() <= size_t(d)) discByDiameter.resize(size_t(d) + 1, nullptr);
+        discByDiameter[size_t(d)] = r;
+        return r;
+    };
     std::string key = "#disc@" + std::to_string(d);
     auto it = rasters.find(key);
     if (it != rasters.end())
     {
         it->second.lastFrame = frame;
-        return &it->second;
+        return remember(&it->second);
     }
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, d, d, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!s) return nullptr;
@@ -198,7 +211,7 @@ Renderer::Impl::Raster* Renderer::Impl::Disc(int d)
         return nullptr;
     }
     rasterBytes += ra.bytes;
-    return &rasters.emplace(key, ra).first->second;
+    return remember(&rasters.emplace(key, ra).first->second);
 }
 
 namespace
@@ -262,12 +275,35 @@ Renderer::Impl::Raster* RasterFor(Renderer::Impl& im, RendererStats& stats, cons
     int w = std::max(1, int(std::lround(std::min(req.wPx, kMaxRasterPx))));
     int h = std::max(1, int(std::lround(std::min(req.hPx, kMaxRasterPx))));
     int angle = ((req.angle % 360) + 360) % 360;
+    // "@" w "x" h "r" angle ["fx"] ["fy"] after the name; written by hand, as every
+    // sprite drawn asks for its key and a formatted print costs more than the lookup.
     auto keyOf = [&](int kw, int kh, int ka)
     {
         char key[64];
-        std::snprintf(key, sizeof key, "@%dx%dr%d%s%s", kw, kh, ka, req.flipX ? "fx" : "",
-                      req.flipY ? "fy" : "");
-        return name + key;
+        char* at = key;
+        char* const end = key + sizeof key;
+        auto put = [&](char c) { *at++ = c; };
+        auto number = [&](int v) { at = std::to_chars(at, end, v).ptr; };
+        put('@');
+        number(kw);
+        put('x');
+        number(kh);
+        put('r');
+        number(ka);
+        if (req.flipX)
+        {
+            put('f');
+            put('x');
+        }
+        if (req.flipY)
+        {
+            put('f');
+            put('y');
+        }
+        std::string full;
+        full.reserve(name.size() + size_t(at - key));
+        full.append(name).append(key, at);
+        return full;
     };
     std::string fullKey = keyOf(w, h, angle);
     auto it = im.rasters.find(fullKey);

@@ -196,9 +196,15 @@ void AIPlayer::Update()
     {
         if (useNextPowerupAt == -1.f)
         {
-            const auto slots = itemSlots();
-            if (std::any_of(slots.begin(), slots.end(), [](const auto& s) { return s.has_value(); }))
-                useNextPowerupAt = now + Rng().Range(2.f, 10.f);
+            bool holds = false;
+            if (holdsItem)
+                holds = holdsItem();
+            else
+            {
+                const auto slots = itemSlots();
+                holds = std::any_of(slots.begin(), slots.end(), [](const auto& s) { return s.has_value(); });
+            }
+            if (holds) useNextPowerupAt = now + Rng().Range(2.f, 10.f);
         }
         if (useNextPowerupAt != -1.f && useNextPowerupAt < now) UsePowerup();
     }

@@ -84,6 +84,10 @@ class AIPlayer : public engine::Component
     /// The opponent's item slots in order (empty entries are empty slots). Empty
     /// hook: no items.
     std::function<std::vector<std::optional<AIItem>>()> itemSlots;
+    /// Whether any of those slots holds an item, asked every frame while the
+    /// opponent has none in hand, so it should cost less than listing them. Empty
+    /// hook: `itemSlots` is listed instead.
+    std::function<bool()> holdsItem;
     /// The game controller's powerup-lane check for a finished word list.
     std::function<void(const std::vector<std::string>&)> submitValidWordList;
     /// Every word played: (player, word, score), for the play-by-play.

@@ -81,8 +81,14 @@ HeadlessMatchResult RunHeadlessMatch(engine::Engine& engine, const HeadlessMatch
         GameController* gc = GameController::Instance();
         if (!gm || !gc) continue;
         const double t = engine.time().time;
-        char stamp[32];
-        std::snprintf(stamp, sizeof stamp, "[%7.2f] ", started ? t - playStart : 0.0);
+        // Most frames say nothing: the time stamp is written only for a frame that does.
+        char stampText[32] = "";
+        const auto stamp = [&]() -> const char*
+        {
+            if (!stampText[0])
+                std::snprintf(stampText, sizeof stampText, "[%7.2f] ", started ? t - playStart : 0.0);
+            return stampText;
+        };
 
         if (gm->isGameActive && !started)
         {
@@ -96,7 +102,7 @@ HeadlessMatchResult RunHeadlessMatch(engine::Engine& engine, const HeadlessMatch
         {
             lastDeal = gc->numRoundsOfTiles;
             ++result.deals;
-            say(fmt::format("{}deal {}: {}", stamp, result.deals, Letters(*gc)));
+            say(fmt::format("{}deal {}: {}", stamp(), result.deals, Letters(*gc)));
             hashInput += fmt::format("D{}", Letters(*gc));
         }
         if (UsedWordManager* used = UsedWordManager::Instance())
@@ -107,7 +113,7 @@ HeadlessMatchResult RunHeadlessMatch(engine::Engine& engine, const HeadlessMatch
                 {
                     const WordScore& w = (*lists[p])[seenWords[p]];
                     ++result.wordsPlayed[p];
-                    say(fmt::format("{}word: player {} {} ({})", stamp, p, w.word, w.score));
+                    say(fmt::format("{}word: player {} {} ({})", stamp(), p, w.word, w.score));
                     hashInput += fmt::format("W{}{}{}", p, w.word, w.score);
                 }
         }
@@ -115,7 +121,7 @@ HeadlessMatchResult RunHeadlessMatch(engine::Engine& engine, const HeadlessMatch
         for (TroopMaster* tm : board.AllTroops())
         {
             if (!tm || !tm->isInitialised() || !seenGroups.insert(tm->InstanceId()).second) continue;
-            say(fmt::format("{}group: player {} lane {} health {}{}", stamp, tm->ownerID,
+            say(fmt::format("{}group: player {} lane {} health {}{}", stamp(), tm->ownerID,
                             board.LaneLetter(tm->myLane), tm->Health(),
                             tm->m_isPalindrome ? " (palindrome)" : ""));
             hashInput += fmt::format("G{}{}{}", tm->ownerID, tm->myLane, tm->Health());
@@ -123,7 +129,7 @@ HeadlessMatchResult RunHeadlessMatch(engine::Engine& engine, const HeadlessMatch
         if (PowerupSpawner* spawner = PowerupSpawner::Instance())
             for (const std::string& line : spawner->TakeReports())
             {
-                say(fmt::format("{}{}", stamp, line));
+                say(fmt::format("{}{}", stamp(), line));
                 hashInput += fmt::format("P{}", line);
             }
         for (int p = 0; p < 2; ++p)
@@ -132,8 +138,8 @@ HeadlessMatchResult RunHeadlessMatch(engine::Engine& engine, const HeadlessMatch
                 const int h = pd->GetPlayerHealth();
                 if (lastHealth[p] >= 0 && h < lastHealth[p])
                 {
-                    say(fmt::format("{}hit: player {}'s house takes {}, {} left", stamp, p, lastHealth[p] - h,
-                                    h));
+                    say(fmt::format("{}hit: player {}'s house takes {}, {} left", stamp(), p,
+                                    lastHealth[p] - h, h));
                     hashInput += fmt::format("H{}{}", p, h);
                 }
                 lastHealth[p] = h;
@@ -154,7 +160,7 @@ HeadlessMatchResult RunHeadlessMatch(engine::Engine& engine, const HeadlessMatch
         if (started && !timeRuled && gm->isGameActive && t - playStart > options.maxMatchSeconds)
         {
             timeRuled = true;
-            say(fmt::format("{}time limit: the round clock's rule decides", stamp));
+            say(fmt::format("{}time limit: the round clock's rule decides", stamp()));
             gm->OnRound_End(GameManager::RoundTimerLoser(lastHealth[0], lastHealth[1]));
         }
     }

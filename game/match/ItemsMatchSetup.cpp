@@ -77,6 +77,21 @@ std::optional<AIItem> ComputerViewOf(const BaseItem* base)
     return ai;
 }
 
+bool Holds(const BaseItem* base)
+{
+    return base && base->item;
+}
+
+bool EnemySlotsHoldItem()
+{
+    engine::Engine* e = engine::Engine::Current();
+    if (!e) return false;
+    for (EnemyDummyItem* slot : e->scenes().FindObjectsOfType<EnemyDummyItem>(true))
+        if (engine::GameObject* held = slot->item.Get(); held && Holds(held->GetComponent<BaseItem>()))
+            return true;
+    return false;
+}
+
 std::vector<std::optional<AIItem>> EnemySlotsForComputer()
 {
     std::vector<std::optional<AIItem>> out;
@@ -119,6 +134,16 @@ engine::Vec2 DropPoint(engine::GameObject& target, int lane)
 /// The computer on the player's own seat holds what the player would: the items in
 /// this device's grid. It uses one as a finger does, by letting go of it over its
 /// target, so the drop's own targeting and checks decide what it hits.
+bool OwnGridHoldsItem()
+{
+    ItemsManager* mgr = ItemsManager::Instance();
+    Tessel::TslModel* model = mgr ? mgr->GetInventoryModel() : nullptr;
+    if (!model) return false;
+    for (Tessel::TslSlotItem* slot : model->AllItems())
+        if (slot && Holds(slot->gameObject().GetComponent<BaseItem>())) return true;
+    return false;
+}
+
 std::vector<std::optional<AIItem>> OwnGridForComputer()
 {
     std::vector<std::optional<AIItem>> out;
@@ -180,7 +205,11 @@ void WireLatePieces(engine::Scene& scene, PowerupSpawner* spawner)
             continue;
         // The computer opponent's powerups are the ones in the opponent's display; on
         // the player's own seat it uses the player's grid.
-        if (!ai->itemSlots) ai->itemSlots = ai->drivesHumanSeat ? OwnGridForComputer : EnemySlotsForComputer;
+        if (!ai->itemSlots)
+        {
+            ai->itemSlots = ai->drivesHumanSeat ? OwnGridForComputer : EnemySlotsForComputer;
+            ai->holdsItem = ai->drivesHumanSeat ? OwnGridHoldsItem : EnemySlotsHoldItem;
+        }
         auto prev = ai->submitValidWordList;
         ai->submitValidWordList = [prev, spawnerRef](const std::vector<std::string>& words)
         {

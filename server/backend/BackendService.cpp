@@ -292,10 +292,10 @@ std::optional<SessionAccount> BackendService::Authenticate(const HttpRequest& re
 }
 
 void BackendService::Add(std::string method, std::string prefix, std::string nameChars, bool blocks,
-                         Handler handler)
+                         Handler handler, LaterHandler later)
 {
-    m_routes.push_back(
-        {std::move(method), std::move(prefix), std::move(nameChars), blocks, std::move(handler)});
+    m_routes.push_back({std::move(method), std::move(prefix), std::move(nameChars), blocks,
+                        std::move(handler), std::move(later)});
 }
 
 const BackendService::Route* BackendService::Find(HttpRequest& req) const
@@ -329,30 +329,68 @@ bool BackendService::Blocks(const HttpRequest& req) const
     return r && r->blocks;
 }
 
-void BackendService::Handle(HttpRequest& req, HttpResponse& res)
+void BackendService::Failed(const std::string& method, const std::string& path, HttpResponse& res,
+                            const std::exception_ptr& error) const
 {
+    res = HttpResponse{};
     try
     {
-        Dispatch(req, res);
+        std::rethrow_exception(error);
     }
     catch (const StorageUnavailable& e)
     {
         // Said as it is: the caller must not take this for done, and may try again.
-        spdlog::warn("[{} {}] {}", req.method, req.path, e.what());
-        res = HttpResponse{};
+        spdlog::warn("[{} {}] {}", method, path, e.what());
         res.SetHeader("Retry-After", "1");
         Fail(res, 503, kUnavailable, "the service cannot reach its database just now; try again shortly");
     }
     catch (const std::exception& e)
     {
-        spdlog::error("[{} {}] {}", req.method, req.path, e.what());
-        res = HttpResponse{};
+        spdlog::error("[{} {}] {}", method, path, e.what());
         Fail(res, 500, kServerError, "the service could not complete the request");
     }
+    catch (...)
+    {
+        spdlog::error("[{} {}] failed", method, path);
+        Fail(res, 500, kServerError, "the service could not complete the request");
+    }
+}
+
+void BackendService::LogAnswer(const std::string& addr, const std::string& method, const std::string& path,
+                               int status) const
+{
     if (m_config.logRequests)
         // Only the method, path and status: tickets travel in a header and never
         // reach this line.
-        spdlog::info("{} {} {} {}", req.remoteAddr, req.method, req.path, res.status);
+        spdlog::info("{} {} {} {}", addr, method, path, status);
+}
+
+void BackendService::Handle(HttpRequest& req, HttpResponse& res)
+{
+    try
+    {
+        Dispatch(req, res, nullptr);
+    }
+    catch (...)
+    {
+        Failed(req.method, req.path, res, std::current_exception());
+    }
+    LogAnswer(req.remoteAddr, req.method, req.path, res.status);
+}
+
+void BackendService::HandleThen(HttpRequest& req, Answer answer)
+{
+    HttpResponse res;
+    try
+    {
+        if (Dispatch(req, res, &answer)) return;
+    }
+    catch (...)
+    {
+        Failed(req.method, req.path, res, std::current_exception());
+    }
+    LogAnswer(req.remoteAddr, req.method, req.path, res.status);
+    answer(res);
 }
 
 void BackendService::Refuse(int status, const std::string& message, HttpResponse& res)
@@ -360,28 +398,30 @@ void BackendService::Refuse(int status, const std::string& message, HttpResponse
     Fail(res, status, CodeFor(status), message);
 }
 
-void BackendService::Dispatch(HttpRequest& req, HttpResponse& res)
+bool BackendService::Dispatch(HttpRequest& req, HttpResponse& res, Answer* later)
 {
     int retryAfter = 0;
     if (!m_addressLimiter.Allow(req.remoteAddr, retryAfter))
     {
         res.SetHeader("Retry-After", std::to_string(retryAfter));
         Fail(res, 429, kTooManyRequests, "too many requests from this address; try again later");
-        return;
+        return false;
     }
     if (req.body.size() > m_config.maxBodyBytes)
     {
         Fail(res, 413, kTooLarge,
              "request body larger than " + std::to_string(m_config.maxBodyBytes) + " bytes");
-        return;
+        return false;
     }
     const Route* route = Find(req);
     if (!route)
     {
         Fail(res, 404, kNotFound, "no such endpoint: " + req.method + " " + req.path);
-        return;
+        return false;
     }
+    if (later && route->later) return route->later(req, res, *later);
     route->handler(req, res);
+    return false;
 }
 
 // HTTPS goes through cpp-httplib, which reads and limits the request and hands it
@@ -626,37 +666,67 @@ void BackendService::Routes()
     Add("GET", "/blacklist", "", false, blockedNames);
     Add("GET", "/v1/blacklist", "", false, blockedNames);
 
-    Add("POST", "/v1/analytics/events", "", true,
-        [this, parseBody](HttpRequest& req, HttpResponse& res)
+    // The batch a request carries and whose it is, or nullopt with `res` saying why not.
+    auto readEvents = [this, parseBody](HttpRequest& req, HttpResponse& res)
+        -> std::optional<std::pair<std::string, std::vector<IncomingEvent>>>
+    {
+        auto entity = Authenticate(req, res);
+        if (!entity) return std::nullopt;
+        auto body = parseBody(req, res);
+        if (!body) return std::nullopt;
+        auto events = body->find("events");
+        if (events == body->end() || !events->is_array() || events->size() > m_config.maxEventsPerBatch)
         {
-            auto entity = Authenticate(req, res);
-            if (!entity) return;
-            auto body = parseBody(req, res);
-            if (!body) return;
-            auto events = body->find("events");
-            if (events == body->end() || !events->is_array() || events->size() > m_config.maxEventsPerBatch)
+            Fail(res, 400, kInvalidRequest,
+                 "events must be an array of at most " + std::to_string(m_config.maxEventsPerBatch) +
+                     " events");
+            return std::nullopt;
+        }
+        std::vector<IncomingEvent> batch;
+        batch.reserve(events->size());
+        for (const json& e : *events)
+        {
+            auto id = e.is_object() ? e.find("id") : e.end();
+            if (!e.is_object() || id == e.end() || !id->is_string() ||
+                id->get_ref<const std::string&>().empty() || id->get_ref<const std::string&>().size() > 100)
             {
-                Fail(res, 400, kInvalidRequest,
-                     "events must be an array of at most " + std::to_string(m_config.maxEventsPerBatch) +
-                         " events");
-                return;
+                Fail(res, 400, kInvalidRequest, "every event needs an id of 1 to 100 characters");
+                return std::nullopt;
             }
-            std::vector<IncomingEvent> batch;
-            batch.reserve(events->size());
-            for (const json& e : *events)
-            {
-                auto id = e.is_object() ? e.find("id") : e.end();
-                if (!e.is_object() || id == e.end() || !id->is_string() ||
-                    id->get_ref<const std::string&>().empty() ||
-                    id->get_ref<const std::string&>().size() > 100)
+            batch.push_back({id->get<std::string>(), e.dump()});
+        }
+        return std::make_pair(std::move(entity->entityId), std::move(batch));
+    };
+    Add(
+        "POST", "/v1/analytics/events", "", true,
+        [this, readEvents](HttpRequest& req, HttpResponse& res)
+        {
+            auto batch = readEvents(req, res);
+            if (!batch) return;
+            const int added = m_storage->AddEvents(batch->first, batch->second, Now());
+            Reply(res, 200, json{{"received", batch->second.size()}, {"stored", added}});
+        },
+        // The answer is sent from the database's thread right after the commit
+        // that carried the batch: no thread waits for that commit meanwhile.
+        [this, readEvents](HttpRequest& req, HttpResponse& res, Answer& answer)
+        {
+            auto batch = readEvents(req, res);
+            if (!batch) return false;
+            const size_t received = batch->second.size();
+            m_storage->AddEventsThen(
+                batch->first, std::move(batch->second), Now(),
+                [this, received, answer = std::move(answer), method = req.method, path = req.path,
+                 addr = req.remoteAddr](int added, const std::exception_ptr& error)
                 {
-                    Fail(res, 400, kInvalidRequest, "every event needs an id of 1 to 100 characters");
-                    return;
-                }
-                batch.push_back({id->get<std::string>(), e.dump()});
-            }
-            int added = m_storage->AddEvents(entity->entityId, batch, Now());
-            Reply(res, 200, json{{"received", batch.size()}, {"stored", added}});
+                    HttpResponse stored;
+                    if (error)
+                        Failed(method, path, stored, error);
+                    else
+                        Reply(stored, 200, json{{"received", received}, {"stored", added}});
+                    LogAnswer(addr, method, path, stored.status);
+                    answer(stored);
+                });
+            return true;
         });
 }
 

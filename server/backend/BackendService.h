@@ -78,10 +78,16 @@ class BackendService : public HttpHandler
     // HttpHandler: every request of either front comes through here.
     bool Blocks(const HttpRequest& req) const override;
     void Handle(HttpRequest& req, HttpResponse& res) override;
+    /// As Handle; analytics batches are answered from the database's thread once
+    /// their commit is done, the others here.
+    void HandleThen(HttpRequest& req, Answer answer) override;
     void Refuse(int status, const std::string& message, HttpResponse& res) override;
 
   private:
     using Handler = std::function<void(HttpRequest&, HttpResponse&)>;
+    /// A route's handler for callers that can be answered later: fills `res` and
+    /// returns false, or returns true having passed `answer` on to whatever answers.
+    using LaterHandler = std::function<bool(HttpRequest&, HttpResponse&, Answer&)>;
     /// A path that is `prefix` alone, or `prefix` and one name of 1 to 64 of the
     /// characters in `nameChars` (then matches[1]).
     struct Route
@@ -91,12 +97,20 @@ class BackendService : public HttpHandler
         std::string nameChars;
         bool blocks = false; ///< reaches the database
         Handler handler;
+        LaterHandler later; ///< may be empty: `handler` then serves every caller
     };
 
     void Routes();
-    void Add(std::string method, std::string prefix, std::string nameChars, bool blocks, Handler handler);
+    void Add(std::string method, std::string prefix, std::string nameChars, bool blocks, Handler handler,
+             LaterHandler later = {});
     const Route* Find(HttpRequest& req) const;
-    void Dispatch(HttpRequest& req, HttpResponse& res);
+    /// True when the route took `later` over to answer; then `res` is not the answer.
+    bool Dispatch(HttpRequest& req, HttpResponse& res, Answer* later);
+    /// Fills `res` with the answer to a request that threw `error`.
+    void Failed(const std::string& method, const std::string& path, HttpResponse& res,
+                const std::exception_ptr& error) const;
+    void LogAnswer(const std::string& addr, const std::string& method, const std::string& path,
+                   int status) const;
     void BridgeTls();
     void BackgroundLoop();
     void Heartbeat();

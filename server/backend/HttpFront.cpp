@@ -139,7 +139,7 @@ class HttpFront::Workers
         bool keepAlive;
     };
 
-    Workers(HttpFront& front, int count)
+    Workers(HttpFront& front, int count) : m_front(front)
     {
         for (int i = 0; i < std::max(1, count); ++i)
             m_threads.emplace_back([this, &front] { Run(front); });
@@ -156,6 +156,10 @@ class HttpFront::Workers
     }
     void Push(Task task)
     {
+        {
+            std::lock_guard pending(m_front.m_pendingMutex);
+            ++m_front.m_pending;
+        }
         {
             std::lock_guard lock(m_mutex);
             m_tasks.push_back(std::move(task));
@@ -175,23 +179,40 @@ class HttpFront::Workers
             m_tasks.pop_front();
             lock.unlock();
 
-            HttpResponse res;
-            front.m_handler.Handle(task.request, res);
-            std::string bytes = SerializeResponse(res, task.request.method == "HEAD", task.keepAlive);
-            {
-                std::lock_guard done(task.loop->mutex);
-                task.loop->done.push_back({task.id, std::move(bytes), task.keepAlive});
-            }
-            front.Wake(*task.loop);
+            // The answer goes straight to the connection's loop from whichever
+            // thread has it: this one, or the database's after its commit.
+            Loop* loop = task.loop;
+            const uint64_t id = task.id;
+            const bool head = task.request.method == "HEAD", keepAlive = task.keepAlive;
+            front.m_handler.HandleThen(task.request,
+                                       [&front, loop, id, head, keepAlive](HttpResponse& res)
+                                       {
+                                           std::string bytes = SerializeResponse(res, head, keepAlive);
+                                           {
+                                               std::lock_guard done(loop->mutex);
+                                               loop->done.push_back({id, std::move(bytes), keepAlive});
+                                           }
+                                           front.Wake(*loop);
+                                           std::lock_guard pending(front.m_pendingMutex);
+                                           if (--front.m_pending == 0) front.m_pendingDone.notify_all();
+                                       });
         }
     }
 
+    HttpFront& m_front;
     std::mutex m_mutex;
     std::condition_variable m_ready;
     std::deque<Task> m_tasks;
     bool m_stopping = false;
     std::vector<std::thread> m_threads;
 };
+
+void HttpHandler::HandleThen(HttpRequest& req, Answer answer)
+{
+    HttpResponse res;
+    Handle(req, res);
+    answer(res);
+}
 
 HttpFront::HttpFront(HttpFrontConfig config, HttpHandler& handler)
     : m_config(std::move(config)), m_handler(handler)
@@ -219,6 +240,7 @@ HttpFront::~HttpFront()
     for (auto& loop : m_loops)
         if (loop->thread.joinable()) loop->thread.join();
     m_workers.reset();
+    WaitForAnswers();
     if (m_listenFd >= 0) ::close(m_listenFd);
 }
 
@@ -279,7 +301,16 @@ bool HttpFront::Run()
         loop->thread.join();
     // Every loop is done; the workers finish what they hold (answers nobody reads now).
     m_workers.reset();
+    WaitForAnswers();
     return true;
+}
+
+void HttpFront::WaitForAnswers()
+{
+    // An answer still to come holds a pointer to its loop; the database answers
+    // every request it took, also while it stops.
+    std::unique_lock lock(m_pendingMutex);
+    m_pendingDone.wait(lock, [this] { return m_pending == 0; });
 }
 
 void HttpFront::Stop()

@@ -8,7 +8,10 @@
 #include "server/backend/HttpMessage.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,11 @@ class HttpHandler
     virtual bool Blocks(const HttpRequest& req) const = 0;
     /// Fills `res` for `req`; never throws.
     virtual void Handle(HttpRequest& req, HttpResponse& res) = 0;
+    using Answer = std::function<void(HttpResponse& res)>;
+    /// Handle for a request that Blocks: calls `answer` exactly once, here or later
+    /// from another thread (a database's own, once its commit is done), so the
+    /// worker that called it is free meanwhile. Never throws. This one calls Handle.
+    virtual void HandleThen(HttpRequest& req, Answer answer);
     /// The answer to a request that could not be read: `status` (400, 408, 413,
     /// 414, 431, 501) and what was wrong with it.
     virtual void Refuse(int status, const std::string& message, HttpResponse& res) = 0;
@@ -82,6 +90,12 @@ class HttpFront
     std::unique_ptr<Workers> m_workers;
     std::atomic<bool> m_stopping{false};
     std::atomic<size_t> m_nextLoop{0};
+    // Requests handed to the workers whose answers have not reached their loop:
+    // the loops may not be torn down before every one of them has.
+    std::mutex m_pendingMutex;
+    std::condition_variable m_pendingDone;
+    size_t m_pending = 0;
+    void WaitForAnswers();
 };
 
 } // namespace backend

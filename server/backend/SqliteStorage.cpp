@@ -195,12 +195,16 @@ class SqliteStorage::ReadLease
 
 struct SqliteStorage::Job
 {
-    const std::function<void(Connection&)>* change;
+    const std::function<void(Connection&)>* change = nullptr;
     std::exception_ptr error;
     bool done = false;
     // One per waiting request: a commit wakes only the requests it carried, not
     // every thread waiting for the writer.
     std::condition_variable finished;
+    // A job whose caller does not wait owns its change and is answered through
+    // `then` once its commit is done; the writer deletes it after that.
+    std::function<void(Connection&)> ownedChange;
+    std::function<void(std::exception_ptr)> then;
 };
 
 SqliteStorage::SqliteStorage(const std::filesystem::path& file, int readers)
@@ -208,6 +212,9 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file, int readers)
     m_writer = std::make_unique<Connection>(Open(file));
     Exec(m_writer->db, "PRAGMA journal_mode=WAL");
     Exec(m_writer->db, "PRAGMA synchronous=NORMAL");
+    // The events index outgrows SQLite's default 2 MiB cache within minutes of
+    // intake; past that every insert fetches its pages from the OS again.
+    Exec(m_writer->db, "PRAGMA cache_size=-65536");
     Exec(m_writer->db, "PRAGMA foreign_keys=ON");
     Migrate();
     for (int i = 0; i < std::max(1, readers); ++i)
@@ -300,13 +307,33 @@ void SqliteStorage::Migrate()
 
 void SqliteStorage::Change(const std::function<void(Connection&)>& change)
 {
-    Job job{&change, nullptr, false, {}};
+    Job job;
+    job.change = &change;
     std::unique_lock lock(m_queueMutex);
     if (m_stopping) throw StorageError("the database is closing");
     m_queue.push_back(&job);
     m_queued.notify_one();
     job.finished.wait(lock, [&] { return job.done; });
     if (job.error) std::rethrow_exception(job.error);
+}
+
+void SqliteStorage::ChangeThen(std::function<void(Connection&)> change,
+                               std::function<void(std::exception_ptr)> then)
+{
+    auto job = std::make_unique<Job>();
+    job->ownedChange = std::move(change);
+    job->change = &job->ownedChange;
+    job->then = std::move(then);
+    {
+        std::lock_guard lock(m_queueMutex);
+        if (!m_stopping)
+        {
+            m_queue.push_back(job.release());
+            m_queued.notify_one();
+            return;
+        }
+    }
+    job->then(std::make_exception_ptr(StorageError("the database is closing")));
 }
 
 void SqliteStorage::WriterLoop()
@@ -353,6 +380,7 @@ void SqliteStorage::WriterLoop()
             commitError = std::current_exception();
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         }
+        std::vector<std::unique_ptr<Job>> answerNow;
         {
             // Woken under the lock: a request cannot return (and take its job off
             // its stack) before the notification has been given.
@@ -360,11 +388,29 @@ void SqliteStorage::WriterLoop()
             for (Job* job : batch)
             {
                 if (commitError) job->error = commitError;
-                job->done = true;
-                job->finished.notify_one();
+                if (job->then)
+                    answerNow.emplace_back(job);
+                else
+                {
+                    job->done = true;
+                    job->finished.notify_one();
+                }
             }
         }
         batch.clear();
+        // Outside the lock: an answer goes on to its connection's loop, which takes
+        // locks of its own.
+        for (auto& job : answerNow)
+        {
+            try
+            {
+                job->then(job->error);
+            }
+            catch (const std::exception& e)
+            {
+                spdlog::error("[SqliteStorage] answering a change failed: {}", e.what());
+            }
+        }
     }
 }
 
@@ -534,23 +580,73 @@ int SqliteStorage::Purge(int64_t now)
     return int(due.size());
 }
 
+namespace
+{
+
+// Events go in as many rows per statement as fit the batch, from a few fixed
+// sizes, so the writer steps one statement for a whole batch of the game's size
+// and the prepared statements stay few.
+constexpr size_t kEventRowsPerStatement[] = {100, 25, 5, 1};
+
+const char* InsertEventsSql(size_t rows)
+{
+    static const std::vector<std::string> sql = []
+    {
+        std::vector<std::string> out;
+        for (size_t n : kEventRowsPerStatement)
+        {
+            // ?1 the entity and ?2 the time are shared; each row adds its id and body.
+            std::string text = "INSERT OR IGNORE INTO events(entity_id, event_id, received_at, body) VALUES";
+            for (size_t i = 0; i < n; ++i)
+                text += (i ? ",(?1, ?" : "(?1, ?") + std::to_string(3 + 2 * i) + ", ?2, ?" +
+                        std::to_string(4 + 2 * i) + ")";
+            out.push_back(std::move(text));
+        }
+        return out;
+    }();
+    for (size_t i = 0; i < std::size(kEventRowsPerStatement); ++i)
+        if (kEventRowsPerStatement[i] == rows) return sql[i].c_str();
+    throw StorageError("no statement for " + std::to_string(rows) + " events");
+}
+
+} // namespace
+
+int SqliteStorage::InsertEvents(Connection& c, const std::string& entityId,
+                                const std::vector<IncomingEvent>& events, int64_t now)
+{
+    int added = 0;
+    size_t at = 0;
+    for (size_t rows : kEventRowsPerStatement)
+        for (; events.size() - at >= rows; at += rows)
+        {
+            Statement& s = c.Prepare(InsertEventsSql(rows));
+            s.Bind(1, entityId).Bind(2, now);
+            for (size_t i = 0; i < rows; ++i)
+                s.Bind(int(3 + 2 * i), events[at + i].id).Bind(int(4 + 2 * i), events[at + i].body);
+            s.Run();
+            added += sqlite3_changes(c.db);
+        }
+    return added;
+}
+
 int SqliteStorage::AddEvents(const std::string& entityId, const std::vector<IncomingEvent>& events,
                              int64_t now)
 {
     int added = 0;
-    Change(
-        [&](Connection& c)
-        {
-            added = 0;
-            Statement& s = c.Prepare(
-                "INSERT OR IGNORE INTO events(entity_id, event_id, received_at, body) VALUES(?, ?, ?, ?)");
-            for (const IncomingEvent& e : events)
-            {
-                s.Bind(1, entityId).Bind(2, e.id).Bind(3, now).Bind(4, e.body).Run();
-                added += sqlite3_changes(c.db);
-            }
-        });
+    Change([&](Connection& c) { added = InsertEvents(c, entityId, events, now); });
     return added;
+}
+
+void SqliteStorage::AddEventsThen(const std::string& entityId, std::vector<IncomingEvent> events, int64_t now,
+                                  EventsStored stored)
+{
+    // Filled by the change on the writer thread and read by `then` on the same
+    // thread after the commit.
+    auto added = std::make_shared<int>(0);
+    ChangeThen([added, entityId, events = std::move(events), now](Connection& c)
+               { *added = InsertEvents(c, entityId, events, now); },
+               [added, stored = std::move(stored)](std::exception_ptr error)
+               { stored(error ? 0 : *added, error); });
 }
 
 int64_t SqliteStorage::CountEvents(const std::string& entityId)

@@ -43,6 +43,10 @@ class SqliteStorage : public Storage
     int Purge(int64_t now) override;
     int AddEvents(const std::string& entityId, const std::vector<IncomingEvent>& events,
                   int64_t now) override;
+    /// Queued like every change; `stored` runs on the writer thread right after the
+    /// commit that carried the events, so no thread waits for the writer meanwhile.
+    void AddEventsThen(const std::string& entityId, std::vector<IncomingEvent> events, int64_t now,
+                       EventsStored stored) override;
     int64_t CountEvents(const std::string& entityId) override;
     int Heartbeat(const std::string& nodeId, int64_t now, int64_t staleBefore) override;
     void ForgetNode(const std::string& nodeId) override;
@@ -59,6 +63,11 @@ class SqliteStorage : public Storage
     /// Runs `change` on the writer connection inside the next group commit and
     /// returns once that commit is done; rethrows what the change or the commit threw.
     void Change(const std::function<void(Connection&)>& change);
+    /// Queues `change` for the next group commit and returns at once; `then` runs on
+    /// the writer thread after that commit, with what the change or the commit threw.
+    void ChangeThen(std::function<void(Connection&)> change, std::function<void(std::exception_ptr)> then);
+    static int InsertEvents(Connection& c, const std::string& entityId,
+                            const std::vector<IncomingEvent>& events, int64_t now);
     void WriterLoop();
     void CheckpointLoop();
     void Migrate();

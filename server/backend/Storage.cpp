@@ -8,6 +8,22 @@
 namespace backend
 {
 
+void Storage::AddEventsThen(const std::string& entityId, std::vector<IncomingEvent> events, int64_t now,
+                            EventsStored stored)
+{
+    int added = 0;
+    std::exception_ptr error;
+    try
+    {
+        added = AddEvents(entityId, events, now);
+    }
+    catch (...)
+    {
+        error = std::current_exception();
+    }
+    stored(added, error);
+}
+
 namespace
 {
 

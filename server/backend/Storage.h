@@ -7,6 +7,8 @@
 // any thread; a database failure throws StorageError, which the HTTP layer turns
 // into a 500 answer without taking the service down.
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -89,6 +91,14 @@ class Storage
     /// Stores the events not stored before for this entity; returns how many were new.
     virtual int AddEvents(const std::string& entityId, const std::vector<IncomingEvent>& events,
                           int64_t now) = 0;
+    /// What AddEventsThen calls once: how many events were new, or what failed.
+    using EventsStored = std::function<void(int added, std::exception_ptr error)>;
+    /// AddEvents without waiting: `stored` runs once the events are committed, or
+    /// once storing them failed (with the error AddEvents would have thrown), on
+    /// whichever thread finished the work, maybe before this returns. The caller's
+    /// thread is free meanwhile. This one stores them here and then calls `stored`.
+    virtual void AddEventsThen(const std::string& entityId, std::vector<IncomingEvent> events, int64_t now,
+                               EventsStored stored);
     virtual int64_t CountEvents(const std::string& entityId) = 0;
 
     /// Says that node `nodeId` is serving at `now`, forgets nodes not heard from

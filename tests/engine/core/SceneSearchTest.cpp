@@ -29,6 +29,15 @@ struct DerivedB : Base
 struct Other : Component
 {
 };
+// Component is not its first base, so a cast to it moves the pointer.
+struct Labelled
+{
+    virtual ~Labelled() = default;
+    int label = 7;
+};
+struct LabelledA : Labelled, DerivedA
+{
+};
 
 // The answer of a plain walk: objects in scene order, then their components.
 template <typename T> std::vector<T*> Walk(const Scene& s, bool includeInactive)
@@ -120,4 +129,35 @@ TEST(SceneSearch, ATypeFirstSeenAfterItsQueryIsFound)
     EXPECT_EQ(w.engine().scenes().FindObjectOfType<Base>(), nullptr);
     auto* again = w.Create("b")->AddComponent<DerivedB>(); // its list was empty when last asked
     EXPECT_EQ(w.engine().scenes().FindObjectOfType<Base>(), again);
+}
+
+// Lookups by type on an object remember, per kind of component, whether it is the
+// type asked for; asked again and again, in any order, they must keep answering as
+// the first time did, with the pointer to the right part of the component.
+TEST(SceneSearch, ComponentLookupsByTypeAnswerAlikeEveryTime)
+{
+    HeadlessWorld w;
+    GameObject* o = w.Create("o");
+    auto* other = o->AddComponent<Other>();
+    auto* labelled = o->AddComponent<LabelledA>();
+    auto* b = o->AddComponent<DerivedB>();
+    GameObject* child = w.Create("child");
+    child->transform().SetParent(&o->transform(), false);
+    auto* childA = child->AddComponent<DerivedA>();
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(o->GetComponent<Other>(), other);
+        EXPECT_EQ(o->GetComponent<Base>(), static_cast<Base*>(labelled));
+        EXPECT_EQ(o->GetComponent<DerivedA>(), static_cast<DerivedA*>(labelled));
+        EXPECT_EQ(o->GetComponent<DerivedB>(), b);
+        Labelled* side = o->GetComponent<Labelled>(); // a cast across, not down
+        ASSERT_EQ(side, static_cast<Labelled*>(labelled));
+        EXPECT_EQ(side->label, 7);
+        EXPECT_EQ(o->GetComponents<Base>(), (std::vector<Base*>{labelled, b}));
+        EXPECT_EQ(o->GetComponentsInChildren<DerivedA>(), (std::vector<DerivedA*>{labelled, childA}));
+        EXPECT_EQ(child->GetComponent<Other>(), nullptr);
+        EXPECT_EQ(child->GetComponent<Labelled>(), nullptr);
+        EXPECT_EQ(child->GetComponentInParent<Other>(), other);
+    }
 }

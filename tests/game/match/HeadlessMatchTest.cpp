@@ -1,10 +1,14 @@
 #include "game/match/HeadlessMatch.h"
 
 #include "engine/audio/SoundManager.h"
+#include "engine/core/Engine.h"
+#include "engine/core/SceneManager.h"
+#include "game/match/AIPlayer.h"
 #include "tests/support/HeadlessWorld.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 namespace match_test
@@ -103,6 +107,36 @@ TEST(HeadlessMatch, EachSideUsesItsOwnItemsAndTheSummaryCreditsThatSide)
         << troops;
     EXPECT_TRUE(troops.ends_with("items-used " + std::to_string(used[1].size()))) << troops;
     EXPECT_EQ(lines.back(), "winner: player " + std::to_string(r.winnerPlayer));
+}
+
+TEST(HeadlessMatch, TheComputersQuickItemCheckAgreesWithItsSlotsEveryFrame)
+{
+    // Each computer asks every frame whether it holds an item without listing its
+    // slots; the answer must be the list's, on both seats, holding or not.
+    testing_support::HeadlessWorld world(5);
+    engine::SoundManager::Install(world.engine(), false);
+    HeadlessMatchOptions o;
+    o.mode = OfflineMode::Story;
+    o.storyLevel = 1;
+    int checked = 0, holding[2] = {0, 0}, disagreed = 0;
+    o.onFrame = [&](double)
+    {
+        for (AIPlayer* ai : world.engine().scenes().FindObjectsOfType<AIPlayer>())
+        {
+            if (!ai->holdsItem || !ai->itemSlots) continue;
+            const auto slots = ai->itemSlots();
+            const bool listed =
+                std::any_of(slots.begin(), slots.end(), [](const auto& s) { return s.has_value(); });
+            if (ai->holdsItem() != listed) ++disagreed;
+            ++checked;
+            if (listed) ++holding[ai->drivesHumanSeat ? 0 : 1];
+        }
+    };
+    ASSERT_TRUE(RunHeadlessMatch(world.engine(), o).finished);
+    EXPECT_EQ(disagreed, 0);
+    EXPECT_GT(checked, 1000);
+    EXPECT_GT(holding[0], 0) << "the player's seat never held an item";
+    EXPECT_GT(holding[1], 0) << "the opponent never held an item";
 }
 
 } // namespace match_test

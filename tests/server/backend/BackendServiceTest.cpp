@@ -362,6 +362,55 @@ TEST_P(BackendService, AnalyticsBatchSentTwiceIsStoredOnce)
     EXPECT_EQ(noId->status, 400);
 }
 
+TEST_P(BackendService, AnalyticsBatchesOfEverySizeStoreEachNewIdOnce)
+{
+    BackendProcess server(Args({"--rate-address", "0", "--rate-entity", "0"}));
+    ASSERT_GT(server.port(), 0) << server.error();
+    httplib::Client c(server.url());
+    Session a = SignIn(c, kDeviceA);
+    // Each batch: ids first..first+count-1, some repeated inside the batch; the
+    // ranges overlap the batches before, so part of each is already stored.
+    struct Case
+    {
+        int first, count, repeats, stored;
+    };
+    const Case cases[] = {
+        {0, 1, 0, 1},       {0, 6, 0, 5},      {3, 30, 2, 27}, {0, 131, 0, 98},
+        {200, 500, 0, 500}, {650, 126, 4, 76}, {0, 0, 0, 0},   {800, 501, 0, 0},
+    };
+    for (const Case& k : cases)
+    {
+        json events = json::array();
+        for (int i = 0; i < k.count; ++i)
+            events.push_back({{"id", "size-" + std::to_string(k.first + i)}, {"n", i}});
+        for (int i = 0; i < k.repeats && i < k.count; ++i)
+            events.push_back(events[size_t(i)]);
+        auto r = c.Post("/v1/analytics/events", Auth(a.ticket), json{{"events", events}}.dump(),
+                        "application/json");
+        ASSERT_TRUE(r);
+        if (k.count + k.repeats > 500)
+        {
+            EXPECT_EQ(r->status, 400) << "a batch over the limit is refused whole";
+            continue;
+        }
+        EXPECT_EQ(r->status, 200) << r->body;
+        EXPECT_EQ(Body(r)["received"], k.count + k.repeats) << "batch from " << k.first;
+        EXPECT_EQ(Body(r)["stored"], k.stored) << "batch from " << k.first;
+    }
+    // What was stored, stored once: resending it adds nothing; the refused batch
+    // left nothing behind.
+    json again = json::array();
+    for (int i = 0; i < 776; i += 2)
+        if (i <= 130 || i >= 200) again.push_back({{"id", "size-" + std::to_string(i)}});
+    auto post = [&](const json& events)
+    {
+        return Body(c.Post("/v1/analytics/events", Auth(a.ticket), json{{"events", events}}.dump(),
+                           "application/json"))["stored"];
+    };
+    EXPECT_EQ(post(again), 0);
+    EXPECT_EQ(post(json::array({{{"id", "size-800"}}, {{"id", "size-131"}}})), 2);
+}
+
 TEST_P(BackendService, OperatorFilesAreServedAndReloadedWhenEdited)
 {
     BackendProcess server(Args());

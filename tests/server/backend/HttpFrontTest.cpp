@@ -386,6 +386,30 @@ TEST(HttpFront, SigtermFinishesTheRequestsInFlight)
     std::atomic<int> acknowledged{0}, broken{0}, highest{0};
     std::atomic<bool> stopNow{false};
     std::vector<std::thread> writers;
+    // Analytics batches are answered from the database's own thread after their
+    // commit: the stop must wait for those answers too.
+    auto batch = [](int t, int i)
+    { return R"({"events":[{"id":")" + std::to_string(t) + "-" + std::to_string(i) + R"("}]})"; };
+    std::vector<int> batchesAcknowledged(3, 0);
+    for (int t = 0; t < 3; ++t)
+        writers.emplace_back(
+            [&, t]
+            {
+                httplib::Client c(server.url());
+                c.set_read_timeout(20);
+                for (int i = 0; i < 20000; ++i)
+                {
+                    auto r = c.Post("/v1/analytics/events", {{"Authorization", "Bearer " + ticket}},
+                                    batch(t, i), "application/json");
+                    if (!r) return;
+                    if (r->status != 200)
+                    {
+                        ++broken;
+                        return;
+                    }
+                    batchesAcknowledged[size_t(t)] = i + 1;
+                }
+            });
     for (int t = 0; t < 6; ++t)
         writers.emplace_back(
             [&]
@@ -421,6 +445,18 @@ TEST(HttpFront, SigtermFinishesTheRequestsInFlight)
     auto r = c.Get("/v1/objects", {{"Authorization", "Bearer " + ticket}});
     ASSERT_TRUE(r);
     EXPECT_GE(json::parse(r->body, nullptr, false)["objects"][0].value("version", 0), highest.load());
+    for (int t = 0; t < 3; ++t)
+    {
+        EXPECT_GT(batchesAcknowledged[size_t(t)], 0);
+        for (int i = 0; i < batchesAcknowledged[size_t(t)]; ++i)
+        {
+            auto again = c.Post("/v1/analytics/events", {{"Authorization", "Bearer " + ticket}}, batch(t, i),
+                                "application/json");
+            ASSERT_TRUE(again);
+            ASSERT_EQ(json::parse(again->body, nullptr, false).value("stored", -1), 0)
+                << "acknowledged batch " << i << " of poster " << t << " was lost";
+        }
+    }
     EXPECT_EQ(server.Stop(), 0);
 }
 
