@@ -37,7 +37,8 @@ test: deps build/clang-debug/build.ninja
 # NETWORK_BUILD=build/clang-debug reuses the tree make test built.
 test-network: deps $(if $(filter build/release,$(NETWORK_BUILD)),build/release/build.ninja)
 	$(if $(filter build/release,$(NETWORK_BUILD)),cmake --build --preset release -j $(JOBS) --target lexiclaw lexiclaw-relay)
-	tests/network/bad-network.sh $(NETWORK_BUILD) $(NETWORK_MATCHES) $(NETWORK_ROOMS)
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tools/ci-lsan-suppressions.txt:$(LSAN_OPTIONS) \
+	  tests/network/bad-network.sh $(NETWORK_BUILD) $(NETWORK_MATCHES) $(NETWORK_ROOMS)
 
 servers: deps build/release/build.ninja
 	cmake --build --preset release -j $(JOBS) --target lexiclaw-relay lexiclaw-backend

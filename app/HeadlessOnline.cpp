@@ -9,6 +9,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/net/Network.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/TextField.h"
 #include "game/battle/BattleBoard.h"
 #include "game/battle/PlayerData.h"
@@ -17,6 +18,7 @@
 #include "game/match/GameNetworkManager.h"
 #include "game/match/GameUIManagerBase.h"
 #include "game/match/MatchScene.h"
+#include "game/match/MessageGamePanel.h"
 #include "game/match/UsedWordManager.h"
 #include "game/match/WordsReview.h"
 #include "game/match/ui/ConnectionNotice.h"
@@ -75,6 +77,15 @@ class SummaryProbe : public engine::Component
     }
 };
 
+/// What hides the end screen's rematch button: the opponent said goodbye, or the
+/// room no longer lists them.
+bool OpponentGone(const engine::net::Network* net)
+{
+    const lexiclaw::GameNetworkManager* nm = lexiclaw::GameNetworkManager::Instance();
+    if (nm && nm->opponentLeft) return true;
+    return net && net->inRoom() && !net->reconnecting() && net->playerCount() < 2;
+}
+
 } // namespace
 
 int RunHeadlessOnline(engine::Engine& engine, const Options& options)
@@ -113,11 +124,15 @@ int RunHeadlessOnline(engine::Engine& engine, const Options& options)
     int reportedLoad = 0;
     TroopTally tally;
     int houses[2] = {0, 0};
+    engine::Ref<MessageGamePanel> messages;
+    float messageShownUntil = -1.f;
     auto onLoad = engine.scenes().sceneLoaded.Add(
         [&](engine::Scene& scene, engine::LoadSceneMode)
         {
             if (scene.name() != "GameScene2") return;
             ++matchLoads;
+            messages = engine::Ref<MessageGamePanel>(scene.FindObjectOfType<MessageGamePanel>(true));
+            messageShownUntil = -1.f;
             scene.CreateObject("HeadlessSummary")->AddComponent<SummaryProbe>()->fn = [&]
             {
                 BattleBoard* board = BattleBoard::Instance();
@@ -247,6 +262,15 @@ int RunHeadlessOnline(engine::Engine& engine, const Options& options)
             notice = now;
             Say(notice.empty() ? "notice: none" : "notice: " + notice);
         }
+        // What the match screen pops up to tell the player (a move not taken, and why).
+        if (const MessageGamePanel* m = messages.Get();
+            m && m->hideAtTime >= 0.f && m->hideAtTime != messageShownUntil)
+        {
+            messageShownUntil = m->hideAtTime;
+            std::string text = m->msgText.Get() ? m->msgText.Get()->text() : std::string();
+            std::replace(text.begin(), text.end(), '\n', ' ');
+            Say("message: " + text);
+        }
         if (matchLoads != reportedLoad)
         {
             reportedLoad = matchLoads;
@@ -297,6 +321,17 @@ int RunHeadlessOnline(engine::Engine& engine, const Options& options)
                 return 0;
             }
             rematchAt = engine.time().unscaledTime + 0.5;
+        }
+        // The end screen's rematch button goes once the opponent has left: nobody is
+        // left to agree, so the rematches still to play never come.
+        if (reported && summaryAt < 0 && matchesLeft > 0 && OpponentGone(net))
+        {
+            Say("online: the other player left the room; no rematch to play (" + std::to_string(matchesLeft) +
+                (matchesLeft == 1 ? " match" : " matches") + " not played)");
+            if (net) net->Disconnect();
+            for (int i = 0; i < 10; ++i)
+                engine.Step(kFrame);
+            return 1;
         }
         if (reported && rematchAt >= 0 && engine.time().unscaledTime >= rematchAt)
         {

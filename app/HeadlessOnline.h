@@ -13,7 +13,8 @@ class Engine;
 namespace app
 {
 
-/// 0 when every match was played to its end; 1 when the connection failed.
+/// 0 when every match was played to its end; 1 when the connection failed or the
+/// other player left the room before every rematch asked for was played.
 int RunHeadlessOnline(engine::Engine& engine, const Options& options);
 
 } // namespace app

@@ -180,6 +180,9 @@ void RelayTransport::Reconnect(double now, std::vector<ServerMessagePtr>& out)
     }
     if (m_impl->peer && now - m_attemptAt > kAttemptSeconds)
     {
+        // Which step a try got stuck at tells a lost connection from a seat not given back.
+        Log::Info("[RelayTransport.Poll] no {} within {:.0f} s; trying again",
+                  m_helloSent ? "seat back" : "answer", kAttemptSeconds);
         enet_peer_reset(m_impl->peer);
         m_impl->peer = nullptr;
         m_helloSent = false;
@@ -320,7 +323,13 @@ void RelayTransport::Poll(std::vector<ServerMessagePtr>& out)
         case ENET_EVENT_TYPE_CONNECT:
         {
             if (m_state == State::Reconnecting)
+            {
                 m_helloSent = true;
+                Log::Info(
+                    "[RelayTransport.Poll] through to the game server again after {:.1f} s; asking for the "
+                    "seat back",
+                    Now() - m_droppedAt);
+            }
             else
                 m_state = State::Handshaking;
             m_helloAt = Now();

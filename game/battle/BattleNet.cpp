@@ -16,6 +16,12 @@ bool NetActive()
     return net && net->inRoom();
 }
 
+bool OwnConnectionDown()
+{
+    const Network* net = Network::Current();
+    return net && net->inRoom() && !net->offlineMode() && net->reconnecting();
+}
+
 bool Owns(const engine::net::NetworkView* view)
 {
     if (!NetActive() || !view || view->viewId() == 0) return true;

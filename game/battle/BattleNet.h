@@ -31,6 +31,13 @@ Instantiate(const std::string& prefab, engine::Vec2 position, engine::net::Value
 void DestroyNetworked(engine::GameObject& object);
 /// True when this client plays an online match (a room, not offline mode).
 bool Online();
+/// True while this device plays online and is getting its own lost connection back.
+/// A word or an item the player plays then reaches the other device only once it is
+/// back, seconds late, and the master may have ended the match meanwhile; so the
+/// player's moves are not taken until then, and the player is told why.
+bool OwnConnectionDown();
+/// What the player is told when a word or an item is not taken for that.
+inline constexpr const char* kConnectionDownMessage = "Connection lost.\nPlay on once you're back.";
 /// Online: sends RPC `name` to all clients on `view`, this one included, so every
 /// device applies it at the same point of the message order. Offline or with no
 /// room: runs `local` here at once, as the only device.

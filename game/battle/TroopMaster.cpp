@@ -16,6 +16,7 @@
 #include "game/battle/PlayerData.h"
 #include "game/battle/Troop.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -29,6 +30,9 @@ namespace
 {
 /// Longest a group waits for a side change to come back; past it, it walks on.
 constexpr float kFlipHoldSeconds = 1.5f;
+/// How long a group takes to make up the ground a speed change heard late lost it:
+/// at a poor latency's trip the crowd then runs at under twice its pace.
+constexpr float kCatchUpSeconds = 0.5f;
 } // namespace
 
 void TroopMaster::Awake()
@@ -48,15 +52,24 @@ void TroopMaster::Awake()
                              {
                                  // Every device, the caster's too, hears of it a trip late: walk
                                  // as if the new speed had held since it was sent, so the copies
-                                 // and the owner's travel stay where the others put them.
+                                 // and the owner's travel stay where the others put them. The
+                                 // ground lost is made up over a few frames: at a poor latency
+                                 // it is a leap the eye would catch.
                                  const float before = timeToReachTarget;
                                  ChangeSpeed(v);
                                  const double lag =
                                      Board().ServerTime() - m_view->currentMessage().sentServerTime;
                                  if (m_initialised && std::isfinite(lag) && lag > 0.0 && lag < 5.0 &&
                                      before > 0.f && timeToReachTarget > 0.f && m_holdSeconds <= 0.f)
-                                     travelPercentage +=
-                                         float(lag) * (1.f / timeToReachTarget - 1.f / before);
+                                 {
+                                     const double now = Board().ServerTime();
+                                     const float gain = 1.f / timeToReachTarget - 1.f / before;
+                                     m_catchUp += float(lag) * gain;
+                                     m_catchUpTotal = m_catchUp;
+                                     m_catchUpGain = gain;
+                                     m_catchUpHeardAt = now;
+                                     m_catchUpSentAt = now - lag;
+                                 }
                              });
         m_view->OnRpc<int32_t>(MatchKeys::RPC_SetNewLane,
                                [this](int32_t lane)
@@ -195,6 +208,18 @@ void TroopMaster::ChangeSpeed(float newSpeed)
     timeToReachTarget = battle::TimeToReachTarget(GetMinionSpeed());
 }
 
+float TroopMaster::CatchUpLeft(double at) const
+{
+    if (m_catchUpTotal == 0.f || at <= m_catchUpSentAt) return 0.f;
+    // Before it was heard the group walked at the old speed while the new one held:
+    // what it had to make up grew with the time since the change was sent.
+    if (at < m_catchUpHeardAt)
+        return std::clamp(float(at - m_catchUpSentAt) * m_catchUpGain, std::min(0.f, m_catchUpTotal),
+                          std::max(0.f, m_catchUpTotal));
+    const float spent = float(at - m_catchUpHeardAt) / kCatchUpSeconds;
+    return spent >= 1.f ? 0.f : m_catchUpTotal * (1.f - spent);
+}
+
 void TroopMaster::AddHealthOnAll(int newHealth)
 {
     battle::ToFightDecider(m_view, MatchKeys::RPC_AddHealth, {Value(int32_t(newHealth))},
@@ -232,7 +257,15 @@ void TroopMaster::Update()
         if (m_holdSeconds <= 0.f) m_awaitingFlip = false; // the decider never turned it: walk on
     }
     else
+    {
         travelPercentage += engine::Time::deltaTime() / timeToReachTarget;
+        if (m_catchUp != 0.f)
+        {
+            const float left = CatchUpLeft(Board().ServerTime());
+            travelPercentage += m_catchUp - left;
+            m_catchUp = left;
+        }
+    }
 
     if (!pendingDamage.empty())
     {
@@ -364,6 +397,8 @@ void TroopMaster::RPC_FlipOwner()
     ownerID = ownerID != 1 ? 1 : 0;
     Owner = board.GetPlayer(ownerID);
     betrayedTroop = !betrayedTroop;
+    // Ground still to make up was along the old way; the turn starts from where it stands.
+    m_catchUp = m_catchUpTotal = 0.f;
 
     const bool g = IsBottomPlayer();
     const float sy = board.GetTroopStartPos(g).y;
@@ -428,8 +463,14 @@ void TroopMaster::OnSerializeNetworkView(engine::net::SerializeStream& stream,
     if (m_awaitingFlip || (!side.isNull() && side.AsBool() != betrayedTroop)) return;
     if (!std::isfinite(received)) return;
     m_holdSeconds = 0.f;
-    const double lag = std::fabs(Board().ServerTime() - info.sentServerTime);
-    travelPercentage = received + float(lag) / timeToReachTarget;
+    const double now = Board().ServerTime();
+    const double lag = std::fabs(now - info.sentServerTime);
+    // Ground a speed change still has to make up here comes over the next frames, as
+    // on the owner's device; a figure sent while the owner had ground of its own to
+    // make up is read with that ground.
+    const float left = CatchUpLeft(now);
+    travelPercentage = received + float(lag) / timeToReachTarget + CatchUpLeft(now - lag) - left;
+    m_catchUp = left;
 }
 
 void BuildTroopMasterObject(engine::GameObject& object)

@@ -110,6 +110,10 @@ class TroopMaster : public engine::Component, public engine::net::NetworkSeriali
     void RefreshLetter();
     /// On the deciding device: sends health, side and lane once they changed.
     void ShareState();
+    /// What a speed change heard late left this group to make up at service time
+    /// `at`: the same on every device that heard it at the same time, so a figure the
+    /// owner sent while it was still making up ground is read with that ground.
+    float CatchUpLeft(double at) const;
 
     engine::net::NetworkView* m_view = nullptr;
     bool m_initialised = false;
@@ -121,6 +125,14 @@ class TroopMaster : public engine::Component, public engine::net::NetworkSeriali
     /// (0: walking). It turns where it stands instead of walking on and then being
     /// pulled back by the owner's travel.
     float m_holdSeconds = 0.f;
+    /// A speed change heard late: the travel the group still has to make up, all it
+    /// had to make up, the travel per second the new speed adds, and the service times
+    /// at which it was sent and heard. It is made up evenly over a few frames.
+    float m_catchUp = 0.f;
+    float m_catchUpTotal = 0.f;
+    float m_catchUpGain = 0.f;
+    double m_catchUpSentAt = 0.0;
+    double m_catchUpHeardAt = 0.0;
     /// A turn-around was asked of the deciding device and has not come back yet.
     bool m_awaitingFlip = false;
     /// It walked into a house: its end is not a kill.

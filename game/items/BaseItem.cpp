@@ -193,6 +193,12 @@ void BaseItem::OnDragOntoBoard()
         fail();
         return;
     }
+    if (battle::OwnConnectionDown())
+    {
+        fail();
+        h->DropRefused(*item);
+        return;
+    }
     const int caster = Board().GetMyPlayerNumber();
     switch (item->targetType)
     {

@@ -9,6 +9,7 @@
 #include "engine/gfx/Renderer.h"
 #include "engine/gfx/SpriteRenderer.h"
 #include "game/battle/BattleBoard.h"
+#include "game/battle/BattleNet.h"
 #include "game/battle/PlayerData.h"
 #include "game/battle/Troop.h"
 #include "game/battle/TroopMaster.h"
@@ -127,6 +128,7 @@ float ItemInteractionHandler::SnapRadius(float crowdScale) const
 
 std::string ItemInteractionHandler::RefusalText(const BaseEquippableItem& def) const
 {
+    if (battle::OwnConnectionDown()) return battle::kConnectionDownMessage;
     const std::string& name = def.itemName;
     const bool onBoard = boardRect.Contains(mouseWorldPos);
     switch (def.targetType)
@@ -350,7 +352,7 @@ void ItemInteractionHandler::UpdateDrag(engine::Vec2 worldPos)
 bool ItemInteractionHandler::AcceptsDrop(const engine::GameObject& item) const
 {
     const auto* base = item.GetComponent<BaseItem>();
-    if (!base || !base->item) return false;
+    if (!base || !base->item || battle::OwnConnectionDown()) return false;
     const bool onBoard = boardRect.Contains(mouseWorldPos);
     const eItemTargetTeam team = base->item->targetTeam;
     switch (base->item->targetType)

@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Tween.h"
 #include "game/battle/BattleBoard.h"
+#include "game/battle/BattleNet.h"
 #include "game/battle/MatchKeys.h"
 #include "game/battle/PlayerData.h"
 #include "game/match/GameManager.h"
@@ -151,6 +152,15 @@ void WordSubmission::OnWordSelected(const std::string& rawWord, int score, int b
     PlayerData* house = Board().GetPlayer(me);
     const GameManager* gm = GameManager::Instance();
     if (!house || !gm || !gm->isGameActive) return;
+    // Not a refusal of the word: it costs nothing and stays free to play once back.
+    if (battle::OwnConnectionDown())
+    {
+        engine::Log::Info("[WordSubmission.OnWordSelected] '{}' not taken: the connection is being restored",
+                          word);
+        ShowRefusal(battle::kConnectionDownMessage);
+        if (SelectedLetters* panel = selectedLetters.Get()) panel->SetWrong(/*shake=*/false);
+        return;
+    }
 
     const bool hurtOnFailed = room.GetBool(RoomKeys::HurtOnFailed);
     const std::string upper = StringTools::ToUpper(word);

@@ -15,8 +15,8 @@
 #
 #   tests/network/bad-network.sh BUILD_DIR [MATCHES [ROOMS]]   (root; make test-network)
 #
-# Needs root, network namespaces and /dev/net/tun; without them it says why and
-# exits 0 (LEXICLAW_NETWORK_REQUIRED=1 makes that a failure). Every namespace,
+# Needs root, network namespaces, /dev/net/tun and the packages it installs; without
+# them it says why and exits 0 (LEXICLAW_NETWORK_REQUIRED=1 makes that a failure). Every namespace,
 # process and file it made is removed on exit, whatever the outcome; on a failure
 # LEXICLAW_NETWORK_KEEP_LOGS=DIR keeps a copy of what the games printed.
 set -u
@@ -60,7 +60,7 @@ need() { # command package
     say "installing $2 (for $1)"
     DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$2" >/dev/null 2>&1 ||
         { apt-get update >/dev/null 2>&1 && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$2" >/dev/null 2>&1; }
-    command -v "$1" >/dev/null 2>&1 || { say "could not install $2"; exit 1; }
+    command -v "$1" >/dev/null 2>&1 || skip "could not install $2 (for $1)"
 }
 need ip iproute2
 need nft nftables
@@ -380,8 +380,11 @@ for r in range(1, rooms + 1):
         faults.append(f"{where}: the long cut never came")
 print("\n".join(summary))
 print(f"  {played} matches agreed: items used in {with_items}, a house fell in {fallen}")
-# Matches where nothing but words happened would leave the items untested.
-if played and with_items * 2 < played:
+# Matches where nothing but words happened would leave the items untested. Whether a
+# match meets a powerup is chance: about two matches in three use an item, so half of
+# twenty failed one run in fifteen or so with nothing wrong; a quarter still shows
+# items that stopped working.
+if played and with_items * 4 < played:
     faults.append(f"items were used in only {with_items} of {played} matches")
 if played and fallen == 0:
     faults.append("no house fell in any match")

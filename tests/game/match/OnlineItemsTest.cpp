@@ -287,6 +287,69 @@ TEST(OnlineItems, ATurnedGroupTurnsOnceWhereItStandsOnBothDevices)
     }
 }
 
+TEST(OnlineItems, AZoomiesHeardLateMakesUpTheGroundOverSeveralFramesOnBothDevices)
+{
+    struct Case
+    {
+        const char* name;
+        engine::net::LinkConditions link;
+        bool castByMaster;
+    };
+    // Without jitter the trip, and so the ground to make up, is the same each run.
+    const Case cases[] = {
+        {"poor, master casts", {0.35, 0.0}, true},
+        {"poor, other casts", {0.35, 0.0}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        OnlinePair pair(c.link);
+        // Where the group's travel puts its crowd, frame by frame: the crowd walks there.
+        std::vector<float> travel[2];
+        auto probe = [](std::vector<float>& out)
+        {
+            return [&out]
+            {
+                const std::vector<TroopMaster*> g = GroupsOf("ZOOM");
+                if (g.size() == 1) out.push_back(g[0]->travelPercentage);
+            };
+        };
+        pair.a->everyFrame = probe(travel[0]);
+        pair.b->everyFrame = probe(travel[1]);
+        ASSERT_TRUE(pair.StartMatch());
+        MatchDevice& caster = c.castByMaster ? *pair.a : *pair.b;
+        Drop(*pair.a, "PU_Zoomies", LaneCount(caster) - 1, 0.9f);
+        Spawn(caster, "ZOOM", 9, 0.05f, 1);
+        pair.StepSeconds(1.2f);
+        travel[0].clear();
+        travel[1].clear();
+        UseOnGroup(caster, "ZOOM");
+        pair.StepSeconds(1.5f);
+
+        for (int d = 0; d < 2; ++d)
+        {
+            SCOPED_TRACE(d == 0 ? "on A" : "on B");
+            const std::vector<float>& t = travel[d];
+            ASSERT_GT(t.size(), 80u);
+            std::vector<float> steps;
+            for (size_t i = 1; i < t.size(); ++i)
+                steps.push_back(t[i] - t[i - 1]);
+            // A frame's walk at the new speed, on average over the last half second.
+            const float walk = (t.back() - t[t.size() - 31]) / 30.f;
+            ASSERT_GT(walk, 0.f);
+            const float biggest = *std::max_element(steps.begin(), steps.end());
+            // Made up in one frame, the ground the trip lost was over fifteen frames' walk.
+            EXPECT_LT(biggest, 4.f * walk) << "a frame's walk " << walk;
+        }
+        const std::vector<GroupSeen> onA = SeenGroups(*pair.a, "ZOOM");
+        const std::vector<GroupSeen> onB = SeenGroups(*pair.b, "ZOOM");
+        ASSERT_EQ(onA.size(), 1u);
+        ASSERT_EQ(onB.size(), 1u);
+        EXPECT_FLOAT_EQ(onA[0].speed, onB[0].speed);
+        EXPECT_NEAR(onA[0].travel, onB[0].travel, 0.04f) << "at one place on both devices";
+    }
+}
+
 TEST(OnlineItems, APowerupTwoGroupsReachTogetherGoesToOneOfThem)
 {
     const engine::net::LinkConditions links[] = {{0.0, 0.0}, {0.05, 0.04}, {0.15, 0.1}, {0.2, 0.15}};

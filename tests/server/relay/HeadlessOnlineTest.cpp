@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <regex>
+#include <thread>
 
 namespace relaytest
 {
@@ -122,6 +124,76 @@ TEST_F(HeadlessOnline, ExplainListsEachSidesWordsAsThatSideSawThem)
         EXPECT_FALSE(g->Lines("  deal 1: ").empty()) << out;
     }
     EXPECT_EQ(host.Lines("  deal "), guest.Lines("  deal ")) << "both phones saw the same deals";
+    EXPECT_EQ(relay.process().Stop(SIGTERM), 0);
+}
+
+// The guest wants no rematch and leaves once its match is over; the host, which
+// asked for one, has nobody left to play it with (its rematch button is gone).
+TEST_F(HeadlessOnline, AHostWhoseOpponentLeftAfterTheMatchEndsSayingNoRematchCame)
+{
+    RelayProcess relay;
+    ASSERT_NE(relay.port(), 0) << relay.process().Output();
+    Game host("host", {"--relay", relay.address(), "--friend-host", "--rematch", "2", "--seed", "15"});
+    ASSERT_TRUE(host.process->WaitForOutput("code: ", 30)) << host.process->Output();
+    std::smatch code;
+    const std::string hostOut = host.process->Output();
+    ASSERT_TRUE(std::regex_search(hostOut, code, std::regex("code: ([A-Y]{4})")));
+    Game guest("guest", {"--relay", relay.address(), "--friend-join", code[1].str(), "--seed", "16"});
+    EXPECT_EQ(guest.process->WaitExit(120), 0) << guest.process->Output();
+    EXPECT_EQ(host.process->WaitExit(30), 1) << host.process->Output();
+    EXPECT_EQ(host.Lines("winner: "), guest.Lines("winner: ")) << host.process->Output();
+    EXPECT_EQ(host.Lines("houses: ").size(), 1u) << "the match's summary still comes first\n"
+                                                 << host.process->Output();
+    const std::vector<std::string> last = host.Lines("online: the other player left");
+    ASSERT_EQ(last.size(), 1u) << host.process->Output();
+    EXPECT_EQ(last[0], "online: the other player left the room; no rematch to play (2 matches not played)");
+    EXPECT_EQ(relay.process().Stop(SIGTERM), 0);
+}
+
+// While its own connection is down a device takes no word and no item: they would
+// reach the other device seconds late, or never if the match ended meanwhile. Its
+// screen says why, and once it is back it plays on.
+TEST_F(HeadlessOnlineLong, ADeviceWhoseConnectionIsDownTakesNoMoveUntilItIsBack)
+{
+    RelayProcess relay({"--player-ttl", "40"});
+    ASSERT_NE(relay.port(), 0) << relay.process().Output();
+    UdpProxy tunnel(relay.port());
+    Game host("host", {"--relay", relay.address(), "--friend-host", "--seed", "17"});
+    ASSERT_TRUE(host.process->WaitForOutput("code: ", 30)) << host.process->Output();
+    std::smatch code;
+    const std::string hostOut = host.process->Output();
+    ASSERT_TRUE(std::regex_search(hostOut, code, std::regex("code: ([A-Y]{4})")));
+    // A steady player, who still has words of the deal to spell once the device knows
+    // its connection is down.
+    Game guest("guest", {"--relay", tunnel.address(), "--friend-join", code[1].str(), "--seed", "18",
+                         "--difficulty", "5"});
+    ASSERT_TRUE(guest.process->WaitForOutput("word: player 1 ", 60)) << guest.process->Output();
+
+    // Silent past the 10 s timeout, and then for a while as the guest tries to connect again.
+    tunnel.SetSilent(true);
+    ASSERT_TRUE(guest.process->WaitForOutput("notice: Connection lost. Reconnecting…", 20))
+        << guest.process->Output();
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    tunnel.SetSilent(false);
+    ASSERT_TRUE(guest.process->WaitForOutput("back with the game server", 20)) << guest.process->Output();
+    ASSERT_TRUE(guest.process->WaitForOutput("notice: none", 10)) << guest.process->Output();
+    const size_t playedBefore = guest.Lines("word: player 1 ").size();
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+
+    const std::string guestOut = guest.process->Output();
+    const size_t down = guestOut.find("notice: Connection lost. Reconnecting…");
+    const size_t back = guestOut.find("notice: none", down);
+    ASSERT_NE(back, std::string::npos) << guestOut;
+    const std::string meanwhile = guestOut.substr(down, back - down);
+    // Its words come back to it, and reach the host, only through the game server, so
+    // the lines of the words it took show once it is back; what it was told shows when
+    // it tried.
+    EXPECT_NE(meanwhile.find("message: Connection lost. Play on once you're back."), std::string::npos)
+        << guestOut;
+    EXPECT_NE(guestOut.find("not taken: the connection is being restored"), std::string::npos) << guestOut;
+    EXPECT_GT(guest.Lines("word: player 1 ").size(), playedBefore) << "it plays on once back\n" << guestOut;
+    guest.process->Stop(SIGTERM);
+    host.process->Stop(SIGTERM);
     EXPECT_EQ(relay.process().Stop(SIGTERM), 0);
 }
 
