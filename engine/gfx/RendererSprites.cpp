@@ -282,7 +282,12 @@ Renderer::Impl::Raster* RasterFor(Renderer::Impl& im, RendererStats& stats, cons
         char key[64];
         char* at = key;
         char* const end = key + sizeof key;
-        auto put = [&](char c) { *at++ = c; };
+        // The figures are bounded far below the key's room; the check only keeps a
+        // bad size from ever writing past it.
+        auto put = [&](char c)
+        {
+            if (at != end) *at++ = c;
+        };
         auto number = [&](int v) { at = std::to_chars(at, end, v).ptr; };
         put('@');
         number(kw);
