@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -65,6 +66,15 @@ class Game
         for (std::string line; std::getline(in, line);)
             if (line.rfind(prefix, 0) == 0) out.push_back(line);
         return out;
+    }
+    // The friend-room code a host prints once its room is made; empty if none came
+    // within `seconds`.
+    std::string FriendCode(double seconds = 30) const
+    {
+        if (!process->WaitForOutput("code: ", seconds)) return {};
+        std::smatch code;
+        const std::string out = process->Output();
+        return std::regex_search(out, code, std::regex("code: ([A-Y]{4})")) ? code[1].str() : std::string();
     }
     testing_support::TempDir m_data;
     std::unique_ptr<ChildProcess> process;

@@ -135,6 +135,14 @@ int LaneCount(MatchDevice& d)
     return OnlinePair::Read<int>(d, [] { return Board().boardLaneCount(); });
 }
 
+// An item cast over a link, by the master or by the other device.
+struct LinkCase
+{
+    const char* name;
+    engine::net::LinkConditions link;
+    bool castByMaster;
+};
+
 } // namespace
 
 TEST(OnlineItems, TheUseSparkleLeavesTheOpponentsScreenToo)
@@ -212,19 +220,13 @@ TEST(OnlineItems, AnItemOnAGroupChangesBothCopiesAlike)
 
 TEST(OnlineItems, ATurnedGroupTurnsOnceWhereItStandsOnBothDevices)
 {
-    struct Case
-    {
-        const char* name;
-        engine::net::LinkConditions link;
-        bool castByMaster;
-    };
-    const Case cases[] = {
+    const LinkCase cases[] = {
         {"next door, master casts", {0.0, 0.0}, true}, {"next door, other casts", {0.0, 0.0}, false},
         {"wifi, master casts", {0.05, 0.04}, true},    {"wifi, other casts", {0.05, 0.04}, false},
         {"mobile, master casts", {0.15, 0.1}, true},   {"mobile, other casts", {0.15, 0.1}, false},
         {"poor, master casts", {0.2, 0.15}, true},     {"poor, other casts", {0.2, 0.15}, false},
     };
-    for (const Case& c : cases)
+    for (const LinkCase& c : cases)
     {
         SCOPED_TRACE(c.name);
         OnlinePair pair(c.link);
@@ -289,18 +291,12 @@ TEST(OnlineItems, ATurnedGroupTurnsOnceWhereItStandsOnBothDevices)
 
 TEST(OnlineItems, AZoomiesHeardLateMakesUpTheGroundOverSeveralFramesOnBothDevices)
 {
-    struct Case
-    {
-        const char* name;
-        engine::net::LinkConditions link;
-        bool castByMaster;
-    };
     // Without jitter the trip, and so the ground to make up, is the same each run.
-    const Case cases[] = {
+    const LinkCase cases[] = {
         {"poor, master casts", {0.35, 0.0}, true},
         {"poor, other casts", {0.35, 0.0}, false},
     };
-    for (const Case& c : cases)
+    for (const LinkCase& c : cases)
     {
         SCOPED_TRACE(c.name);
         OnlinePair pair(c.link);

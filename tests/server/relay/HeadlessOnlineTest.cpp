@@ -51,12 +51,9 @@ TEST_F(HeadlessOnline, MatchmakingFriendRoomAndRematchAgreeOnBothSides)
     ASSERT_TRUE(searchA.process->WaitForOutput("waiting in room", 30)) << searchA.process->Output();
     Game searchB("searchB", {"--relay", relay.address(), "--matchmake", "--seed", "4"});
     Game host("host", {"--relay", relay.address(), "--friend-host", "--rematch", "1", "--seed", "5"});
-    ASSERT_TRUE(host.process->WaitForOutput("code: ", 30)) << host.process->Output();
-    std::smatch code;
-    const std::string hostOut = host.process->Output();
-    ASSERT_TRUE(std::regex_search(hostOut, code, std::regex("code: ([A-Y]{4})")));
-    Game guest("guest",
-               {"--relay", relay.address(), "--friend-join", code[1].str(), "--rematch", "1", "--seed", "6"});
+    const std::string code = host.FriendCode();
+    ASSERT_FALSE(code.empty()) << host.process->Output();
+    Game guest("guest", {"--relay", relay.address(), "--friend-join", code, "--rematch", "1", "--seed", "6"});
 
     for (Game* g : {&searchA, &searchB, &host, &guest})
         EXPECT_EQ(g->process->WaitExit(240), 0) << g->process->Output();
@@ -87,12 +84,9 @@ TEST_F(HeadlessOnline, ExplainListsEachSidesWordsAsThatSideSawThem)
     RelayProcess relay;
     ASSERT_NE(relay.port(), 0) << relay.process().Output();
     Game host("host", {"--relay", relay.address(), "--friend-host", "--explain", "--seed", "13"});
-    ASSERT_TRUE(host.process->WaitForOutput("code: ", 30)) << host.process->Output();
-    std::smatch code;
-    const std::string hostOut = host.process->Output();
-    ASSERT_TRUE(std::regex_search(hostOut, code, std::regex("code: ([A-Y]{4})")));
-    Game guest("guest",
-               {"--relay", relay.address(), "--friend-join", code[1].str(), "--explain", "--seed", "14"});
+    const std::string code = host.FriendCode();
+    ASSERT_FALSE(code.empty()) << host.process->Output();
+    Game guest("guest", {"--relay", relay.address(), "--friend-join", code, "--explain", "--seed", "14"});
     EXPECT_EQ(host.process->WaitExit(120), 0) << host.process->Output();
     EXPECT_EQ(guest.process->WaitExit(60), 0) << guest.process->Output();
 
@@ -134,11 +128,9 @@ TEST_F(HeadlessOnline, AHostWhoseOpponentLeftAfterTheMatchEndsSayingNoRematchCam
     RelayProcess relay;
     ASSERT_NE(relay.port(), 0) << relay.process().Output();
     Game host("host", {"--relay", relay.address(), "--friend-host", "--rematch", "2", "--seed", "15"});
-    ASSERT_TRUE(host.process->WaitForOutput("code: ", 30)) << host.process->Output();
-    std::smatch code;
-    const std::string hostOut = host.process->Output();
-    ASSERT_TRUE(std::regex_search(hostOut, code, std::regex("code: ([A-Y]{4})")));
-    Game guest("guest", {"--relay", relay.address(), "--friend-join", code[1].str(), "--seed", "16"});
+    const std::string code = host.FriendCode();
+    ASSERT_FALSE(code.empty()) << host.process->Output();
+    Game guest("guest", {"--relay", relay.address(), "--friend-join", code, "--seed", "16"});
     EXPECT_EQ(guest.process->WaitExit(120), 0) << guest.process->Output();
     EXPECT_EQ(host.process->WaitExit(30), 1) << host.process->Output();
     EXPECT_EQ(host.Lines("winner: "), guest.Lines("winner: ")) << host.process->Output();
@@ -159,14 +151,12 @@ TEST_F(HeadlessOnlineLong, ADeviceWhoseConnectionIsDownTakesNoMoveUntilItIsBack)
     ASSERT_NE(relay.port(), 0) << relay.process().Output();
     UdpProxy tunnel(relay.port());
     Game host("host", {"--relay", relay.address(), "--friend-host", "--seed", "17"});
-    ASSERT_TRUE(host.process->WaitForOutput("code: ", 30)) << host.process->Output();
-    std::smatch code;
-    const std::string hostOut = host.process->Output();
-    ASSERT_TRUE(std::regex_search(hostOut, code, std::regex("code: ([A-Y]{4})")));
+    const std::string code = host.FriendCode();
+    ASSERT_FALSE(code.empty()) << host.process->Output();
     // A steady player, who still has words of the deal to spell once the device knows
     // its connection is down.
-    Game guest("guest", {"--relay", tunnel.address(), "--friend-join", code[1].str(), "--seed", "18",
-                         "--difficulty", "5"});
+    Game guest("guest",
+               {"--relay", tunnel.address(), "--friend-join", code, "--seed", "18", "--difficulty", "5"});
     ASSERT_TRUE(guest.process->WaitForOutput("word: player 1 ", 60)) << guest.process->Output();
 
     // Silent past the 10 s timeout, and then for a while as the guest tries to connect again.
@@ -202,11 +192,9 @@ TEST_F(HeadlessOnlineLong, AGameKilledMidMatchLosesToTheOneWhoStayed)
     RelayProcess relay({"--player-ttl", "3"});
     ASSERT_NE(relay.port(), 0) << relay.process().Output();
     Game host("host", {"--relay", relay.address(), "--friend-host", "--seed", "7"});
-    ASSERT_TRUE(host.process->WaitForOutput("code: ", 30)) << host.process->Output();
-    std::smatch code;
-    const std::string hostOut = host.process->Output();
-    ASSERT_TRUE(std::regex_search(hostOut, code, std::regex("code: ([A-Y]{4})")));
-    Game guest("guest", {"--relay", relay.address(), "--friend-join", code[1].str(), "--seed", "8"});
+    const std::string code = host.FriendCode();
+    ASSERT_FALSE(code.empty()) << host.process->Output();
+    Game guest("guest", {"--relay", relay.address(), "--friend-join", code, "--seed", "8"});
     ASSERT_TRUE(guest.process->WaitForOutput("word: ", 60)) << guest.process->Output();
 
     // The device vanishes without a goodbye: once the relay's timeout notices, the
@@ -237,11 +225,9 @@ TEST_F(HeadlessOnlineDrop, AConnectionLostAndBackWithinTheSeatTimeFinishesWithOn
     ASSERT_NE(relay.port(), 0) << relay.process().Output();
     UdpProxy tunnel(relay.port());
     Game host("host", {"--relay", relay.address(), "--friend-host", "--seed", "11"});
-    ASSERT_TRUE(host.process->WaitForOutput("code: ", 30)) << host.process->Output();
-    std::smatch code;
-    const std::string hostOut = host.process->Output();
-    ASSERT_TRUE(std::regex_search(hostOut, code, std::regex("code: ([A-Y]{4})")));
-    Game guest("guest", {"--relay", tunnel.address(), "--friend-join", code[1].str(), "--seed", "12"});
+    const std::string code = host.FriendCode();
+    ASSERT_FALSE(code.empty()) << host.process->Output();
+    Game guest("guest", {"--relay", tunnel.address(), "--friend-join", code, "--seed", "12"});
     ASSERT_TRUE(guest.process->WaitForOutput("word: ", 60)) << guest.process->Output();
 
     // Silent past both sides' 10 s timeout: the guest's peer is gone and it connects again.
@@ -284,12 +270,10 @@ TEST_F(HeadlessOnlineAway, AGuestAwayWhenTheMatchEndsPrintsTheMastersTally)
     UdpProxy tunnel(relay.port());
     // The rematch keeps the host in the room until the guest is back and has the result.
     Game host("host", {"--relay", relay.address(), "--friend-host", "--rematch", "1", "--seed", "31"});
-    ASSERT_TRUE(host.process->WaitForOutput("code: ", 30)) << host.process->Output();
-    std::smatch code;
-    const std::string hostOut = host.process->Output();
-    ASSERT_TRUE(std::regex_search(hostOut, code, std::regex("code: ([A-Y]{4})")));
-    Game guest("guest", {"--relay", tunnel.address(), "--friend-join", code[1].str(), "--rematch", "1",
-                         "--seed", "32"});
+    const std::string code = host.FriendCode();
+    ASSERT_FALSE(code.empty()) << host.process->Output();
+    Game guest("guest",
+               {"--relay", tunnel.address(), "--friend-join", code, "--rematch", "1", "--seed", "32"});
     ASSERT_TRUE(guest.process->WaitForOutput("word: ", 60)) << guest.process->Output();
 
     tunnel.SetSilent(true);
@@ -323,12 +307,10 @@ TEST_F(HeadlessOnlineSeveral, EveryMatchEndsWithTheSameWinnerWordsAndTroopsOnBot
     constexpr int kMatches = 3;
     const std::string rematches = std::to_string(kMatches - 1);
     Game host("host", {"--relay", relay.address(), "--friend-host", "--rematch", rematches, "--seed", "21"});
-    ASSERT_TRUE(host.process->WaitForOutput("code: ", 30)) << host.process->Output();
-    std::smatch code;
-    const std::string hostOut = host.process->Output();
-    ASSERT_TRUE(std::regex_search(hostOut, code, std::regex("code: ([A-Y]{4})")));
-    Game guest("guest", {"--relay", relay.address(), "--friend-join", code[1].str(), "--rematch", rematches,
-                         "--seed", "22"});
+    const std::string code = host.FriendCode();
+    ASSERT_FALSE(code.empty()) << host.process->Output();
+    Game guest("guest",
+               {"--relay", relay.address(), "--friend-join", code, "--rematch", rematches, "--seed", "22"});
     EXPECT_EQ(host.process->WaitExit(360), 0) << host.process->Output();
     EXPECT_EQ(guest.process->WaitExit(60), 0) << guest.process->Output();
 

@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
-
 namespace relaytest
 {
 
@@ -27,13 +25,6 @@ RoomOptions RatedRoom(int rating)
     o.customProperties["C0"] = Value(int32_t(rating));
     o.lobbyProperties = {"C0"};
     return o;
-}
-
-std::string CodeOf(const Game& host)
-{
-    std::smatch code;
-    const std::string out = host.process->Output();
-    return std::regex_search(out, code, std::regex("code: ([A-Y]{4})")) ? code[1].str() : std::string();
 }
 
 // Polls until `done` or `seconds` pass; the seconds it took, or -1.
@@ -76,8 +67,9 @@ TEST_F(MultiNode, GamesOnDifferentNodesMatchmakeAndJoinByCode)
     ASSERT_TRUE(searchA.process->WaitForOutput("waiting in room", 30)) << searchA.process->Output();
     Game searchB("searchB", {"--relay", b->address(), "--matchmake", "--seed", "4"});
     Game host("host", {"--relay", b->address(), "--friend-host", "--seed", "5"});
-    ASSERT_TRUE(host.process->WaitForOutput("code: ", 30)) << host.process->Output();
-    Game guest("guest", {"--relay", a->address(), "--friend-join", CodeOf(host), "--seed", "6"});
+    const std::string code = host.FriendCode();
+    ASSERT_FALSE(code.empty()) << host.process->Output();
+    Game guest("guest", {"--relay", a->address(), "--friend-join", code, "--seed", "6"});
 
     for (Game* g : {&searchA, &searchB, &host, &guest})
         EXPECT_EQ(g->process->WaitExit(240), 0) << g->process->Output();
