@@ -499,8 +499,16 @@ void Troop::LayOutBadges(const engine::Scene& scene, const engine::Renderer& ren
               { return a.crowd->gameObject().InstanceId() < b.crowd->gameObject().InstanceId(); });
     std::vector<engine::Rect> placed;
     placed.reserve(entries.size());
+    // Every place a badge may take lies in its own lane's column, so only badges
+    // placed in or beside that column can be in its way.
+    std::vector<engine::Rect> near;
+    near.reserve(entries.size());
     for (const Entry& e : entries)
     {
+        const float reach = kBadgeGap + kBadgeReturnMargin + 1.f;
+        near.clear();
+        for (const engine::Rect& p : placed)
+            if (p.xMax() + reach > e.home.x - e.left && e.home.x + e.right + reach > p.x) near.push_back(p);
         const float step = 2.f * kBadgeHalfHeight + kBadgeGap;
         const auto rectAt = [&](int slot)
         {
@@ -514,9 +522,8 @@ void Troop::LayOutBadges(const engine::Scene& scene, const engine::Renderer& ren
             return engine::Rect{c.x - e.left, c.y - kBadgeHalfHeight, e.left + e.right,
                                 2.f * kBadgeHalfHeight};
         };
-        const auto clear = [&](const engine::Rect& r, float margin)
-        {
-            return std::all_of(placed.begin(), placed.end(),
+        const auto clear = [&](const engine::Rect& r, float margin) {
+            return std::all_of(near.begin(), near.end(),
                                [&](const engine::Rect& p) { return Apart(r, p, margin); });
         };
         Troop& t = *e.crowd;
@@ -541,7 +548,7 @@ void Troop::LayOutBadges(const engine::Scene& scene, const engine::Renderer& ren
             {
                 const engine::Rect r = rectAt(k);
                 float shared = 0.f;
-                for (const engine::Rect& p : placed)
+                for (const engine::Rect& p : near)
                 {
                     const engine::Rect i = engine::Rect::Intersect(r, p);
                     shared += std::max(0.f, i.w) * std::max(0.f, i.h);
@@ -679,11 +686,15 @@ void Troop::DrawBadge(engine::Renderer& renderer, engine::Vec2 centre, float foo
     if (m_badgeSlot >= 2)
     {
         // Moved a step along the lane: a thread back to its crowd says whose it is.
+        // It runs straight along the lane, so two plain fills draw it: on a crowded
+        // board a stroked line per badge cost more than the badges.
         const float towards = badge.y > centre.y ? -1.f : 1.f;
-        const std::array<engine::Vec2, 2> thread{badge + engine::Vec2{0.f, towards * kBadgeHalfHeight},
-                                                 centre - engine::Vec2{0.f, towards * footprint}};
-        renderer.DrawLine(thread, 5.f, kInk);
-        renderer.DrawLine(thread, 2.5f, side);
+        const float from = badge.y + towards * kBadgeHalfHeight;
+        const float to = centre.y - towards * footprint;
+        const float top = std::min(from, to), length = std::abs(to - from);
+        renderer.DrawRect({badge.x - 2.5f, top - 1.25f, 5.f, length + 2.5f},
+                          {kInk, 0.f, 0.f, engine::Color::Clear()});
+        renderer.DrawRect({badge.x - 1.25f, top, 2.5f, length}, {side, 0.f, 0.f, engine::Color::Clear()});
     }
     if (walkingUp)
         renderer.DrawCircle(badge, kBadgeRadius + 3.f, kInk);
